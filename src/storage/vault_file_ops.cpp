@@ -1,0 +1,145 @@
+#include "storage/vault_file_ops.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvalin::storage {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+// A file descriptor that closes itself.
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // Closes now and reports a failure of the close itself (a deferred write error can surface here).
+    std::error_code close() {
+        const int fd = fd_;
+        fd_ = -1;
+        if (fd >= 0 && ::close(fd) != 0) return last_error();
+        return {};
+    }
+
+private:
+    int fd_;
+};
+
+int open_retrying(const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path, flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+std::error_code fsync_path(const fs::path& path, int flags) {
+    Fd fd(open_retrying(path.c_str(), flags));
+    if (!fd.valid()) return last_error();
+    if (::fsync(fd.get()) != 0) return last_error();
+    return fd.close();
+}
+
+class SystemVaultFileOps final : public VaultFileOps {
+public:
+    std::expected<bool, std::error_code> create_directories(const fs::path& dir) override {
+        std::error_code ec;
+        const bool created = fs::create_directories(dir, ec);
+        if (ec) return std::unexpected(ec);
+        return created;
+    }
+
+    std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const fs::path& file) override {
+        Fd fd(open_retrying(file.c_str(), O_RDONLY));
+        if (!fd.valid()) return std::unexpected(last_error());
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0) return std::unexpected(last_error());
+        if (S_ISDIR(st.st_mode)) return std::unexpected(std::make_error_code(std::errc::is_a_directory));
+        std::vector<std::uint8_t> bytes;
+        if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+        std::uint8_t chunk[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return std::unexpected(last_error());
+            }
+            if (n == 0) break;
+            bytes.insert(bytes.end(), chunk, chunk + n);
+        }
+        return bytes;
+    }
+
+    std::error_code write_file(const fs::path& file, std::span<const std::uint8_t> bytes) override {
+        Fd fd(open_retrying(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+        if (!fd.valid()) return last_error();
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return last_error();
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        return fd.close();
+    }
+
+    std::error_code flush_file(const fs::path& file) override { return fsync_path(file, O_RDONLY); }
+
+    std::error_code rename(const fs::path& from, const fs::path& to) override {
+        std::error_code ec;
+        fs::rename(from, to, ec);
+        return ec;
+    }
+
+    std::error_code copy_file(const fs::path& from, const fs::path& to) override {
+        std::error_code ec;
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+        return ec;
+    }
+
+    std::error_code remove(const fs::path& file) override {
+        if (::unlink(file.c_str()) != 0) return last_error();
+        return {};
+    }
+
+    std::error_code flush_directory(const fs::path& dir) override {
+        return fsync_path(dir, O_RDONLY | O_DIRECTORY);
+    }
+
+    bool exists(const fs::path& file) override {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0;
+    }
+
+    std::expected<std::vector<fs::path>, std::error_code> list_directory(const fs::path& dir) override {
+        std::error_code ec;
+        std::vector<fs::path> entries;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            entries.push_back(it->path());
+        }
+        if (ec) return std::unexpected(ec);
+        return entries;
+    }
+};
+
+}  // namespace
+
+VaultFileOps& system_vault_file_ops() {
+    static SystemVaultFileOps ops;
+    return ops;
+}
+
+}  // namespace orvalin::storage
