@@ -1,0 +1,855 @@
+// The case state engine: replays the active events of a case in recorded order and derives its
+// parties, reliefs, court directives, interim measures and civil timeline changes, then looks the
+// result over for inconsistencies worth the user's attention. Pure: no clock, no I/O, inputs untouched.
+
+import { isIsoInstant } from './localDate';
+import type {
+  CaseEvent,
+  CaseRecord,
+  CaseState,
+  CivilTimelineOverride,
+  Directive,
+  DirectiveSpec,
+  EventType,
+  InterimMeasure,
+  InterimMeasureType,
+  JudgmentOutcome,
+  Petitioner,
+  ProcedureType,
+  Relief,
+  ReliefStatus,
+  RequestDecision,
+  Respondent,
+  RespondentStatus,
+  SubmissionType,
+  Warning,
+  WarningSeverity,
+} from './types';
+import { procedureVocabulary } from './vocabulary';
+
+export { SUBMISSION_TYPE_LABELS } from './vocabulary';
+
+// ---------------------------------------------------------------------------------------------
+// Submission kinds
+
+const KIND_OF_TYPE: Partial<Record<EventType, SubmissionType>> = {
+  PRELIMINARY_RESPONSE_FILED: 'preliminary_response',
+  STATEMENT_OF_RESPONSE_FILED: 'statement_of_response',
+  INTERIM_RESPONSE_FILED: 'interim_relief_response',
+  SUPPLEMENT_FILED: 'supplement',
+  UPDATE_NOTICE_FILED: 'update_notice',
+};
+
+/** The event type that records a filing of each kind (a joined position has none). */
+export const SUBMISSION_EVENT_TYPES: Readonly<Partial<Record<SubmissionType, EventType>>> = {
+  preliminary_response: 'PRELIMINARY_RESPONSE_FILED',
+  statement_of_response: 'STATEMENT_OF_RESPONSE_FILED',
+  interim_relief_response: 'INTERIM_RESPONSE_FILED',
+  supplement: 'SUPPLEMENT_FILED',
+  update_notice: 'UPDATE_NOTICE_FILED',
+};
+
+/** The kind of filing an event type records, if it records one. */
+export function submissionKindOfType(type: EventType): SubmissionType | undefined {
+  return Object.prototype.hasOwnProperty.call(KIND_OF_TYPE, type) ? KIND_OF_TYPE[type] : undefined;
+}
+
+/** The kind of filing of an event: a joined position whenever it names the respondent it joins. */
+export function submissionKindOf(event: Pick<CaseEvent, 'type' | 'payload'>): SubmissionType | undefined {
+  const joined = event.payload?.joinedRespondentId;
+  if (typeof joined === 'string' && joined.length > 0) return 'joined_position';
+  return submissionKindOfType(event.type);
+}
+
+/** Label of the action that records a filing of this kind. */
+export function submissionCtaLabel(
+  kind: SubmissionType | undefined,
+  procedureType: ProcedureType,
+): string | undefined {
+  switch (kind) {
+    case 'preliminary_response':
+      return 'רשום שהוגשה תגובה מקדמית';
+    case 'statement_of_response':
+      return procedureVocabulary(procedureType).responseFiledCtaLabel;
+    case 'interim_relief_response':
+      return 'רשום שהוגשה תגובה לסעד זמני';
+    case 'supplement':
+      return 'רשום שהוגשה השלמה';
+    case 'update_notice':
+      return 'רשום שהוגשה הודעה';
+    default:
+      return undefined;
+  }
+}
+
+/** Whether a filing of this kind answers a directive that requires `required`. */
+export function submissionMatches(kind: SubmissionType | undefined, required: SubmissionType | undefined): boolean {
+  if (kind === undefined || kind === 'joined_position') return false;
+  if (required === undefined) return true;
+  return kind === required;
+}
+
+/** The relief status that each judgment outcome gives. */
+export const OUTCOME_RELIEF_STATUS: Readonly<Record<JudgmentOutcome, ReliefStatus>> = {
+  accepted: 'granted',
+  rejected: 'denied',
+  partial: 'partially_resolved',
+  remanded_to_authority: 'partially_resolved',
+};
+
+const NISI_RESPONSE_LABEL = 'תצהיר תשובה לצו על תנאי';
+
+// ---------------------------------------------------------------------------------------------
+// Replay order
+
+function list(value: readonly string[] | undefined): readonly string[] {
+  return Array.isArray(value) ? value : [];
+}
+
+/**
+ * The active events of a case in replay order: by `recordedAt`, earlier first; events recorded at
+ * the same instant keep the order they were given in. Instants compare by the moment they name, so
+ * two writings of one moment (with or without milliseconds) order correctly; other text compares
+ * as text.
+ */
+export function replayOrder(caseId: string, events: readonly CaseEvent[]): CaseEvent[] {
+  const keyed: { event: CaseEvent; time: number; index: number }[] = [];
+  for (let index = 0; index < events.length; index++) {
+    const event = events[index]!;
+    if (event.caseId !== caseId || event.status !== 'active') continue;
+    const recordedAt = typeof event.recordedAt === 'string' ? event.recordedAt : '';
+    const time = isIsoInstant(recordedAt) ? Date.parse(recordedAt) : Number.NaN;
+    keyed.push({ event, time, index });
+  }
+  keyed.sort((a, b) => {
+    let order: number;
+    if (!Number.isNaN(a.time) && !Number.isNaN(b.time)) order = a.time - b.time;
+    else order = String(a.event.recordedAt ?? '').localeCompare(String(b.event.recordedAt ?? ''));
+    return order !== 0 ? order : a.index - b.index;
+  });
+  return keyed.map((k) => k.event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reducer
+
+class Replay {
+  readonly petitioners = new Map<string, Petitioner>();
+  readonly respondents = new Map<string, Respondent>();
+  readonly reliefs = new Map<string, Relief>();
+  readonly directives = new Map<string, Directive>();
+  readonly measures = new Map<string, InterimMeasure>();
+  readonly overrides = new Map<string, CivilTimelineOverride>();
+  isConcluded = false;
+  concludedOutcome: JudgmentOutcome | undefined = undefined;
+
+  constructor(readonly caseRecord: CaseRecord) {}
+
+  get caseId(): string {
+    return this.caseRecord.id;
+  }
+
+  setRespondentStatus(id: string, status: RespondentStatus, joinedRespondentId?: string): void {
+    const respondent = this.respondents.get(id);
+    if (!respondent) return;
+    const next: Respondent = { ...respondent, status };
+    if (joinedRespondentId !== undefined) next.joinedRespondentId = joinedRespondentId;
+    this.respondents.set(id, next);
+  }
+
+  setReliefStatus(id: string, status: ReliefStatus, event: CaseEvent): void {
+    const relief = this.reliefs.get(id);
+    if (!relief) return;
+    this.reliefs.set(id, { ...relief, status, lastChangedByEventId: event.id });
+  }
+
+  cancelDirectivesOf(eventIds: readonly string[]): void {
+    const ids = new Set(eventIds);
+    for (const [id, directive] of this.directives) {
+      if (directive.status !== 'cancelled' && ids.has(directive.createdByEventId)) {
+        this.directives.set(id, { ...directive, status: 'cancelled' });
+      }
+    }
+  }
+
+  supersedeMeasures(eventIds: readonly string[], by: CaseEvent): void {
+    const ids = new Set(eventIds);
+    for (const [id, measure] of this.measures) {
+      if (measure.type !== 'request_pending' && measure.status === 'active' && ids.has(measure.createdByEventId)) {
+        this.measures.set(id, { ...measure, status: 'superseded', supersededByEventId: by.id });
+      }
+    }
+  }
+
+  private decideRequest(measure: InterimMeasure, by: CaseEvent, decision: RequestDecision): void {
+    this.measures.set(measure.id, {
+      ...measure,
+      requestResolution: decision,
+      resolvedByEventId: by.id,
+      status: decision === 'partially_granted' ? 'active' : 'resolved',
+    });
+  }
+
+  private activeRequestsOf(eventIds: readonly string[]): InterimMeasure[] {
+    const ids = new Set(eventIds);
+    const found: InterimMeasure[] = [];
+    for (const measure of this.measures.values()) {
+      if (measure.type === 'request_pending' && measure.status === 'active' && ids.has(measure.createdByEventId)) {
+        found.push(measure);
+      }
+    }
+    return found;
+  }
+
+  decideRequests(eventIds: readonly string[], by: CaseEvent, decision: RequestDecision): void {
+    for (const measure of this.activeRequestsOf(eventIds)) this.decideRequest(measure, by, decision);
+  }
+
+  /** An order or undertaking linked to interim requests decides them, fully or in part. */
+  resolveInterimRequests(event: CaseEvent, coveredReliefs: readonly string[], coveredParties: readonly string[]): void {
+    const linked = [...list(event.dependsOnEventIds), ...list(event.supersedesEventIds)];
+    if (linked.length === 0) return;
+    const reliefs = new Set(coveredReliefs);
+    const parties = new Set(coveredParties);
+    for (const measure of this.activeRequestsOf(linked)) {
+      const full =
+        measure.appliesToReliefIds.every((id) => reliefs.has(id)) &&
+        measure.appliesToActorIds.every((id) => parties.has(id));
+      this.decideRequest(measure, event, full ? 'granted' : 'partially_granted');
+    }
+  }
+
+  fulfilDirective(
+    directiveId: string,
+    filers: readonly string[],
+    event: CaseEvent,
+    kind: SubmissionType | undefined,
+    override: boolean,
+  ): void {
+    const directive = this.directives.get(directiveId);
+    if (!directive) return;
+    if (!submissionMatches(kind, directive.requiredSubmissionType) && !override) return;
+    const fulfilledBy = [...directive.fulfilledByActorIds];
+    const seen = new Set(fulfilledBy);
+    for (const filer of filers) {
+      if (!seen.has(filer)) {
+        seen.add(filer);
+        fulfilledBy.push(filer);
+      }
+    }
+    // A cancelled directive stays cancelled: the filing is recorded, and the warnings report it.
+    if (directive.status === 'cancelled') {
+      this.directives.set(directiveId, { ...directive, fulfilledByActorIds: fulfilledBy });
+      return;
+    }
+    const complete =
+      directive.responsibleActorIds.length > 0 && directive.responsibleActorIds.every((id) => seen.has(id));
+    const next: Directive = { ...directive, fulfilledByActorIds: fulfilledBy };
+    if (complete) {
+      next.status = 'fulfilled';
+      next.closedByEventId = event.id;
+    } else if (fulfilledBy.length > 0) {
+      next.status = 'partially_fulfilled';
+    }
+    this.directives.set(directiveId, next);
+  }
+
+  fulfilRelatedDirectives(event: CaseEvent): void {
+    const kind = submissionKindOf(event);
+    const override = event.payload?.fulfillsDirectiveOverride === true;
+    const filers = list(event.actorIds);
+    for (const id of list(event.relatedDirectiveIds)) this.fulfilDirective(id, filers, event, kind, override);
+  }
+
+  /** Respondents among the filers take the status of a response filing (or of a joined position). */
+  markResponders(event: CaseEvent, status: 'preliminary_response_filed' | 'statement_of_response_filed'): void {
+    const joined = event.payload?.joinedRespondentId;
+    const joins = typeof joined === 'string' && joined.length > 0;
+    for (const id of list(event.actorIds)) {
+      const respondent = this.respondents.get(id);
+      if (!respondent) continue;
+      if (joins) this.setRespondentStatus(id, 'joined_other_respondent', joined);
+      else if (status === 'statement_of_response_filed' || respondent.status !== 'statement_of_response_filed') {
+        this.setRespondentStatus(id, status);
+      }
+    }
+  }
+
+  requireResponse(ids: readonly string[]): void {
+    for (const id of ids) {
+      if (this.respondents.get(id)?.status === 'not_yet_required') this.setRespondentStatus(id, 'required_to_respond');
+    }
+  }
+
+  addResponseDirective(event: CaseEvent, label: string): void {
+    const payload = event.payload;
+    const id = `${event.id}_directive`;
+    const directive: Directive = {
+      id,
+      caseId: this.caseId,
+      label,
+      requiredProductType: label,
+      requiredSubmissionType: 'statement_of_response',
+      responsibleActorIds: [...list(event.actorIds)],
+      fulfilledByActorIds: [],
+      status: 'open',
+      dependsOnDirectiveIds: [...list(event.relatedDirectiveIds)],
+      dependsOnEventIds: [...list(event.dependsOnEventIds)],
+      createdByEventId: event.id,
+    };
+    const dueDate = payload?.newDueDate ?? payload?.newDirective?.dueDate;
+    const dueDateSource = payload?.newDueDateSource ?? payload?.newDirective?.dueDateSource;
+    if (dueDate !== undefined) directive.dueDate = dueDate;
+    if (dueDateSource !== undefined) directive.dueDateSource = dueDateSource;
+    this.directives.set(id, directive);
+  }
+
+  addDirectivesOfDecision(event: CaseEvent): void {
+    const payload = event.payload;
+    const fromList = Array.isArray(payload?.newDirectives);
+    const specs: readonly DirectiveSpec[] = fromList
+      ? payload!.newDirectives!
+      : payload?.newDirective
+        ? [payload.newDirective]
+        : [];
+    const numbered = fromList || specs.length > 1;
+    const responseLabel = procedureVocabulary(this.caseRecord.procedureType).responseDirectiveLabel;
+    specs.forEach((spec, i) => {
+      const id = numbered ? `${event.id}_directive_${i}` : `${event.id}_directive`;
+      const responsible = [...list(spec.responsibleActorIds)];
+      const responseKind = fromList && spec.useProcedureResponseKind === true;
+      const directive: Directive = {
+        id,
+        caseId: this.caseId,
+        label: responseKind ? responseLabel : spec.label,
+        requiredProductType: responseKind ? responseLabel : spec.requiredProductType,
+        responsibleActorIds: responsible,
+        fulfilledByActorIds: [],
+        status: 'open',
+        dependsOnDirectiveIds: [...list(spec.dependsOnDirectiveIds)],
+        dependsOnEventIds: [...list(event.dependsOnEventIds)],
+        createdByEventId: event.id,
+      };
+      const required = responseKind ? 'statement_of_response' : spec.requiredSubmissionType;
+      if (required !== undefined) directive.requiredSubmissionType = required;
+      if (spec.dueDate !== undefined) directive.dueDate = spec.dueDate;
+      if (spec.dueDateSource !== undefined) directive.dueDateSource = spec.dueDateSource;
+      if (responseKind) this.requireResponse(responsible);
+      this.directives.set(id, directive);
+    });
+  }
+
+  addMeasure(
+    event: CaseEvent,
+    id: string,
+    type: InterimMeasureType,
+    parties: readonly string[],
+    reliefs: readonly string[],
+    withUrgency: boolean,
+  ): void {
+    const measure: InterimMeasure = {
+      id,
+      caseId: this.caseId,
+      type,
+      status: 'active',
+      appliesToActorIds: [...parties],
+      appliesToReliefIds: [...reliefs],
+      createdByEventId: event.id,
+    };
+    const urgent = event.payload?.requestedAsUrgent;
+    if (withUrgency && urgent !== undefined) measure.requestedAsUrgent = urgent;
+    this.measures.set(id, measure);
+  }
+
+  grantOrder(event: CaseEvent, type: 'urgent_interim_order' | 'interim_order'): void {
+    const supersedes = list(event.supersedesEventIds);
+    if (supersedes.length > 0) this.supersedeMeasures(supersedes, event);
+    const reliefs = list(event.relatedReliefIds);
+    const parties = list(event.targetIds);
+    this.addMeasure(event, `${event.id}_measure`, type, parties, reliefs, true);
+    this.resolveInterimRequests(event, reliefs, parties);
+    for (const id of reliefs) {
+      if (this.reliefs.get(id)?.status === 'live') this.setReliefStatus(id, 'interim_granted', event);
+    }
+  }
+
+  /** Reliefs named by the event, or every relief when it names none. */
+  reliefsConcerned(event: CaseEvent): string[] {
+    const related = list(event.relatedReliefIds);
+    return related.length > 0 ? [...related] : [...this.reliefs.keys()];
+  }
+
+  applyOutcome(event: CaseEvent): void {
+    const outcome = event.payload?.judgmentOutcome;
+    if (outcome === undefined) return;
+    const status = OUTCOME_RELIEF_STATUS[outcome];
+    if (status === undefined) return;
+    for (const id of this.reliefsConcerned(event)) {
+      const current = this.reliefs.get(id)?.status;
+      if (current === 'moot_user_confirmed' || current === 'withdrawn') continue;
+      this.setReliefStatus(id, status, event);
+    }
+  }
+
+  petitionFiled(event: CaseEvent): void {
+    const setup = event.payload?.initialSetup;
+    if (!setup) return;
+    for (const p of setup.petitioners ?? []) {
+      this.petitioners.set(p.id, { id: p.id, caseId: this.caseId, label: p.label });
+    }
+    for (const r of setup.respondents ?? []) {
+      const respondent: Respondent = { id: r.id, caseId: this.caseId, label: r.label, status: 'not_yet_required' };
+      if (r.partyKind !== undefined) respondent.partyKind = r.partyKind;
+      this.respondents.set(r.id, respondent);
+    }
+    const setupReliefs = setup.reliefs ?? [];
+    for (const r of setupReliefs) {
+      const relief: Relief = {
+        id: r.id,
+        caseId: this.caseId,
+        label: r.label,
+        status: r.initialStatus ?? 'live',
+        createdByEventId: event.id,
+        lastChangedByEventId: event.id,
+      };
+      if (r.description !== undefined) relief.description = r.description;
+      if (r.targetActorIds !== undefined) relief.targetActorIds = [...r.targetActorIds];
+      this.reliefs.set(r.id, relief);
+    }
+    if (setup.interimReliefRequested === true) {
+      const flagged = setupReliefs.filter((r) => r.alsoInterimRelief === true);
+      const covered = (flagged.length > 0 ? flagged : setupReliefs).map((r) => r.id);
+      this.addMeasure(event, `${event.id}_interim_request`, 'request_pending', [], covered, false);
+    }
+  }
+
+  extensionGranted(event: CaseEvent): void {
+    const payload = event.payload;
+    for (const id of list(event.relatedDirectiveIds)) {
+      const directive = this.directives.get(id);
+      if (!directive) continue;
+      const next: Directive = { ...directive };
+      if (payload?.revertToComputed === true) {
+        delete next.dueDate;
+        delete next.dueDateSource;
+        delete next.dueDateChangeReason;
+        delete next.dueDateDecisionDate;
+      } else {
+        if (payload?.newDueDate !== undefined) next.dueDate = payload.newDueDate;
+        if (payload?.newDueDateSource !== undefined) next.dueDateSource = payload.newDueDateSource;
+        if (payload?.changeReason !== undefined) next.dueDateChangeReason = payload.changeReason;
+        if (payload?.decisionDate !== undefined) next.dueDateDecisionDate = payload.decisionDate;
+      }
+      this.directives.set(id, next);
+    }
+  }
+
+  partyAdded(event: CaseEvent): void {
+    const label = event.payload?.newPartyLabel;
+    if (typeof label !== 'string' || label.trim().length === 0) return;
+    const id = `${event.id}_party`;
+    if (event.payload?.newPartyRole === 'respondent') {
+      this.respondents.set(id, { id, caseId: this.caseId, label, status: 'not_yet_required' });
+    } else if (event.payload?.newPartyRole === 'petitioner') {
+      this.petitioners.set(id, { id, caseId: this.caseId, label });
+    }
+  }
+
+  caseConcluded(event: CaseEvent): void {
+    const outcome = event.payload?.judgmentOutcome;
+    this.isConcluded = true;
+    this.concludedOutcome = outcome;
+    // Reliefs still open take the outcome of the case; without one they fall with it.
+    const status: ReliefStatus = (outcome !== undefined && OUTCOME_RELIEF_STATUS[outcome]) || 'dismissed_with_case';
+    for (const [id, relief] of this.reliefs) {
+      if (relief.status === 'live' || relief.status === 'interim_granted') this.setReliefStatus(id, status, event);
+    }
+    for (const [id, measure] of this.measures) {
+      if (measure.status === 'active') this.measures.set(id, { ...measure, status: 'expired_with_case' });
+    }
+  }
+
+  stageDateSet(event: CaseEvent): void {
+    const payload = event.payload;
+    const stageId = payload?.civilTimelineStageId;
+    if (typeof stageId !== 'string') return;
+    if (payload!.revertToComputed === true) {
+      this.overrides.delete(stageId);
+      return;
+    }
+    const previous = this.overrides.get(stageId);
+    const next: CivilTimelineOverride = {};
+    if (payload!.civilTimelineNewDate !== undefined) next.date = payload!.civilTimelineNewDate;
+    if (payload!.changeReason !== undefined) next.changeReason = payload!.changeReason;
+    if (payload!.decisionDate !== undefined) next.decisionDate = payload!.decisionDate;
+    if (previous?.recessTreatment !== undefined) next.recessTreatment = previous.recessTreatment;
+    this.overrides.set(stageId, next);
+  }
+
+  stageRecessSet(event: CaseEvent): void {
+    const payload = event.payload;
+    const stageId = payload?.civilTimelineStageId;
+    if (typeof stageId !== 'string') return;
+    const next: CivilTimelineOverride = { ...this.overrides.get(stageId) };
+    delete next.recessTreatment;
+    if (payload!.civilTimelineRecessTreatment !== undefined) {
+      next.recessTreatment = payload!.civilTimelineRecessTreatment;
+    }
+    this.overrides.set(stageId, next);
+  }
+
+  apply(event: CaseEvent): void {
+    const supersedes = list(event.supersedesEventIds);
+    if (supersedes.length > 0) this.cancelDirectivesOf(supersedes);
+    const payload = event.payload;
+    switch (event.type) {
+      case 'PETITION_FILED':
+        this.petitionFiled(event);
+        break;
+      case 'INTERIM_RELIEF_REQUESTED':
+        this.addMeasure(
+          event,
+          `${event.id}_interim_request`,
+          'request_pending',
+          list(event.targetIds),
+          list(event.relatedReliefIds),
+          true,
+        );
+        break;
+      case 'INTERIM_RELIEF_REQUEST_DECIDED':
+        if (payload?.requestDecision !== undefined) {
+          this.decideRequests([...list(event.dependsOnEventIds), ...supersedes], event, payload.requestDecision);
+        }
+        break;
+      case 'RESPONSE_ORDERED':
+        this.requireResponse(list(event.actorIds));
+        this.addResponseDirective(event, procedureVocabulary(this.caseRecord.procedureType).responseDirectiveLabel);
+        break;
+      case 'RESPONSE_TO_ORDER_NISI_REQUIRED':
+        this.requireResponse(list(event.actorIds));
+        this.addResponseDirective(event, NISI_RESPONSE_LABEL);
+        break;
+      case 'DECISION_WITHOUT_RESPONSE':
+      case 'JUDGMENT_ISSUED':
+        this.applyOutcome(event);
+        break;
+      case 'PRELIMINARY_RESPONSE_FILED':
+        this.markResponders(event, 'preliminary_response_filed');
+        this.fulfilRelatedDirectives(event);
+        break;
+      case 'STATEMENT_OF_RESPONSE_FILED':
+        this.markResponders(event, 'statement_of_response_filed');
+        this.fulfilRelatedDirectives(event);
+        break;
+      case 'SUPPLEMENT_FILED':
+        for (const id of list(event.actorIds)) {
+          if (this.respondents.get(id)?.status === 'required_to_respond') {
+            this.setRespondentStatus(id, 'partial_response_filed');
+          }
+        }
+        this.fulfilRelatedDirectives(event);
+        break;
+      case 'INTERIM_RESPONSE_FILED':
+      case 'UPDATE_NOTICE_FILED':
+        this.fulfilRelatedDirectives(event);
+        break;
+      case 'EXTENSION_GRANTED':
+        this.extensionGranted(event);
+        break;
+      case 'HEARING_DIRECTIVE_ISSUED':
+        this.addDirectivesOfDecision(event);
+        break;
+      case 'ORDER_NISI_GRANTED': {
+        const reliefs = list(event.relatedReliefIds);
+        const parties = list(event.targetIds);
+        this.addMeasure(event, `${event.id}_order_nisi`, 'order_nisi', parties, reliefs, false);
+        this.resolveInterimRequests(event, reliefs, parties);
+        break;
+      }
+      case 'INTERIM_URGENT_ORDER_GRANTED':
+        this.grantOrder(event, 'urgent_interim_order');
+        break;
+      case 'INTERIM_ORDER_GRANTED':
+        this.grantOrder(event, 'interim_order');
+        break;
+      case 'PARTY_UNDERTAKING_RECORDED': {
+        if (supersedes.length > 0) this.supersedeMeasures(supersedes, event);
+        const reliefs = list(event.relatedReliefIds);
+        const parties = list(event.actorIds);
+        this.addMeasure(event, `${event.id}_measure`, 'party_undertaking', parties, reliefs, false);
+        this.resolveInterimRequests(event, reliefs, parties);
+        break;
+      }
+      case 'INTERIM_MEASURE_SUPERSEDED':
+        this.supersedeMeasures(supersedes, event);
+        break;
+      case 'RELIEF_MARKED_MOOT_CONFIRMED':
+        for (const id of list(event.relatedReliefIds)) this.setReliefStatus(id, 'moot_user_confirmed', event);
+        break;
+      case 'RELIEF_WITHDRAWN':
+        for (const id of list(event.relatedReliefIds)) this.setReliefStatus(id, 'withdrawn', event);
+        break;
+      case 'PARTY_ADDED':
+        this.partyAdded(event);
+        break;
+      case 'PARTY_REMOVED':
+        for (const id of list(event.targetIds)) this.setRespondentStatus(id, 'exempted_or_removed');
+        break;
+      case 'CASE_CONCLUDED':
+        this.caseConcluded(event);
+        break;
+      case 'CIVIL_TIMELINE_STAGE_DATE_SET':
+        this.stageDateSet(event);
+        break;
+      case 'CIVIL_TIMELINE_RECESS_TREATMENT_SET':
+        this.stageRecessSet(event);
+        break;
+      default:
+        // EXTENSION_REQUESTED, HEARING_SCHEDULED, HEARING_HELD, AUTHORITY_DECISION_CHANGED,
+        // CASES_CONSOLIDATED and unknown types change nothing.
+        break;
+    }
+  }
+
+  result(): CaseState {
+    const overrides: Record<string, CivilTimelineOverride> = Object.create(null) as Record<
+      string,
+      CivilTimelineOverride
+    >;
+    for (const [id, override] of this.overrides) overrides[id] = override;
+    const state: CaseState = {
+      case: this.caseRecord,
+      petitioners: [...this.petitioners.values()],
+      respondents: [...this.respondents.values()],
+      reliefs: [...this.reliefs.values()],
+      directives: [...this.directives.values()],
+      interimMeasures: [...this.measures.values()],
+      warnings: [],
+      isConcluded: this.isConcluded,
+      civilTimelineStageOverrides: overrides,
+    };
+    if (this.concludedOutcome !== undefined) state.concludedOutcome = this.concludedOutcome;
+    return state;
+  }
+}
+
+/** Replays the case's active events and returns its state, without warnings. */
+export function reduceCaseEvents(caseRecord: CaseRecord, events: readonly CaseEvent[]): CaseState {
+  const replay = new Replay(caseRecord);
+  for (const event of replayOrder(caseRecord.id, events)) replay.apply(event);
+  return replay.result();
+}
+
+/** The case state with its consistency warnings. */
+export function deriveCaseState(caseRecord: CaseRecord, events: readonly CaseEvent[]): CaseState {
+  const state = reduceCaseEvents(caseRecord, events);
+  return { ...state, warnings: buildCaseWarnings(state, events) };
+}
+
+// ---------------------------------------------------------------------------------------------
+// Consistency warnings
+
+let warningCounter = 0;
+
+function warning(
+  severity: WarningSeverity,
+  message: string,
+  relatedEventIds: string[],
+  relatedEntityIds: string[],
+): Warning {
+  warningCounter += 1;
+  return { id: `warn_${warningCounter}`, severity, message, relatedEventIds, relatedEntityIds };
+}
+
+const FILING_TYPES: ReadonlySet<EventType> = new Set<EventType>([
+  'PRELIMINARY_RESPONSE_FILED',
+  'STATEMENT_OF_RESPONSE_FILED',
+  'SUPPLEMENT_FILED',
+  'INTERIM_RESPONSE_FILED',
+]);
+const ORDER_TYPES: ReadonlySet<EventType> = new Set<EventType>(['RESPONSE_ORDERED', 'RESPONSE_TO_ORDER_NISI_REQUIRED']);
+const MOOT_BACKING_TYPES: ReadonlySet<EventType> = new Set<EventType>([
+  'AUTHORITY_DECISION_CHANGED',
+  'RELIEF_WITHDRAWN',
+  'UPDATE_NOTICE_FILED',
+]);
+
+/**
+ * Situations that are legally possible but usually mean that the history was recorded incompletely
+ * or inconsistently. `state` is the reduction of the same `events`.
+ */
+export function buildCaseWarnings(state: CaseState, events: readonly CaseEvent[]): Warning[] {
+  const active = replayOrder(state.case.id, events);
+  const all = new Map<string, CaseEvent>();
+  for (const event of events) all.set(event.id, event);
+  const respondents = new Map(state.respondents.map((r) => [r.id, r]));
+  const reliefs = new Map(state.reliefs.map((r) => [r.id, r]));
+  const warnings: Warning[] = [];
+
+  // 1. A judgment was given while reliefs are still open.
+  const judgments = active.filter((e) => e.type === 'JUDGMENT_ISSUED');
+  if (judgments.length > 0 && !state.isConcluded) {
+    const open = state.reliefs.filter((r) => r.status === 'live' || r.status === 'interim_granted');
+    if (open.length > 0) {
+      warnings.push(
+        warning(
+          'needs_review',
+          `ניתן פסק דין, אך ${open.length} סעדים עדיין מסומנים כחיים (${open.map((r) => r.label).join(', ')}). ייתכן שיש להשלים החלטה לגביהם או לסמן את ההליך כסגור.`,
+          judgments.map((e) => e.id),
+          open.map((r) => r.id),
+        ),
+      );
+    }
+  }
+
+  // 2. The case is closed while an interim measure is still in force.
+  if (state.isConcluded) {
+    const inForce = state.interimMeasures.filter((m) => m.status === 'active');
+    if (inForce.length > 0) {
+      warnings.push(
+        warning(
+          'needs_review',
+          'ההליך סומן כסגור, אך קיים אמצעי זמני המסומן עדיין כפעיל. בדוק אם יש לעדכן את סטטוס האמצעי הזמני.',
+          [],
+          inForce.map((m) => m.id),
+        ),
+      );
+    }
+  }
+
+  // 3. A response filed before any order required it of that party.
+  const ordered = new Set<string>();
+  for (const event of active) {
+    if (FILING_TYPES.has(event.type)) {
+      for (const party of list(event.actorIds)) {
+        if (ordered.has(party)) continue;
+        const name = respondents.get(party)?.label ?? party;
+        warnings.push(
+          warning(
+            'attention',
+            `${name} סומן כמי שהגיש מענה לפני שנרשם אירוע שדרש זאת ממנו. אפשרי (למשל הגשה יזומה), אך מומלץ לאשר שזה מכוון.`,
+            [event.id],
+            [party],
+          ),
+        );
+      }
+    }
+    if (ORDER_TYPES.has(event.type)) for (const party of list(event.actorIds)) ordered.add(party);
+  }
+
+  // 4. A cancelled directive that parties had already fulfilled.
+  for (const directive of state.directives) {
+    if (directive.status === 'cancelled' && directive.fulfilledByActorIds.length > 0) {
+      warnings.push(
+        warning(
+          'needs_review',
+          `ההוראה "${directive.label}" מסומנת כבוטלה, אך יש רישום שצדדים כבר מילאו אותה. נדרש בירור.`,
+          [],
+          [directive.id],
+        ),
+      );
+    }
+  }
+
+  // 5. A directive resting on an event that was voided.
+  for (const directive of state.directives) {
+    for (const eventId of directive.dependsOnEventIds) {
+      if (all.get(eventId)?.status === 'voided') {
+        warnings.push(
+          warning(
+            'needs_review',
+            `ההוראה "${directive.label}" תלויה באירוע שבוטל. נדרש בירור לגבי תוקף התלות.`,
+            [eventId],
+            [directive.id],
+          ),
+        );
+      }
+    }
+  }
+
+  // 6. Every responsible respondent has responded, yet the directive is still open.
+  const nounPlural = procedureVocabulary(state.case.procedureType).respondent.nounPlural;
+  for (const directive of state.directives) {
+    if (directive.status !== 'open' && directive.status !== 'partially_fulfilled') continue;
+    const responsible = directive.responsibleActorIds
+      .map((id) => respondents.get(id))
+      .filter((r): r is Respondent => r !== undefined);
+    if (
+      responsible.length > 0 &&
+      responsible.every((r) => r.status === 'preliminary_response_filed' || r.status === 'statement_of_response_filed')
+    ) {
+      warnings.push(
+        warning(
+          'needs_review',
+          `כל ה${nounPlural} האחראים על "${directive.label}" מסומנים כמי שהגישו מענה, אך ההוראה עצמה עדיין פתוחה. ייתכן שאירועי ההגשה לא קושרו להוראה זו.`,
+          [],
+          [directive.id],
+        ),
+      );
+    }
+  }
+
+  // 7. A relief marked moot with nothing recorded that made it so.
+  const backed = new Set<string>();
+  for (const event of active) {
+    if (MOOT_BACKING_TYPES.has(event.type)) for (const id of list(event.relatedReliefIds)) backed.add(id);
+  }
+  for (const event of active) {
+    if (event.type !== 'RELIEF_MARKED_MOOT_CONFIRMED') continue;
+    for (const reliefId of list(event.relatedReliefIds)) {
+      if (backed.has(reliefId)) continue;
+      const name = reliefs.get(reliefId)?.label ?? reliefId;
+      warnings.push(
+        warning(
+          'attention',
+          `${name} סומן כמתייתר ללא אירוע שינוי רשות/משיכה/הודעה מקושר. אפשרי, אך מומלץ לוודא שזה מכוון.`,
+          [event.id],
+          [reliefId],
+        ),
+      );
+    }
+  }
+
+  // 8. A directive marked fulfilled by a filing of another kind, confirmed by hand.
+  const overriding = active.filter((e) => e.payload?.fulfillsDirectiveOverride === true);
+  if (overriding.length > 0) {
+    for (const directive of state.directives) {
+      for (const event of overriding) {
+        if (!list(event.relatedDirectiveIds).includes(directive.id)) continue;
+        if (submissionMatches(submissionKindOf(event), directive.requiredSubmissionType)) continue;
+        warnings.push(
+          warning(
+            'needs_review',
+            `ההוראה "${directive.label}" סומנה כקוימה על ידי מסמך מסוג שונה מהנדרש (אושר באופן ידני - override). ודא שזה מכוון.`,
+            [event.id],
+            [directive.id],
+          ),
+        );
+      }
+    }
+  }
+
+  // 9. Two interim measures in force on the same relief, neither replacing the other.
+  const inForce = state.interimMeasures.filter((m) => m.status === 'active' && m.type !== 'request_pending');
+  for (let i = 0; i < inForce.length; i++) {
+    const earlier = inForce[i]!;
+    for (let j = i + 1; j < inForce.length; j++) {
+      const later = inForce[j]!;
+      const laterReliefs = new Set(later.appliesToReliefIds);
+      const shared = [...new Set(earlier.appliesToReliefIds.filter((id) => laterReliefs.has(id)))];
+      if (shared.length === 0) continue;
+      const labels = shared.map((id) => reliefs.get(id)?.label ?? '').filter((label) => label.length > 0);
+      const named = labels.length > 0 ? labels.join(', ') : 'אותו סעד';
+      warnings.push(
+        warning(
+          'needs_review',
+          `שני אמצעים זמניים פעילים חלים במקביל על ${named} ללא קשר החלפה ביניהם. נדרש בירור.`,
+          [earlier.createdByEventId, later.createdByEventId],
+          [earlier.id, later.id],
+        ),
+      );
+    }
+  }
+
+  return warnings;
+}
