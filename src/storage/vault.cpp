@@ -1,0 +1,299 @@
+#include "storage/vault.h"
+
+#include <climits>
+#include <memory>
+
+#include <openssl/core_names.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/kdf.h>
+#include <openssl/params.h>
+#include <openssl/rand.h>
+
+namespace orvalin::storage {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct KdfDeleter {
+    void operator()(EVP_KDF* k) const { EVP_KDF_free(k); }
+};
+struct KdfCtxDeleter {
+    void operator()(EVP_KDF_CTX* c) const { EVP_KDF_CTX_free(c); }
+};
+struct CipherCtxDeleter {
+    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+};
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxDeleter>;
+
+// EVP update calls take int lengths; large documents go through in slices.
+constexpr std::size_t kCipherSlice = 1u << 30;
+
+bool hkdf_into(std::span<const std::uint8_t> ikm, std::span<const std::uint8_t> salt,
+               std::span<const std::uint8_t> info, std::span<std::uint8_t> out) {
+    std::unique_ptr<EVP_KDF, KdfDeleter> kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr));
+    if (!kdf) return false;
+    std::unique_ptr<EVP_KDF_CTX, KdfCtxDeleter> ctx(EVP_KDF_CTX_new(kdf.get()));
+    if (!ctx) return false;
+    char digest[] = "SHA256";
+    OSSL_PARAM params[5];
+    std::size_t n = 0;
+    params[n++] = OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0);
+    params[n++] = OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, const_cast<std::uint8_t*>(ikm.data()),
+                                                    ikm.size());
+    if (!salt.empty()) {
+        params[n++] = OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<std::uint8_t*>(salt.data()),
+                                                        salt.size());
+    }
+    if (!info.empty()) {
+        params[n++] = OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<std::uint8_t*>(info.data()),
+                                                        info.size());
+    }
+    params[n] = OSSL_PARAM_construct_end();
+    return EVP_KDF_derive(ctx.get(), out.data(), out.size(), params) == 1;
+}
+
+std::span<const std::uint8_t> info_label() {
+    return {reinterpret_cast<const std::uint8_t*>(kVaultFileKeyInfo.data()), kVaultFileKeyInfo.size()};
+}
+
+// Derives the file key and prepares a GCM context with it and the nonce.
+Result<CipherCtx> cipher_for(VaultKeyBytes master_key, const std::uint8_t* nonce, bool encrypt) {
+    const auto setup_failed = [] { return std::unexpected(AppError::database(std::string(kVaultCipherSetupMessage))); };
+    FileKey file_key;
+    if (!hkdf_into(master_key, {}, info_label(), file_key.mutable_bytes())) return setup_failed();
+    CipherCtx ctx(EVP_CIPHER_CTX_new());
+    if (!ctx) return setup_failed();
+    const int ok = encrypt ? EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, file_key.bytes().data(), nonce)
+                           : EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, file_key.bytes().data(), nonce);
+    if (ok != 1) return setup_failed();
+    return ctx;
+}
+
+fs::path with_extension(const fs::path& vault_dir, std::string_view id, std::string_view extension) {
+    std::string name(id);
+    name += extension;
+    return vault_dir / name;
+}
+
+Result<fs::path> checked_path(const fs::path& vault_dir, std::string_view id, std::string_view extension) {
+    if (!is_valid_document_id(id)) return std::unexpected(AppError::validation(std::string(kInvalidDocumentIdMessage)));
+    return with_extension(vault_dir, id, extension);
+}
+
+// The directory that holds the vault directory's own entry.
+fs::path parent_of(const fs::path& dir) {
+    fs::path p = dir;
+    if (!p.has_filename()) p = p.parent_path();
+    p = p.parent_path();
+    return p.empty() ? fs::path(".") : p;
+}
+
+bool is_missing(const std::error_code& ec) {
+    return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+}
+
+}  // namespace
+
+FileKey::~FileKey() { OPENSSL_cleanse(bytes_.data(), bytes_.size()); }
+
+bool is_valid_document_id(std::string_view id) {
+    if (id.empty() || id.size() > kMaxDocumentIdBytes) return false;
+    for (const char c : id) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                        c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+Result<fs::path> vault_file_path(const fs::path& vault_dir, std::string_view id) {
+    return checked_path(vault_dir, id, kVaultFileExtension);
+}
+
+Result<fs::path> vault_backup_path(const fs::path& vault_dir, std::string_view id) {
+    return checked_path(vault_dir, id, kVaultBackupExtension);
+}
+
+Result<fs::path> vault_temp_path(const fs::path& vault_dir, std::string_view id) {
+    return checked_path(vault_dir, id, kVaultTempExtension);
+}
+
+std::vector<std::uint8_t> hkdf_sha256(std::span<const std::uint8_t> input_key_material,
+                                      std::span<const std::uint8_t> salt, std::span<const std::uint8_t> info,
+                                      std::size_t length) {
+    std::vector<std::uint8_t> out(length);
+    if (length == 0 || !hkdf_into(input_key_material, salt, info, out)) return {};
+    return out;
+}
+
+void derive_file_key(VaultKeyBytes master_key, FileKey& out) {
+    // HKDF-SHA256 over a fixed-size key and label cannot fail short of a broken crypto library.
+    if (!hkdf_into(master_key, {}, info_label(), out.mutable_bytes())) {
+        OPENSSL_cleanse(out.mutable_bytes().data(), kVaultKeyBytes);
+    }
+}
+
+std::string sha256_hex(std::span<const std::uint8_t> bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(size * 2);
+    for (unsigned int i = 0; i < size; ++i) {
+        hex.push_back(kHex[digest[i] >> 4]);
+        hex.push_back(kHex[digest[i] & 0x0f]);
+    }
+    return hex;
+}
+
+Result<std::vector<std::uint8_t>> encrypt_vault_bytes(VaultKeyBytes master_key,
+                                                      std::span<const std::uint8_t> plaintext) {
+    const auto encrypt_failed = [] {
+        return std::unexpected(AppError::database(std::string(kVaultEncryptFailedMessage)));
+    };
+    std::vector<std::uint8_t> out(kVaultNonceBytes + plaintext.size() + kVaultTagBytes);
+    // A nonce must never repeat under one key: without fresh random bytes nothing is written.
+    if (RAND_bytes(out.data(), static_cast<int>(kVaultNonceBytes)) != 1) return encrypt_failed();
+    auto ctx = cipher_for(master_key, out.data(), true);
+    if (!ctx) return std::unexpected(ctx.error());
+
+    std::size_t done = 0;
+    while (done < plaintext.size()) {
+        const std::size_t slice = std::min(kCipherSlice, plaintext.size() - done);
+        int written = 0;
+        if (EVP_EncryptUpdate(ctx->get(), out.data() + kVaultNonceBytes + done, &written, plaintext.data() + done,
+                              static_cast<int>(slice)) != 1 ||
+            static_cast<std::size_t>(written) != slice) {
+            return encrypt_failed();
+        }
+        done += slice;
+    }
+    int final_len = 0;
+    if (EVP_EncryptFinal_ex(ctx->get(), out.data() + kVaultNonceBytes + done, &final_len) != 1 || final_len != 0) {
+        return encrypt_failed();
+    }
+    if (EVP_CIPHER_CTX_ctrl(ctx->get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kVaultTagBytes),
+                            out.data() + kVaultNonceBytes + plaintext.size()) != 1) {
+        return encrypt_failed();
+    }
+    return out;
+}
+
+Result<std::vector<std::uint8_t>> decrypt_vault_bytes(VaultKeyBytes master_key,
+                                                      std::span<const std::uint8_t> file_bytes) {
+    if (file_bytes.size() < kVaultNonceBytes) {
+        return std::unexpected(AppError::decryption_failed(std::string(kVaultFileTooShortMessage)));
+    }
+    auto ctx = cipher_for(master_key, file_bytes.data(), false);
+    if (!ctx) return std::unexpected(ctx.error());
+    const auto decrypt_failed = [] {
+        return std::unexpected(AppError::decryption_failed(std::string(kVaultDecryptFailedMessage)));
+    };
+    const auto body = file_bytes.subspan(kVaultNonceBytes);
+    if (body.size() < kVaultTagBytes) return decrypt_failed();
+    const auto ciphertext = body.first(body.size() - kVaultTagBytes);
+    const auto tag = body.last(kVaultTagBytes);
+
+    std::vector<std::uint8_t> plaintext(ciphertext.size());
+    // Bytes that failed authentication never leave this function.
+    const auto reject = [&] {
+        OPENSSL_cleanse(plaintext.data(), plaintext.size());
+        return decrypt_failed();
+    };
+    std::size_t done = 0;
+    while (done < ciphertext.size()) {
+        const std::size_t slice = std::min(kCipherSlice, ciphertext.size() - done);
+        int written = 0;
+        if (EVP_DecryptUpdate(ctx->get(), plaintext.data() + done, &written, ciphertext.data() + done,
+                              static_cast<int>(slice)) != 1 ||
+            static_cast<std::size_t>(written) != slice) {
+            return reject();
+        }
+        done += slice;
+    }
+    if (EVP_CIPHER_CTX_ctrl(ctx->get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kVaultTagBytes),
+                            const_cast<std::uint8_t*>(tag.data())) != 1) {
+        return reject();
+    }
+    int final_len = 0;
+    std::uint8_t final_block[16];
+    if (EVP_DecryptFinal_ex(ctx->get(), final_block, &final_len) != 1) return reject();
+    return plaintext;
+}
+
+Result<void> write_vault_file(const fs::path& vault_dir, VaultKeyBytes master_key, std::string_view id,
+                              std::span<const std::uint8_t> plaintext, VaultFileOps& ops) {
+    // The identifier is checked before anything else: a bad one touches neither the disk nor the cipher.
+    auto final_path = vault_file_path(vault_dir, id);
+    if (!final_path) return std::unexpected(final_path.error());
+    const fs::path temp_path = with_extension(vault_dir, id, kVaultTempExtension);
+
+    auto created = ops.create_directories(vault_dir);
+    if (!created) return std::unexpected(io_error(kVaultCreateDirPrefix, created.error()));
+    if (*created) {
+        if (auto ec = ops.flush_directory(parent_of(vault_dir))) return std::unexpected(io_error(kVaultCreateDirPrefix, ec));
+    }
+
+    auto file_bytes = encrypt_vault_bytes(master_key, plaintext);
+    if (!file_bytes) return std::unexpected(file_bytes.error());
+
+    // Durable before visible: the new content reaches the disk under the temporary name, the rename
+    // replaces the previous file atomically, and the directory entry is flushed before we answer.
+    if (auto ec = ops.write_file(temp_path, *file_bytes)) return std::unexpected(io_error(kVaultWritePrefix, ec));
+    if (auto ec = ops.flush_file(temp_path)) return std::unexpected(io_error(kVaultWritePrefix, ec));
+    if (auto ec = ops.rename(temp_path, *final_path)) return std::unexpected(io_error(kVaultFinishWritePrefix, ec));
+    if (auto ec = ops.flush_directory(vault_dir)) return std::unexpected(io_error(kVaultFinishWritePrefix, ec));
+    return {};
+}
+
+Result<std::vector<std::uint8_t>> read_vault_file(const fs::path& path, VaultKeyBytes master_key, VaultFileOps& ops) {
+    auto file_bytes = ops.read_file(path);
+    if (!file_bytes) return std::unexpected(AppError::not_found(std::string(kVaultFileMissingMessage)));
+    return decrypt_vault_bytes(master_key, *file_bytes);
+}
+
+Result<void> delete_vault_file(const fs::path& vault_dir, std::string_view id, VaultFileOps& ops) {
+    auto path = vault_file_path(vault_dir, id);
+    if (!path) return std::unexpected(path.error());
+    if (auto ec = ops.remove(*path); ec && !is_missing(ec)) return std::unexpected(io_error(kVaultDeletePrefix, ec));
+    return {};
+}
+
+Result<void> delete_vault_backup(const fs::path& vault_dir, std::string_view id, VaultFileOps& ops) {
+    auto path = vault_backup_path(vault_dir, id);
+    if (!path) return std::unexpected(path.error());
+    if (auto ec = ops.remove(*path); ec && !is_missing(ec)) {
+        return std::unexpected(io_error(kVaultDeleteBackupPrefix, ec));
+    }
+    return {};
+}
+
+Result<bool> vault_file_exists(const fs::path& vault_dir, std::string_view id, VaultFileOps& ops) {
+    auto path = vault_file_path(vault_dir, id);
+    if (!path) return std::unexpected(path.error());
+    return ops.exists(*path);
+}
+
+Result<void> backup_vault_file(const fs::path& vault_dir, std::string_view id, VaultFileOps& ops) {
+    auto bin = vault_file_path(vault_dir, id);
+    if (!bin) return std::unexpected(bin.error());
+    const fs::path bak = with_extension(vault_dir, id, kVaultBackupExtension);
+    // The copy is the only way back if the restore fails: it is on disk before the restore goes on.
+    if (auto ec = ops.copy_file(*bin, bak)) return std::unexpected(io_error(kVaultBackupPrefix, ec));
+    if (auto ec = ops.flush_file(bak)) return std::unexpected(io_error(kVaultBackupPrefix, ec));
+    if (auto ec = ops.flush_directory(vault_dir)) return std::unexpected(io_error(kVaultBackupPrefix, ec));
+    return {};
+}
+
+Result<void> restore_vault_backup(const fs::path& vault_dir, std::string_view id, VaultFileOps& ops) {
+    auto bin = vault_file_path(vault_dir, id);
+    if (!bin) return std::unexpected(bin.error());
+    const fs::path bak = with_extension(vault_dir, id, kVaultBackupExtension);
+    if (auto ec = ops.rename(bak, *bin)) return std::unexpected(io_error(kVaultRestoreBackupPrefix, ec));
+    if (auto ec = ops.flush_directory(vault_dir)) return std::unexpected(io_error(kVaultRestoreBackupPrefix, ec));
+    return {};
+}
+
+}  // namespace orvalin::storage
