@@ -1,6 +1,7 @@
 #include "storage/vault.h"
 
 #include <climits>
+#include <cstring>
 #include <memory>
 
 #include <openssl/core_names.h>
@@ -181,46 +182,84 @@ Result<std::vector<std::uint8_t>> encrypt_vault_bytes(VaultKeyBytes master_key,
     return out;
 }
 
-Result<std::vector<std::uint8_t>> decrypt_vault_bytes(VaultKeyBytes master_key,
-                                                      std::span<const std::uint8_t> file_bytes) {
-    if (file_bytes.size() < kVaultNonceBytes) {
-        return std::unexpected(AppError::decryption_failed(std::string(kVaultFileTooShortMessage)));
-    }
-    auto ctx = cipher_for(master_key, file_bytes.data(), false);
+namespace {
+
+// Authenticates and decrypts `ciphertext` into `out` (same size; may be the very same memory).
+Result<void> open_sealed(VaultKeyBytes master_key, const std::uint8_t* nonce, std::span<const std::uint8_t> ciphertext,
+                         std::span<const std::uint8_t> tag, std::uint8_t* out) {
+    auto ctx = cipher_for(master_key, nonce, false);
     if (!ctx) return std::unexpected(ctx.error());
     const auto decrypt_failed = [] {
         return std::unexpected(AppError::decryption_failed(std::string(kVaultDecryptFailedMessage)));
-    };
-    const auto body = file_bytes.subspan(kVaultNonceBytes);
-    if (body.size() < kVaultTagBytes) return decrypt_failed();
-    const auto ciphertext = body.first(body.size() - kVaultTagBytes);
-    const auto tag = body.last(kVaultTagBytes);
-
-    std::vector<std::uint8_t> plaintext(ciphertext.size());
-    // Bytes that failed authentication never leave this function.
-    const auto reject = [&] {
-        OPENSSL_cleanse(plaintext.data(), plaintext.size());
-        return decrypt_failed();
     };
     std::size_t done = 0;
     while (done < ciphertext.size()) {
         const std::size_t slice = std::min(kCipherSlice, ciphertext.size() - done);
         int written = 0;
-        if (EVP_DecryptUpdate(ctx->get(), plaintext.data() + done, &written, ciphertext.data() + done,
-                              static_cast<int>(slice)) != 1 ||
+        if (EVP_DecryptUpdate(ctx->get(), out + done, &written, ciphertext.data() + done, static_cast<int>(slice)) !=
+                1 ||
             static_cast<std::size_t>(written) != slice) {
-            return reject();
+            return decrypt_failed();
         }
         done += slice;
     }
     if (EVP_CIPHER_CTX_ctrl(ctx->get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kVaultTagBytes),
                             const_cast<std::uint8_t*>(tag.data())) != 1) {
-        return reject();
+        return decrypt_failed();
     }
     int final_len = 0;
     std::uint8_t final_block[16];
-    if (EVP_DecryptFinal_ex(ctx->get(), final_block, &final_len) != 1) return reject();
+    if (EVP_DecryptFinal_ex(ctx->get(), final_block, &final_len) != 1) return decrypt_failed();
+    return {};
+}
+
+Result<void> check_sealed_size(std::size_t size) {
+    if (size < kVaultNonceBytes) {
+        return std::unexpected(AppError::decryption_failed(std::string(kVaultFileTooShortMessage)));
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> decrypt_vault_bytes(VaultKeyBytes master_key,
+                                                      std::span<const std::uint8_t> file_bytes) {
+    if (auto ok = check_sealed_size(file_bytes.size()); !ok) return std::unexpected(ok.error());
+    const auto body = file_bytes.subspan(kVaultNonceBytes);
+    if (body.size() < kVaultTagBytes) {
+        // Too short for a tag: authentication cannot succeed. The key is still derived first, so
+        // a broken cipher set-up is reported as such.
+        auto ctx = cipher_for(master_key, file_bytes.data(), false);
+        if (!ctx) return std::unexpected(ctx.error());
+        return std::unexpected(AppError::decryption_failed(std::string(kVaultDecryptFailedMessage)));
+    }
+    const auto ciphertext = body.first(body.size() - kVaultTagBytes);
+    std::vector<std::uint8_t> plaintext(ciphertext.size());
+    if (auto ok = open_sealed(master_key, file_bytes.data(), ciphertext, body.last(kVaultTagBytes), plaintext.data());
+        !ok) {
+        // Bytes that failed authentication never leave this function.
+        OPENSSL_cleanse(plaintext.data(), plaintext.size());
+        return std::unexpected(ok.error());
+    }
     return plaintext;
+}
+
+Result<std::vector<std::uint8_t>> decrypt_vault_bytes(VaultKeyBytes master_key, std::vector<std::uint8_t>&& file_bytes) {
+    // In place: a 50 MiB document then needs one buffer, not two.
+    std::vector<std::uint8_t> buffer = std::move(file_bytes);
+    if (auto ok = check_sealed_size(buffer.size()); !ok) return std::unexpected(ok.error());
+    if (buffer.size() < kVaultFileOverheadBytes) return decrypt_vault_bytes(master_key, std::span(buffer));
+    const std::size_t n = buffer.size() - kVaultFileOverheadBytes;
+    std::uint8_t* body = buffer.data() + kVaultNonceBytes;
+    if (auto ok = open_sealed(master_key, buffer.data(), std::span<const std::uint8_t>(body, n),
+                              std::span<const std::uint8_t>(body + n, kVaultTagBytes), body);
+        !ok) {
+        OPENSSL_cleanse(buffer.data(), buffer.size());
+        return std::unexpected(ok.error());
+    }
+    std::memmove(buffer.data(), body, n);
+    buffer.resize(n);
+    return buffer;
 }
 
 Result<void> write_vault_file(const fs::path& vault_dir, VaultKeyBytes master_key, std::string_view id,
@@ -251,7 +290,7 @@ Result<void> write_vault_file(const fs::path& vault_dir, VaultKeyBytes master_ke
 Result<std::vector<std::uint8_t>> read_vault_file(const fs::path& path, VaultKeyBytes master_key, VaultFileOps& ops) {
     auto file_bytes = ops.read_file(path);
     if (!file_bytes) return std::unexpected(AppError::not_found(std::string(kVaultFileMissingMessage)));
-    return decrypt_vault_bytes(master_key, *file_bytes);
+    return decrypt_vault_bytes(master_key, std::move(*file_bytes));
 }
 
 Result<void> delete_vault_file(const fs::path& vault_dir, std::string_view id, VaultFileOps& ops) {

@@ -103,6 +103,8 @@ std::string sha256_hex(std::span<const std::uint8_t> bytes);
 // authentication).
 Result<std::vector<std::uint8_t>> encrypt_vault_bytes(VaultKeyBytes master_key, std::span<const std::uint8_t> plaintext);
 Result<std::vector<std::uint8_t>> decrypt_vault_bytes(VaultKeyBytes master_key, std::span<const std::uint8_t> file_bytes);
+// The same, decrypting inside the given buffer.
+Result<std::vector<std::uint8_t>> decrypt_vault_bytes(VaultKeyBytes master_key, std::vector<std::uint8_t>&& file_bytes);
 
 // Encrypts and durably stores the plaintext as the document's vault file, replacing a previous one.
 // The identifier is checked first, before anything else happens.

@@ -66,18 +66,20 @@ public:
         struct stat st {};
         if (::fstat(fd.get(), &st) != 0) return std::unexpected(last_error());
         if (S_ISDIR(st.st_mode)) return std::unexpected(std::make_error_code(std::errc::is_a_directory));
-        std::vector<std::uint8_t> bytes;
-        if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
-        std::uint8_t chunk[1 << 16];
+        // Read straight into a buffer of the file's size; keep going if the file turns out longer.
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 1);
+        std::size_t filled = 0;
         for (;;) {
-            const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+            if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+            const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 return std::unexpected(last_error());
             }
             if (n == 0) break;
-            bytes.insert(bytes.end(), chunk, chunk + n);
+            filled += static_cast<std::size_t>(n);
         }
+        bytes.resize(filled);
         return bytes;
     }
 
