@@ -1,0 +1,314 @@
+// What the case page answers beside the state itself: what to record next, what changed since the
+// last visit, what needs attention now, what waits for the court, and what a new event would change.
+
+import { reduceCaseEvents, submissionCtaLabel, SUBMISSION_EVENT_TYPES } from './deriveCaseState';
+import { directiveDueDateLedger } from './directiveDueDateLedger';
+import { daysUntilDue, resolveDirectiveDueDate, resolvedDate } from './directiveDueDates';
+import { openDirectiveRows, partyDirectiveStates, partyStillToAct } from './directivePartyMatrix';
+import { countPhrase, formatDate } from './formatDate';
+import type { CaseEvent, CaseRecord, CaseState, EventType, Tone } from './types';
+import {
+  DIRECTIVE_STATUS_LABELS,
+  INTERIM_MEASURE_STATUS_LABELS,
+  INTERIM_MEASURE_TYPE_LABELS,
+  RELIEF_STATUS_LABELS,
+  REQUEST_DECISION_LABELS,
+  respondentStatusLabel,
+} from './vocabulary';
+
+export interface NextActionSuggestion {
+  eventType: EventType;
+  directiveId: string;
+  label: string;
+}
+
+export interface AttentionItem {
+  id: string;
+  tone: Extract<Tone, 'danger' | 'warn'>;
+  text: string;
+  /** The date in the text was counted over a year whose Sukkot and Passover recesses are not known. */
+  yearDataMissing?: boolean;
+}
+
+export type AwaitingCourtKind = 'relief_on_merits' | 'interim_relief_request' | 'extension_request';
+
+export interface AwaitingCourtItem {
+  id: string;
+  kind: AwaitingCourtKind;
+  label: string;
+  detail?: string;
+}
+
+export const NEXT_ACTION_DEFAULT_EVENT_TYPE: EventType = 'SUPPLEMENT_FILED';
+export const NEXT_ACTION_DEFAULT_LABEL = 'רשום עדכון';
+export const ATTENTION_WINDOW_DAYS = 7;
+
+/** Stand-in for the responsible party of a directive that names none. */
+export const UNASSIGNED_PARTY_ID = 'unassigned';
+export const UNASSIGNED_PARTY_LABEL = 'הצד האחראי';
+
+/** The filing to record next for the first open directive that is not blocked. */
+export function suggestNextAction(state: CaseState, events: readonly CaseEvent[]): NextActionSuggestion | undefined {
+  const row = openDirectiveRows(state, false, events).find((r) => r.blockedByLabels.length === 0);
+  if (!row) return undefined;
+  const kind = row.requiredSubmissionType;
+  const eventType = (kind !== undefined ? SUBMISSION_EVENT_TYPES[kind] : undefined) ?? NEXT_ACTION_DEFAULT_EVENT_TYPE;
+  const label = submissionCtaLabel(kind, state.case.procedureType) ?? NEXT_ACTION_DEFAULT_LABEL;
+  return { eventType, directiveId: row.directiveId, label };
+}
+
+/** The directive's own date in a state, as the given events set it. */
+function ownDueDate(state: CaseState, directiveId: string, events: readonly CaseEvent[]): string | undefined {
+  const directive = state.directives.find((d) => d.id === directiveId);
+  return directive ? directiveDueDateLedger(state, directive, events).own.dueDate : undefined;
+}
+
+/**
+ * What changed between the moment the user last left the case and now, as Hebrew lines; none
+ * without a last-viewed instant. A moved date reads "הוארך" only when it moved later.
+ */
+export function diffSinceLastVisit(
+  caseRecord: CaseRecord,
+  events: readonly CaseEvent[],
+  lastViewedAt: string | undefined,
+): string[] {
+  if (!lastViewedAt) return [];
+  const eventsThen = events.filter((event) => event.recordedAt <= lastViewedAt);
+  const then = reduceCaseEvents(caseRecord, eventsThen);
+  const now = reduceCaseEvents(caseRecord, events);
+  const lines: string[] = [];
+
+  for (const respondent of now.respondents) {
+    const before = then.respondents.find((r) => r.id === respondent.id);
+    if (before && before.status !== respondent.status) {
+      lines.push(`${respondent.label}: ${respondentStatusLabel(respondent.status, caseRecord.procedureType)}`);
+    }
+  }
+
+  for (const directive of now.directives) {
+    const before = then.directives.find((d) => d.id === directive.id);
+    if (!before) {
+      lines.push(`הוראה חדשה נפתחה: "${directive.label}"`);
+      continue;
+    }
+    if (before.status === directive.status) {
+      const dateThen = ownDueDate(then, directive.id, eventsThen);
+      const dateNow = ownDueDate(now, directive.id, events);
+      if (dateNow && dateNow !== dateThen) {
+        const movedLater = dateThen !== undefined && dateNow > dateThen;
+        lines.push(movedLater ? `המועד להשלמת "${directive.label}" הוארך` : `המועד להשלמת "${directive.label}" עודכן`);
+      }
+    } else if (directive.status === 'fulfilled') {
+      lines.push(`ההוראה "${directive.label}" קוימה`);
+    } else if (directive.status === 'cancelled') {
+      lines.push(`ההוראה "${directive.label}" בוטלה`);
+    }
+  }
+
+  for (const relief of now.reliefs) {
+    const before = then.reliefs.find((r) => r.id === relief.id);
+    if (before && before.status !== relief.status) {
+      lines.push(`סעד "${relief.label}" סומן כ"${RELIEF_STATUS_LABELS[relief.status]}"`);
+    }
+  }
+
+  for (const measure of now.interimMeasures) {
+    const before = then.interimMeasures.find((m) => m.id === measure.id);
+    const typeLabel = INTERIM_MEASURE_TYPE_LABELS[measure.type];
+    if (!before) {
+      if (measure.type !== 'request_pending' && measure.status === 'active') lines.push(`"${typeLabel}" ניתן`);
+    } else if (measure.status === 'superseded' && before.status !== 'superseded') {
+      lines.push(`"${typeLabel}" בוטל`);
+    }
+  }
+
+  if (!then.isConcluded && now.isConcluded) lines.push('ההליך הסתיים');
+  return lines;
+}
+
+function latenessText(days: number): string {
+  return days === 1 ? 'יום אחד' : `${days} ימים`;
+}
+
+function dueSoonText(days: number): string {
+  if (days === 0) return 'היום';
+  return `בעוד ${days} ${days === 1 ? 'יום' : 'ימים'}`;
+}
+
+/**
+ * The consistency warnings, then for each open directive that is not blocked and that some party
+ * still owes: a date that cannot be computed, and each such party's overdue or imminent date. A
+ * concluded case has no date items.
+ */
+export function buildAttentionItems(
+  state: CaseState,
+  events: readonly CaseEvent[],
+  now: Date = new Date(),
+): AttentionItem[] {
+  const items: AttentionItem[] = state.warnings.map((warning) => ({
+    id: warning.id,
+    tone: warning.severity === 'needs_review' ? 'danger' : 'warn',
+    text: warning.message,
+  }));
+  if (state.isConcluded) return items;
+
+  for (const row of openDirectiveRows(state, false, events)) {
+    if (row.blockedByLabels.length > 0) continue;
+    const directive = state.directives.find((d) => d.id === row.directiveId);
+    if (!directive) continue;
+
+    const parties = partyDirectiveStates(state, directive, events);
+    const concerned: { id: string; label: string; personalDueDate?: string }[] =
+      parties.length === 0
+        ? [{ id: UNASSIGNED_PARTY_ID, label: UNASSIGNED_PARTY_LABEL }]
+        : parties
+            .filter((party) => partyStillToAct(party.state))
+            .map((party) => ({
+              id: party.actorId,
+              label: state.respondents.find((r) => r.id === party.actorId)?.label ??
+                state.petitioners.find((p) => p.id === party.actorId)?.label ??
+                party.actorId,
+              ...(party.personalDueDate !== undefined ? { personalDueDate: party.personalDueDate } : {}),
+            }));
+    // Nobody still owes this directive: nothing to remind of.
+    if (concerned.length === 0) continue;
+
+    const resolved = resolveDirectiveDueDate(state, directive, events);
+    if (resolved.kind === 'unknown') {
+      items.push({
+        id: `${directive.id}_unknown_date`,
+        tone: 'warn',
+        text: `לא ניתן לחשב מועד יעד ל"${directive.label}" - חסר ${resolved.missingInfo}.`,
+      });
+    }
+    const fallback = resolvedDate(resolved);
+
+    for (const party of concerned) {
+      const date = party.personalDueDate ?? fallback;
+      if (date === undefined) continue;
+      const yearDataMissing =
+        party.personalDueDate === undefined && resolved.kind === 'computed' && resolved.yearDataMissing;
+      const days = daysUntilDue(date, now);
+      if (days === undefined) continue;
+      let item: AttentionItem | undefined;
+      if (days < 0) {
+        item = {
+          id: `${directive.id}_${party.id}_overdue`,
+          tone: 'danger',
+          text: `${party.label} באיחור בהגשת "${directive.label}" של ${latenessText(-days)} (המועד היה ${formatDate(date)}).`,
+        };
+      } else if (days <= ATTENTION_WINDOW_DAYS) {
+        item = {
+          id: `${directive.id}_${party.id}_due_soon`,
+          tone: 'warn',
+          text: `${party.label} נדרש להגיש "${directive.label}" ${dueSoonText(days)} (${formatDate(date)}).`,
+        };
+      }
+      if (!item) continue;
+      if (yearDataMissing) item.yearDataMissing = true;
+      items.push(item);
+    }
+  }
+  return items;
+}
+
+/** What waits for the court: live reliefs, pending interim requests, unanswered extension requests. */
+export function listAwaitingCourt(state: CaseState, events: readonly CaseEvent[]): AwaitingCourtItem[] {
+  const items: AwaitingCourtItem[] = [];
+  for (const relief of state.reliefs) {
+    if (relief.status === 'live') {
+      items.push({ id: relief.id, kind: 'relief_on_merits', label: relief.label, detail: 'טרם הוכרע' });
+    }
+  }
+  for (const measure of state.interimMeasures) {
+    if (measure.type !== 'request_pending' || measure.status !== 'active') continue;
+    const details: string[] = [];
+    if (measure.requestedAsUrgent) details.push('התבקש כדחוף');
+    if (measure.requestResolution === 'partially_granted') details.push('הוכרעה חלקית — חלק מהבקשה עדיין פתוח');
+    const item: AwaitingCourtItem = { id: measure.id, kind: 'interim_relief_request', label: 'בקשה לסעד זמני' };
+    if (details.length > 0) item.detail = details.join(' · ');
+    items.push(item);
+  }
+  const active = events.filter((event) => event.caseId === state.case.id && event.status === 'active');
+  for (const request of active) {
+    if (request.type !== 'EXTENSION_REQUESTED') continue;
+    const answered = active.some(
+      (grant) =>
+        grant.type === 'EXTENSION_GRANTED' &&
+        grant.recordedAt > request.recordedAt &&
+        grant.relatedDirectiveIds.some((id) => request.relatedDirectiveIds.includes(id)),
+    );
+    if (answered) continue;
+    const item: AwaitingCourtItem = { id: request.id, kind: 'extension_request', label: 'בקשת ארכה' };
+    for (const id of request.relatedDirectiveIds) {
+      const directive = state.directives.find((d) => d.id === id);
+      if (directive) {
+        item.detail = `בקשר ל"${directive.label}"`;
+        break;
+      }
+    }
+    items.push(item);
+  }
+  return items;
+}
+
+/** What saving an event would change: `after` is the state with the event appended. */
+export function describeEventImpact(before: CaseState, after: CaseState): string[] {
+  const lines: string[] = [];
+  const procedureType = after.case.procedureType;
+
+  for (const respondent of after.respondents) {
+    const previous = before.respondents.find((r) => r.id === respondent.id);
+    if (previous && previous.status !== respondent.status) {
+      lines.push(`${respondent.label} יעבור ל"${respondentStatusLabel(respondent.status, procedureType)}"`);
+    }
+  }
+
+  for (const directive of after.directives) {
+    const previous = before.directives.find((d) => d.id === directive.id);
+    if (!previous) {
+      lines.push(`הוראת "${directive.label}" תיפתח`);
+    } else if (previous.status === directive.status) {
+      if (directive.dueDate && directive.dueDate !== previous.dueDate) {
+        lines.push(`המועד עבור "${directive.label}" יתעדכן`);
+      }
+    } else if (directive.status === 'fulfilled') {
+      lines.push(`הוראת "${directive.label}" תיסגר (קוימה)`);
+    } else if (directive.status === 'cancelled') {
+      lines.push(`הוראת "${directive.label}" תבוטל`);
+    } else {
+      lines.push(`הוראת "${directive.label}" תעבור ל"${DIRECTIVE_STATUS_LABELS[directive.status]}"`);
+    }
+  }
+
+  for (const relief of after.reliefs) {
+    const previous = before.reliefs.find((r) => r.id === relief.id);
+    if (previous && previous.status !== relief.status) {
+      lines.push(`הסעד "${relief.label}" יעבור ל"${RELIEF_STATUS_LABELS[relief.status]}"`);
+    }
+  }
+
+  for (const measure of after.interimMeasures) {
+    const previous = before.interimMeasures.find((m) => m.id === measure.id);
+    if (!previous) {
+      if (measure.type !== 'request_pending' && measure.status === 'active') {
+        lines.push(`"${INTERIM_MEASURE_TYPE_LABELS[measure.type]}" ייכנס לתוקף`);
+      }
+    } else if (previous.status !== measure.status) {
+      if (measure.type === 'request_pending') {
+        const outcome =
+          measure.requestResolution !== undefined
+            ? REQUEST_DECISION_LABELS[measure.requestResolution]
+            : INTERIM_MEASURE_STATUS_LABELS[measure.status];
+        lines.push(`הבקשה לסעד זמני ${outcome}`);
+      } else if (measure.status === 'superseded') {
+        lines.push('האמצעי הזמני הקיים יוחלף');
+      }
+    }
+  }
+
+  if (!before.isConcluded && after.isConcluded) lines.push('ההליך יסומן כסגור');
+  const added = after.warnings.length - before.warnings.length;
+  if (added > 0) lines.push(`ייווצרו ${countPhrase(added, 'נושאים הדורשים בירור', 'נושא הדורש בירור')}`);
+  return lines;
+}

@@ -1,0 +1,144 @@
+// The due dates of one directive as the court set them, replayed from the case's events: the date of
+// the directive as a whole and the personal date of each responsible party.
+//
+// An extension granted to only some of a directive's responsible parties moves only their dates;
+// the other parties keep the date they had. An extension that names all of them, or none of them,
+// moves the directive's own date. The ledger is built here from the events themselves, so that a
+// party is never shown a later deadline than the court gave it, whatever the state's directive
+// record carries.
+
+import { replayOrder } from './deriveCaseState';
+import type { CaseEvent, CaseState, ChangeReason, Directive, DirectiveSpec, DueDateSource } from './types';
+
+/** The date of a directive as a whole, with who set it and why it last changed. */
+export interface DirectiveOwnDueDate {
+  dueDate?: string;
+  dueDateSource?: DueDateSource;
+  dueDateChangeReason?: ChangeReason;
+  dueDateDecisionDate?: string;
+}
+
+/** A date given to one party in particular. */
+export interface PartyDueDateEntry {
+  date: string;
+  /** True when the extension that set it named this party. */
+  namedInExtension: boolean;
+}
+
+export interface DirectiveDueDateLedger {
+  own: DirectiveOwnDueDate;
+  /** Parties whose date differs from the directive's own date, or who were named by an extension. */
+  parties: ReadonlyMap<string, PartyDueDateEntry>;
+}
+
+function ownFromDirective(directive: Directive): DirectiveOwnDueDate {
+  const own: DirectiveOwnDueDate = {};
+  if (directive.dueDate !== undefined) own.dueDate = directive.dueDate;
+  if (directive.dueDateSource !== undefined) own.dueDateSource = directive.dueDateSource;
+  if (directive.dueDateChangeReason !== undefined) own.dueDateChangeReason = directive.dueDateChangeReason;
+  if (directive.dueDateDecisionDate !== undefined) own.dueDateDecisionDate = directive.dueDateDecisionDate;
+  return own;
+}
+
+/** The spec a decision event carried for the directive, found by the directive's id. */
+function specOfDecision(event: CaseEvent, directiveId: string): DirectiveSpec | undefined {
+  const payload = event.payload;
+  if (!payload) return undefined;
+  const specs = payload.newDirectives ?? (payload.newDirective ? [payload.newDirective] : []);
+  if (directiveId === `${event.id}_directive`) return specs[0];
+  const prefix = `${event.id}_directive_`;
+  if (!directiveId.startsWith(prefix)) return undefined;
+  const index = Number(directiveId.slice(prefix.length));
+  return Number.isInteger(index) && index >= 0 ? specs[index] : undefined;
+}
+
+/** The date a directive had when its event created it; undefined when the event cannot tell. */
+function ownAtCreation(event: CaseEvent, directive: Directive): DirectiveOwnDueDate | undefined {
+  const payload = event.payload ?? {};
+  const own: DirectiveOwnDueDate = {};
+  if (event.type === 'RESPONSE_ORDERED' || event.type === 'RESPONSE_TO_ORDER_NISI_REQUIRED') {
+    const dueDate = payload.newDueDate ?? payload.newDirective?.dueDate;
+    const source = payload.newDueDateSource ?? payload.newDirective?.dueDateSource;
+    if (dueDate !== undefined) own.dueDate = dueDate;
+    if (source !== undefined) own.dueDateSource = source;
+    return own;
+  }
+  if (event.type === 'HEARING_DIRECTIVE_ISSUED') {
+    const spec = specOfDecision(event, directive.id);
+    if (!spec) return undefined;
+    if (spec.dueDate !== undefined) own.dueDate = spec.dueDate;
+    if (spec.dueDateSource !== undefined) own.dueDateSource = spec.dueDateSource;
+    return own;
+  }
+  return undefined;
+}
+
+function unique(ids: readonly string[]): string[] {
+  return [...new Set(ids)];
+}
+
+/**
+ * Replays the dates of one directive. Without the directive's creating event among the events
+ * (no events given), the directive's own fields stand and no party has a date of its own.
+ */
+export function directiveDueDateLedger(
+  state: CaseState,
+  directive: Directive,
+  events: readonly CaseEvent[],
+): DirectiveDueDateLedger {
+  const replay = replayOrder(state.case.id, events);
+  const createdAt = replay.findIndex((event) => event.id === directive.createdByEventId);
+  const created = createdAt >= 0 ? replay[createdAt] : undefined;
+  const initial = created ? ownAtCreation(created, directive) : undefined;
+  if (!created || !initial) return { own: ownFromDirective(directive), parties: new Map() };
+
+  let own = initial;
+  const parties = new Map<string, PartyDueDateEntry>();
+  const responsible = unique(directive.responsibleActorIds);
+
+  for (const event of replay.slice(createdAt + 1)) {
+    if (event.type !== 'EXTENSION_GRANTED' || !event.relatedDirectiveIds.includes(directive.id)) continue;
+    const payload = event.payload ?? {};
+    const named = responsible.filter((id) => event.actorIds.includes(id));
+    const partial = named.length > 0 && named.length < responsible.length;
+
+    if (!partial) {
+      if (payload.revertToComputed === true) {
+        own = {};
+        parties.clear();
+        continue;
+      }
+      const next: DirectiveOwnDueDate = { ...own };
+      if (payload.newDueDate !== undefined) next.dueDate = payload.newDueDate;
+      if (payload.newDueDateSource !== undefined) next.dueDateSource = payload.newDueDateSource;
+      if (payload.changeReason !== undefined) next.dueDateChangeReason = payload.changeReason;
+      if (payload.decisionDate !== undefined) next.dueDateDecisionDate = payload.decisionDate;
+      own = next;
+      if (payload.newDueDate !== undefined) {
+        const date = payload.newDueDate;
+        for (const id of responsible) {
+          if (named.includes(id)) parties.set(id, { date, namedInExtension: true });
+          else parties.delete(id);
+        }
+      }
+      continue;
+    }
+
+    for (const id of named) {
+      if (payload.revertToComputed === true) parties.delete(id);
+      else if (payload.newDueDate !== undefined) parties.set(id, { date: payload.newDueDate, namedInExtension: true });
+    }
+  }
+  return { own, parties };
+}
+
+/** The personal due date of one party: its own date, else the directive's date. */
+export function personalDueDateFromLedger(ledger: DirectiveDueDateLedger, partyId: string): string | undefined {
+  return ledger.parties.get(partyId)?.date ?? ledger.own.dueDate;
+}
+
+/** The date an extension naming this party gave it, when that date still stands. */
+export function extensionDueDateFromLedger(ledger: DirectiveDueDateLedger, partyId: string): string | undefined {
+  const entry = ledger.parties.get(partyId);
+  return entry?.namedInExtension ? entry.date : undefined;
+}

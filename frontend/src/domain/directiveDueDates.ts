@@ -1,0 +1,176 @@
+// Which due date a court directive has and of what kind, the date that counts when the responsible
+// parties have different personal dates, where a changed date came from, and the one convention for
+// the days until a due date and for an overdue date.
+
+import { applyLegalDateRule, findLegalDateRuleForDirective, type LegalDateRule } from './courtCalendar';
+import { directiveDueDateLedger } from './directiveDueDateLedger';
+import { earliestPendingPersonalDueDate, partyDirectiveStates, personalDueDatesDiffer } from './directivePartyMatrix';
+import { daysFromToday, formatDate } from './formatDate';
+import { localDateOfInstant } from './localDate';
+import type { CaseEvent, CaseState, ChangeReason, Directive } from './types';
+
+export const DUE_DATE_KINDS = ['explicit', 'internal', 'computed', 'unknown', 'none'] as const;
+export type DueDateKind = (typeof DUE_DATE_KINDS)[number];
+
+/**
+ * The due date of a directive. A computed date carries `yearDataMissing` when the count stepped over
+ * a year whose Sukkot and Passover recesses are not known, so every screen that shows it can warn.
+ */
+export type ResolvedDueDate =
+  | { kind: 'explicit' | 'internal'; date: string; changeReason?: ChangeReason; decisionDate?: string }
+  | { kind: 'computed'; date: string; rule: LegalDateRule; anchorDate: string; yearDataMissing: boolean }
+  | { kind: 'unknown'; rule: LegalDateRule; missingInfo: string }
+  | { kind: 'none' };
+
+export interface ComputedDirectiveDueDate {
+  date: string;
+  rule: LegalDateRule;
+  anchorDate: string;
+  yearDataMissing: boolean;
+}
+
+/** The date that counts for a directive as a whole, with the year-data flag of a computed date. */
+export interface EffectiveDueDate {
+  date: string;
+  yearDataMissing: boolean;
+}
+
+/** Names of the dates a rule may lack. */
+export const MISSING_ANCHOR_LABELS: Readonly<Record<string, string>> = {
+  filingDate: 'תאריך הגשת כתב התביעה',
+  defenseServedDate: 'מועד המצאת כתב ההגנה',
+};
+export const MISSING_ANCHOR_FALLBACK_LABEL = 'נתון חסר';
+
+export function missingAnchorLabel(anchorName: string): string {
+  return MISSING_ANCHOR_LABELS[anchorName] ?? MISSING_ANCHOR_FALLBACK_LABEL;
+}
+
+/** The reasons for a change that ask for the date of the court's decision. */
+export const DECISION_DATE_REASONS: readonly ChangeReason[] = ['court_decision', 'extension_decision'];
+
+/**
+ * The date a rule counts from. The service of the defence is the day the statement of defence was
+ * filed: the occurrence date of the filing that completed the defence directive, or else the user's
+ * local calendar date of the moment it was recorded.
+ */
+export function resolveDirectiveRuleAnchor(
+  state: CaseState,
+  events: readonly CaseEvent[],
+  anchorName: string,
+): string | undefined {
+  if (anchorName === 'filingDate') return state.case.filingDate || undefined;
+  if (anchorName === 'defenseServedDate') {
+    const defence = state.directives.find((d) => d.requiredSubmissionType === 'statement_of_response');
+    if (!defence?.closedByEventId) return undefined;
+    const closing = events.find((event) => event.id === defence.closedByEventId);
+    if (!closing) return undefined;
+    return closing.occurredAt || localDateOfInstant(closing.recordedAt);
+  }
+  return undefined;
+}
+
+/** The date the rules give a directive, whether or not it has a date of its own. */
+export function computedDirectiveDueDate(
+  state: CaseState,
+  directive: Directive,
+  events: readonly CaseEvent[],
+): ComputedDirectiveDueDate | undefined {
+  const rule = findLegalDateRuleForDirective(state.case.procedureType, directive.requiredSubmissionType);
+  if (!rule) return undefined;
+  const anchorDate = resolveDirectiveRuleAnchor(state, events, rule.triggerEvent);
+  if (!anchorDate) return undefined;
+  const result = applyLegalDateRule(rule, anchorDate);
+  return { date: result.date, rule, anchorDate, yearDataMissing: result.yearDataMissing };
+}
+
+/** Which date a directive has: its own (court-set or a private reminder), a computed one, or none. */
+export function resolveDirectiveDueDate(
+  state: CaseState,
+  directive: Directive,
+  events: readonly CaseEvent[],
+): ResolvedDueDate {
+  const own = directiveDueDateLedger(state, directive, events).own;
+  if (own.dueDate) {
+    const resolved: ResolvedDueDate = {
+      kind: own.dueDateSource === 'internal' ? 'internal' : 'explicit',
+      date: own.dueDate,
+    };
+    if (own.dueDateChangeReason !== undefined) resolved.changeReason = own.dueDateChangeReason;
+    if (own.dueDateDecisionDate !== undefined) resolved.decisionDate = own.dueDateDecisionDate;
+    return resolved;
+  }
+  const rule = findLegalDateRuleForDirective(state.case.procedureType, directive.requiredSubmissionType);
+  if (!rule) return { kind: 'none' };
+  const computed = computedDirectiveDueDate(state, directive, events);
+  if (!computed) return { kind: 'unknown', rule, missingInfo: missingAnchorLabel(rule.triggerEvent) };
+  return { kind: 'computed', ...computed };
+}
+
+/** The date of a resolution, for the kinds that have one. */
+export function resolvedDate(resolved: ResolvedDueDate): string | undefined {
+  return resolved.kind === 'explicit' || resolved.kind === 'internal' || resolved.kind === 'computed'
+    ? resolved.date
+    : undefined;
+}
+
+/**
+ * The date that counts for a directive as a whole: when the responsible parties' personal dates
+ * differ, the earliest one among the parties still to act; otherwise the resolved date.
+ */
+export function effectiveDirectiveDueDateInfo(
+  state: CaseState,
+  directive: Directive,
+  events: readonly CaseEvent[],
+): EffectiveDueDate | undefined {
+  const resolved = resolveDirectiveDueDate(state, directive, events);
+  const fromResolution = (): EffectiveDueDate | undefined => {
+    const date = resolvedDate(resolved);
+    if (date === undefined) return undefined;
+    return { date, yearDataMissing: resolved.kind === 'computed' && resolved.yearDataMissing };
+  };
+  const parties = partyDirectiveStates(state, directive, events);
+  if (!personalDueDatesDiffer(parties)) return fromResolution();
+  const earliest = earliestPendingPersonalDueDate(parties);
+  return earliest !== undefined ? { date: earliest, yearDataMissing: false } : fromResolution();
+}
+
+export function effectiveDirectiveDueDate(
+  state: CaseState,
+  directive: Directive,
+  events: readonly CaseEvent[],
+): string | undefined {
+  return effectiveDirectiveDueDateInfo(state, directive, events)?.date;
+}
+
+/** "נקבע בהחלטה מיום <date>" for a court decision with its date, else "עודכן ידנית". */
+export function dueDateProvenanceText(reason: ChangeReason | undefined, decisionDate: string | undefined): string {
+  if (reason !== undefined && DECISION_DATE_REASONS.includes(reason) && decisionDate) {
+    return `נקבע בהחלטה מיום ${formatDate(decisionDate)}`;
+  }
+  return 'עודכן ידנית';
+}
+
+/**
+ * Where a changed own date came from; nothing for a date set when the directive was created. The
+ * resolution carries the reason and decision date of the directive's own date as the events set them.
+ */
+export function directiveDueDateProvenance(_directive: Directive, resolved: ResolvedDueDate): string | undefined {
+  if (resolved.kind !== 'explicit' && resolved.kind !== 'internal') return undefined;
+  if (resolved.changeReason === undefined) return undefined;
+  return dueDateProvenanceText(resolved.changeReason, resolved.decisionDate);
+}
+
+/**
+ * Whole days from today's local calendar date to the date, counted in calendar days so a
+ * daylight-saving change never shifts it; negative for past dates, undefined for text that is no date.
+ */
+export function daysUntilDue(date: string, now: Date = new Date()): number | undefined {
+  return daysFromToday(date, now) ?? undefined;
+}
+
+/** A due date is overdue once it lies before today's local date; on its own day it is due today. */
+export function isDueDateOverdue(date: string, now: Date = new Date()): boolean {
+  const days = daysUntilDue(date, now);
+  return days !== undefined && days < 0;
+}

@@ -1,0 +1,379 @@
+// Who still owes what: one row per open directive, the state and personal due date of each party
+// responsible for a directive, a summary per party over all open directives, and the interim
+// measures as the screens list them.
+
+import { submissionKindOf, submissionMatches } from './deriveCaseState';
+import {
+  directiveDueDateLedger,
+  extensionDueDateFromLedger,
+  personalDueDateFromLedger,
+} from './directiveDueDateLedger';
+import { defaultPetitionerLabel, defaultRespondentLabel } from './factories';
+import type {
+  CaseEvent,
+  CaseState,
+  Directive,
+  DirectiveStatus,
+  InterimMeasureStatus,
+  InterimMeasureType,
+  RequestDecision,
+  SubmissionType,
+  Tone,
+} from './types';
+import { INTERIM_MEASURE_TYPE_LABELS, REQUEST_DECISION_LABELS, SUBMISSION_TYPE_LABELS } from './vocabulary';
+
+export { INTERIM_MEASURE_TYPE_LABELS, REQUEST_DECISION_LABELS };
+
+export const PARTY_DIRECTIVE_STATES = [
+  'not_yet_acted',
+  'fulfilled',
+  'wrong_document',
+  'joined_other',
+  'extension_granted',
+  'no_longer_required',
+] as const;
+export type PartyDirectiveState = (typeof PARTY_DIRECTIVE_STATES)[number];
+
+export const PARTY_SUMMARY_KINDS = [
+  'exempted',
+  'action_required',
+  'joined_no_further_action',
+  'fulfilled_all',
+  'not_yet_involved',
+] as const;
+export type PartySummaryKind = (typeof PARTY_SUMMARY_KINDS)[number];
+
+export const PARTY_DIRECTIVE_STATE_LABELS: Readonly<Record<PartyDirectiveState, string>> = {
+  not_yet_acted: 'טרם פעל',
+  fulfilled: 'קיים את ההוראה',
+  wrong_document: 'ההוראה לא קוימה',
+  joined_other: 'הצטרף לעמדת צד אחר',
+  extension_granted: 'קיבל ארכה',
+  no_longer_required: 'אינו נדרש עוד לפעול',
+};
+
+export const PARTY_ACTION_REQUIRED_TEXT: Readonly<Record<PartyDirectiveState, string>> = {
+  not_yet_acted: 'נדרשת הגשה',
+  fulfilled: 'אין פעולה נדרשת',
+  wrong_document: 'נדרש לברר או להגיש מסמך מתאים',
+  joined_other: 'אין פעולה נדרשת',
+  extension_granted: 'נדרשת הגשה עד המועד החדש',
+  no_longer_required: 'אין פעולה נדרשת',
+};
+
+/** States of a party that has nothing more to do on a directive. */
+const DONE_STATES: ReadonlySet<PartyDirectiveState> = new Set(['fulfilled', 'no_longer_required', 'joined_other']);
+
+/** Whether a party in this state still has to act on the directive. */
+export function partyStillToAct(state: PartyDirectiveState): boolean {
+  return !DONE_STATES.has(state);
+}
+
+export interface OpenDirectiveRow {
+  directiveId: string;
+  label: string;
+  status: DirectiveStatus;
+  requiredSubmissionType?: SubmissionType;
+  responsibleActorIds: string[];
+  responsibleLabels: string[];
+  fulfilledActorIds: string[];
+  fulfilledLabels: string[];
+  pendingResponsiblePartyIds: string[];
+  pendingLabels: string[];
+  nonMatchingSubmissionPartyIds: string[];
+  nonMatchingSubmissionLabels: string[];
+  joinedOnlyPartyIds: string[];
+  joinedOnlyLabels: string[];
+  blockedByLabels: string[];
+  dueDate?: string;
+}
+
+export interface PartyOnDirective {
+  actorId: string;
+  label: string;
+  state: PartyDirectiveState;
+  submittedLabel?: string;
+  extendedDueDate?: string;
+  personalDueDate?: string;
+}
+
+export interface PartyPendingItem {
+  directiveId: string;
+  directiveLabel: string;
+  state: 'not_yet_acted' | 'wrong_document' | 'extension_granted';
+  submittedLabel?: string;
+  personalDueDate?: string;
+}
+
+export type PartySummary =
+  | { kind: 'exempted' }
+  | { kind: 'action_required'; items: PartyPendingItem[] }
+  | { kind: 'joined_no_further_action'; joinedRespondentId: string }
+  | { kind: 'fulfilled_all' }
+  | { kind: 'not_yet_involved' };
+
+export interface InterimMeasureView {
+  id: string;
+  type: InterimMeasureType;
+  typeLabel: string;
+  status: InterimMeasureStatus;
+  isRequest: boolean;
+  requestResolution?: RequestDecision;
+  appliesToLabels: string[];
+  appliesToReliefLabels: string[];
+  supersededByTypeLabel?: string;
+  createdByEventId: string;
+}
+
+/** The directive is still to be complied with (open or partially fulfilled). */
+export function isOpenDirective(directive: Directive): boolean {
+  return directive.status === 'open' || directive.status === 'partially_fulfilled';
+}
+
+/**
+ * A party's name: its own label, or with genericLabels its position ("משיב 2", "העותר") so that a
+ * printed snapshot can leave names out. Respondents are looked up first; an unknown id is shown as is.
+ */
+export function partyDisplayLabel(state: CaseState, actorId: string, genericLabels: boolean): string {
+  const procedureType = state.case.procedureType;
+  const respondentIndex = state.respondents.findIndex((r) => r.id === actorId);
+  if (respondentIndex >= 0) {
+    const respondent = state.respondents[respondentIndex]!;
+    return genericLabels ? defaultRespondentLabel(respondentIndex, procedureType) : respondent.label;
+  }
+  const petitionerIndex = state.petitioners.findIndex((p) => p.id === actorId);
+  if (petitionerIndex >= 0) {
+    const petitioner = state.petitioners[petitionerIndex]!;
+    return genericLabels
+      ? defaultPetitionerLabel(petitionerIndex, state.petitioners.length, procedureType)
+      : petitioner.label;
+  }
+  return actorId;
+}
+
+function caseEvents(state: CaseState, events: readonly CaseEvent[]): CaseEvent[] {
+  return events.filter((event) => event.caseId === state.case.id && event.status === 'active');
+}
+
+/** Filings of this case that relate to the directive and name the party, in the given order. */
+function filingsOf(active: readonly CaseEvent[], directiveId: string, partyId: string): CaseEvent[] {
+  return active.filter(
+    (event) =>
+      event.relatedDirectiveIds.includes(directiveId) &&
+      event.actorIds.includes(partyId) &&
+      submissionKindOf(event) !== undefined,
+  );
+}
+
+function firstMismatchingFiling(
+  active: readonly CaseEvent[],
+  directive: Directive,
+  partyId: string,
+): CaseEvent | undefined {
+  return filingsOf(active, directive.id, partyId).find(
+    (event) => !submissionMatches(submissionKindOf(event), directive.requiredSubmissionType),
+  );
+}
+
+function submittedLabelOf(event: CaseEvent | undefined): string | undefined {
+  const kind = event ? submissionKindOf(event) : undefined;
+  return kind ? SUBMISSION_TYPE_LABELS[kind] : undefined;
+}
+
+/** One row per open or partially fulfilled directive, in the state's order. */
+export function openDirectiveRows(
+  state: CaseState,
+  genericLabels = false,
+  events: readonly CaseEvent[] = [],
+): OpenDirectiveRow[] {
+  const active = caseEvents(state, events);
+  const label = (id: string) => partyDisplayLabel(state, id, genericLabels);
+  const rows: OpenDirectiveRow[] = [];
+  for (const directive of state.directives) {
+    if (!isOpenDirective(directive)) continue;
+    const pending = directive.responsibleActorIds.filter((id) => !directive.fulfilledByActorIds.includes(id));
+    const joined = pending.filter(
+      (id) => state.respondents.find((r) => r.id === id)?.status === 'joined_other_respondent',
+    );
+    const mismatching = pending.filter(
+      (id) => !joined.includes(id) && firstMismatchingFiling(active, directive, id) !== undefined,
+    );
+    const blockedByLabels: string[] = [];
+    for (const dependencyId of directive.dependsOnDirectiveIds) {
+      const dependency = state.directives.find((d) => d.id === dependencyId);
+      if (dependency && dependency.status !== 'fulfilled') blockedByLabels.push(dependency.label);
+    }
+    const row: OpenDirectiveRow = {
+      directiveId: directive.id,
+      label: directive.label,
+      status: directive.status,
+      responsibleActorIds: [...directive.responsibleActorIds],
+      responsibleLabels: directive.responsibleActorIds.map(label),
+      fulfilledActorIds: [...directive.fulfilledByActorIds],
+      fulfilledLabels: directive.fulfilledByActorIds.map(label),
+      pendingResponsiblePartyIds: pending,
+      pendingLabels: pending.map(label),
+      nonMatchingSubmissionPartyIds: mismatching,
+      nonMatchingSubmissionLabels: mismatching.map(label),
+      joinedOnlyPartyIds: joined,
+      joinedOnlyLabels: joined.map(label),
+      blockedByLabels,
+    };
+    if (directive.requiredSubmissionType !== undefined) row.requiredSubmissionType = directive.requiredSubmissionType;
+    const dueDate = events.length > 0 ? directiveDueDateLedger(state, directive, events).own.dueDate : directive.dueDate;
+    if (dueDate !== undefined) row.dueDate = dueDate;
+    rows.push(row);
+  }
+  return rows;
+}
+
+/** The state and personal due date of each responsible party of one directive, in responsible order. */
+export function partyDirectiveStates(
+  state: CaseState,
+  directive: Directive,
+  events: readonly CaseEvent[],
+  genericLabels = false,
+): PartyOnDirective[] {
+  const active = caseEvents(state, events);
+  const ledger = directiveDueDateLedger(state, directive, events);
+  return directive.responsibleActorIds.map((actorId) => {
+    const respondentStatus = state.respondents.find((r) => r.id === actorId)?.status;
+    const entry: PartyOnDirective = {
+      actorId,
+      label: partyDisplayLabel(state, actorId, genericLabels),
+      state: 'not_yet_acted',
+    };
+    const extendedDueDate = extensionDueDateFromLedger(ledger, actorId);
+    if (respondentStatus === 'exempted_or_removed') {
+      entry.state = 'no_longer_required';
+    } else if (directive.fulfilledByActorIds.includes(actorId)) {
+      entry.state = 'fulfilled';
+      const submitted = submittedLabelOf(filingsOf(active, directive.id, actorId)[0]);
+      if (submitted !== undefined) entry.submittedLabel = submitted;
+    } else if (respondentStatus === 'joined_other_respondent') {
+      entry.state = 'joined_other';
+    } else {
+      const mismatch = firstMismatchingFiling(active, directive, actorId);
+      if (mismatch) {
+        entry.state = 'wrong_document';
+        const submitted = submittedLabelOf(mismatch);
+        if (submitted !== undefined) entry.submittedLabel = submitted;
+      } else if (extendedDueDate !== undefined) {
+        entry.state = 'extension_granted';
+        entry.extendedDueDate = extendedDueDate;
+      }
+    }
+    const personalDueDate = personalDueDateFromLedger(ledger, actorId);
+    if (personalDueDate !== undefined) entry.personalDueDate = personalDueDate;
+    return entry;
+  });
+}
+
+/** True when the parties' personal due dates are not all the same date. */
+export function personalDueDatesDiffer(parties: readonly PartyOnDirective[]): boolean {
+  const dates = new Set(parties.map((p) => p.personalDueDate).filter((d): d is string => !!d));
+  return dates.size > 1;
+}
+
+/** The earliest personal due date among the parties still to act that have one. */
+export function earliestPendingPersonalDueDate(parties: readonly PartyOnDirective[]): string | undefined {
+  let earliest: string | undefined;
+  for (const party of parties) {
+    if (!partyStillToAct(party.state) || !party.personalDueDate) continue;
+    if (earliest === undefined || party.personalDueDate < earliest) earliest = party.personalDueDate;
+  }
+  return earliest;
+}
+
+/** What one party still owes over the open directives, in the state's order. */
+export function partyPendingItems(state: CaseState, events: readonly CaseEvent[], partyId: string): PartyPendingItem[] {
+  const items: PartyPendingItem[] = [];
+  for (const directive of state.directives) {
+    if (!isOpenDirective(directive) || !directive.responsibleActorIds.includes(partyId)) continue;
+    const entry = partyDirectiveStates(state, directive, events).find((p) => p.actorId === partyId);
+    if (!entry) continue;
+    if (entry.state !== 'not_yet_acted' && entry.state !== 'wrong_document' && entry.state !== 'extension_granted') {
+      continue;
+    }
+    const item: PartyPendingItem = { directiveId: directive.id, directiveLabel: directive.label, state: entry.state };
+    if (entry.submittedLabel !== undefined) item.submittedLabel = entry.submittedLabel;
+    if (entry.personalDueDate !== undefined) item.personalDueDate = entry.personalDueDate;
+    items.push(item);
+  }
+  return items;
+}
+
+export function partyActionSummary(state: CaseState, events: readonly CaseEvent[], partyId: string): PartySummary {
+  const respondent = state.respondents.find((r) => r.id === partyId);
+  if (respondent?.status === 'exempted_or_removed') return { kind: 'exempted' };
+  const items = partyPendingItems(state, events, partyId);
+  if (items.length > 0) return { kind: 'action_required', items };
+  if (respondent?.status === 'joined_other_respondent' && respondent.joinedRespondentId) {
+    return { kind: 'joined_no_further_action', joinedRespondentId: respondent.joinedRespondentId };
+  }
+  if (state.directives.some((d) => d.responsibleActorIds.includes(partyId))) return { kind: 'fulfilled_all' };
+  return { kind: 'not_yet_involved' };
+}
+
+export function partyPendingItemText(item: PartyPendingItem): string {
+  switch (item.state) {
+    case 'not_yet_acted':
+      return `${item.directiveLabel} — טרם הוגש`;
+    case 'wrong_document':
+      return item.submittedLabel !== undefined
+        ? `${item.directiveLabel} — הוגש "${item.submittedLabel}", שאינו מקיים את ההוראה`
+        : `${item.directiveLabel} — הוגש מסמך שאינו מקיים את ההוראה`;
+    case 'extension_granted':
+      return `${item.directiveLabel} — קיבל ארכה, טרם הוגש`;
+  }
+}
+
+export function partySummaryLabel(summary: PartySummary): { label: string; tone: Tone } {
+  switch (summary.kind) {
+    case 'exempted':
+      return { label: 'ניתן פטור / הוסר מההליך', tone: 'neutral' };
+    case 'not_yet_involved':
+      return { label: 'טרם הוטלה עליו הוראה', tone: 'neutral' };
+    case 'joined_no_further_action':
+      return { label: 'הצטרף לעמדת צד אחר — אין פעולה נדרשת ממנו', tone: 'success' };
+    case 'fulfilled_all':
+      return { label: 'קיים את כל ההוראות שהוטלו עליו', tone: 'success' };
+    case 'action_required':
+      return { label: summary.items.map(partyPendingItemText).join(' · '), tone: 'warn' };
+  }
+}
+
+/** The interim measures for display: the active ones first, otherwise in the state's order. */
+export function interimMeasureViews(state: CaseState, genericLabels = false): InterimMeasureView[] {
+  const views = state.interimMeasures.map((measure): InterimMeasureView => {
+    const view: InterimMeasureView = {
+      id: measure.id,
+      type: measure.type,
+      typeLabel: INTERIM_MEASURE_TYPE_LABELS[measure.type],
+      status: measure.status,
+      isRequest: measure.type === 'request_pending',
+      appliesToLabels: measure.appliesToActorIds.map((id) => partyDisplayLabel(state, id, genericLabels)),
+      appliesToReliefLabels: measure.appliesToReliefIds.flatMap((id) => {
+        const relief = state.reliefs.find((r) => r.id === id);
+        return relief ? [relief.label] : [];
+      }),
+      createdByEventId: measure.createdByEventId,
+    };
+    if (measure.requestResolution !== undefined) view.requestResolution = measure.requestResolution;
+    if (measure.supersededByEventId !== undefined) {
+      const successor = state.interimMeasures.find((m) => m.createdByEventId === measure.supersededByEventId);
+      if (successor) view.supersededByTypeLabel = INTERIM_MEASURE_TYPE_LABELS[successor.type];
+    }
+    return view;
+  });
+  return [...views.filter((v) => v.status === 'active'), ...views.filter((v) => v.status !== 'active')];
+}
+
+/** The first active measure that is not a pending request. */
+export function firstActiveMeasureView(state: CaseState, genericLabels = false): InterimMeasureView | undefined {
+  return interimMeasureViews(state, genericLabels).find((v) => v.status === 'active' && !v.isRequest);
+}
+
+export function hasActiveInterimMeasure(state: CaseState): boolean {
+  return state.interimMeasures.some((m) => m.status === 'active' && m.type !== 'request_pending');
+}

@@ -1,0 +1,91 @@
+// The headline and one-line summary of a case, the Hebrew list joining, and the labels of the
+// derived statuses.
+
+import { interimMeasureViews, openDirectiveRows } from './directivePartyMatrix';
+import { countPhrase } from './formatDate';
+import type { CaseState } from './types';
+import { JUDGMENT_OUTCOME_LABELS } from './vocabulary';
+
+export { OVERALL_STATUS_LABELS } from './overallStatus';
+export {
+  DIRECTIVE_STATUS_LABELS,
+  DIRECTIVE_STATUS_TONES,
+  INTERIM_MEASURE_STATUS_LABELS,
+  JUDGMENT_OUTCOME_LABELS,
+  RELIEF_STATUS_LABELS,
+  RESPONDENT_STATUS_LABELS,
+  respondentStatusLabel,
+} from './vocabulary';
+
+/** "א", "א וב", "א, ב וג": the last item joined by "ו" written directly before it. */
+export function joinHebrewList(items: readonly string[]): string {
+  if (items.length === 0) return '';
+  if (items.length === 1) return items[0]!;
+  return `${items.slice(0, -1).join(', ')} ו${items[items.length - 1]!}`;
+}
+
+export interface CaseHeadline {
+  title: string;
+  subtitle: string;
+}
+
+export function caseHeadline(state: CaseState, genericLabels = false): CaseHeadline {
+  if (state.isConcluded) {
+    const tail = 'ראו את פירוט הסעדים וההוראות למצב הסופי.';
+    const outcome = state.concludedOutcome;
+    return {
+      title: 'ההליך הסתיים',
+      subtitle: outcome ? `תוצאה: ${JUDGMENT_OUTCOME_LABELS[outcome]}. ${tail}` : tail,
+    };
+  }
+
+  const rows = openDirectiveRows(state, genericLabels);
+  const unblocked = rows.filter((row) => row.blockedByLabels.length === 0);
+  const blocked = rows.filter((row) => row.blockedByLabels.length > 0);
+  const activeMeasure = interimMeasureViews(state, genericLabels).find((view) => view.status === 'active');
+  const liveReliefs = state.reliefs.filter((r) => r.status === 'live');
+  const requestPending = state.interimMeasures.some((m) => m.type === 'request_pending' && m.status === 'active');
+  const reviewCount = state.warnings.filter((w) => w.severity === 'needs_review').length;
+
+  const first = unblocked[0];
+  let title: string;
+  if (first) {
+    title =
+      first.pendingLabels.length > 0
+        ? `ממתינים ל${first.label} מ${joinHebrewList(first.pendingLabels)}`
+        : `ממתינים להשלמת ${first.label}`;
+  } else if (blocked[0]) {
+    title = `כל ההוראות הפתוחות חסומות — הבאה בתור: ${blocked[0].label}`;
+  } else if (requestPending) {
+    title = 'ממתינים להכרעת בית המשפט בבקשה לסעד זמני';
+  } else if (liveReliefs.length > 0) {
+    title = 'אין הוראה הממתינה כרגע';
+  } else {
+    title = 'טרם הוזנו אירועים משמעותיים בהליך זה';
+  }
+
+  const sentences: string[] = [];
+  if (first) {
+    const follower = blocked.find((row) => row.blockedByLabels.includes(first.label));
+    if (follower) {
+      const responsible =
+        follower.responsibleLabels.length > 0 ? joinHebrewList(follower.responsibleLabels) : 'הצד הרלוונטי';
+      sentences.push(`לאחר הגשת ${first.label}, יהיה על ${responsible} להגיש ${follower.label}.`);
+    }
+  }
+  if (liveReliefs.length > 0) {
+    const n = liveReliefs.length;
+    sentences.push(`${countPhrase(n, 'סעדים', 'סעד אחד')} עדיין ${n === 1 ? 'ממתין' : 'ממתינים'} להכרעה.`);
+  }
+  if (activeMeasure) sentences.push(`${activeMeasure.typeLabel} נותר בתוקף.`);
+  if (reviewCount > 0) {
+    sentences.push(`${countPhrase(reviewCount, 'נושאים', 'נושא אחד')} ${reviewCount === 1 ? 'דורש' : 'דורשים'} בירור.`);
+  }
+  return { title, subtitle: sentences.length > 0 ? sentences.join(' ') : 'אין פרטים נוספים כרגע.' };
+}
+
+/** The headline as one line: the title, a full stop, a space and the subtitle. */
+export function caseSummaryLine(state: CaseState, genericLabels = false): string {
+  const { title, subtitle } = caseHeadline(state, genericLabels);
+  return `${title}. ${subtitle}`;
+}

@@ -1,0 +1,365 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import {
+  buildAttentionItems,
+  describeEventImpact,
+  diffSinceLastVisit,
+  listAwaitingCourt,
+  suggestNextAction,
+} from '../../src/domain/caseChangeAnalyses';
+import { deriveCaseState } from '../../src/domain/deriveCaseState';
+import type { CaseEvent } from '../../src/domain/types';
+import { deepFreeze, History, makeCase } from './fixtures/directiveCase';
+
+const petition = makeCase('administrative_petition');
+
+describe('suggestNextAction', () => {
+  it('nothing open, or only blocked directives: no suggestion', () => {
+    const h = new History();
+    h.filed();
+    expect(suggestNextAction(h.state(petition), h.events)).toBeUndefined();
+    const first = h.responseOrdered('first', ['r1']);
+    h.responseOrdered('second', ['r2'], {}, { relatedDirectiveIds: [first] });
+    h.add('INTERIM_MEASURE_SUPERSEDED', { supersedesEventIds: ['first'] });
+    expect(suggestNextAction(h.state(petition), h.events)).toBeUndefined();
+  });
+
+  it.each([
+    ['a civil defence directive', 'civil_claim', undefined, 'STATEMENT_OF_RESPONSE_FILED', 'רשום שהוגש כתב הגנה'],
+    ['a petition response directive', 'administrative_petition', undefined, 'STATEMENT_OF_RESPONSE_FILED', 'רשום שהוגש כתב תשובה'],
+    ['a directive requiring a joined position', 'administrative_petition', 'joined_position', 'SUPPLEMENT_FILED', 'רשום עדכון'],
+    ['a directive requiring nothing in particular', 'administrative_petition', null, 'SUPPLEMENT_FILED', 'רשום עדכון'],
+    ['a directive requiring an update notice', 'administrative_petition', 'update_notice', 'UPDATE_NOTICE_FILED', 'רשום שהוגשה הודעה'],
+    ['a directive requiring a preliminary response', 'hcj_petition', 'preliminary_response', 'PRELIMINARY_RESPONSE_FILED', 'רשום שהוגשה תגובה מקדמית'],
+  ] as const)('%s', (_name, procedure, kind, eventType, label) => {
+    const h = new History();
+    h.filed();
+    if (kind === undefined) {
+      h.responseOrdered('order', ['r1']);
+    } else {
+      h.add('HEARING_DIRECTIVE_ISSUED', {
+        id: 'order',
+        payload: {
+          newDirective: {
+            label: 'הוראה 1',
+            requiredProductType: 'מסמך',
+            responsibleActorIds: ['r1'],
+            ...(kind ? { requiredSubmissionType: kind } : {}),
+          },
+        },
+      });
+    }
+    expect(suggestNextAction(h.state(makeCase(procedure)), h.events)).toEqual({
+      eventType,
+      directiveId: 'order_directive',
+      label,
+    });
+  });
+});
+
+describe('diffSinceLastVisit', () => {
+  const LEFT_AT = '2026-05-01T08:00:00.000Z';
+
+  function visitedThenChanged() {
+    const h = new History();
+    h.filed({ interim: true });
+    const order = h.responseOrdered('order', ['r1', 'r2'], { newDueDate: '2026-07-01' });
+    h.add('INTERIM_URGENT_ORDER_GRANTED', { id: 'urgent', relatedReliefIds: ['rel1'] });
+    return { h, order };
+  }
+  function after(h: History, type: Parameters<History['add']>[0], fields: Parameters<History['add']>[1] = {}) {
+    return h.add(type, { recordedAt: '2026-05-02T08:00:00.000Z', ...fields });
+  }
+
+  it('first visit: no lines', () => {
+    const { h } = visitedThenChanged();
+    expect(diffSinceLastVisit(petition, h.events, undefined)).toEqual([]);
+  });
+
+  it('nothing recorded since: no lines', () => {
+    const { h } = visitedThenChanged();
+    expect(diffSinceLastVisit(petition, h.events, LEFT_AT)).toEqual([]);
+  });
+
+  it('lists what changed since the user left the case, in order', () => {
+    const { h, order } = visitedThenChanged();
+    after(h, 'STATEMENT_OF_RESPONSE_FILED', { actorIds: ['r1', 'r2'], relatedDirectiveIds: [order] });
+    after(h, 'HEARING_DIRECTIVE_ISSUED', {
+      id: 'hearing',
+      payload: { newDirective: { label: 'השלמת טיעון', requiredProductType: 'השלמה', responsibleActorIds: ['p1'] } },
+    });
+    after(h, 'RELIEF_WITHDRAWN', { relatedReliefIds: ['rel2'] });
+    after(h, 'INTERIM_ORDER_GRANTED', { id: 'interim', relatedReliefIds: ['rel1'], supersedesEventIds: ['urgent'] });
+    const lines = diffSinceLastVisit(petition, deepFreeze(h.events), LEFT_AT);
+    expect(lines).toEqual([
+      'משרד הפנים: הוגש כתב תשובה',
+      'עיריית חיפה: הוגש כתב תשובה',
+      'ההוראה "כתב תשובה" קוימה',
+      'הוראה חדשה נפתחה: "השלמת טיעון"',
+      'סעד "סעד 2" סומן כ"נמחק"',
+      '"צו ארעי" בוטל',
+      '"צו ביניים" ניתן',
+    ]);
+  });
+
+  it('the conclusion of the case, and an order granted and expired meanwhile is not announced', () => {
+    const { h } = visitedThenChanged();
+    after(h, 'INTERIM_ORDER_GRANTED', { relatedReliefIds: ['rel2'] });
+    after(h, 'CASE_CONCLUDED', { payload: { judgmentOutcome: 'rejected' } });
+    expect(diffSinceLastVisit(petition, h.events, LEFT_AT)).toEqual([
+      'סעד "סעד 1" סומן כ"נדחה"',
+      'סעד "סעד 2" סומן כ"נדחה"',
+      'ההליך הסתיים',
+    ]);
+  });
+
+  it.each([
+    ['later', '2026-07-20', 'המועד להשלמת "כתב תשובה" הוארך'],
+    ['earlier', '2026-06-20', 'המועד להשלמת "כתב תשובה" עודכן'],
+  ])('a date moved %s', (_name, newDueDate, line) => {
+    const { h, order } = visitedThenChanged();
+    after(h, 'EXTENSION_GRANTED', { relatedDirectiveIds: [order], payload: { newDueDate } });
+    expect(diffSinceLastVisit(petition, h.events, LEFT_AT)).toEqual([line]);
+  });
+
+  it('a date given where there was none is updated, not extended; a cancelled directive is reported', () => {
+    const h = new History();
+    h.filed();
+    const order = h.responseOrdered('order', ['r1']);
+    h.responseOrdered('other', ['r2']);
+    after(h, 'EXTENSION_GRANTED', { relatedDirectiveIds: [order], payload: { newDueDate: '2026-07-20' } });
+    after(h, 'INTERIM_MEASURE_SUPERSEDED', { supersedesEventIds: ['other'] });
+    expect(diffSinceLastVisit(petition, h.events, LEFT_AT)).toEqual([
+      'המועד להשלמת "כתב תשובה" עודכן',
+      'ההוראה "כתב תשובה" בוטלה',
+    ]);
+  });
+
+  it('an event voided since the visit counts in neither state', () => {
+    const { h, order } = visitedThenChanged();
+    after(h, 'STATEMENT_OF_RESPONSE_FILED', { actorIds: ['r1'], relatedDirectiveIds: [order], status: 'voided' });
+    expect(diffSinceLastVisit(petition, h.events, LEFT_AT)).toEqual([]);
+  });
+});
+
+describe('buildAttentionItems', () => {
+  // 10:00 in Israel on Wednesday 1 July 2026.
+  const NOW = new Date('2026-07-01T07:00:00.000Z');
+
+  function itemsFor(dueDate: string, act: (h: History, id: string) => void = () => undefined) {
+    const h = new History();
+    h.filed();
+    const id = h.responseOrdered('order', ['r1'], { newDueDate: dueDate });
+    act(h, id);
+    return buildAttentionItems(h.state(petition), h.events, NOW);
+  }
+
+  it.each([
+    ['2026-07-01', { id: 'order_directive_r1_due_soon', tone: 'warn', text: 'משרד הפנים נדרש להגיש "כתב תשובה" היום (1.7.2026).' }],
+    ['2026-07-02', { id: 'order_directive_r1_due_soon', tone: 'warn', text: 'משרד הפנים נדרש להגיש "כתב תשובה" בעוד 1 יום (2.7.2026).' }],
+    ['2026-07-08', { id: 'order_directive_r1_due_soon', tone: 'warn', text: 'משרד הפנים נדרש להגיש "כתב תשובה" בעוד 7 ימים (8.7.2026).' }],
+    ['2026-06-30', { id: 'order_directive_r1_overdue', tone: 'danger', text: 'משרד הפנים באיחור בהגשת "כתב תשובה" של יום אחד (המועד היה 30.6.2026).' }],
+    ['2026-06-20', { id: 'order_directive_r1_overdue', tone: 'danger', text: 'משרד הפנים באיחור בהגשת "כתב תשובה" של 11 ימים (המועד היה 20.6.2026).' }],
+  ])('due %s', (date, item) => {
+    expect(itemsFor(date)).toEqual([item]);
+  });
+
+  it('nothing for a date more than seven days ahead', () => {
+    expect(itemsFor('2026-07-09')).toEqual([]);
+  });
+
+  it('each respondent is reminded of its own date', () => {
+    const h = new History();
+    h.filed();
+    const id = h.responseOrdered('order', ['r1', 'r2'], { newDueDate: '2026-06-30' });
+    h.extension(id, ['r2'], { newDueDate: '2026-07-03' });
+    expect(buildAttentionItems(h.state(petition), h.events, NOW).map((i) => i.id)).toEqual([
+      'order_directive_r1_overdue',
+      'order_directive_r2_due_soon',
+    ]);
+    h.statement(id, ['r1']);
+    expect(buildAttentionItems(h.state(petition), h.events, NOW).map((i) => i.text)).toEqual([
+      'עיריית חיפה נדרש להגיש "כתב תשובה" בעוד 2 ימים (3.7.2026).',
+    ]);
+  });
+
+  it('nothing for a directive no party still owes, nor for any date of a concluded case', () => {
+    expect(
+      itemsFor('2026-06-30', (h, id) =>
+        h.add('STATEMENT_OF_RESPONSE_FILED', { actorIds: ['r1'], relatedDirectiveIds: [id], payload: { joinedRespondentId: 'r2' } }),
+      ),
+    ).toEqual([]);
+    expect(itemsFor('2026-06-30', (h) => h.add('PARTY_REMOVED', { targetIds: ['r1'] }))).toEqual([]);
+    expect(itemsFor('2026-06-30', (h) => h.add('CASE_CONCLUDED', {}))).toEqual([]);
+  });
+
+  it('a directive naming nobody reminds "the responsible party"', () => {
+    const h = new History();
+    h.filed();
+    h.add('HEARING_DIRECTIVE_ISSUED', {
+      id: 'd',
+      payload: { newDirective: { label: 'הודעה', requiredProductType: 'הודעה', responsibleActorIds: [], dueDate: '2026-07-01' } },
+    });
+    expect(buildAttentionItems(h.state(petition), h.events, NOW)).toEqual([
+      { id: 'd_directive_unassigned_due_soon', tone: 'warn', text: 'הצד האחראי נדרש להגיש "הודעה" היום (1.7.2026).' },
+    ]);
+  });
+
+  it('a civil defence directive without a filing date cannot be computed', () => {
+    const h = new History();
+    h.filed();
+    h.responseOrdered('order', ['r1']);
+    expect(buildAttentionItems(h.state(makeCase('civil_claim')), h.events, NOW)).toEqual([
+      { id: 'order_directive_unknown_date', tone: 'warn', text: 'לא ניתן לחשב מועד יעד ל"כתב הגנה" - חסר תאריך הגשת כתב התביעה.' },
+    ]);
+  });
+
+  it('warnings come first, with their tone; blocked directives give no date items', () => {
+    const h = new History();
+    h.filed();
+    h.add('PRELIMINARY_RESPONSE_FILED', { actorIds: ['r1'] });
+    h.add('JUDGMENT_ISSUED', {});
+    const first = h.responseOrdered('first', ['r1'], { newDueDate: '2026-06-01' });
+    h.responseOrdered('second', ['r2'], { newDueDate: '2026-06-01' }, { relatedDirectiveIds: [first] });
+    h.add('INTERIM_MEASURE_SUPERSEDED', { supersedesEventIds: ['first'] });
+    const items = buildAttentionItems(h.state(petition), h.events, NOW);
+    expect(items.map((i) => i.tone)).toEqual(['danger', 'warn']);
+    expect(items[1]!.text).toContain('משרד הפנים סומן כמי שהגיש מענה');
+  });
+
+  it('flags a computed date counted over a year without recess data', () => {
+    vi.useFakeTimers();
+    vi.setSystemTime(new Date('2200-02-10T10:00:00.000Z'));
+    try {
+      const h = new History();
+      h.filed();
+      h.responseOrdered('order', ['r1']);
+      const items = buildAttentionItems(h.state(makeCase('civil_claim', { filingDate: '2199-12-15' })), h.events);
+      expect(items).toHaveLength(1);
+      expect(items[0]).toMatchObject({ id: 'order_directive_r1_due_soon', yearDataMissing: true });
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
+
+describe('listAwaitingCourt', () => {
+  it('lists live reliefs, pending requests and unanswered extension requests', () => {
+    const h = new History();
+    h.filed({ reliefs: 2 });
+    h.add('RELIEF_WITHDRAWN', { relatedReliefIds: ['rel2'] });
+    h.add('INTERIM_RELIEF_REQUESTED', { id: 'urgent_req', relatedReliefIds: ['rel1'], payload: { requestedAsUrgent: true } });
+    h.add('INTERIM_RELIEF_REQUESTED', { id: 'plain_req', targetIds: ['r1', 'r2'], relatedReliefIds: ['rel1'] });
+    h.add('PARTY_UNDERTAKING_RECORDED', { actorIds: ['r1'], relatedReliefIds: ['rel1'], dependsOnEventIds: ['plain_req'] });
+    const a = h.responseOrdered('a', ['r1']);
+    const b = h.responseOrdered('b', ['r2']);
+    h.add('EXTENSION_REQUESTED', { id: 'ext_a', relatedDirectiveIds: ['gone', a] });
+    h.add('EXTENSION_REQUESTED', { id: 'ext_b', relatedDirectiveIds: [b] });
+    h.add('EXTENSION_REQUESTED', { id: 'ext_none' });
+    h.extension(b, [], { newDueDate: '2026-09-01' });
+    expect(listAwaitingCourt(h.state(petition), h.events)).toEqual([
+      { id: 'rel1', kind: 'relief_on_merits', label: 'סעד 1', detail: 'טרם הוכרע' },
+      { id: 'urgent_req_interim_request', kind: 'interim_relief_request', label: 'בקשה לסעד זמני', detail: 'התבקש כדחוף' },
+      {
+        id: 'plain_req_interim_request',
+        kind: 'interim_relief_request',
+        label: 'בקשה לסעד זמני',
+        detail: 'הוכרעה חלקית — חלק מהבקשה עדיין פתוח',
+      },
+      { id: 'ext_a', kind: 'extension_request', label: 'בקשת ארכה', detail: 'בקשר ל"כתב תשובה"' },
+      { id: 'ext_none', kind: 'extension_request', label: 'בקשת ארכה' },
+    ]);
+  });
+});
+
+describe('describeEventImpact', () => {
+  function impact(h: History, candidate: CaseEvent, procedure = petition) {
+    const before = deriveCaseState(procedure, h.events);
+    const after = deriveCaseState(procedure, [...h.events, candidate]);
+    return describeEventImpact(before, after);
+  }
+  function candidate(h: History, type: CaseEvent['type'], fields: Parameters<History['add']>[1] = {}): CaseEvent {
+    const event = h.add(type, fields);
+    h.events.pop();
+    return event;
+  }
+
+  it('a statement of response that completes a directive', () => {
+    const h = new History();
+    h.filed();
+    h.responseOrdered('order', ['r1']);
+    expect(impact(h, candidate(h, 'STATEMENT_OF_RESPONSE_FILED', { actorIds: ['r1'], relatedDirectiveIds: ['order_directive'] }))).toEqual([
+      'משרד הפנים יעבור ל"הוגש כתב תשובה"',
+      'הוראת "כתב תשובה" תיסגר (קוימה)',
+    ]);
+  });
+
+  it('a filing before any order creates one new warning', () => {
+    const h = new History();
+    h.filed();
+    expect(impact(h, candidate(h, 'PRELIMINARY_RESPONSE_FILED', { actorIds: ['r1'] }))).toEqual([
+      'משרד הפנים יעבור ל"הוגשה תגובה מקדמית"',
+      'ייווצרו נושא הדורש בירור',
+    ]);
+  });
+
+  it('new directives, date changes, partial fulfilment, cancellation and reliefs', () => {
+    const h = new History();
+    h.filed();
+    h.responseOrdered('a', ['r1', 'r2'], { newDueDate: '2026-07-01' });
+    h.responseOrdered('b', ['r1']);
+    // r2 is already required to respond, so only the directive is new.
+    expect(impact(h, candidate(h, 'RESPONSE_ORDERED', { id: 'c', actorIds: ['r2'] }))).toEqual([
+      'הוראת "כתב תשובה" תיפתח',
+    ]);
+    expect(impact(h, candidate(h, 'EXTENSION_GRANTED', { relatedDirectiveIds: ['a_directive'], payload: { newDueDate: '2026-07-09' } }))).toEqual([
+      'המועד עבור "כתב תשובה" יתעדכן',
+    ]);
+    expect(impact(h, candidate(h, 'STATEMENT_OF_RESPONSE_FILED', { actorIds: ['r2'], relatedDirectiveIds: ['a_directive'] }))).toEqual([
+      'עיריית חיפה יעבור ל"הוגש כתב תשובה"',
+      'הוראת "כתב תשובה" תעבור ל"קוים חלקית"',
+    ]);
+    expect(impact(h, candidate(h, 'INTERIM_MEASURE_SUPERSEDED', { supersedesEventIds: ['b'] }))).toEqual([
+      'הוראת "כתב תשובה" תבוטל',
+    ]);
+    expect(impact(h, candidate(h, 'RELIEF_MARKED_MOOT_CONFIRMED', { relatedReliefIds: ['rel1'] }))).toEqual([
+      'הסעד "סעד 1" יעבור ל"התייתר"',
+      'ייווצרו נושא הדורש בירור',
+    ]);
+  });
+
+  it('interim measures: a new order, a superseded one, and decisions on requests', () => {
+    const h = new History();
+    h.filed({ interim: true });
+    h.add('INTERIM_URGENT_ORDER_GRANTED', { id: 'urgent', relatedReliefIds: ['rel1'] });
+    expect(
+      impact(h, candidate(h, 'INTERIM_ORDER_GRANTED', { relatedReliefIds: ['rel1'], supersedesEventIds: ['urgent'] })),
+    ).toEqual(['האמצעי הזמני הקיים יוחלף', '"צו ביניים" ייכנס לתוקף']);
+    expect(
+      impact(h, candidate(h, 'INTERIM_RELIEF_REQUEST_DECIDED', { dependsOnEventIds: ['ev_filed'], payload: { requestDecision: 'denied' } })),
+    ).toEqual(['הבקשה לסעד זמני נדחתה']);
+    expect(impact(h, candidate(h, 'CASE_CONCLUDED', {}))).toEqual([
+      'הסעד "סעד 1" יעבור ל"בוטל"',
+      'הסעד "סעד 2" יעבור ל"בוטל"',
+      'הבקשה לסעד זמני פקע עם סיום ההליך',
+      'ההליך יסומן כסגור',
+    ]);
+  });
+});
+
+describe('fixed clock', () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    // 00:30 in Israel on Sunday 25 October 2026, the night the clocks go back.
+    vi.setSystemTime(new Date('2026-10-24T21:30:00.000Z'));
+  });
+  afterEach(() => vi.useRealTimers());
+
+  it('counts from the local date on the night of the autumn clock change', () => {
+    const h = new History();
+    h.filed();
+    h.responseOrdered('order', ['r1'], { newDueDate: '2026-10-24' });
+    expect(buildAttentionItems(h.state(petition), h.events).map((i) => i.text)).toEqual([
+      'משרד הפנים באיחור בהגשת "כתב תשובה" של יום אחד (המועד היה 24.10.2026).',
+    ]);
+  });
+});

@@ -1,0 +1,274 @@
+import { describe, expect, it } from 'vitest';
+import {
+  computedDirectiveDueDate,
+  daysUntilDue,
+  directiveDueDateProvenance,
+  dueDateProvenanceText,
+  effectiveDirectiveDueDate,
+  effectiveDirectiveDueDateInfo,
+  isDueDateOverdue,
+  resolveDirectiveDueDate,
+  resolveDirectiveRuleAnchor,
+} from '../../src/domain/directiveDueDates';
+import { partyDirectiveStates } from '../../src/domain/directivePartyMatrix';
+import { deepFreeze, directiveOf, History, makeCase } from './fixtures/directiveCase';
+
+describe('resolveDirectiveDueDate', () => {
+  it('computes the statement of defence from the filing date with the summer recess left out', () => {
+    const h = new History();
+    h.filed();
+    const id = h.responseOrdered('order', ['r1']);
+    const state = h.state(makeCase('civil_claim', { filingDate: '2026-06-01' }));
+    const resolved = resolveDirectiveDueDate(state, directiveOf(state, id), deepFreeze(h.events));
+    expect(resolved).toMatchObject({ kind: 'computed', date: '2026-09-16', anchorDate: '2026-06-01', yearDataMissing: false });
+    expect(resolved.kind === 'computed' && resolved.rule.id).toBe('civil_defense_statement');
+  });
+
+  it('names the missing filing date when the claim has none', () => {
+    const h = new History();
+    h.filed();
+    const id = h.responseOrdered('order', ['r1']);
+    const state = h.state(makeCase('civil_claim'));
+    const resolved = resolveDirectiveDueDate(state, directiveOf(state, id), h.events);
+    expect(resolved).toMatchObject({ kind: 'unknown', missingInfo: 'תאריך הגשת כתב התביעה' });
+    expect(computedDirectiveDueDate(state, directiveOf(state, id), h.events)).toBeUndefined();
+  });
+
+  it('keeps an internal reminder as its own kind while the rule date stays available', () => {
+    const h = new History();
+    h.filed();
+    const id = h.responseOrdered('order', ['r1'], { newDueDate: '2026-08-01', newDueDateSource: 'internal' });
+    const state = h.state(makeCase('civil_claim', { filingDate: '2026-06-01' }));
+    const directive = directiveOf(state, id);
+    expect(resolveDirectiveDueDate(state, directive, h.events)).toEqual({ kind: 'internal', date: '2026-08-01' });
+    expect(computedDirectiveDueDate(state, directive, h.events)).toMatchObject({
+      date: '2026-09-16',
+      anchorDate: '2026-06-01',
+    });
+  });
+
+  it.each([
+    ['court-set', { newDueDate: '2026-07-10', newDueDateSource: 'explicit' as const }, { kind: 'explicit', date: '2026-07-10' }],
+    ['without a source', { newDueDate: '2026-07-10' }, { kind: 'explicit', date: '2026-07-10' }],
+    ['without any date in a petition', {}, { kind: 'none' }],
+  ])('a petition directive %s', (_name, payload, expected) => {
+    const h = new History();
+    h.filed();
+    const id = h.responseOrdered('order', ['r1'], payload);
+    const state = h.state(makeCase('administrative_petition'));
+    expect(resolveDirectiveDueDate(state, directiveOf(state, id), h.events)).toEqual(expected);
+  });
+
+  it('carries the missing-year flag of a count that crosses a year without recess data', () => {
+    const h = new History();
+    h.filed();
+    const id = h.responseOrdered('order', ['r1']);
+    const state = h.state(makeCase('civil_claim', { filingDate: '2199-12-15' }));
+    const resolved = resolveDirectiveDueDate(state, directiveOf(state, id), h.events);
+    expect(resolved).toMatchObject({ kind: 'computed', yearDataMissing: true });
+    expect(effectiveDirectiveDueDateInfo(state, directiveOf(state, id), h.events)).toMatchObject({
+      yearDataMissing: true,
+    });
+  });
+});
+
+describe('resolveDirectiveRuleAnchor', () => {
+  function defenceFiled(fields: { occurredAt?: string; recordedAt: string }) {
+    const h = new History();
+    h.filed();
+    const id = h.responseOrdered('order', ['r1']);
+    h.statement(id, ['r1'], { id: 'defence', ...fields });
+    return { h, state: h.state(makeCase('civil_claim', { filingDate: '2026-06-01' })) };
+  }
+
+  it('takes the service of the defence from the occurrence date of the closing filing', () => {
+    const { h, state } = defenceFiled({ occurredAt: '2026-07-02', recordedAt: '2026-07-05T10:00:00.000Z' });
+    expect(resolveDirectiveRuleAnchor(state, h.events, 'defenseServedDate')).toBe('2026-07-02');
+  });
+
+  it('takes the local calendar date of the recording instant when no occurrence date was given', () => {
+    // 22:30 UTC on 5 October is 01:30 on 6 October in Israel.
+    const { h, state } = defenceFiled({ recordedAt: '2026-10-05T22:30:00.000Z' });
+    expect(resolveDirectiveRuleAnchor(state, h.events, 'defenseServedDate')).toBe('2026-10-06');
+  });
+
+  it('has no service date while the defence directive is open or its closing event is missing', () => {
+    const h = new History();
+    h.filed();
+    h.responseOrdered('order', ['r1']);
+    const state = h.state(makeCase('civil_claim', { filingDate: '2026-06-01' }));
+    expect(resolveDirectiveRuleAnchor(state, h.events, 'defenseServedDate')).toBeUndefined();
+    const closed = defenceFiled({ recordedAt: '2026-07-05T10:00:00.000Z' });
+    const withoutClosing = closed.h.events.filter((e) => e.id !== 'defence');
+    expect(resolveDirectiveRuleAnchor(closed.state, withoutClosing, 'defenseServedDate')).toBeUndefined();
+    expect(resolveDirectiveRuleAnchor(closed.state, closed.h.events, 'filingDate')).toBe('2026-06-01');
+    expect(resolveDirectiveRuleAnchor(closed.state, closed.h.events, 'evidenceHearingDate')).toBeUndefined();
+  });
+});
+
+describe('personal due dates and the effective date', () => {
+  function twoRespondents() {
+    const h = new History();
+    h.filed();
+    const id = h.responseOrdered('order', ['r1', 'r2'], { newDueDate: '2026-07-01', newDueDateSource: 'explicit' });
+    return { h, id };
+  }
+  const petition = makeCase('administrative_petition');
+
+  function personal(h: History, id: string) {
+    const state = h.state(petition);
+    const parties = partyDirectiveStates(state, directiveOf(state, id), h.events);
+    return Object.fromEntries(parties.map((p) => [p.actorId, [p.state, p.personalDueDate]]));
+  }
+  function effective(h: History, id: string) {
+    const state = h.state(petition);
+    return effectiveDirectiveDueDate(state, directiveOf(state, id), h.events);
+  }
+
+  it('an extension for one respondent moves only that respondent, never the other', () => {
+    const { h, id } = twoRespondents();
+    h.extension(id, ['r1'], { newDueDate: '2026-07-15', changeReason: 'extension_decision', decisionDate: '2026-06-20' });
+    expect(personal(h, id)).toEqual({
+      r1: ['extension_granted', '2026-07-15'],
+      r2: ['not_yet_acted', '2026-07-01'],
+    });
+    const state = h.state(petition);
+    const resolved = resolveDirectiveDueDate(state, directiveOf(state, id), h.events);
+    expect(resolved).toEqual({ kind: 'explicit', date: '2026-07-01' });
+    expect(directiveDueDateProvenance(directiveOf(state, id), resolved)).toBeUndefined();
+    // While both still owe it, the earlier date counts.
+    expect(effective(h, id)).toBe('2026-07-01');
+  });
+
+  it.each([
+    ['the respondent without the extension files', 'r2', '2026-07-15'],
+    ['the extended respondent files', 'r1', '2026-07-01'],
+  ])('after %s the remaining party’s date counts', (_name, filer, expected) => {
+    const { h, id } = twoRespondents();
+    h.extension(id, ['r1'], { newDueDate: '2026-07-15' });
+    h.statement(id, [filer]);
+    expect(effective(h, id)).toBe(expected);
+  });
+
+  it('two extensions with different dates: the earlier while both owe, the later once the first has filed', () => {
+    const { h, id } = twoRespondents();
+    h.extension(id, ['r1'], { newDueDate: '2026-07-10' });
+    h.extension(id, ['r2'], { newDueDate: '2026-07-20' });
+    expect(effective(h, id)).toBe('2026-07-10');
+    h.statement(id, ['r1']);
+    expect(effective(h, id)).toBe('2026-07-20');
+  });
+
+  it.each([
+    ['names every responsible party', ['r1', 'r2'], 'extension_granted'],
+    ['names nobody', [], 'not_yet_acted'],
+    ['names only a party that is not responsible', ['p1'], 'not_yet_acted'],
+  ])('an extension that %s moves the directive date for all', (_name, actorIds, partyState) => {
+    const { h, id } = twoRespondents();
+    h.extension(id, actorIds, { newDueDate: '2026-07-15', changeReason: 'extension_decision', decisionDate: '2026-06-20' });
+    expect(personal(h, id)).toEqual({ r1: [partyState, '2026-07-15'], r2: [partyState, '2026-07-15'] });
+    const state = h.state(petition);
+    const resolved = resolveDirectiveDueDate(state, directiveOf(state, id), h.events);
+    expect(resolved).toMatchObject({ kind: 'explicit', date: '2026-07-15' });
+    expect(directiveDueDateProvenance(directiveOf(state, id), resolved)).toBe('נקבע בהחלטה מיום 20.6.2026');
+    expect(effective(h, id)).toBe('2026-07-15');
+  });
+
+  it('a later decision for everyone that shortens the date also binds a party extended before', () => {
+    const { h, id } = twoRespondents();
+    h.extension(id, ['r1'], { newDueDate: '2026-07-20' });
+    h.extension(id, [], { newDueDate: '2026-07-05' });
+    expect(personal(h, id)).toEqual({ r1: ['not_yet_acted', '2026-07-05'], r2: ['not_yet_acted', '2026-07-05'] });
+  });
+
+  it('a party whose extension is reverted falls back to the directive date', () => {
+    const { h, id } = twoRespondents();
+    h.extension(id, ['r1'], { newDueDate: '2026-07-15' });
+    h.extension(id, ['r1'], { revertToComputed: true });
+    expect(personal(h, id)).toEqual({ r1: ['not_yet_acted', '2026-07-01'], r2: ['not_yet_acted', '2026-07-01'] });
+  });
+
+  it('reverting the whole directive clears its date and every personal date', () => {
+    const { h, id } = twoRespondents();
+    h.extension(id, ['r1'], { newDueDate: '2026-07-15' });
+    h.extension(id, [], { revertToComputed: true });
+    expect(personal(h, id)).toEqual({ r1: ['not_yet_acted', undefined], r2: ['not_yet_acted', undefined] });
+    const state = h.state(petition);
+    expect(resolveDirectiveDueDate(state, directiveOf(state, id), h.events)).toEqual({ kind: 'none' });
+  });
+
+  it('an extension recorded before the directive existed, or voided, changes nothing', () => {
+    const h = new History();
+    h.filed();
+    h.add('EXTENSION_GRANTED', { actorIds: ['r1'], relatedDirectiveIds: ['order_directive'], payload: { newDueDate: '2026-09-01' } });
+    const id = h.responseOrdered('order', ['r1', 'r2'], { newDueDate: '2026-07-01' });
+    h.add('EXTENSION_GRANTED', {
+      actorIds: ['r2'],
+      relatedDirectiveIds: [id],
+      status: 'voided',
+      payload: { newDueDate: '2026-09-09' },
+    });
+    expect(personal(h, id)).toEqual({ r1: ['not_yet_acted', '2026-07-01'], r2: ['not_yet_acted', '2026-07-01'] });
+  });
+
+  it('reads the dates of a hearing directive from its own entry of the decision', () => {
+    const h = new History();
+    h.filed();
+    h.add('HEARING_DIRECTIVE_ISSUED', {
+      id: 'hearing',
+      payload: {
+        newDirectives: [
+          { label: 'השלמת טיעון', requiredProductType: 'השלמה', responsibleActorIds: ['r1'], dueDate: '2026-07-01' },
+          { label: 'הודעת עדכון', requiredProductType: 'הודעה', responsibleActorIds: ['r1', 'r2'], dueDate: '2026-08-01' },
+        ],
+      },
+    });
+    h.extension('hearing_directive_1', ['r2'], { newDueDate: '2026-08-20' });
+    expect(personal(h, 'hearing_directive_1')).toEqual({
+      r1: ['not_yet_acted', '2026-08-01'],
+      r2: ['extension_granted', '2026-08-20'],
+    });
+    expect(personal(h, 'hearing_directive_0')).toEqual({ r1: ['not_yet_acted', '2026-07-01'] });
+  });
+});
+
+describe('provenance texts', () => {
+  it.each([
+    ['extension_decision', '2026-08-03', 'נקבע בהחלטה מיום 3.8.2026'],
+    ['court_decision', '2026-12-25', 'נקבע בהחלטה מיום 25.12.2026'],
+    ['court_decision', undefined, 'עודכן ידנית'],
+    ['party_agreement', '2026-08-03', 'עודכן ידנית'],
+    ['manual_correction', undefined, 'עודכן ידנית'],
+    [undefined, undefined, 'עודכן ידנית'],
+  ] as const)('%s with decision date %s', (reason, decisionDate, expected) => {
+    expect(dueDateProvenanceText(reason, decisionDate)).toBe(expected);
+  });
+
+  it('a date set when the directive was created has no provenance', () => {
+    const h = new History();
+    h.filed();
+    const id = h.responseOrdered('order', ['r1'], { newDueDate: '2026-07-01' });
+    const state = h.state(makeCase('administrative_petition'));
+    const directive = directiveOf(state, id);
+    expect(directiveDueDateProvenance(directive, resolveDirectiveDueDate(state, directive, h.events))).toBeUndefined();
+  });
+});
+
+describe('days until a due date', () => {
+  // Israel moves to summer time on Friday 27 March 2026 and back on Sunday 25 October 2026.
+  it.each([
+    ['late evening, same day', '2026-06-30T20:59:00.000Z', '2026-06-30', 0],
+    ['late evening, the day before', '2026-06-30T20:59:00.000Z', '2026-06-29', -1],
+    ['just after local midnight', '2026-06-30T21:01:00.000Z', '2026-06-30', -1],
+    ['just after local midnight, next day', '2026-06-30T21:01:00.000Z', '2026-07-01', 0],
+    ['across the spring change', '2026-03-26T22:30:00.000Z', '2026-03-28', 1],
+    ['across the spring change, a week', '2026-03-26T22:30:00.000Z', '2026-04-03', 7],
+    ['back across the spring change', '2026-03-28T09:00:00.000Z', '2026-03-20', -8],
+    ['across the autumn change', '2026-10-24T21:30:00.000Z', '2026-10-26', 1],
+    ['across the autumn change, two weeks', '2026-10-20T12:00:00.000Z', '2026-11-03', 14],
+    ['back across the autumn change', '2026-10-26T05:00:00.000Z', '2026-10-24', -2],
+  ])('%s', (_name, now, date, expected) => {
+    expect(daysUntilDue(date, new Date(now))).toBe(expected);
+    expect(isDueDateOverdue(date, new Date(now))).toBe(expected < 0);
+  });
+});
