@@ -4,7 +4,7 @@
 
 import { applyLegalDateRule, findLegalDateRuleForDirective, type LegalDateRule } from './courtCalendar';
 import { directiveDueDateLedger } from './directiveDueDateLedger';
-import { earliestPendingPersonalDueDate, partyDirectiveStates, personalDueDatesDiffer } from './directivePartyMatrix';
+import { partyDirectiveStates, partyStillToAct } from './directivePartyMatrix';
 import { daysFromToday, formatDate } from './formatDate';
 import { localDateOfInstant } from './localDate';
 import type { CaseEvent, CaseState, ChangeReason, Directive } from './types';
@@ -115,8 +115,10 @@ export function resolvedDate(resolved: ResolvedDueDate): string | undefined {
 }
 
 /**
- * The date that counts for a directive as a whole: when the responsible parties' personal dates
- * differ, the earliest one among the parties still to act; otherwise the resolved date.
+ * The date that counts for a directive as a whole: the earliest date among the responsible parties
+ * still to act, each at its personal date or, without one, at the directive's resolved date; the
+ * resolved date when no party still owes it. While all parties keep the directive's date this is
+ * the resolved date; once their dates differ it is the earliest one still owed.
  */
 export function effectiveDirectiveDueDateInfo(
   state: CaseState,
@@ -124,15 +126,17 @@ export function effectiveDirectiveDueDateInfo(
   events: readonly CaseEvent[],
 ): EffectiveDueDate | undefined {
   const resolved = resolveDirectiveDueDate(state, directive, events);
-  const fromResolution = (): EffectiveDueDate | undefined => {
-    const date = resolvedDate(resolved);
-    if (date === undefined) return undefined;
-    return { date, yearDataMissing: resolved.kind === 'computed' && resolved.yearDataMissing };
-  };
-  const parties = partyDirectiveStates(state, directive, events);
-  if (!personalDueDatesDiffer(parties)) return fromResolution();
-  const earliest = earliestPendingPersonalDueDate(parties);
-  return earliest !== undefined ? { date: earliest, yearDataMissing: false } : fromResolution();
+  const date = resolvedDate(resolved);
+  const fallback: EffectiveDueDate | undefined =
+    date === undefined ? undefined : { date, yearDataMissing: resolved.kind === 'computed' && resolved.yearDataMissing };
+  let earliest: EffectiveDueDate | undefined;
+  for (const party of partyDirectiveStates(state, directive, events)) {
+    if (!partyStillToAct(party.state)) continue;
+    const candidate =
+      party.personalDueDate !== undefined ? { date: party.personalDueDate, yearDataMissing: false } : fallback;
+    if (candidate && (earliest === undefined || candidate.date < earliest.date)) earliest = candidate;
+  }
+  return earliest ?? fallback;
 }
 
 export function effectiveDirectiveDueDate(

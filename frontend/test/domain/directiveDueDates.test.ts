@@ -211,6 +211,31 @@ describe('personal due dates and the effective date', () => {
     expect(personal(h, id)).toEqual({ r1: ['not_yet_acted', '2026-07-01'], r2: ['not_yet_acted', '2026-07-01'] });
   });
 
+  it('a computed date applies to the parties without a date of their own', () => {
+    const h = new History();
+    h.filed();
+    const id = h.responseOrdered('order', ['r1', 'r2']);
+    h.extension(id, ['r1'], { newDueDate: '2026-08-02' });
+    const civil = makeCase('civil_claim', { filingDate: '2026-06-01' });
+    const effectiveNow = () => {
+      const state = h.state(civil);
+      return effectiveDirectiveDueDateInfo(state, directiveOf(state, id), h.events);
+    };
+    // The court gave r1 a date before the computed one: that is the date still owed first.
+    expect(effectiveNow()).toEqual({ date: '2026-08-02', yearDataMissing: false });
+    h.statement(id, ['r1']);
+    expect(effectiveNow()).toEqual({ date: '2026-09-16', yearDataMissing: false });
+    h.extension(id, ['r2'], { newDueDate: '2026-10-01' });
+    expect(effectiveNow()).toEqual({ date: '2026-10-01', yearDataMissing: false });
+  });
+
+  it('parties that each got the same date of their own owe that date', () => {
+    const { h, id } = twoRespondents();
+    h.extension(id, ['r1'], { newDueDate: '2026-06-20' });
+    h.extension(id, ['r2'], { newDueDate: '2026-06-20' });
+    expect(effective(h, id)).toBe('2026-06-20');
+  });
+
   it('reads the dates of a hearing directive from its own entry of the decision', () => {
     const h = new History();
     h.filed();
