@@ -54,87 +54,55 @@ export const HEBREW_CALENDAR_LAST_YEAR = 2100;
 /** Days from 14 Nisan to 1 Tishrei of the following Hebrew year: Nisan to Elul always last 177 days. */
 const NISAN_14_TO_NEXT_TISHREI_1 = 164;
 
-interface HebrewDay {
-  year: number;
-  day: number;
+/** The Hebrew year that begins in the autumn of a Gregorian year. */
+const HEBREW_YEAR_OFFSET = 3761;
+
+/** Day number of 1 Tishrei of the Hebrew year 1 (7 October 3761 BCE in the Julian calendar). */
+const HEBREW_EPOCH_DAY_NUMBER = -1373427 - 719163;
+
+/**
+ * Days from the Hebrew epoch to the new year of a Hebrew year before the length correction: the day
+ * of the molad of Tishrei moved by six hours (a molad at or after noon puts the new year a day
+ * later), then moved off a Sunday, a Wednesday or a Friday. Parts are 1/1080 of an hour; a lunar
+ * month is 29 days, 12 hours and 793 parts.
+ */
+function hebrewElapsedDays(hebrewYear: number): number {
+  const monthsElapsed = Math.floor((235 * hebrewYear - 234) / 19);
+  const partsElapsed = 12084 + 13753 * monthsElapsed;
+  const days = 29 * monthsElapsed + Math.floor(partsElapsed / 25920);
+  return (3 * (days + 1)) % 7 < 3 ? days + 1 : days;
 }
 
-function hebrewCalendarFormatter(): Intl.DateTimeFormat | null {
-  try {
-    const formatter = new Intl.DateTimeFormat('en-u-ca-hebrew-nu-latn', {
-      timeZone: 'UTC',
-      year: 'numeric',
-      month: 'numeric',
-      day: 'numeric',
-    });
-    // An engine without the Hebrew calendar falls back to the Gregorian one without saying so.
-    return formatter.resolvedOptions().calendar === 'hebrew' ? formatter : null;
-  } catch {
-    return null;
-  }
+/** The delay that keeps every Hebrew year between 353 and 385 days long. */
+function hebrewYearLengthCorrection(hebrewYear: number): number {
+  const previous = hebrewElapsedDays(hebrewYear - 1);
+  const current = hebrewElapsedDays(hebrewYear);
+  const next = hebrewElapsedDays(hebrewYear + 1);
+  if (next - current === 356) return 2;
+  if (current - previous === 382) return 1;
+  return 0;
 }
 
-const MS_PER_DAY = 86_400_000;
-
-function hebrewDayOf(formatter: Intl.DateTimeFormat, dayNumber: number): HebrewDay | null {
-  // Noon UTC keeps the instant well inside its Gregorian day.
-  const parts = formatter.formatToParts(new Date(dayNumber * MS_PER_DAY + MS_PER_DAY / 2));
-  const year = Number(parts.find((p) => p.type === 'year')?.value);
-  const day = Number(parts.find((p) => p.type === 'day')?.value);
-  if (!Number.isInteger(year) || !Number.isInteger(day)) return null;
-  return { year, day };
+/** Day number of 1 Tishrei, the Hebrew new year, of a Hebrew year. */
+export function hebrewNewYearDayNumber(hebrewYear: number): number {
+  return HEBREW_EPOCH_DAY_NUMBER + hebrewElapsedDays(hebrewYear) + hebrewYearLengthCorrection(hebrewYear);
 }
 
 /**
  * The Sukkot recess (14 to 22 Tishrei) and the Passover recess (14 to 21 Nisan) of a Gregorian year,
- * read from the engine's Hebrew calendar; null when the engine has no Hebrew calendar or answers
- * anything that does not hold together.
+ * by the arithmetic of the fixed Hebrew calendar. The engine's own Hebrew calendar is not used:
+ * older ICU data, as in the WebKitGTK engine of the desktop window, places some years a day late.
  */
 export function recessYearFromHebrewCalendar(year: number): CourtRecessYear | null {
   if (!Number.isInteger(year) || year < 1 || year > 9999) return null;
-  const formatter = hebrewCalendarFormatter();
-  if (formatter === null) return null;
-  try {
-    // 1 Tishrei, the Hebrew new year, falls between 5 September and 5 October: the first day of
-    // that window on which the Hebrew year number has grown by one.
-    let low = dayNumberOf(year, 9, 1);
-    let high = dayNumberOf(year, 10, 10);
-    const before = hebrewDayOf(formatter, low);
-    const after = hebrewDayOf(formatter, high);
-    if (before === null || after === null) return null;
-    if (after.year !== year + 3761 || before.year !== after.year - 1) return null;
-    while (high - low > 1) {
-      const middle = Math.floor((low + high) / 2);
-      const probe = hebrewDayOf(formatter, middle);
-      if (probe === null) return null;
-      if (probe.year === after.year) high = middle;
-      else low = middle;
-    }
-    const tishrei1 = high;
-    const sukkotStart = tishrei1 + 13;
-    const sukkotEnd = tishrei1 + 21;
-    const passoverStart = tishrei1 - NISAN_14_TO_NEXT_TISHREI_1;
-    const passoverEnd = passoverStart + 7;
-    const expected: readonly [number, number, number][] = [
-      [tishrei1, after.year, 1],
-      [sukkotStart, after.year, 14],
-      [sukkotEnd, after.year, 22],
-      [passoverStart, before.year, 14],
-      [passoverEnd, before.year, 21],
-    ];
-    for (const [dayNumber, hebrewYear, hebrewDay] of expected) {
-      const actual = hebrewDayOf(formatter, dayNumber);
-      if (actual === null || actual.year !== hebrewYear || actual.day !== hebrewDay) return null;
-    }
-    return {
-      sukkotStart: isoDateOfDayNumber(sukkotStart),
-      sukkotEnd: isoDateOfDayNumber(sukkotEnd),
-      passoverStart: isoDateOfDayNumber(passoverStart),
-      passoverEnd: isoDateOfDayNumber(passoverEnd),
-    };
-  } catch {
-    return null;
-  }
+  const tishrei1 = hebrewNewYearDayNumber(year + HEBREW_YEAR_OFFSET);
+  const passoverStart = tishrei1 - NISAN_14_TO_NEXT_TISHREI_1;
+  return {
+    sukkotStart: isoDateOfDayNumber(tishrei1 + 13),
+    sukkotEnd: isoDateOfDayNumber(tishrei1 + 21),
+    passoverStart: isoDateOfDayNumber(passoverStart),
+    passoverEnd: isoDateOfDayNumber(passoverStart + 7),
+  };
 }
 
 function buildRecessCalendar(): Readonly<Partial<Record<number, Readonly<CourtRecessYear>>>> {

@@ -58,6 +58,28 @@ describe('recess calendar', () => {
     }
   });
 
+  it('agrees with the Hebrew calendar of the platform for every year from 2000 to 2100', () => {
+    // This test runtime's ICU data is recent; the desktop engine's older ICU places 2046 a day late,
+    // which is why the table is computed by arithmetic rather than by Intl.
+    const hebrew = new Intl.DateTimeFormat('en-u-ca-hebrew-nu-latn', {
+      timeZone: 'UTC',
+      month: 'long',
+      day: 'numeric',
+    });
+    const hebrewDate = (date: string) => {
+      const parts = hebrew.formatToParts(new Date(`${date}T12:00:00Z`));
+      return `${parts.find((p) => p.type === 'day')?.value} ${parts.find((p) => p.type === 'month')?.value}`;
+    };
+    for (let year = HEBREW_CALENDAR_FIRST_YEAR; year <= HEBREW_CALENDAR_LAST_YEAR; year++) {
+      const row = recessYearFromHebrewCalendar(year);
+      expect(row && hebrewDate(row.sukkotStart), String(year)).toBe('14 Tishri');
+      expect(row && hebrewDate(row.sukkotEnd), String(year)).toBe('22 Tishri');
+      expect(row && hebrewDate(row.passoverStart), String(year)).toBe('14 Nisan');
+      expect(row && hebrewDate(row.passoverEnd), String(year)).toBe('21 Nisan');
+      expect(COURT_RECESS_CALENDAR[year]).toEqual(row);
+    }
+  });
+
   it('computes every year from 2000 to 2100 and no other', () => {
     const years = Object.keys(COURT_RECESS_CALENDAR).map(Number);
     expect(years[0]).toBe(HEBREW_CALENDAR_FIRST_YEAR);
@@ -89,6 +111,7 @@ describe('recess calendar', () => {
     [2000, '2000-04-20', '2000-09-30'],
     [2019, '2019-04-20', '2019-09-30'],
     [2023, '2023-04-06', '2023-09-16'],
+    [2046, '2046-04-21', '2046-10-01'],
   ])('places the recesses of %i around its holidays', (year, passoverDay1, newYear) => {
     const row = COURT_RECESS_CALENDAR[year];
     expect(row?.passoverStart).toBe(addCalendarDays(passoverDay1, -1));
