@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 export TZ := Asia/Jerusalem
 
-.PHONY: run test bootstrap frontend native test-frontend test-native lint bench clean
+.PHONY: run test bootstrap frontend native test-frontend test-e2e test-native lint bench clean
 
 bootstrap:
 	@scripts/bootstrap.sh
@@ -24,7 +24,11 @@ test-native: native
 lint: bootstrap
 	cd frontend && npm run lint
 
-test: test-frontend frontend test-native
+# The built front end in browser mode, driven in Debian's Chromium; screenshots go to test-artifacts/e2e/.
+test-e2e: frontend
+	cd frontend && npm run test:e2e
+
+test: test-frontend frontend test-e2e test-native
 
 # Until the desktop window exists, the program runs in browser mode: the built front end, served
 # on this machine only, keeping its cases in the browser's IndexedDB.
@@ -34,6 +38,7 @@ run: frontend
 
 bench: native frontend
 	cd frontend && npm run bench
+	cd frontend && node bench/homeList.bench.mjs
 	@for b in $(BUILD_DIR)/*_bench; do [ -x "$$b" ] && "$$b"; done; true
 
 clean:

@@ -2,12 +2,43 @@
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import type { Plugin } from 'vite';
 
 // Every date rule of the program counts in the user's local calendar; the tests pin it to Israel.
 process.env.TZ = 'Asia/Jerusalem';
 
+// The Heebo variable font, served from /fonts/: its Hebrew and Latin files, copied from the font package.
+const HEEBO_FILES: Record<string, string> = {
+  'heebo-hebrew.woff2': 'heebo-hebrew-wght-normal.woff2',
+  'heebo-latin.woff2': 'heebo-latin-wght-normal.woff2',
+};
+
+function heeboFonts(): Plugin {
+  const source = (file: string) =>
+    fileURLToPath(new URL(`./node_modules/@fontsource-variable/heebo/files/${file}`, import.meta.url));
+  return {
+    name: 'heebo-fonts',
+    configureServer(server) {
+      server.middlewares.use((req, res, next) => {
+        const match = /^\/fonts\/([a-z-]+\.woff2)$/.exec(req.url ?? '');
+        const file = match ? HEEBO_FILES[match[1]!] : undefined;
+        if (!file) return next();
+        res.setHeader('Content-Type', 'font/woff2');
+        res.end(readFileSync(source(file)));
+      });
+    },
+    generateBundle() {
+      for (const [name, file] of Object.entries(HEEBO_FILES)) {
+        this.emitFile({ type: 'asset', fileName: `fonts/${name}`, source: readFileSync(source(file)) });
+      }
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [react(), tailwindcss()],
+  plugins: [react(), tailwindcss(), heeboFonts()],
   build: { outDir: 'dist', emptyOutDir: true },
   test: {
     include: ['test/**/*.test.ts', 'test/**/*.test.tsx'],

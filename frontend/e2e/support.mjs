@@ -1,0 +1,92 @@
+/* global URL */
+// Shared pieces of the end-to-end runs: a static server for the built front end on 127.0.0.1 (with the
+// page served for every route, as the window does), and Debian's Chromium started headless with a fresh
+// profile. Never a downloaded browser.
+
+import { createServer } from 'node:http';
+import { mkdtempSync, readFileSync, rmSync, statSync, mkdirSync } from 'node:fs';
+import { extname, join, normalize, resolve, dirname } from 'node:path';
+import { tmpdir } from 'node:os';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const DIST_DIR = resolve(here, '../dist');
+export const ARTIFACTS_DIR = resolve(here, '../../test-artifacts/e2e');
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.svg': 'image/svg+xml',
+  '.woff2': 'font/woff2',
+  '.json': 'application/json',
+  '.mjs': 'text/javascript; charset=utf-8',
+};
+
+export function startStaticServer(root = DIST_DIR) {
+  const index = readFileSync(join(root, 'index.html'));
+  const server = createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url ?? '/', 'http://127.0.0.1').pathname);
+    const file = normalize(join(root, path));
+    if (file.startsWith(root) && path !== '/') {
+      try {
+        if (statSync(file).isFile()) {
+          res.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' });
+          res.end(readFileSync(file));
+          return;
+        }
+      } catch {
+        // not a file: fall through to the page
+      }
+      if (path.startsWith('/assets/') || path.startsWith('/fonts/')) {
+        res.writeHead(404);
+        res.end();
+        return;
+      }
+    }
+    res.writeHead(200, { 'Content-Type': TYPES['.html'] });
+    res.end(index);
+  });
+  return new Promise((resolvePromise) => {
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      resolvePromise({ url: `http://127.0.0.1:${port}`, close: () => new Promise((r) => server.close(r)) });
+    });
+  });
+}
+
+export const CHROMIUM_ARGS = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+/** Chromium with a fresh profile folder; `close` ends it and removes the folder. */
+export async function launchBrowser(viewport = { width: 1280, height: 800 }) {
+  const profile = mkdtempSync(join(tmpdir(), 'orvalin-e2e-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: CHROMIUM_ARGS,
+    viewport,
+    locale: 'he-IL',
+    timezoneId: 'Asia/Jerusalem',
+  });
+  return {
+    context,
+    async close() {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+export function screenshotPath(name) {
+  mkdirSync(ARTIFACTS_DIR, { recursive: true });
+  return join(ARTIFACTS_DIR, `${name}.png`);
+}

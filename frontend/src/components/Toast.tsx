@@ -1,0 +1,59 @@
+// A short message strip at the bottom of the window, with an optional Undo.
+
+import { useEffect, useState } from 'react';
+
+export const TOAST_DURATION_MS = 6000;
+
+export interface ToastValue {
+  message: string;
+  undo?: () => Promise<unknown>;
+}
+
+export function Toast({ toast, onDismiss }: { toast: ToastValue; onDismiss: () => void }) {
+  const [undoing, setUndoing] = useState(false);
+  const [undoFailed, setUndoFailed] = useState(false);
+
+  useEffect(() => {
+    const timer = setTimeout(onDismiss, TOAST_DURATION_MS);
+    return () => clearTimeout(timer);
+    // A new toast value restarts the timer; a new dismiss callback for the same toast does not.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [toast]);
+
+  const runUndo = async () => {
+    if (!toast.undo) return;
+    setUndoing(true);
+    setUndoFailed(false);
+    try {
+      await toast.undo();
+      onDismiss();
+    } catch {
+      setUndoFailed(true);
+      setUndoing(false);
+    }
+  };
+
+  return (
+    <div className="pointer-events-none fixed inset-x-0 bottom-6 z-[1100] flex justify-center px-4">
+      <div
+        role="status"
+        className="pointer-events-auto flex items-center gap-3 rounded-lg bg-ink px-4 py-2.5 text-sm text-white shadow-lg"
+      >
+        <span>{undoFailed ? 'הביטול נכשל - נסה שוב.' : toast.message}</span>
+        {toast.undo && (
+          <button
+            type="button"
+            disabled={undoing}
+            onClick={() => void runUndo()}
+            className="rounded-sm px-2 py-1 font-semibold underline disabled:opacity-70"
+          >
+            {undoing ? 'מבטל…' : 'בטל (Undo)'}
+          </button>
+        )}
+        <button type="button" aria-label="סגור הודעה" onClick={onDismiss} className="rounded-sm px-2 py-1">
+          ✕
+        </button>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,90 @@
+// Sorting, searching and filtering of the home page's case rows. Nothing about a case is computed here
+// beyond that; the rows come ready from the list loader.
+
+import type { CaseSummary, Urgency } from '../domain/caseSummary';
+
+export type SortMode = 'updated' | 'dueDate' | 'status';
+export type CaseFilter = 'all' | 'in_progress' | 'awaiting' | 'overdue' | 'concluded';
+
+export const SORT_OPTIONS: readonly { value: SortMode; label: string }[] = [
+  { value: 'updated', label: 'עדכון אחרון' },
+  { value: 'dueDate', label: 'דחיפות ומועד קרוב' },
+  { value: 'status', label: 'סטטוס' },
+];
+
+export const FILTER_OPTIONS: readonly { value: CaseFilter; label: string }[] = [
+  { value: 'all', label: 'הכל' },
+  { value: 'in_progress', label: 'פעיל' },
+  { value: 'awaiting', label: 'ממתין' },
+  { value: 'overdue', label: 'באיחור' },
+  { value: 'concluded', label: 'הסתיים' },
+];
+
+export const URGENCY_LABELS: Readonly<Record<Urgency, string>> = {
+  overdue: 'באיחור',
+  today: 'היום',
+  soon: 'דחוף',
+  upcoming: 'קרוב',
+  none: 'ללא דחיפות',
+  concluded: 'הסתיים',
+};
+
+function compareText(a: string, b: string): number {
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+const updatedDescending = (a: CaseSummary, b: CaseSummary) => compareText(b.updatedAt, a.updatedAt);
+const openFirst = (a: CaseSummary, b: CaseSummary) => Number(a.isConcluded) - Number(b.isConcluded);
+
+export function sortRows(rows: readonly CaseSummary[], mode: SortMode): CaseSummary[] {
+  const copy = [...rows];
+  switch (mode) {
+    case 'updated':
+      return copy.sort(updatedDescending);
+    case 'status':
+      return copy.sort((a, b) => openFirst(a, b) || updatedDescending(a, b));
+    case 'dueDate':
+      return copy.sort((a, b) => {
+        const byKind = openFirst(a, b);
+        if (byKind) return byKind;
+        if (a.nearestDueDate && b.nearestDueDate) {
+          return compareText(a.nearestDueDate, b.nearestDueDate) || updatedDescending(a, b);
+        }
+        if (a.nearestDueDate) return -1;
+        if (b.nearestDueDate) return 1;
+        return updatedDescending(a, b);
+      });
+  }
+}
+
+export function searchRows(rows: readonly CaseSummary[], searchText: string): CaseSummary[] {
+  const needle = searchText.trim().toLowerCase();
+  if (!needle) return [...rows];
+  return rows.filter((row) => `${row.alias} ${row.courtGeneral ?? ''}`.toLowerCase().includes(needle));
+}
+
+export function passesFilter(row: CaseSummary, filter: CaseFilter): boolean {
+  switch (filter) {
+    case 'all':
+      return true;
+    case 'in_progress':
+      return !row.isConcluded && row.overallStatus === 'in_progress';
+    case 'awaiting':
+      return (
+        !row.isConcluded && (row.overallStatus === 'awaiting_party' || row.overallStatus === 'awaiting_court')
+      );
+    case 'overdue':
+      return !row.isConcluded && row.isOverdue;
+    case 'concluded':
+      return row.isConcluded;
+  }
+}
+
+export function visibleRows(
+  rows: readonly CaseSummary[],
+  sortMode: SortMode,
+  searchText: string,
+  filter: CaseFilter,
+): CaseSummary[] {
+  return searchRows(sortRows(rows, sortMode), searchText).filter((row) => passesFilter(row, filter));
+}

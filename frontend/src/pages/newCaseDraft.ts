@@ -1,0 +1,306 @@
+// The new-case wizard's form and how it becomes a case record and its first events. Pure: no React,
+// no storage, so the rules can be checked on their own.
+
+import type {
+  CaseEvent,
+  CaseRecord,
+  InitialReliefStatus,
+  InitialSetupRelief,
+  InitialSetupRespondent,
+  PartyKind,
+  ProcedureType,
+} from '../domain/types';
+import { defaultPetitionerLabel, defaultReliefLabel, defaultRespondentLabel } from '../domain/factories';
+import { procedureVocabulary } from '../domain/vocabulary';
+import { countPhrase } from '../components/BackButton';
+
+export const ALIAS_MAX = 80;
+export const COURT_MAX = 120;
+export const RELIEF_LABEL_MAX = 100;
+export const RELIEF_DESCRIPTION_MAX = 200;
+export const PARTY_LABEL_MAX = 200;
+/** An event names at most 200 parties, so a side may have at most that many rows. */
+export const PARTY_ROWS_MAX = 200;
+export const RELIEF_ROWS_MAX = 200;
+export const CLAIM_AMOUNT_MAX = 1_000_000_000;
+export const CLAIM_AMOUNT_TOO_LARGE_TEXT = 'סכום התביעה גבוה מדי: הסכום המרבי הוא 1,000,000,000 ש"ח.';
+export const UNNAMED_CASE_ALIAS = 'הליך ללא כינוי';
+
+export interface PartyRow {
+  id: string;
+  label: string;
+  touched: boolean;
+  partyKind?: PartyKind;
+}
+
+export interface ReliefRow {
+  id: string;
+  label: string;
+  description: string;
+  alsoInterim: boolean;
+  initialStatus: InitialReliefStatus;
+}
+
+export type ProceduralState = 'none' | 'response_ordered';
+
+export interface NewCaseForm {
+  alias: string;
+  procedureType: ProcedureType;
+  court: string;
+  petitioners: PartyRow[];
+  respondents: PartyRow[];
+  reliefs: ReliefRow[];
+  interimRequested: boolean;
+  filingDate: string;
+  /** Digits with at most one decimal point (agorot), as the user typed them. */
+  claimAmountText: string;
+  proceduralState: ProceduralState;
+  orderedRespondents: string[];
+  responseDueDate: string;
+}
+
+export const PROCEDURE_CHOICES: readonly { value: ProcedureType; label: string; description: string }[] = [
+  { value: 'civil_claim', label: 'תביעה אזרחית (סד"א)', description: 'בית משפט שלום/מחוזי - תובע/ים כנגד נתבע/ים' },
+  { value: 'administrative_petition', label: 'עתירה מנהלית (עת"ם)', description: 'בית משפט לעניינים מנהליים' },
+  { value: 'hcj_petition', label: 'עתירה לבג"ץ', description: 'בית המשפט העליון בשבתו כבג"ץ' },
+  { value: 'administrative_appeal', label: 'ערעור מנהלי', description: 'ערעור על החלטת בית דין/ועדת ערר' },
+];
+
+export const PARTY_KIND_CHOICES: readonly { value: PartyKind; label: string }[] = [
+  { value: 'public_authority', label: 'רשות ציבורית' },
+  { value: 'private', label: 'גורם פרטי' },
+  { value: 'state', label: 'המדינה' },
+];
+
+export const INITIAL_STATUS_CHOICES: readonly { value: InitialReliefStatus; label: string }[] = [
+  { value: 'live', label: 'טרם הוכרע' },
+  { value: 'interim_granted', label: 'ניתן זמנית' },
+  { value: 'denied', label: 'נדחה' },
+  { value: 'granted', label: 'התקבל' },
+  { value: 'moot_user_confirmed', label: 'התייתר' },
+];
+
+export function newPartyRow(newId: (prefix: string) => string): PartyRow {
+  return { id: newId('party'), label: '', touched: false };
+}
+
+export function newReliefRow(newId: (prefix: string) => string, index: number): ReliefRow {
+  return {
+    id: newId('reliefDraft'),
+    label: defaultReliefLabel(index),
+    description: '',
+    alsoInterim: false,
+    initialStatus: 'live',
+  };
+}
+
+export function initialForm(newId: (prefix: string) => string): NewCaseForm {
+  return {
+    alias: '',
+    procedureType: 'civil_claim',
+    court: '',
+    petitioners: [newPartyRow(newId)],
+    respondents: [newPartyRow(newId), newPartyRow(newId)],
+    reliefs: [newReliefRow(newId, 0)],
+    interimRequested: false,
+    filingDate: '',
+    claimAmountText: '',
+    proceduralState: 'none',
+    orderedRespondents: [],
+    responseDueDate: '',
+  };
+}
+
+export function petitionerDefault(form: NewCaseForm, index: number): string {
+  return defaultPetitionerLabel(index, form.petitioners.length, form.procedureType);
+}
+
+export function respondentDefault(form: NewCaseForm, index: number): string {
+  return defaultRespondentLabel(index, form.procedureType);
+}
+
+export function shownPetitionerLabel(form: NewCaseForm, index: number): string {
+  const row = form.petitioners[index]!;
+  return row.touched ? row.label : petitionerDefault(form, index);
+}
+
+export function shownRespondentLabel(form: NewCaseForm, index: number): string {
+  const row = form.respondents[index]!;
+  return row.touched ? row.label : respondentDefault(form, index);
+}
+
+/**
+ * Keeps the digits and the first decimal point, with at most two digits after it (agorot). Separators
+ * and anything else typed are dropped, so "120,000.50" stays 120000.50.
+ */
+export function cleanAmountText(text: string): string {
+  let whole = '';
+  let fraction: string | undefined;
+  for (const ch of text) {
+    if (ch >= '0' && ch <= '9') {
+      if (fraction === undefined) whole += ch;
+      else if (fraction.length < 2) fraction += ch;
+    } else if (ch === '.' && fraction === undefined) {
+      fraction = '';
+    }
+  }
+  whole = whole.replace(/^0+(?=\d)/, '').slice(0, 13);
+  return fraction === undefined ? whole : `${whole}.${fraction}`;
+}
+
+function groupThousands(digits: string): string {
+  return digits.replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+}
+
+/** The amount with comma thousands separators, its decimal part as typed. */
+export function showAmount(cleaned: string): string {
+  if (!cleaned) return '';
+  const [whole = '', fraction] = cleaned.split('.');
+  const grouped = groupThousands(whole);
+  return fraction === undefined ? grouped : `${grouped || '0'}.${fraction}`;
+}
+
+export function parseAmount(cleaned: string): number | undefined {
+  if (!cleaned || cleaned === '.') return undefined;
+  const value = Number(cleaned.endsWith('.') ? cleaned.slice(0, -1) : cleaned);
+  return Number.isFinite(value) ? value : undefined;
+}
+
+export function claimAmountTooLarge(form: NewCaseForm): boolean {
+  if (form.procedureType !== 'civil_claim') return false;
+  const value = parseAmount(form.claimAmountText);
+  return value !== undefined && value > CLAIM_AMOUNT_MAX;
+}
+
+export function summaryText(form: NewCaseForm): string {
+  const vocabulary = procedureVocabulary(form.procedureType);
+  const petitioners = countPhrase(
+    form.petitioners.length,
+    vocabulary.petitioner.nounPlural,
+    `${vocabulary.petitioner.nounSingular} אחד`,
+  );
+  const respondents = countPhrase(
+    form.respondents.length,
+    vocabulary.respondent.nounPlural,
+    `${vocabulary.respondent.nounSingular} אחד`,
+  );
+  const reliefCount = form.reliefs.filter((relief) => relief.label.trim() !== '').length;
+  const reliefs = countPhrase(reliefCount, 'סעדים', 'סעד אחד');
+  const parts = [`${vocabulary.displayLabel} ובה ${petitioners}, ${respondents} ו${reliefs}.`];
+  if (form.interimRequested) parts.push('קיימת בקשה לסעד זמני.');
+  if (form.proceduralState === 'response_ordered' && form.orderedRespondents.length > 0) {
+    parts.push(`כבר ניתנה החלטה המורה על ${vocabulary.responseDirectiveLabel}.`);
+  } else {
+    parts.push(`טרם הוזנה החלטה המורה על ${vocabulary.responseDirectiveLabel} ולכן אין כרגע מועד מחייב במערכת.`);
+  }
+  return parts.join(' ');
+}
+
+export interface BuiltCase {
+  caseRecord: CaseRecord;
+  firstEvent: CaseEvent;
+  /** Respondent ids of the record for the chosen rows, in the order chosen; none → no response order. */
+  orderedRespondentIds: string[];
+}
+
+const NO_IDS = () => ({
+  actorIds: [] as string[],
+  targetIds: [] as string[],
+  relatedReliefIds: [] as string[],
+  relatedDirectiveIds: [] as string[],
+  supersedesEventIds: [] as string[],
+  dependsOnEventIds: [] as string[],
+});
+
+export function buildCase(
+  form: NewCaseForm,
+  caseId: string,
+  firstEventId: string,
+  now: () => string,
+): BuiltCase {
+  const petitioners = form.petitioners.map((row, n) => ({
+    id: `${caseId}_p${n}`,
+    label: row.label.trim() || petitionerDefault(form, n),
+  }));
+  const respondentIdByRow = new Map<string, string>();
+  const respondents = form.respondents.map((row, n): InitialSetupRespondent => {
+    const respondent: InitialSetupRespondent = {
+      id: `${caseId}_r${n}`,
+      label: row.label.trim() || respondentDefault(form, n),
+    };
+    if (row.partyKind) respondent.partyKind = row.partyKind;
+    respondentIdByRow.set(row.id, respondent.id);
+    return respondent;
+  });
+  const reliefs = form.reliefs
+    .filter((row) => row.label.trim() !== '')
+    .map((row, n): InitialSetupRelief => {
+      const relief: InitialSetupRelief = { id: `${caseId}_rel${n}`, label: row.label };
+      const description = row.description.trim();
+      if (description) relief.description = description;
+      relief.alsoInterimRelief = row.alsoInterim;
+      relief.initialStatus = row.initialStatus;
+      return relief;
+    });
+
+  const caseRecord: CaseRecord = {
+    id: caseId,
+    alias: form.alias.trim() || UNNAMED_CASE_ALIAS,
+    procedureType: form.procedureType,
+    createdAt: now(),
+  };
+  const court = form.court.trim();
+  if (court) caseRecord.courtGeneral = court;
+  if (form.filingDate) caseRecord.filingDate = form.filingDate;
+  const amount = parseAmount(form.claimAmountText);
+  if (form.procedureType === 'civil_claim' && amount !== undefined && amount > 0) {
+    caseRecord.claimAmount = amount;
+  }
+
+  const firstEvent: CaseEvent = {
+    id: firstEventId,
+    caseId,
+    type: 'PETITION_FILED',
+    recordedAt: now(),
+    ...NO_IDS(),
+    status: 'active',
+    payload: {
+      initialSetup: {
+        petitioners,
+        respondents,
+        reliefs,
+        interimReliefRequested: form.interimRequested,
+      },
+    },
+  };
+  if (form.filingDate) firstEvent.occurredAt = form.filingDate;
+
+  const orderedRespondentIds =
+    form.proceduralState === 'response_ordered'
+      ? form.orderedRespondents.flatMap((rowId) => {
+          const id = respondentIdByRow.get(rowId);
+          return id === undefined ? [] : [id];
+        })
+      : [];
+  return { caseRecord, firstEvent, orderedRespondentIds };
+}
+
+export function buildResponseOrder(
+  form: NewCaseForm,
+  caseId: string,
+  eventId: string,
+  recordedAt: string,
+  actorIds: string[],
+): CaseEvent {
+  const event: CaseEvent = {
+    id: eventId,
+    caseId,
+    type: 'RESPONSE_ORDERED',
+    recordedAt,
+    ...NO_IDS(),
+    actorIds,
+    status: 'active',
+  };
+  if (form.responseDueDate) event.payload = { newDueDate: form.responseDueDate };
+  return event;
+}

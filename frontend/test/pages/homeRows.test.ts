@@ -1,0 +1,87 @@
+import { describe, expect, it } from 'vitest';
+import type { CaseSummary } from '../../src/domain/caseSummary';
+import { passesFilter, searchRows, sortRows, visibleRows, type CaseFilter } from '../../src/pages/homeRows';
+
+function row(id: string, extra: Partial<CaseSummary> = {}): CaseSummary {
+  return {
+    id,
+    alias: id,
+    procedureType: 'תביעה אזרחית',
+    stageLabel: 'בטיפול',
+    overallStatus: 'in_progress',
+    isConcluded: false,
+    liveReliefCount: 0,
+    activeDirectiveCount: 0,
+    hasActiveInterim: false,
+    isOverdue: false,
+    urgency: 'none',
+    updatedAt: '2026-05-01T10:00:00.000Z',
+    ...extra,
+  };
+}
+
+const TODAY = '2026-05-03T10:00:00.000Z';
+const rows = [
+  row('late-date', { nearestDueDate: '2027-01-01', updatedAt: '2026-01-01T00:00:00.000Z' }),
+  row('no-date-today', { updatedAt: TODAY }),
+  row('concluded', { isConcluded: true, overallStatus: 'concluded', urgency: 'concluded', nearestDueDate: '2026-01-01', isOverdue: true, updatedAt: '2026-05-04T00:00:00.000Z' }),
+  row('early-date-old', { nearestDueDate: '2026-05-05', updatedAt: '2026-02-01T00:00:00.000Z' }),
+  row('early-date-new', { nearestDueDate: '2026-05-05', updatedAt: '2026-03-01T00:00:00.000Z' }),
+  row('no-date-old', { updatedAt: '2026-04-01T00:00:00.000Z' }),
+];
+
+describe('home rows', () => {
+  it('dueDate: open before concluded, dated before undated, date ascending, then latest change first', () => {
+    expect(sortRows(rows, 'dueDate').map((r) => r.id)).toEqual([
+      'early-date-new',
+      'early-date-old',
+      'late-date',
+      'no-date-today',
+      'no-date-old',
+      'concluded',
+    ]);
+  });
+
+  it('status: open first, then latest change; updated: latest change first', () => {
+    expect(sortRows(rows, 'status').map((r) => r.id)).toEqual([
+      'no-date-today',
+      'no-date-old',
+      'early-date-new',
+      'early-date-old',
+      'late-date',
+      'concluded',
+    ]);
+    expect(sortRows(rows, 'updated').map((r) => r.id)[0]).toBe('concluded');
+  });
+
+  it('search matches alias and court, ignores surrounding spaces and Latin letter case', () => {
+    const list = [row('a', { alias: 'תביעה ACME', courtGeneral: 'שלום תל אביב' }), row('b', { alias: 'עתירה' })];
+    expect(searchRows(list, '  acme ').map((r) => r.id)).toEqual(['a']);
+    expect(searchRows(list, 'תל אביב').map((r) => r.id)).toEqual(['a']);
+    expect(searchRows(list, '   ').map((r) => r.id)).toEqual(['a', 'b']);
+    expect(searchRows(list, 'ACME שלום').map((r) => r.id)).toEqual(['a']);
+  });
+
+  it.each<[CaseFilter, string[]]>([
+    ['all', ['active', 'party', 'court', 'overdue', 'concluded-overdue']],
+    ['in_progress', ['active']],
+    ['awaiting', ['party', 'court', 'overdue']],
+    ['overdue', ['overdue']],
+    ['concluded', ['concluded-overdue']],
+  ])('filter %s keeps %j', (filter, expected) => {
+    const list = [
+      row('active'),
+      row('party', { overallStatus: 'awaiting_party' }),
+      row('court', { overallStatus: 'awaiting_court' }),
+      row('overdue', { overallStatus: 'awaiting_party', isOverdue: true, urgency: 'overdue' }),
+      row('concluded-overdue', { overallStatus: 'concluded', isConcluded: true, isOverdue: true, urgency: 'concluded' }),
+    ];
+    expect(list.filter((r) => passesFilter(r, filter)).map((r) => r.id)).toEqual(expected);
+  });
+
+  it('never changes the loaded list', () => {
+    const frozen = Object.freeze([...rows]);
+    visibleRows(frozen, 'dueDate', 'x', 'all');
+    expect(frozen.map((r) => r.id)[0]).toBe('late-date');
+  });
+});

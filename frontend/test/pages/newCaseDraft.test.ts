@@ -1,0 +1,168 @@
+import { describe, expect, it } from 'vitest';
+import { caseEventSchema, caseRecordSchema } from '../../src/domain/schemas';
+import {
+  buildCase,
+  buildResponseOrder,
+  claimAmountTooLarge,
+  cleanAmountText,
+  initialForm,
+  newReliefRow,
+  showAmount,
+  shownPetitionerLabel,
+  shownRespondentLabel,
+  summaryText,
+  type NewCaseForm,
+} from '../../src/pages/newCaseDraft';
+
+function idMaker() {
+  let n = 0;
+  return (prefix: string) => `${prefix}_${++n}`;
+}
+
+const NOW = '2026-05-03T08:00:00.000Z';
+const build = (form: NewCaseForm) => buildCase(form, 'case_x', 'ev_1', () => NOW);
+
+describe('new-case form', () => {
+  it('an untouched form writes a civil claim with the default names and no response order', () => {
+    const built = build(initialForm(idMaker()));
+    expect(built.caseRecord).toEqual({
+      id: 'case_x',
+      alias: 'הליך ללא כינוי',
+      procedureType: 'civil_claim',
+      createdAt: NOW,
+    });
+    expect(built.firstEvent).toEqual({
+      id: 'ev_1',
+      caseId: 'case_x',
+      type: 'PETITION_FILED',
+      recordedAt: NOW,
+      actorIds: [],
+      targetIds: [],
+      relatedReliefIds: [],
+      relatedDirectiveIds: [],
+      supersedesEventIds: [],
+      dependsOnEventIds: [],
+      status: 'active',
+      payload: {
+        initialSetup: {
+          petitioners: [{ id: 'case_x_p0', label: 'התובע' }],
+          respondents: [
+            { id: 'case_x_r0', label: 'נתבע 1' },
+            { id: 'case_x_r1', label: 'נתבע 2' },
+          ],
+          reliefs: [{ id: 'case_x_rel0', label: "סעד א'", alsoInterimRelief: false, initialStatus: 'live' }],
+          interimReliefRequested: false,
+        },
+      },
+    });
+    expect(built.orderedRespondentIds).toEqual([]);
+    expect(caseRecordSchema.safeParse(built.caseRecord).success).toBe(true);
+    expect(caseEventSchema.safeParse(built.firstEvent).success).toBe(true);
+  });
+
+  it('labels follow the procedure and the row positions until typed; typed labels are trimmed for parties only', () => {
+    const form = initialForm(idMaker());
+    form.petitioners.push({ id: 'p2', label: '', touched: false });
+    expect([0, 1].map((i) => shownPetitionerLabel(form, i))).toEqual(['תובע 1', 'תובע 2']);
+    form.procedureType = 'hcj_petition';
+    expect([0, 1].map((i) => shownRespondentLabel(form, i))).toEqual(['משיב 1', 'משיב 2']);
+    form.petitioners[0] = { ...form.petitioners[0]!, label: '', touched: true };
+    expect(shownPetitionerLabel(form, 0)).toBe('');
+    form.respondents[1] = { ...form.respondents[1]!, label: '  הרשות  ', touched: true, partyKind: 'state' };
+    form.respondents[0] = { ...form.respondents[0]!, label: '   ', touched: true };
+    form.reliefs[0] = { ...form.reliefs[0]!, label: '  ביטול ההחלטה ', description: '  ' };
+    const setup = build(form).firstEvent.payload!.initialSetup!;
+    expect(setup.petitioners.map((p) => p.label)).toEqual(['עותר 1', 'עותר 2']);
+    expect(setup.respondents).toEqual([
+      { id: 'case_x_r0', label: 'משיב 1' },
+      { id: 'case_x_r1', label: 'הרשות', partyKind: 'state' },
+    ]);
+    expect(setup.reliefs[0]!.label).toBe('  ביטול ההחלטה ');
+    expect(setup.reliefs[0]).not.toHaveProperty('description');
+  });
+
+  it('a relief whose label was cleared is left out and the rest are numbered without gaps', () => {
+    const makeId = idMaker();
+    const form = initialForm(makeId);
+    form.reliefs.push(newReliefRow(makeId, 1), newReliefRow(makeId, 2));
+    form.reliefs[0] = { ...form.reliefs[0]!, label: ' ' };
+    const reliefs = build(form).firstEvent.payload!.initialSetup!.reliefs;
+    expect(reliefs.map((r) => [r.id, r.label])).toEqual([
+      ['case_x_rel0', "סעד ב'"],
+      ['case_x_rel1', "סעד ג'"],
+    ]);
+    expect(summaryText(form)).toContain('ושני סעדים.');
+  });
+
+  it.each<[string, string, string]>([
+    ['1a2,5', '125', '125'],
+    ['120,000.50', '120000.50', '120,000.50'],
+    ['1.2.3', '1.23', '1.23'],
+    ['0012', '12', '12'],
+    ['7.999', '7.99', '7.99'],
+    ['', '', ''],
+  ])('the claim amount "%s" keeps %s and shows %s', (typed, kept, shown) => {
+    expect(cleanAmountText(typed)).toBe(kept);
+    expect(showAmount(cleanAmountText(typed))).toBe(shown);
+  });
+
+  it.each<[string, string, number | undefined, boolean]>([
+    ['civil_claim', '120000.50', 120000.5, false],
+    ['civil_claim', '0', undefined, false],
+    ['civil_claim', '1000000000', 1_000_000_000, false],
+    ['civil_claim', '1000000000.01', 1_000_000_000.01, true],
+    ['administrative_petition', '5000', undefined, false],
+  ])('%s with amount %s stores %s (too large: %s)', (procedureType, text, stored, tooLarge) => {
+    const form = { ...initialForm(idMaker()), procedureType: procedureType as NewCaseForm['procedureType'], claimAmountText: text };
+    expect(claimAmountTooLarge(form)).toBe(tooLarge);
+    const record = build(form).caseRecord;
+    expect(record.claimAmount).toBe(stored);
+    expect(caseRecordSchema.safeParse(record).success).toBe(!tooLarge);
+  });
+
+  it('court, filing date and alias are trimmed or left out when blank', () => {
+    const form = { ...initialForm(idMaker()), alias: '  תיק ספק  ', court: '   ', filingDate: '2026-04-01' };
+    const built = build(form);
+    expect(built.caseRecord.alias).toBe('תיק ספק');
+    expect(built.caseRecord).not.toHaveProperty('courtGeneral');
+    expect(built.caseRecord.filingDate).toBe('2026-04-01');
+    expect(built.firstEvent.occurredAt).toBe('2026-04-01');
+  });
+
+  it('a response order names the chosen respondents in the order chosen, dropping removed rows', () => {
+    const form = initialForm(idMaker());
+    const [first, second] = form.respondents;
+    form.respondents.push({ id: 'third', label: '', touched: false });
+    form.proceduralState = 'response_ordered';
+    form.orderedRespondents = ['third', 'gone', first!.id];
+    void second;
+    const built = build(form);
+    expect(built.orderedRespondentIds).toEqual(['case_x_r2', 'case_x_r0']);
+    const withDate = buildResponseOrder({ ...form, responseDueDate: '2026-06-01' }, 'case_x', 'ev_2', NOW, built.orderedRespondentIds);
+    expect(withDate).toMatchObject({ type: 'RESPONSE_ORDERED', actorIds: ['case_x_r2', 'case_x_r0'], payload: { newDueDate: '2026-06-01' } });
+    expect(caseEventSchema.safeParse(withDate).success).toBe(true);
+    const without = buildResponseOrder(form, 'case_x', 'ev_2', NOW, built.orderedRespondentIds);
+    expect(without).not.toHaveProperty('payload');
+  });
+
+  it('no chosen respondent means no order, and the summary says no decision was entered', () => {
+    const form = { ...initialForm(idMaker()), proceduralState: 'response_ordered' as const, orderedRespondents: [] };
+    expect(build(form).orderedRespondentIds).toEqual([]);
+    expect(summaryText(form)).toBe(
+      'תביעה אזרחית ובה תובע אחד, שני נתבעים וסעד אחד. טרם הוזנה החלטה המורה על כתב הגנה ולכן אין כרגע מועד מחייב במערכת.',
+    );
+  });
+
+  it('the summary names the interim request and an entered decision', () => {
+    const form = {
+      ...initialForm(idMaker()),
+      procedureType: 'hcj_petition' as const,
+      interimRequested: true,
+      proceduralState: 'response_ordered' as const,
+      orderedRespondents: ['x'],
+    };
+    expect(summaryText(form)).toBe(
+      'עתירה לבג"ץ ובה עותר אחד, שני משיבים וסעד אחד. קיימת בקשה לסעד זמני. כבר ניתנה החלטה המורה על תגובה.',
+    );
+  });
+});
