@@ -261,7 +261,11 @@ export function recessInfoForDate(date: string): RecessInfo {
   };
 }
 
-/** The eight court holidays of a year, in calendar order of their derivation; none for a year without a row. */
+/**
+ * The eight court holidays of a year, in this order: the two days of the New Year, the Day of
+ * Atonement, the first and the last day of Sukkot, the first and the seventh day of Passover, and
+ * Shavuot. None for a year without a row.
+ */
 export function courtHolidaysForYear(year: number): string[] {
   if (!Number.isInteger(year) || year < 1 || year > 9999) return [];
   return yearCalendar(year)
