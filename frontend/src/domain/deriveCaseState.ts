@@ -113,21 +113,41 @@ function list(value: readonly string[] | undefined): readonly string[] {
  * as text.
  */
 export function replayOrder(caseId: string, events: readonly CaseEvent[]): CaseEvent[] {
-  const keyed: { event: CaseEvent; time: number; index: number }[] = [];
-  for (let index = 0; index < events.length; index++) {
-    const event = events[index]!;
+  const kept: CaseEvent[] = [];
+  let canonical = true;
+  for (const event of events) {
     if (event.caseId !== caseId || event.status !== 'active') continue;
-    const recordedAt = typeof event.recordedAt === 'string' ? event.recordedAt : '';
-    const time = isIsoInstant(recordedAt) ? Date.parse(recordedAt) : Number.NaN;
-    keyed.push({ event, time, index });
+    kept.push(event);
+    if (canonical && !hasCanonicalShape(event.recordedAt)) canonical = false;
   }
-  keyed.sort((a, b) => {
-    let order: number;
-    if (!Number.isNaN(a.time) && !Number.isNaN(b.time)) order = a.time - b.time;
-    else order = String(a.event.recordedAt ?? '').localeCompare(String(b.event.recordedAt ?? ''));
-    return order !== 0 ? order : a.index - b.index;
+  // Array.prototype.sort is stable: equal instants keep the order they were given in.
+  if (canonical) {
+    // Every instant is written as nowIso writes it: text order is time order.
+    return kept.sort((a, b) => (a.recordedAt < b.recordedAt ? -1 : a.recordedAt > b.recordedAt ? 1 : 0));
+  }
+  const keyed = kept.map((event) => {
+    const recordedAt = typeof event.recordedAt === 'string' ? event.recordedAt : '';
+    return { event, recordedAt, time: isIsoInstant(recordedAt) ? Date.parse(recordedAt) : Number.NaN };
   });
+  keyed.sort((a, b) =>
+    !Number.isNaN(a.time) && !Number.isNaN(b.time) ? a.time - b.time : a.recordedAt.localeCompare(b.recordedAt),
+  );
   return keyed.map((k) => k.event);
+}
+
+/** YYYY-MM-DDTHH:MM:SS.sssZ, the form nowIso writes (digits are not checked: text order holds either way). */
+function hasCanonicalShape(text: unknown): boolean {
+  return (
+    typeof text === 'string' &&
+    text.length === 24 &&
+    text.charCodeAt(4) === 45 &&
+    text.charCodeAt(7) === 45 &&
+    text.charCodeAt(10) === 84 &&
+    text.charCodeAt(13) === 58 &&
+    text.charCodeAt(16) === 58 &&
+    text.charCodeAt(19) === 46 &&
+    text.charCodeAt(23) === 90
+  );
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -143,7 +163,11 @@ class Replay {
   isConcluded = false;
   concludedOutcome: JudgmentOutcome | undefined = undefined;
 
-  constructor(readonly caseRecord: CaseRecord) {}
+  readonly responseDirectiveLabel: string;
+
+  constructor(readonly caseRecord: CaseRecord) {
+    this.responseDirectiveLabel = procedureVocabulary(caseRecord.procedureType).responseDirectiveLabel;
+  }
 
   get caseId(): string {
     return this.caseRecord.id;
@@ -313,7 +337,7 @@ class Replay {
         ? [payload.newDirective]
         : [];
     const numbered = fromList || specs.length > 1;
-    const responseLabel = procedureVocabulary(this.caseRecord.procedureType).responseDirectiveLabel;
+    const responseLabel = this.responseDirectiveLabel;
     specs.forEach((spec, i) => {
       const id = numbered ? `${event.id}_directive_${i}` : `${event.id}_directive`;
       const responsible = [...list(spec.responsibleActorIds)];
@@ -523,7 +547,7 @@ class Replay {
         break;
       case 'RESPONSE_ORDERED':
         this.requireResponse(list(event.actorIds));
-        this.addResponseDirective(event, procedureVocabulary(this.caseRecord.procedureType).responseDirectiveLabel);
+        this.addResponseDirective(event, this.responseDirectiveLabel);
         break;
       case 'RESPONSE_TO_ORDER_NISI_REQUIRED':
         this.requireResponse(list(event.actorIds));
@@ -635,15 +659,20 @@ class Replay {
 
 /** Replays the case's active events and returns its state, without warnings. */
 export function reduceCaseEvents(caseRecord: CaseRecord, events: readonly CaseEvent[]): CaseState {
+  return reduceOrdered(caseRecord, replayOrder(caseRecord.id, events));
+}
+
+function reduceOrdered(caseRecord: CaseRecord, ordered: readonly CaseEvent[]): CaseState {
   const replay = new Replay(caseRecord);
-  for (const event of replayOrder(caseRecord.id, events)) replay.apply(event);
+  for (const event of ordered) replay.apply(event);
   return replay.result();
 }
 
 /** The case state with its consistency warnings. */
 export function deriveCaseState(caseRecord: CaseRecord, events: readonly CaseEvent[]): CaseState {
-  const state = reduceCaseEvents(caseRecord, events);
-  return { ...state, warnings: buildCaseWarnings(state, events) };
+  const ordered = replayOrder(caseRecord.id, events);
+  const state = reduceOrdered(caseRecord, ordered);
+  return { ...state, warnings: warningsOf(state, ordered, events) };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -679,7 +708,11 @@ const MOOT_BACKING_TYPES: ReadonlySet<EventType> = new Set<EventType>([
  * or inconsistently. `state` is the reduction of the same `events`.
  */
 export function buildCaseWarnings(state: CaseState, events: readonly CaseEvent[]): Warning[] {
-  const active = replayOrder(state.case.id, events);
+  return warningsOf(state, replayOrder(state.case.id, events), events);
+}
+
+/** The checks, given the case's active events already in replay order. */
+function warningsOf(state: CaseState, active: readonly CaseEvent[], events: readonly CaseEvent[]): Warning[] {
   const all = new Map<string, CaseEvent>();
   for (const event of events) all.set(event.id, event);
   const respondents = new Map(state.respondents.map((r) => [r.id, r]));

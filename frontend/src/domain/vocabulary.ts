@@ -120,9 +120,14 @@ export const PROCEDURE_TYPES: Readonly<Record<ProcedureType, ProcedureVocabulary
   },
 };
 
-/** The vocabulary of a kind of proceeding. */
+/**
+ * The vocabulary of a kind of proceeding. A value outside the four (a damaged record) gets the
+ * petition vocabulary rather than failing the screen that asked.
+ */
 export function procedureVocabulary(procedureType: ProcedureType): ProcedureVocabulary {
-  return PROCEDURE_TYPES[procedureType];
+  return Object.hasOwn(PROCEDURE_TYPES, procedureType)
+    ? PROCEDURE_TYPES[procedureType]
+    : PROCEDURE_TYPES.administrative_petition;
 }
 
 // ---------------------------------------------------------------------------------------------

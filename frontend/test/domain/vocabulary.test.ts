@@ -30,6 +30,11 @@ describe('procedure vocabulary', () => {
     expect(v.filingEventLabel).toBe(filing);
   });
 
+  it('falls back to the petition vocabulary for a damaged value', () => {
+    expect(procedureVocabulary('criminal' as never).procedureType).toBe('administrative_petition');
+    expect(procedureVocabulary('constructor' as never).procedureType).toBe('administrative_petition');
+  });
+
   it('leaves preliminary responses out of civil claims only', () => {
     expect(PROCEDURE_TYPES.civil_claim.excludedEventTypes).toEqual(['PRELIMINARY_RESPONSE_FILED']);
     expect(PROCEDURE_TYPES.hcj_petition.excludedEventTypes).toEqual([]);
