@@ -15,10 +15,15 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "storage/app_error.h"
+#include "storage/document_records.h"
 #include "storage/key_store.h"
 #include "storage/master_key.h"
+#include "storage/vault_file_ops.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -151,9 +156,90 @@ public:
 
     // ---- Case, event and document operations are declared below this line. ----
 
+    // ---- Cases and events (case_storage.cpp) ---------------------------------------------------
+    // Case and event records are the front end's JSON objects, stored whole as compact JSON text
+    // with the members of every object in ascending key order; `id`, `createdAt`, `caseId` and
+    // `recordedAt` are copied into their columns. Every value reaches SQL as a bound parameter.
+
+    // All cases, newest `createdAt` first.
+    Result<std::vector<nlohmann::json>> list_cases() const;
+    // The case, or nothing when no row has this id. A failed read is an error, never "nothing".
+    Result<std::optional<nlohmann::json>> get_case(std::string_view case_id) const;
+    // The case's events, in no particular order.
+    Result<std::vector<nlohmann::json>> get_events_for_case(std::string_view case_id) const;
+    // Inserts a new case with its first event, in one transaction.
+    Result<void> create_case(const nlohmann::json& case_record, const nlohmann::json& first_event) const;
+    // Creates or replaces the case.
+    Result<void> update_case(const nlohmann::json& case_record) const;
+    // Inserts a new event; an id that exists is an error.
+    Result<void> add_event(const nlohmann::json& event) const;
+    // Creates or replaces the event.
+    Result<void> update_event(const nlohmann::json& event) const;
+    // Sets the event's `status` to "voided". No such event: success, nothing changes. A failed read
+    // is an error.
+    Result<void> void_event(std::string_view event_id) const;
+    Result<void> delete_event(std::string_view event_id) const;
+    // Removes the case with its events and documents (their associations follow); no vault file.
+    Result<void> delete_case(std::string_view case_id) const;
+    // Removes every case, event and document; no vault file.
+    Result<void> delete_all_data() const;
+    // Upserts one case and its events in one transaction; the case's other events stay.
+    Result<void> import_case_bundle(const nlohmann::json& case_record,
+                                    const std::vector<nlohmann::json>& events) const;
+    // Replaces every case and event in one transaction; documents are not touched.
+    Result<void> replace_all_data(const std::vector<nlohmann::json>& cases,
+                                  const std::vector<nlohmann::json>& events) const;
+
+    // ---- Documents (document_storage.cpp) ------------------------------------------------------
+
+    // The document, or nothing when no row has this id. A failed read (a row that cannot be
+    // mapped included) is an error, never "nothing".
+    Result<std::optional<DocumentRecord>> get_document(std::string_view document_id) const;
+    // The case's documents, newest `createdAt` first.
+    Result<std::vector<DocumentRecord>> list_documents_for_case(std::string_view case_id) const;
+    Result<std::vector<DocumentAssociation>> get_associations_for_case(std::string_view case_id) const;
+    Result<std::vector<DocumentAssociation>> get_associations_for_document(std::string_view document_id) const;
+    Result<std::vector<std::string>> document_ids_for_case(std::string_view case_id) const;
+    Result<std::vector<std::string>> all_document_ids() const;
+    // Inserts the document and its associations in one transaction.
+    Result<void> insert_document(const DocumentRecord& document,
+                                 const std::vector<DocumentAssociation>& associations) const;
+    // Changes title, type, date, description, tags, extracted text and `updatedAt`, and replaces
+    // the associations as a set. No such document: NotFound.
+    Result<void> update_document_metadata(const DocumentRecord& document,
+                                          const std::vector<DocumentAssociation>& associations) const;
+    // Removes the row and its associations; the vault file is the caller's.
+    Result<void> delete_document(std::string_view document_id) const;
+    // Replaces every case, event, document and association in one transaction; no vault file.
+    Result<void> replace_all_data_full(const std::vector<nlohmann::json>& cases,
+                                       const std::vector<nlohmann::json>& events,
+                                       const std::vector<DocumentRecord>& documents,
+                                       const std::vector<DocumentAssociationGroup>& associations) const;
+
 private:
     explicit Database(sqlite3* conn);
     std::unique_ptr<Shared> shared_;
 };
+
+// ---- Case, event and document rows inside a caller's lock and transaction -----------------------
+
+// Deletes every case and event, then inserts the given ones with plain inserts, in order.
+Result<void> replace_case_and_event_rows(sqlite3* conn, const std::vector<nlohmann::json>& cases,
+                                         const std::vector<nlohmann::json>& events);
+// Inserts the document row and its association rows (each stored under the document's id).
+Result<void> insert_document_rows(sqlite3* conn, const DocumentRecord& document,
+                                  const std::vector<DocumentAssociation>& associations);
+// Deletes every document and association, then inserts the given documents, each with the list of
+// the first group that names it (none: no associations).
+Result<void> replace_documents_rows(sqlite3* conn, const std::vector<DocumentRecord>& documents,
+                                    const std::vector<DocumentAssociationGroup>& associations);
+
+// Deletes the case (rows first, committed), then removes its documents' vault files; a file that
+// cannot be removed is left for the start-up reconciliation.
+Result<void> delete_case_with_files(const Database& db, const std::filesystem::path& vault_dir,
+                                    std::string_view case_id, VaultFileOps& ops = system_vault_file_ops());
+// The same for all data.
+Result<void> delete_all_data_with_files(const Database& db, const std::filesystem::path& vault_dir,
+                                        VaultFileOps& ops = system_vault_file_ops());
 
 }  // namespace orvalin::storage

@@ -10,6 +10,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -87,6 +88,9 @@ struct RecoveryWarning {
 
     bool operator==(const RecoveryWarning&) const = default;
 };
+
+// The associations of one document as a full restore groups them: (document id, its associations).
+using DocumentAssociationGroup = std::pair<std::string, std::vector<DocumentAssociation>>;
 
 // The outcome of reading a record: the record, or the reader's description of the failure.
 template <class T>

@@ -1,0 +1,104 @@
+// A real SQLCipher database file in a fresh temporary folder, with small helpers to look at and
+// tamper with its rows directly.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "storage/database.h"
+
+namespace orvalin::storage::testing {
+
+// A document record with every required field set; optional texts absent.
+inline DocumentRecord sample_document(const std::string& id, const std::string& case_id) {
+    DocumentRecord d;
+    d.id = id;
+    d.case_id = case_id;
+    d.original_filename = id + ".pdf";
+    d.title = "מסמך " + id;
+    d.doc_type = "court_decision";
+    d.tags = {"דחוף", "b", "a"};
+    d.mime_type = "application/pdf";
+    d.size_bytes = 1234;
+    d.checksum_sha256 = std::string(64, '0');
+    d.created_at = "2026-01-01T00:00:00.000Z";
+    d.updated_at = "2026-01-01T00:00:00.000Z";
+    return d;
+}
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("storage-test-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        std::array<std::uint8_t, 32> bytes{};
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(0x40 + i);
+        key_ = MasterKey(std::span<const std::uint8_t, 32>(bytes));
+        auto opened = Database::open_with_key(dir_ / "orvalin.db", key_);
+        ASSERT_TRUE(opened.has_value()) << opened.error();
+        db_.emplace(std::move(*opened));
+    }
+    void TearDown() override {
+        db_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+
+    const Database& db() const { return *db_; }
+
+    // Runs SQL text on the connection (test set-up only).
+    void exec(const std::string& sql) {
+        auto r = db_->with_connection([&](sqlite3* conn) { return execute(conn, sql.c_str()); });
+        ASSERT_TRUE(r.has_value()) << sql << ": " << r.error();
+    }
+
+    // The rows of a query, every column as text ("<null>" for NULL).
+    std::vector<std::vector<std::string>> rows(const std::string& sql) {
+        return db_->with_connection([&](sqlite3* conn) {
+            std::vector<std::vector<std::string>> out;
+            auto statement = Statement::prepare(conn, sql);
+            EXPECT_TRUE(statement.has_value()) << sql;
+            if (!statement) return out;
+            const int columns = sqlite3_column_count(statement->handle());
+            while (true) {
+                auto row = statement->step();
+                EXPECT_TRUE(row.has_value()) << sql;
+                if (!row || !*row) break;
+                std::vector<std::string> values;
+                for (int c = 0; c < columns; ++c) {
+                    values.push_back(statement->column_is_null(c) ? "<null>" : statement->column_text(c));
+                }
+                out.push_back(std::move(values));
+            }
+            return out;
+        });
+    }
+
+    std::size_t count(const std::string& table) {
+        return std::stoul(rows("SELECT count(*) FROM " + table).at(0).at(0));
+    }
+
+    // Makes every following COMMIT on the connection fail (and roll back), until cleared.
+    void fail_commits(bool fail) {
+        db_->with_connection([&](sqlite3* conn) {
+            int (*hook)(void*) = nullptr;
+            if (fail) hook = [](void*) { return 1; };
+            sqlite3_commit_hook(conn, hook, nullptr);
+        });
+    }
+
+    std::filesystem::path dir_;
+    MasterKey key_;
+    std::optional<Database> db_;
+};
+
+}  // namespace orvalin::storage::testing
