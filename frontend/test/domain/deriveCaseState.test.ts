@@ -458,6 +458,31 @@ describe('fulfilment of directives', () => {
     expect(directive(state, 'e2_directive_1')).toMatchObject({ status: 'open', fulfilledByActorIds: [] });
   });
 
+  it('a response to an interim request fulfils the directive that requires one, and nothing else', () => {
+    const state = reduce(
+      filed(),
+      [
+        'HEARING_DIRECTIVE_ISSUED',
+        {
+          payload: {
+            newDirectives: [
+              { label: 'תגובה לבקשה', requiredProductType: 'תגובה', responsibleActorIds: ['r1', 'r2'], requiredSubmissionType: 'interim_relief_response' },
+              { label: 'כל מסמך', requiredProductType: 'מסמך', responsibleActorIds: ['r1'] },
+              { label: 'השלמה', requiredProductType: 'השלמה', responsibleActorIds: ['r1'], requiredSubmissionType: 'supplement' },
+            ],
+          },
+        },
+      ],
+      ['INTERIM_RESPONSE_FILED', { actorIds: ['r1'], relatedDirectiveIds: ['e2_directive_0', 'e2_directive_1', 'e2_directive_2'] }],
+    );
+    expect(state.directives.map((d) => [d.status, d.fulfilledByActorIds])).toEqual([
+      ['partially_fulfilled', ['r1']],
+      ['fulfilled', ['r1']],
+      ['open', []],
+    ]);
+    expect(respondentStatus(state, 'r1')).toBe('not_yet_required');
+  });
+
   it('a cancelled directive stays cancelled when a matching filing arrives, and records it', () => {
     const state = reduce(
       filed(),
