@@ -7,7 +7,7 @@
 // party is never shown a later deadline than the court gave it, whatever the state's directive
 // record carries.
 
-import { replayOrder } from './deriveCaseState';
+import { caseEventIndex, eventsRelatedToDirective } from './caseEventIndex';
 import type { CaseEvent, CaseState, ChangeReason, Directive, DirectiveSpec, DueDateSource } from './types';
 
 /** The date of a directive as a whole, with who set it and why it last changed. */
@@ -86,18 +86,22 @@ export function directiveDueDateLedger(
   directive: Directive,
   events: readonly CaseEvent[],
 ): DirectiveDueDateLedger {
-  const replay = replayOrder(state.case.id, events);
-  const createdAt = replay.findIndex((event) => event.id === directive.createdByEventId);
-  const created = createdAt >= 0 ? replay[createdAt] : undefined;
+  const index = caseEventIndex(state.case.id, events);
+  const createdAt = index.replayPosition.get(directive.createdByEventId);
+  const created = createdAt !== undefined ? index.replay[createdAt] : undefined;
   const initial = created ? ownAtCreation(created, directive) : undefined;
-  if (!created || !initial) return { own: ownFromDirective(directive), parties: new Map() };
+  if (createdAt === undefined || !created || !initial) return { own: ownFromDirective(directive), parties: new Map() };
 
   let own = initial;
   const parties = new Map<string, PartyDueDateEntry>();
   const responsible = unique(directive.responsibleActorIds);
+  const extensions = eventsRelatedToDirective(index, directive.id)
+    .filter((event) => event.type === 'EXTENSION_GRANTED')
+    .map((event) => ({ event, position: index.replayPosition.get(event.id) ?? -1 }))
+    .filter((entry) => entry.position > createdAt)
+    .sort((a, b) => a.position - b.position);
 
-  for (const event of replay.slice(createdAt + 1)) {
-    if (event.type !== 'EXTENSION_GRANTED' || !event.relatedDirectiveIds.includes(directive.id)) continue;
+  for (const { event } of extensions) {
     const payload = event.payload ?? {};
     const named = responsible.filter((id) => event.actorIds.includes(id));
     const partial = named.length > 0 && named.length < responsible.length;

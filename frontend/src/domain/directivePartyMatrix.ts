@@ -2,6 +2,7 @@
 // responsible for a directive, a summary per party over all open directives, and the interim
 // measures as the screens list them.
 
+import { caseEventIndex, eventsRelatedToDirective, type CaseEventIndex } from './caseEventIndex';
 import { submissionKindOf, submissionMatches } from './deriveCaseState';
 import {
   directiveDueDateLedger,
@@ -151,26 +152,19 @@ export function partyDisplayLabel(state: CaseState, actorId: string, genericLabe
   return actorId;
 }
 
-function caseEvents(state: CaseState, events: readonly CaseEvent[]): CaseEvent[] {
-  return events.filter((event) => event.caseId === state.case.id && event.status === 'active');
-}
-
 /** Filings of this case that relate to the directive and name the party, in the given order. */
-function filingsOf(active: readonly CaseEvent[], directiveId: string, partyId: string): CaseEvent[] {
-  return active.filter(
-    (event) =>
-      event.relatedDirectiveIds.includes(directiveId) &&
-      event.actorIds.includes(partyId) &&
-      submissionKindOf(event) !== undefined,
+function filingsOf(index: CaseEventIndex, directiveId: string, partyId: string): CaseEvent[] {
+  return eventsRelatedToDirective(index, directiveId).filter(
+    (event) => event.actorIds.includes(partyId) && submissionKindOf(event) !== undefined,
   );
 }
 
 function firstMismatchingFiling(
-  active: readonly CaseEvent[],
+  index: CaseEventIndex,
   directive: Directive,
   partyId: string,
 ): CaseEvent | undefined {
-  return filingsOf(active, directive.id, partyId).find(
+  return filingsOf(index, directive.id, partyId).find(
     (event) => !submissionMatches(submissionKindOf(event), directive.requiredSubmissionType),
   );
 }
@@ -186,7 +180,7 @@ export function openDirectiveRows(
   genericLabels = false,
   events: readonly CaseEvent[] = [],
 ): OpenDirectiveRow[] {
-  const active = caseEvents(state, events);
+  const index = caseEventIndex(state.case.id, events);
   const label = (id: string) => partyDisplayLabel(state, id, genericLabels);
   const rows: OpenDirectiveRow[] = [];
   for (const directive of state.directives) {
@@ -196,7 +190,7 @@ export function openDirectiveRows(
       (id) => state.respondents.find((r) => r.id === id)?.status === 'joined_other_respondent',
     );
     const mismatching = pending.filter(
-      (id) => !joined.includes(id) && firstMismatchingFiling(active, directive, id) !== undefined,
+      (id) => !joined.includes(id) && firstMismatchingFiling(index, directive, id) !== undefined,
     );
     const blockedByLabels: string[] = [];
     for (const dependencyId of directive.dependsOnDirectiveIds) {
@@ -234,7 +228,7 @@ export function partyDirectiveStates(
   events: readonly CaseEvent[],
   genericLabels = false,
 ): PartyOnDirective[] {
-  const active = caseEvents(state, events);
+  const index = caseEventIndex(state.case.id, events);
   const ledger = directiveDueDateLedger(state, directive, events);
   return directive.responsibleActorIds.map((actorId) => {
     const respondentStatus = state.respondents.find((r) => r.id === actorId)?.status;
@@ -248,12 +242,12 @@ export function partyDirectiveStates(
       entry.state = 'no_longer_required';
     } else if (directive.fulfilledByActorIds.includes(actorId)) {
       entry.state = 'fulfilled';
-      const submitted = submittedLabelOf(filingsOf(active, directive.id, actorId)[0]);
+      const submitted = submittedLabelOf(filingsOf(index, directive.id, actorId)[0]);
       if (submitted !== undefined) entry.submittedLabel = submitted;
     } else if (respondentStatus === 'joined_other_respondent') {
       entry.state = 'joined_other';
     } else {
-      const mismatch = firstMismatchingFiling(active, directive, actorId);
+      const mismatch = firstMismatchingFiling(index, directive, actorId);
       if (mismatch) {
         entry.state = 'wrong_document';
         const submitted = submittedLabelOf(mismatch);
