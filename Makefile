@@ -11,7 +11,8 @@ bootstrap:
 frontend: bootstrap
 	cd frontend && npm run build
 
-native: bootstrap
+# The program embeds the built front end, so the native build needs it first.
+native: bootstrap frontend
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 

@@ -1,0 +1,301 @@
+#include "app/command_args.h"
+
+#include <optional>
+
+namespace orvalin::app {
+
+using nlohmann::json;
+
+std::string describe_json(const json& value) {
+    switch (value.type()) {
+        case json::value_t::null: return "null";
+        case json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+        case json::value_t::number_integer:
+        case json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
+        case json::value_t::number_float: return "floating point `" + value.dump() + "`";
+        case json::value_t::string: return "string " + value.dump(-1, ' ', false, json::error_handler_t::replace);
+        case json::value_t::array: return "sequence";
+        case json::value_t::object: return "map";
+        default: return "unexpected value";
+    }
+}
+
+std::string CommandArguments::missing_key(std::string_view command, std::string_view key) {
+    return "command " + std::string(command) + " missing required key " + std::string(key);
+}
+
+std::string CommandArguments::invalid_args(std::string_view key, std::string_view command, std::string_view reason) {
+    return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(reason);
+}
+
+// The SAX reader. The top-level object's members are routed by the command's argument list: JSON
+// arguments become values, byte arrays go straight into byte vectors, and members that no argument
+// names are skipped without being stored.
+class ArgumentsReader {
+public:
+    using number_integer_t = json::number_integer_t;
+    using number_unsigned_t = json::number_unsigned_t;
+    using number_float_t = json::number_float_t;
+    using string_t = json::string_t;
+    using binary_t = json::binary_t;
+
+    ArgumentsReader(CommandArguments& out, std::span<const ArgumentSpec> wanted) : out_(out), wanted_(wanted) {}
+
+    bool null() { return scalar(json(nullptr)); }
+    bool boolean(bool v) { return scalar(json(v)); }
+    bool number_integer(number_integer_t v) {
+        if (in_bytes()) return byte_value(v >= 0 && v <= 255, static_cast<std::uint8_t>(v), json(v));
+        return scalar(json(v));
+    }
+    bool number_unsigned(number_unsigned_t v) {
+        if (in_bytes()) return byte_value(v <= 255, static_cast<std::uint8_t>(v), json(v));
+        return scalar(json(v));
+    }
+    bool number_float(number_float_t v, const string_t&) { return scalar(json(v)); }
+    bool string(string_t& v) { return scalar(json(std::move(v))); }
+    bool binary(binary_t& v) { return scalar(json::binary(std::move(v))); }
+
+    bool start_object(std::size_t) { return open(true); }
+    bool start_array(std::size_t) { return open(false); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(string_t& k) {
+        if (frames_.empty()) return true;
+        Frame& top = frames_.back();
+        switch (top.kind) {
+            case Kind::Top: pending_key_ = std::move(k); break;
+            case Kind::Dom: dom_key_ = std::move(k); break;
+            case Kind::ByteMap: map_key_ = std::move(k); break;
+            default: break;
+        }
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        syntax_error_ = e.what();
+        return false;
+    }
+
+    std::optional<std::string> failure() const {
+        if (syntax_error_) return syntax_error_;
+        if (root_error_) return root_error_;
+        return std::nullopt;
+    }
+
+private:
+    enum class Kind { Top, Dom, Skip, ByteArray, ByteMap };
+
+    struct Frame {
+        Kind kind;
+        CommandArguments::ByteArgument* bytes = nullptr;    // Bytes frames of a plain byte argument
+        CommandArguments::ByteMapArgument* map = nullptr;   // ByteMap frames, and Bytes frames inside one
+        Bytes* target = nullptr;                            // Bytes frames: where the bytes go
+    };
+
+    bool in_bytes() const { return !frames_.empty() && frames_.back().kind == Kind::ByteArray; }
+
+    const ArgumentSpec* spec_for(const std::string& key) const {
+        for (const auto& spec : wanted_) {
+            if (spec.key == key) return &spec;
+        }
+        return nullptr;
+    }
+
+    // Marks the byte argument that the current Bytes or ByteMap frame fills as unreadable.
+    void fail_bytes(const Frame& frame, std::string reason) {
+        if (frame.map != nullptr) {
+            if (!frame.map->invalid) {
+                frame.map->invalid = true;
+                frame.map->failure = std::move(reason);
+                frame.map->files.clear();
+            }
+        } else if (frame.bytes != nullptr && !frame.bytes->invalid) {
+            frame.bytes->invalid = true;
+            frame.bytes->failure = std::move(reason);
+            frame.bytes->bytes = Bytes();
+        }
+    }
+
+    bool byte_value(bool in_range, std::uint8_t byte, const json& found) {
+        Frame& frame = frames_.back();
+        if (in_range) {
+            frame.target->push_back(byte);
+            return true;
+        }
+        fail_bytes(frame, "invalid value: " + describe_json(found) + ", expected u8");
+        frame.kind = Kind::Skip;  // the rest of this array is not read
+        return true;
+    }
+
+    bool scalar(json value) { return place(std::move(value), false, false); }
+    bool open(bool object) { return place(object ? json::object() : json::array(), true, object); }
+
+    // Puts a value (a scalar, or a container being opened) where the current frame says.
+    bool place(json value, bool container, bool object) {
+        if (frames_.empty()) {
+            if (container && object) {
+                frames_.push_back({Kind::Top});
+            } else {
+                if (!root_error_) root_error_ = "invalid type: " + describe_json(value) + ", expected a map";
+                if (container) frames_.push_back({Kind::Skip});
+            }
+            return true;
+        }
+        Frame& top = frames_.back();
+        switch (top.kind) {
+            case Kind::Top: return place_argument(std::move(value), container, object);
+            case Kind::Dom: {
+                json* parent = dom_.back();
+                json* slot = nullptr;
+                if (parent->is_array()) {
+                    parent->push_back(std::move(value));
+                    slot = &parent->back();
+                } else {
+                    slot = &((*parent)[dom_key_] = std::move(value));
+                }
+                if (container) {
+                    dom_.push_back(slot);
+                    frames_.push_back({Kind::Dom});
+                }
+                return true;
+            }
+            case Kind::Skip:
+                if (container) frames_.push_back({Kind::Skip});
+                return true;
+            case Kind::ByteArray: {
+                // Anything but an integer inside a byte array.
+                fail_bytes(top, "invalid type: " + describe_json(value) + ", expected u8");
+                top.kind = Kind::Skip;
+                if (container) frames_.push_back({Kind::Skip});
+                return true;
+            }
+            case Kind::ByteMap: {
+                CommandArguments::ByteMapArgument* map = top.map;
+                if (container && !object) {
+                    Bytes& target = map->files[map_key_];
+                    target.clear();
+                    frames_.push_back({Kind::ByteArray, nullptr, map, &target});
+                    if (map->invalid) frames_.back().kind = Kind::Skip;
+                } else {
+                    Frame copy = top;
+                    fail_bytes(copy, "invalid type: " + describe_json(value) + ", expected a sequence");
+                    if (container) frames_.push_back({Kind::Skip});
+                }
+                return true;
+            }
+        }
+        return true;
+    }
+
+    bool place_argument(json value, bool container, bool object) {
+        const ArgumentSpec* spec = spec_for(pending_key_);
+        if (spec == nullptr) {
+            if (container) frames_.push_back({Kind::Skip});
+            return true;
+        }
+        switch (spec->form) {
+            case ArgumentForm::Json: {
+                json& slot = (out_.values_[pending_key_] = std::move(value));
+                if (container) {
+                    dom_.clear();
+                    dom_.push_back(&slot);
+                    frames_.push_back({Kind::Dom});
+                }
+                return true;
+            }
+            case ArgumentForm::ByteArray: {
+                auto& arg = out_.byte_args_[pending_key_];
+                arg = CommandArguments::ByteArgument{};
+                if (container && !object) {
+                    frames_.push_back({Kind::ByteArray, &arg, nullptr, &arg.bytes});
+                } else {
+                    arg.invalid = true;
+                    arg.failure = "invalid type: " + describe_json(value) + ", expected a sequence";
+                    if (container) frames_.push_back({Kind::Skip});
+                }
+                return true;
+            }
+            case ArgumentForm::ByteMap: {
+                auto& arg = out_.byte_maps_[pending_key_];
+                arg = CommandArguments::ByteMapArgument{};
+                if (container && object) {
+                    frames_.push_back({Kind::ByteMap, nullptr, &arg, nullptr});
+                } else {
+                    arg.invalid = true;
+                    arg.failure = "invalid type: " + describe_json(value) + ", expected a map";
+                    if (container) frames_.push_back({Kind::Skip});
+                }
+                return true;
+            }
+        }
+        return true;
+    }
+
+    bool close() {
+        if (frames_.empty()) return true;
+        if (frames_.back().kind == Kind::Dom) dom_.pop_back();
+        frames_.pop_back();
+        return true;
+    }
+
+    CommandArguments& out_;
+    std::span<const ArgumentSpec> wanted_;
+    std::vector<Frame> frames_;
+    std::vector<json*> dom_;
+    std::string pending_key_;
+    std::string dom_key_;
+    std::string map_key_;
+    std::optional<std::string> syntax_error_;
+    std::optional<std::string> root_error_;
+};
+
+Extracted<CommandArguments> CommandArguments::parse(std::string_view command, std::string_view body,
+                                                     std::span<const ArgumentSpec> wanted) {
+    CommandArguments args;
+    args.command_ = std::string(command);
+    ArgumentsReader reader(args, wanted);
+    json::sax_parse(body.begin(), body.end(), &reader, nlohmann::detail::input_format_t::json, true);
+    if (auto failure = reader.failure()) {
+        return std::unexpected("invalid args for command `" + std::string(command) + "`: " + *failure);
+    }
+    return args;
+}
+
+Extracted<json> CommandArguments::take(std::string_view key) {
+    auto it = values_.find(key);
+    if (it == values_.end()) return std::unexpected(missing_key(command_, key));
+    return std::move(*it);
+}
+
+Extracted<std::string> CommandArguments::text(std::string_view key) {
+    auto found = take(key);
+    if (!found) return std::unexpected(found.error());
+    if (!found->is_string()) return std::unexpected(invalid(key, "invalid type: " + describe_json(*found) + ", expected a string"));
+    return found->get<std::string>();
+}
+
+Extracted<json> CommandArguments::value(std::string_view key) { return take(key); }
+
+Extracted<json> CommandArguments::list(std::string_view key) {
+    auto found = take(key);
+    if (!found) return std::unexpected(found.error());
+    if (!found->is_array()) return std::unexpected(invalid(key, "invalid type: " + describe_json(*found) + ", expected a sequence"));
+    return found;
+}
+
+Extracted<Bytes> CommandArguments::bytes(std::string_view key) {
+    auto it = byte_args_.find(key);
+    if (it == byte_args_.end()) return std::unexpected(missing_key(command_, key));
+    if (it->second.invalid) return std::unexpected(invalid(key, it->second.failure));
+    return std::move(it->second.bytes);
+}
+
+Extracted<BytesById> CommandArguments::bytes_by_id(std::string_view key) {
+    auto it = byte_maps_.find(key);
+    if (it == byte_maps_.end()) return std::unexpected(missing_key(command_, key));
+    if (it->second.invalid) return std::unexpected(invalid(key, it->second.failure));
+    return std::move(it->second.files);
+}
+
+}  // namespace orvalin::app

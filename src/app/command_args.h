@@ -1,0 +1,102 @@
+// The arguments of one command request, read from the JSON text the page sent.
+//
+// Only the members that the command names are kept. Byte arrays (a file's content, up to 50 MiB,
+// about 190 MB of JSON) are read by the SAX reader straight into byte vectors, never into a tree of
+// numbers. Each accessor either yields the argument or the channel's plain-text rejection:
+//   "command <name> missing required key <key>"
+//   "invalid args `<key>` for command `<name>`: <what the reader found wrong>"
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace orvalin::app {
+
+using Bytes = std::vector<std::uint8_t>;
+using BytesById = std::map<std::string, Bytes>;
+
+// How a named argument is read from its member.
+enum class ArgumentForm {
+    Json,       // kept as a JSON value (texts, records, lists)
+    ByteArray,  // an array of integers 0..255
+    ByteMap,    // an object mapping identifiers to arrays of integers 0..255
+};
+
+struct ArgumentSpec {
+    std::string_view key;
+    ArgumentForm form;
+};
+
+// A rejection of the channel: plain text, not an error of the core.
+using Rejection = std::string;
+
+template <class T>
+using Extracted = std::expected<T, Rejection>;
+
+// How a JSON value is described in a reader's failure ("integer `5`", "string \"x\"", "null", ...).
+std::string describe_json(const nlohmann::json& value);
+
+class CommandArguments {
+public:
+    // Reads the request body. Fails (with a rejection) only when the body is not a JSON object.
+    static Extracted<CommandArguments> parse(std::string_view command, std::string_view body,
+                                             std::span<const ArgumentSpec> wanted);
+
+    Extracted<std::string> text(std::string_view key);
+    // Any JSON value, null included, passed on unchanged.
+    Extracted<nlohmann::json> value(std::string_view key);
+    // An array of any values.
+    Extracted<nlohmann::json> list(std::string_view key);
+    Extracted<Bytes> bytes(std::string_view key);
+    Extracted<BytesById> bytes_by_id(std::string_view key);
+
+    // A record read by one of the storage's readers, which describe their own failures.
+    template <class T, class Reader>
+    Extracted<T> record(std::string_view key, Reader&& reader) {
+        auto found = take(key);
+        if (!found) return std::unexpected(found.error());
+        auto read = reader(*found);
+        if (!read) return std::unexpected(invalid(key, read.error()));
+        return std::move(*read);
+    }
+
+    const std::string& command() const noexcept { return command_; }
+
+    // The texts of the two rejections.
+    static std::string missing_key(std::string_view command, std::string_view key);
+    static std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason);
+
+    struct ByteArgument {
+        bool invalid = false;
+        std::string failure;
+        Bytes bytes;
+    };
+    struct ByteMapArgument {
+        bool invalid = false;
+        std::string failure;
+        BytesById files;
+    };
+
+private:
+    Extracted<nlohmann::json> take(std::string_view key);
+    std::string invalid(std::string_view key, std::string_view reason) const {
+        return invalid_args(key, command_, reason);
+    }
+
+    std::string command_;
+    nlohmann::json values_ = nlohmann::json::object();
+    std::map<std::string, ByteArgument, std::less<>> byte_args_;
+    std::map<std::string, ByteMapArgument, std::less<>> byte_maps_;
+
+    friend class ArgumentsReader;
+};
+
+}  // namespace orvalin::app

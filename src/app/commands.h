@@ -1,0 +1,80 @@
+// The bodies of the 29 commands. Each body that takes the state answers with a copy of the stored
+// error while the state is Failed and touches nothing else; otherwise it calls its storage routine
+// and passes the answer on.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app_state.h"
+#include "app/command_args.h"
+#include "shell/platform.h"
+#include "storage/app_error.h"
+#include "storage/document_records.h"
+
+namespace orvalin::app {
+
+using storage::AppError;
+using storage::DocumentAssociation;
+using storage::DocumentRecord;
+using storage::NewDocumentInput;
+using storage::PickedFile;
+using storage::RecoveryWarning;
+template <class T>
+using Result = storage::Result<T>;
+using Json = nlohmann::json;
+
+inline constexpr std::uint64_t kMaxDocumentBytes = 52'428'800;
+inline constexpr std::uint64_t kMaxTotalBackupDocumentBytes = 52'428'800;
+
+inline constexpr std::string_view kTooLargeMessage = "הקובץ גדול מהמותר. הגודל המרבי הוא 50 מ״ב.";
+inline constexpr std::string_view kDocumentNotFoundMessage = "המסמך לא נמצא.";
+inline constexpr std::string_view kPickedPathInvalidPrefix = "נתיב הקובץ שנבחר אינו תקין: ";
+inline constexpr std::string_view kPathNotPickedMessage =
+    "ניתן לצרף רק קובץ שנבחר בחלון בחירת הקבצים של התוכנה.";
+
+// Cases and events.
+Result<void> check_db_ready(const AppState& state);
+Result<std::vector<RecoveryWarning>> get_document_recovery_warnings(const AppState& state);
+Result<Json> list_cases(const AppState& state);
+Result<Json> get_case(const AppState& state, const std::string& case_id);
+Result<void> create_case(const AppState& state, const Json& case_record, const Json& first_event);
+Result<void> update_case(const AppState& state, const Json& case_record);
+Result<void> delete_case(const AppState& state, const std::string& case_id);
+Result<Json> get_events_for_case(const AppState& state, const std::string& case_id);
+Result<void> add_event(const AppState& state, const Json& event);
+Result<void> update_event(const AppState& state, const Json& event);
+Result<void> void_event(const AppState& state, const std::string& event_id);
+Result<void> delete_event(const AppState& state, const std::string& event_id);
+Result<void> delete_all_data(const AppState& state);
+Result<void> replace_all_data(const AppState& state, const Json& cases, const Json& events);
+Result<void> import_case_bundle(const AppState& state, const Json& case_record, const Json& events);
+
+// Documents and the file dialog. The dialog commands answer when the user closes the dialog.
+void pick_pdf_file(shell::FileDialog& dialog, std::function<void(Result<std::optional<PickedFile>>)> done);
+void pick_pdf_files(shell::FileDialog& dialog, std::function<void(Result<std::vector<PickedFile>>)> done);
+Result<DocumentRecord> create_document(const AppState& state, const shell::FileDialog& dialog,
+                                       const NewDocumentInput& input, const std::string& file_path);
+Result<DocumentRecord> create_document_from_bytes(const AppState& state, const NewDocumentInput& input,
+                                                  const Bytes& file_bytes);
+Result<std::optional<DocumentRecord>> get_document(const AppState& state, const std::string& document_id);
+Result<std::vector<DocumentRecord>> list_documents_for_case(const AppState& state, const std::string& case_id);
+Result<Bytes> get_document_file_bytes(const AppState& state, const std::string& document_id);
+Result<void> update_document_metadata(const AppState& state, const DocumentRecord& document,
+                                      const std::vector<DocumentAssociation>& associations);
+Result<void> delete_document(const AppState& state, const std::string& document_id);
+Result<std::vector<DocumentAssociation>> get_associations_for_case(const AppState& state, const std::string& case_id);
+Result<std::vector<DocumentAssociation>> get_associations_for_document(const AppState& state,
+                                                                       const std::string& document_id);
+Result<void> replace_all_data_full(const AppState& state, const Json& cases, const Json& events,
+                                   const std::vector<DocumentRecord>& documents,
+                                   const std::vector<DocumentAssociation>& associations, const BytesById& files);
+std::uint64_t get_max_document_size_bytes();
+std::uint64_t get_max_total_backup_document_bytes();
+
+}  // namespace orvalin::app

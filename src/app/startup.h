@@ -1,0 +1,31 @@
+// Start-up: the set-up hook that opens the storage, repairs the vault and registers the state.
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "app/app_state.h"
+#include "shell/platform.h"
+#include "storage/key_store.h"
+#include "storage/master_key.h"
+
+namespace orvalin::storage {
+class Database;
+}
+
+namespace orvalin::app {
+
+// Builds the state for an application data directory, with the given credential store. Never fails:
+// a storage failure becomes the Failed state.
+AppState open_storage(const std::filesystem::path& app_data_dir, storage::KeyStore& key_store);
+
+// Repairs the vault after an interrupted restore and clears leftovers (.bak, .tmp and orphan files);
+// answers the documents whose files need a manual check. Failures are only logged.
+std::vector<storage::RecoveryWarning> repair_vault(const storage::Database& db, const std::filesystem::path& vault_dir,
+                                                  const storage::MasterKey& key);
+
+// The set-up hook: resolves the application data directory (the program ends when there is none),
+// opens the storage and registers the state.
+void setup(shell::AppHandle& app);
+
+}  // namespace orvalin::app

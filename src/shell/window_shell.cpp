@@ -1,0 +1,693 @@
+#include "shell/window_shell.h"
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <set>
+#include <string_view>
+
+#include "shell/assets.h"
+
+namespace orvalin::shell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kCommandPrefix = "/__cmd/";
+constexpr std::string_view kDocumentPrefix = "/__document/";
+
+struct GFreeString {
+    char* text;
+    explicit GFreeString(char* t) : text(t) {}
+    ~GFreeString() { g_free(text); }
+    GFreeString(const GFreeString&) = delete;
+    GFreeString& operator=(const GFreeString&) = delete;
+};
+
+std::string percent_decode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+const char* reason_for(int status) {
+    switch (status) {
+        case 200: return "OK";
+        case 400: return "Bad Request";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 500: return "Internal Server Error";
+        default: return "Error";
+    }
+}
+
+// Answers a scheme request. The bytes are handed over without a copy.
+void finish(WebKitURISchemeRequest* request, int status, std::string_view content_type, GBytes* body,
+            const std::string* security_policy = nullptr, bool no_store = false) {
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+    auto* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), reason_for(status));
+    std::string type(content_type);
+    webkit_uri_scheme_response_set_content_type(response, type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    // With a header map set, the engine reads the content type from the map alone.
+    soup_message_headers_replace(headers, "Content-Type", type.c_str());
+    soup_message_headers_replace(headers, "X-Content-Type-Options", "nosniff");
+    if (security_policy != nullptr) soup_message_headers_replace(headers, "Content-Security-Policy", security_policy->c_str());
+    if (no_store) soup_message_headers_replace(headers, "Cache-Control", "no-store");
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(body);
+}
+
+void finish_text(WebKitURISchemeRequest* request, int status, std::string_view content_type, std::string text,
+                 bool no_store = true) {
+    auto* owned = new std::string(std::move(text));
+    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                               [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+    finish(request, status, content_type, bytes, nullptr, no_store);
+}
+
+void finish_bytes(WebKitURISchemeRequest* request, int status, std::string_view content_type,
+                  std::vector<std::uint8_t> data, bool no_store = true) {
+    auto* owned = new std::vector<std::uint8_t>(std::move(data));
+    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                               [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
+                                               owned);
+    finish(request, status, content_type, bytes, nullptr, no_store);
+}
+
+// Reads a request body whole. The engine hands it over as an in-memory stream.
+std::string read_body(WebKitURISchemeRequest* request) {
+    std::string body;
+    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    if (stream == nullptr) return body;
+    std::vector<char> chunk(1 << 20);
+    for (;;) {
+        GError* error = nullptr;
+        gssize n = g_input_stream_read(stream, chunk.data(), chunk.size(), nullptr, &error);
+        if (n <= 0) {
+            if (error != nullptr) g_error_free(error);
+            break;
+        }
+        body.append(chunk.data(), static_cast<std::size_t>(n));
+    }
+    g_object_unref(stream);
+    return body;
+}
+
+fs::path downloads_directory() {
+    const char* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    fs::path dir = special != nullptr ? fs::path(special) : fs::path(g_get_home_dir()) / "Downloads";
+    // Without a configured Downloads folder GLib may answer the home folder itself; keep to Downloads.
+    if (special != nullptr && fs::path(special) == fs::path(g_get_home_dir())) dir = fs::path(g_get_home_dir()) / "Downloads";
+    std::error_code ignored;
+    fs::create_directories(dir, ignored);
+    return dir;
+}
+
+fs::path unused_download_path(const fs::path& dir, const std::string& name) {
+    fs::path candidate = dir / name;
+    std::error_code ignored;
+    if (!fs::exists(candidate, ignored)) return candidate;
+    const fs::path stem = fs::path(name).stem();
+    const fs::path ext = fs::path(name).extension();
+    for (int n = 1;; ++n) {
+        candidate = dir / (stem.string() + " (" + std::to_string(n) + ")" + ext.string());
+        if (!fs::exists(candidate, ignored)) return candidate;
+    }
+}
+
+}  // namespace
+
+std::string safe_download_name(std::string_view suggested) {
+    std::string name;
+    for (unsigned char c : suggested) {
+        if (c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' ||
+            c == '<' || c == '>' || c == '|') {
+            name.push_back('_');
+        } else {
+            name.push_back(static_cast<char>(c));
+        }
+    }
+    std::size_t start = name.find_first_not_of(". ");
+    name = start == std::string::npos ? std::string() : name.substr(start);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
+    if (name.size() > 200) name = name.substr(name.size() - 200);
+    if (name.empty()) name = "download";
+    return name;
+}
+
+std::string bridge_script() {
+    return R"JS((() => {
+  'use strict';
+  const post = async (command, args) => {
+    const response = await fetch('/__cmd/' + encodeURIComponent(String(command)), {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(args ?? {}),
+      cache: 'no-store',
+    });
+    const type = response.headers.get('Content-Type') || '';
+    if (response.status === 200) {
+      if (type.startsWith('application/octet-stream')) return response.arrayBuffer();
+      return JSON.parse(await response.text());
+    }
+    if (response.status === 500 && type.startsWith('application/json')) throw JSON.parse(await response.text());
+    throw await response.text();
+  };
+  const bridge = Object.freeze({ invoke: (command, args) => post(command, args) });
+  Object.defineProperty(window, '__ORVALIN_DESKTOP__', { value: true, enumerable: false, configurable: false, writable: false });
+  Object.defineProperty(window, '__ORVALIN_BRIDGE__', { value: bridge, enumerable: false, configurable: false, writable: false });
+})();)JS";
+}
+
+namespace {
+
+class GtkFileDialog final : public FileDialog {
+public:
+    void set_parent(GtkWindow* parent) { parent_ = parent; }
+
+    void pick(std::vector<FileFilter> filters, bool multiple, Done done) override {
+        GtkFileChooserNative* dialog =
+            gtk_file_chooser_native_new(nullptr, parent_, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+        gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), multiple ? TRUE : FALSE);
+        for (const auto& filter : filters) {
+            GtkFileFilter* f = gtk_file_filter_new();
+            gtk_file_filter_set_name(f, filter.name.c_str());
+            for (const auto& ext : filter.extensions) {
+                // Match the extension in any letter case.
+                std::string pattern = "*.";
+                for (char c : ext) {
+                    if (g_ascii_isalpha(c)) {
+                        pattern += '[';
+                        pattern += g_ascii_tolower(c);
+                        pattern += g_ascii_toupper(c);
+                        pattern += ']';
+                    } else {
+                        pattern += c;
+                    }
+                }
+                gtk_file_filter_add_pattern(f, pattern.c_str());
+            }
+            gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), f);
+        }
+        auto* pending = new Pending{this, std::move(done)};
+        g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer data) {
+                             auto* p = static_cast<Pending*>(data);
+                             p->owner->answer(d, response, std::move(p->done));
+                             delete p;
+                             g_object_unref(d);
+                         }),
+                         pending);
+        // Shown without a nested main loop: the answer comes through the response signal.
+        gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+        gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+    }
+
+    bool was_picked(const fs::path& path) const override { return picked_.contains(path.lexically_normal()); }
+
+private:
+    struct Pending {
+        GtkFileDialog* owner;
+        Done done;
+    };
+
+    void answer(GtkNativeDialog* dialog, gint response, Done done) {
+        if (response != GTK_RESPONSE_ACCEPT) {
+            done(std::nullopt);
+            return;
+        }
+        std::vector<PickedEntry> entries;
+        GSList* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dialog));
+        for (GSList* item = files; item != nullptr; item = item->next) {
+            GFile* file = G_FILE(item->data);
+            char* path = g_file_get_path(file);
+            if (path == nullptr) {
+                GFreeString uri(g_file_get_uri(file));
+                entries.emplace_back(std::unexpected(std::string("not a local file: ") + (uri.text ? uri.text : "")));
+            } else {
+                fs::path chosen(path);
+                picked_.insert(chosen.lexically_normal());
+                entries.emplace_back(std::move(chosen));
+                g_free(path);
+            }
+        }
+        g_slist_free_full(files, g_object_unref);
+        done(std::move(entries));
+    }
+
+    GtkWindow* parent_ = nullptr;
+    std::set<fs::path> picked_;
+};
+
+class NoFileDialog final : public FileDialog {
+public:
+    void pick(std::vector<FileFilter>, bool, Done done) override { done(std::nullopt); }
+    bool was_picked(const fs::path&) const override { return false; }
+};
+
+class WindowApp final : public AppHandle {
+public:
+    WindowApp(HostConfig config, bool with_dialog, SetupHook setup, CommandHandler handler, DocumentSource documents,
+              bool automation)
+        : config_(std::move(config)),
+          policy_(config_.page_security_policy()),
+          setup_(std::move(setup)),
+          handler_(std::move(handler)),
+          documents_(std::move(documents)),
+          automation_(automation) {
+        if (with_dialog) {
+            dialog_ = std::make_unique<GtkFileDialog>();
+        } else {
+            dialog_ = std::make_unique<NoFileDialog>();
+        }
+    }
+
+    StateRegistry& state() override { return registry_; }
+
+    std::expected<fs::path, std::string> app_data_dir() const override {
+        const char* base = g_get_user_data_dir();
+        if (base == nullptr || *base == '\0') return std::unexpected(std::string("no user data directory"));
+        return fs::path(base) / config_.identifier;
+    }
+
+    FileDialog& file_dialog() override { return *dialog_; }
+
+    std::expected<void, std::string> start() {
+        auto data_dir = app_data_dir();
+        if (!data_dir) return std::unexpected(data_dir.error());
+        const fs::path web_data = *data_dir / "webview";
+        const fs::path web_cache = fs::path(g_get_user_cache_dir()) / config_.identifier;
+
+        WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+            "base-data-directory", web_data.c_str(), "base-cache-directory", web_cache.c_str(), nullptr);
+        context_ = webkit_web_context_new_with_website_data_manager(manager);
+        g_object_unref(manager);
+        webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+        webkit_web_context_register_uri_scheme(
+            context_, kScheme,
+            +[](WebKitURISchemeRequest* request, gpointer self) { static_cast<WindowApp*>(self)->serve(request); },
+            this, nullptr);
+        WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+        webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+
+        g_signal_connect(context_, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* d, gpointer self) {
+                             static_cast<WindowApp*>(self)->on_download(d);
+                         }),
+                         this);
+
+        if (automation_) {
+            webkit_web_context_set_automation_allowed(context_, TRUE);
+            g_signal_connect(context_, "automation-started",
+                             G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+                                 static_cast<WindowApp*>(self)->on_automation(session);
+                             }),
+                             this);
+        }
+
+        WebKitUserContentManager* content = webkit_user_content_manager_new();
+        const std::string script = bridge_script();
+        WebKitUserScript* user_script =
+            webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, user_script);
+        webkit_user_script_unref(user_script);
+
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
+                                             content, "is-controlled-by-automation", automation_ ? TRUE : FALSE,
+                                             nullptr));
+        g_object_unref(content);
+        WebKitSettings* settings = webkit_web_view_get_settings(view_);
+        webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+        webkit_settings_set_enable_developer_extras(settings, FALSE);
+        webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+        webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+
+        g_signal_connect(view_, "decide-policy",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisionType t, gpointer self) {
+                             return static_cast<WindowApp*>(self)->decide_policy(d, t);
+                         }),
+                         this);
+        g_signal_connect(view_, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
+                             return nullptr;  // no new windows
+                         }),
+                         nullptr);
+        g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
+                             auto* app = static_cast<WindowApp*>(self);
+                             if (app->window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(app->window_));
+                         }),
+                         this);
+
+        window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+        gtk_window_set_title(window_, config_.window.title.c_str());
+        gtk_window_set_default_size(window_, config_.window.width, config_.window.height);
+        GdkGeometry hints{};
+        hints.min_width = config_.window.min_width;
+        hints.min_height = config_.window.min_height;
+        gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+        gtk_window_set_role(window_, config_.window.label.c_str());
+        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+        g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                             auto* app = static_cast<WindowApp*>(self);
+                             app->window_ = nullptr;
+                             gtk_main_quit();
+                         }),
+                         this);
+        if (auto* gtk_dialog = dynamic_cast<GtkFileDialog*>(dialog_.get())) gtk_dialog->set_parent(window_);
+        gtk_widget_show_all(GTK_WIDGET(window_));
+
+        // Set-up runs once the loop reports ready: the window exists, no request has been served yet.
+        g_idle_add_full(G_PRIORITY_HIGH, +[](gpointer self) -> gboolean {
+                            static_cast<WindowApp*>(self)->after_start();
+                            return G_SOURCE_REMOVE;
+                        },
+                        this, nullptr);
+        return {};
+    }
+
+private:
+    struct Queued {
+        CommandRequest request;
+        WebKitURISchemeRequest* source;
+    };
+
+    void after_start() {
+        if (setup_) setup_(*this);
+        ready_ = true;
+        const std::string start = std::string(kOrigin) + "/";
+        webkit_web_view_load_uri(view_, start.c_str());
+        pump();
+    }
+
+    // Every scheme request: commands, documents for the viewer, and the front end's files.
+    void serve(WebKitURISchemeRequest* request) {
+        const std::string uri = webkit_uri_scheme_request_get_uri(request);
+        const std::string origin_prefix = std::string(kOrigin) + "/";
+        if (!uri.starts_with(origin_prefix)) {
+            finish_text(request, 404, "text/plain; charset=utf-8", "not found");
+            return;
+        }
+        const std::string path = uri.substr(std::string(kOrigin).size());  // starts with "/"
+        const char* method_c = webkit_uri_scheme_request_get_http_method(request);
+        const std::string method = method_c != nullptr ? method_c : "GET";
+
+        if (path.starts_with(kCommandPrefix)) {
+            // Only POST, and only from this program's own view.
+            if (method != "POST" || webkit_uri_scheme_request_get_web_view(request) != view_) {
+                finish_text(request, 405, "text/plain; charset=utf-8", "commands are sent by POST from the window");
+                return;
+            }
+            std::string name = path.substr(kCommandPrefix.size());
+            if (auto cut = name.find_first_of("?#"); cut != std::string::npos) name.resize(cut);
+            g_object_ref(request);
+            queue_.push_back({CommandRequest{percent_decode(name), read_body(request)}, request});
+            pump();
+            return;
+        }
+        if (path.starts_with(kDocumentPrefix)) {
+            serve_document(request, path.substr(kDocumentPrefix.size()));
+            return;
+        }
+        serve_asset(request, path);
+    }
+
+    void serve_asset(WebKitURISchemeRequest* request, const std::string& path) {
+        const AssetEntry* entry = config_.assets.resolve(path);
+        if (entry == nullptr) {
+            finish_text(request, 404, "text/plain; charset=utf-8", "not found");
+            return;
+        }
+        auto bytes = decompress(*entry);
+        if (!bytes) {
+            finish_text(request, 500, "text/plain; charset=utf-8", "damaged asset");
+            return;
+        }
+        auto* owned = new std::vector<std::uint8_t>(std::move(*bytes));
+        GBytes* body = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                                  [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
+                                                  owned);
+        if (is_html(entry->path)) {
+            std::string policy = policy_;
+            if (!entry->inline_script_hashes.empty()) {
+                std::vector<std::string> hashes = config_.assets.script_hashes();
+                std::string_view rest = entry->inline_script_hashes;
+                while (!rest.empty()) {
+                    auto space = rest.find(' ');
+                    hashes.emplace_back(rest.substr(0, space));
+                    rest = space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
+                }
+                policy = build_security_policy(config_.csp, hashes);
+            }
+            finish(request, 200, content_type_for(entry->path), body, &policy, true);
+        } else {
+            finish(request, 200, content_type_for(entry->path), body);
+        }
+    }
+
+    void serve_document(WebKitURISchemeRequest* request, std::string id) {
+        if (auto cut = id.find_first_of("?#"); cut != std::string::npos) id.resize(cut);
+        id = percent_decode(id);
+        if (!documents_ || !ready_ || webkit_uri_scheme_request_get_web_view(request) != view_) {
+            finish_text(request, 404, "text/plain; charset=utf-8", "not found");
+            return;
+        }
+        auto bytes = documents_(*this, id);
+        if (!bytes) {
+            finish_text(request, 404, "text/plain; charset=utf-8", bytes.error());
+            return;
+        }
+        // Decrypted in memory for this one answer; nothing is written to disk.
+        finish_bytes(request, 200, "application/pdf", std::move(*bytes));
+    }
+
+    // One command at a time, in arrival order. A command that waits for the user (the file dialog)
+    // keeps the queue until it answers; requests arriving meanwhile wait their turn.
+    void pump() {
+        if (pumping_) return;
+        pumping_ = true;
+        while (ready_ && !busy_ && !queue_.empty()) {
+            Queued next = std::move(queue_.front());
+            queue_.pop_front();
+            busy_ = true;
+            WebKitURISchemeRequest* source = next.source;
+            Responder responder([this, source](CommandAnswer answer) {
+                deliver(source, std::move(answer));
+                g_object_unref(source);
+                busy_ = false;
+                if (!pumping_) {
+                    g_idle_add(+[](gpointer self) -> gboolean {
+                        static_cast<WindowApp*>(self)->pump();
+                        return G_SOURCE_REMOVE;
+                    },
+                               this);
+                }
+            });
+            bool handled = handler_ ? handler_(*this, next.request, responder) : false;
+            if (!handled) responder.reject("Command " + next.request.name + " not found");
+        }
+        pumping_ = false;
+    }
+
+    static void deliver(WebKitURISchemeRequest* request, CommandAnswer answer) {
+        switch (answer.kind) {
+            case CommandAnswer::Kind::Json:
+                finish_text(request, 200, "application/json", std::move(answer.text));
+                break;
+            case CommandAnswer::Kind::Binary:
+                finish_bytes(request, 200, "application/octet-stream", std::move(answer.bytes));
+                break;
+            case CommandAnswer::Kind::Error:
+                finish_text(request, 500, "application/json", std::move(answer.text));
+                break;
+            case CommandAnswer::Kind::Rejection:
+                finish_text(request, 400, "text/plain; charset=utf-8", std::move(answer.text));
+                break;
+        }
+    }
+
+    gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+        switch (type) {
+            case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+                auto* action = webkit_navigation_policy_decision_get_navigation_action(
+                    WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                const std::string target = uri != nullptr ? uri : "";
+                // The window stays on the program's own origin; frames may also show blob and data
+                // documents and about:blank.
+                const std::string own = std::string(kOrigin) + "/";
+                bool allowed = target.starts_with(own) || target == kOrigin;
+                if (!allowed) {
+                    allowed = target.starts_with("blob:" + std::string(kOrigin)) || target == "about:blank" ||
+                              target == "about:srcdoc";
+                }
+                if (allowed) {
+                    webkit_policy_decision_use(decision);
+                } else {
+                    webkit_policy_decision_ignore(decision);
+                }
+                return TRUE;
+            }
+            case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+                auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+                if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
+                    webkit_policy_decision_download(decision);
+                    return TRUE;
+                }
+                return FALSE;
+            }
+            default:
+                return FALSE;
+        }
+    }
+
+    void on_download(WebKitDownload* download) {
+        webkit_download_set_allow_overwrite(download, FALSE);
+        g_signal_connect(download, "decide-destination",
+                         G_CALLBACK(+[](WebKitDownload* d, gchar* suggested, gpointer) -> gboolean {
+                             const fs::path target =
+                                 unused_download_path(downloads_directory(), safe_download_name(suggested ? suggested : ""));
+                             GFreeString uri(g_filename_to_uri(target.c_str(), nullptr, nullptr));
+                             if (uri.text != nullptr) webkit_download_set_destination(d, uri.text);
+                             return TRUE;
+                         }),
+                         nullptr);
+        g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload* d, gpointer self) {
+                             static_cast<WindowApp*>(self)->report_download(d, true);
+                         }),
+                         this);
+        g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload* d, GError*, gpointer self) {
+                             static_cast<WindowApp*>(self)->report_download(d, false);
+                         }),
+                         this);
+    }
+
+    // Tells the page where a download went (or that it failed) with a DOM event it may listen to.
+    void report_download(WebKitDownload* download, bool ok) {
+        if (view_ == nullptr) return;
+        const char* destination = webkit_download_get_destination(download);
+        std::string file;
+        if (ok && destination != nullptr) {
+            GFreeString path(g_filename_from_uri(destination, nullptr, nullptr));
+            if (path.text != nullptr) file = fs::path(path.text).filename().string();
+        }
+        if (reported_.contains(download)) return;
+        reported_.insert(download);
+        std::string detail = "{\"ok\":" + std::string(ok ? "true" : "false") + ",\"filename\":" + json_string(file) + "}";
+        std::string script = "window.dispatchEvent(new CustomEvent('orvalin-download', { detail: " + detail + " }));";
+        webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+
+    static std::string json_string(const std::string& text) {
+        std::string out = "\"";
+        for (unsigned char c : text) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += static_cast<char>(c);
+            } else if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        return out + "\"";
+    }
+
+    void on_automation(WebKitAutomationSession* session) {
+        WebKitApplicationInfo* info = webkit_application_info_new();
+        webkit_application_info_set_name(info, config_.product_name.c_str());
+        webkit_automation_session_set_application_info(session, info);
+        webkit_application_info_unref(info);
+        g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) -> WebKitWebView* {
+                             return static_cast<WindowApp*>(self)->view_;
+                         }),
+                         this);
+    }
+
+    HostConfig config_;
+    std::string policy_;
+    SetupHook setup_;
+    CommandHandler handler_;
+    DocumentSource documents_;
+    bool automation_;
+    StateRegistry registry_;
+    std::unique_ptr<FileDialog> dialog_;
+    WebKitWebContext* context_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    GtkWindow* window_ = nullptr;
+    std::deque<Queued> queue_;
+    std::set<WebKitDownload*> reported_;
+    bool ready_ = false;
+    bool busy_ = false;
+    bool pumping_ = false;
+};
+
+}  // namespace
+
+Builder& Builder::with_file_dialog() {
+    file_dialog_ = true;
+    return *this;
+}
+Builder& Builder::setup(SetupHook hook) {
+    setup_ = std::move(hook);
+    return *this;
+}
+Builder& Builder::invoke_handler(CommandHandler handler) {
+    handler_ = std::move(handler);
+    return *this;
+}
+Builder& Builder::document_source(DocumentSource source) {
+    documents_ = std::move(source);
+    return *this;
+}
+
+std::expected<void, std::string> Builder::run(HostConfig config, int argc, char** argv) {
+    bool automation = false;
+#ifdef ORVALIN_AUTOMATION
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--automation") == 0) automation = true;
+    }
+#endif
+    if (!gtk_init_check(&argc, &argv)) return std::unexpected(std::string("cannot open the display"));
+    g_set_prgname(config.main_binary_name.c_str());
+    g_set_application_name(config.product_name.c_str());
+    auto app = std::make_unique<WindowApp>(std::move(config), file_dialog_, setup_, handler_, documents_, automation);
+    if (auto started = app->start(); !started) return started;
+    gtk_main();
+    // The window is gone. The state and the window objects live until the process ends; there is no
+    // shutdown step of the program's own.
+    (void)app.release();
+    return {};
+}
+
+}  // namespace orvalin::shell

@@ -1,0 +1,46 @@
+// The desktop window over GTK 3 and WebKitGTK 4.1: builds the one window from the host configuration,
+// serves the embedded front end on the program's own origin, delivers the page's command requests
+// to the command handler one at a time, and offers the state registry, the application data
+// directory and the file-open dialog.
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "shell/host_config.h"
+#include "shell/platform.h"
+
+namespace orvalin::shell {
+
+// The program's own origin. It never changes: the engine keys web storage by it.
+inline constexpr const char* kScheme = "app";
+inline constexpr const char* kOrigin = "app://localhost";
+
+class Builder {
+public:
+    // Adds the file-open dialog facility (the only facility the program adds).
+    Builder& with_file_dialog();
+    Builder& setup(SetupHook hook);
+    Builder& invoke_handler(CommandHandler handler);
+    Builder& document_source(DocumentSource source);
+
+    // Creates the window and runs the event loop until the window is closed. An error means that
+    // the shell could not start (no display, no web engine).
+    std::expected<void, std::string> run(HostConfig config, int argc, char** argv);
+
+private:
+    bool file_dialog_ = false;
+    SetupHook setup_;
+    CommandHandler handler_;
+    DocumentSource documents_;
+};
+
+// The script injected at document start into the top frame, before any page script: the desktop flag
+// and the bridge whose invoke(command, args) carries a command over the same-origin channel.
+std::string bridge_script();
+
+// A name the user's Downloads folder can take: no path separators or control characters, no leading
+// dots; "download" when nothing is left.
+std::string safe_download_name(std::string_view suggested);
+
+}  // namespace orvalin::shell

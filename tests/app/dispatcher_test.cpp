@@ -1,0 +1,232 @@
+// The command channel's native end as one table: name matching, argument extraction in order with the
+// channel's plain-text rejections, and the answers of the Failed state.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/dispatcher.h"
+#include "app/fake_app.h"
+#include "storage/app_error.h"
+
+namespace orvalin::app {
+namespace {
+
+using shell::CommandAnswer;
+using storage::AppError;
+using storage::ErrorKind;
+using Kind = CommandAnswer::Kind;
+
+const AppError kStored = AppError(ErrorKind::KeyMissingButDatabaseExists, "המפתח חסר אך מסד הנתונים קיים.");
+
+// What the page receives: "unhandled" stands for the shell's own "Command <name> not found".
+struct Expect {
+    enum class As { Unhandled, Json, Error, Rejection } as;
+    std::string text;
+};
+
+struct Row {
+    std::string name;
+    std::string body;
+    Expect expect;
+};
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name << " " << row.body.substr(0, 80); }
+
+std::string stored_wire() { return kStored.to_wire_text(); }
+
+const std::string kInput =
+    R"({"id":"doc_1","caseId":"case_1","originalFilename":"a.pdf","title":"t","docType":"other","tags":[],)"
+    R"("createdAt":"2026-01-01T00:00:00.000Z","associations":[]})";
+
+std::vector<Row> rows() {
+    using A = Expect::As;
+    return {
+        // Names: exact, case-sensitive, whole.
+        {"no_such_command", "{}", {A::Unhandled, ""}},
+        {"List_cases", "{}", {A::Unhandled, ""}},
+        {"list_cases ", "{}", {A::Unhandled, ""}},
+        {"list_case", "{}", {A::Unhandled, ""}},
+        {"", "{}", {A::Unhandled, ""}},
+        // An unknown name is refused before its body is looked at.
+        {"nope", "not json", {A::Unhandled, ""}},
+        // Extra members are ignored; the state's error is the answer.
+        {"list_cases", R"({"foo":1})", {A::Error, stored_wire()}},
+        {"check_db_ready", "{}", {A::Error, stored_wire()}},
+        {"get_document_recovery_warnings", "{}", {A::Error, stored_wire()}},
+        {"delete_all_data", "{}", {A::Error, stored_wire()}},
+        // Missing and malformed arguments are refused even while the state is Failed.
+        {"get_case", "{}", {A::Rejection, "command get_case missing required key caseId"}},
+        {"get_case", R"({"caseId":null})",
+         {A::Rejection, "invalid args `caseId` for command `get_case`: invalid type: null, expected a string"}},
+        {"get_case", R"({"caseId":5})",
+         {A::Rejection, "invalid args `caseId` for command `get_case`: invalid type: integer `5`, expected a string"}},
+        {"get_case", R"({"caseId":"c1"})", {A::Error, stored_wire()}},
+        {"delete_event", R"({"eventId":["e"]})",
+         {A::Rejection, "invalid args `eventId` for command `delete_event`: invalid type: sequence, expected a string"}},
+        // A JSON value accepts null; a text does not.
+        {"add_event", R"({"event":null})", {A::Error, stored_wire()}},
+        {"add_event", R"({})", {A::Rejection, "command add_event missing required key event"}},
+        {"create_case", R"({"caseRecord":{"id":"c"}})", {A::Rejection, "command create_case missing required key firstEvent"}},
+        {"create_case", R"({"firstEvent":{}})", {A::Rejection, "command create_case missing required key caseRecord"}},
+        {"update_case", R"({"caseRecord":"text is a JSON value too"})", {A::Error, stored_wire()}},
+        // Lists.
+        {"replace_all_data", R"({"cases":{},"events":[]})",
+         {A::Rejection, "invalid args `cases` for command `replace_all_data`: invalid type: map, expected a sequence"}},
+        {"replace_all_data", R"({"cases":[],"events":null})",
+         {A::Rejection, "invalid args `events` for command `replace_all_data`: invalid type: null, expected a sequence"}},
+        {"import_case_bundle", R"({"caseRecord":null,"events":[1,"x",null]})", {A::Error, stored_wire()}},
+        // Byte arrays: integers 0..255 only; the first unreadable argument in table order decides.
+        {"create_document_from_bytes", R"({"input":)" + kInput + R"(,"fileBytes":[37,80,256]})",
+         {A::Rejection,
+          "invalid args `fileBytes` for command `create_document_from_bytes`: invalid value: integer `256`, expected u8"}},
+        {"create_document_from_bytes", R"({"input":)" + kInput + R"(,"fileBytes":[1,-1]})",
+         {A::Rejection,
+          "invalid args `fileBytes` for command `create_document_from_bytes`: invalid value: integer `-1`, expected u8"}},
+        {"create_document_from_bytes", R"({"input":)" + kInput + R"(,"fileBytes":[1.5]})",
+         {A::Rejection,
+          "invalid args `fileBytes` for command `create_document_from_bytes`: invalid type: floating point `1.5`, expected u8"}},
+        {"create_document_from_bytes", R"({"input":)" + kInput + R"(,"fileBytes":"JVBER"})",
+         {A::Rejection,
+          "invalid args `fileBytes` for command `create_document_from_bytes`: invalid type: string \"JVBER\", expected a sequence"}},
+        {"create_document_from_bytes", R"({"input":)" + kInput + R"(,"fileBytes":[[1]]})",
+         {A::Rejection,
+          "invalid args `fileBytes` for command `create_document_from_bytes`: invalid type: sequence, expected u8"}},
+        {"create_document_from_bytes", R"({"fileBytes":[256]})",
+         {A::Rejection, "command create_document_from_bytes missing required key input"}},
+        {"create_document_from_bytes", R"({"input":)" + kInput + "}",
+         {A::Rejection, "command create_document_from_bytes missing required key fileBytes"}},
+        {"create_document_from_bytes", R"({"input":null,"fileBytes":[]})",
+         {A::Rejection,
+          "invalid args `input` for command `create_document_from_bytes`: invalid type: null, expected struct NewDocumentInput"}},
+        {"create_document_from_bytes", R"({"input":)" + kInput + R"(,"fileBytes":[0,255]})", {A::Error, stored_wire()}},
+        // Bytes by identifier.
+        {"replace_all_data_full",
+         R"({"cases":[],"events":[],"documents":[],"associations":[],"fileBytesByDocumentId":{"d1":[1,2],"d2":[300]}})",
+         {A::Rejection,
+          "invalid args `fileBytesByDocumentId` for command `replace_all_data_full`: invalid value: integer `300`, expected u8"}},
+        {"replace_all_data_full",
+         R"({"cases":[],"events":[],"documents":[],"associations":[],"fileBytesByDocumentId":[]})",
+         {A::Rejection,
+          "invalid args `fileBytesByDocumentId` for command `replace_all_data_full`: invalid type: sequence, expected a map"}},
+        {"replace_all_data_full",
+         R"({"cases":[],"events":[],"documents":[],"associations":[],"fileBytesByDocumentId":{"d1":null}})",
+         {A::Rejection,
+          "invalid args `fileBytesByDocumentId` for command `replace_all_data_full`: invalid type: null, expected a sequence"}},
+        {"replace_all_data_full", R"({"cases":[],"events":[],"documents":[],"associations":[]})",
+         {A::Rejection, "command replace_all_data_full missing required key fileBytesByDocumentId"}},
+        {"replace_all_data_full",
+         R"({"cases":[],"events":[],"documents":[],"associations":[],"fileBytesByDocumentId":{"d1":[1]}})",
+         {A::Error, stored_wire()}},
+        // The commands that need no state answer the same while storage is unavailable.
+        {"get_max_document_size_bytes", "{}", {A::Json, "52428800"}},
+        {"get_max_total_backup_document_bytes", R"({"x":[1,2,3]})", {A::Json, "52428800"}},
+        {"pick_pdf_file", "{}", {A::Json, "null"}},
+        {"pick_pdf_files", "{}", {A::Json, "[]"}},
+        // A body that is not an object.
+        {"list_cases", "[]", {A::Rejection, "invalid args for command `list_cases`: invalid type: sequence, expected a map"}},
+    };
+}
+
+class DispatcherTable : public ::testing::TestWithParam<Row> {};
+
+TEST_P(DispatcherTable, AnswersAsThePageExpects) {
+    const Row& row = GetParam();
+    testing::FakeApp app;
+    app.state().manage(std::make_shared<AppState>(AppState::failed(kStored)));
+    testing::Captured captured;
+    const bool handled = invoke_handler(app, {row.name, row.body}, captured.responder());
+    if (row.expect.as == Expect::As::Unhandled) {
+        EXPECT_FALSE(handled);
+        EXPECT_EQ(captured.answers, 0);
+        return;
+    }
+    ASSERT_TRUE(handled);
+    ASSERT_EQ(captured.answers, 1);
+    const auto& answer = *captured.answer;
+    switch (row.expect.as) {
+        case Expect::As::Json: EXPECT_EQ(answer.kind, Kind::Json); break;
+        case Expect::As::Error: EXPECT_EQ(answer.kind, Kind::Error); break;
+        case Expect::As::Rejection: EXPECT_EQ(answer.kind, Kind::Rejection); break;
+        default: break;
+    }
+    EXPECT_EQ(answer.text, row.expect.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, DispatcherTable, ::testing::ValuesIn(rows()));
+
+TEST(Dispatcher, KnowsExactlyTheTwentyNineCommands) {
+    auto names = command_names();
+    EXPECT_EQ(names.size(), 29u);
+    std::set<std::string_view> unique(names.begin(), names.end());
+    EXPECT_EQ(unique.size(), 29u);
+    for (auto name : names) {
+        EXPECT_GE(name.size(), 8u) << name;
+        EXPECT_LE(name.size(), 35u) << name;
+    }
+}
+
+TEST(Dispatcher, TheFailedStateAnswersEveryStateCommandWithTheStoredError) {
+    // Every command that takes the state, with readable arguments, answers the stored error.
+    const std::vector<std::pair<std::string, std::string>> calls = {
+        {"check_db_ready", "{}"},
+        {"list_cases", "{}"},
+        {"get_case", R"({"caseId":"c"})"},
+        {"create_case", R"({"caseRecord":{},"firstEvent":{}})"},
+        {"update_case", R"({"caseRecord":{}})"},
+        {"delete_case", R"({"caseId":"c"})"},
+        {"get_events_for_case", R"({"caseId":"c"})"},
+        {"add_event", R"({"event":{}})"},
+        {"update_event", R"({"event":{}})"},
+        {"void_event", R"({"eventId":"e"})"},
+        {"delete_event", R"({"eventId":"e"})"},
+        {"delete_all_data", "{}"},
+        {"replace_all_data", R"({"cases":[],"events":[]})"},
+        {"import_case_bundle", R"({"caseRecord":{},"events":[]})"},
+        {"get_document_recovery_warnings", "{}"},
+        {"create_document", R"({"input":)" + kInput + R"(,"filePath":"/etc/passwd"})"},
+        {"create_document_from_bytes", R"({"input":)" + kInput + R"(,"fileBytes":[]})"},
+        {"get_document", R"({"documentId":"d"})"},
+        {"list_documents_for_case", R"({"caseId":"c"})"},
+        {"get_document_file_bytes", R"({"documentId":"d"})"},
+        {"update_document_metadata",
+         R"({"document":{"id":"d","caseId":"c","originalFilename":"a.pdf","title":"t","docType":"x","tags":[],)"
+         R"("mimeType":"application/pdf","sizeBytes":1,"checksumSha256":"00","createdAt":"a","updatedAt":"b"},"associations":[]})"},
+        {"delete_document", R"({"documentId":"d"})"},
+        {"get_associations_for_case", R"({"caseId":"c"})"},
+        {"get_associations_for_document", R"({"documentId":"d"})"},
+        {"replace_all_data_full",
+         R"({"cases":[],"events":[],"documents":[],"associations":[],"fileBytesByDocumentId":{}})"},
+    };
+    EXPECT_EQ(calls.size() + 4, command_names().size());
+    for (const auto& [name, body] : calls) {
+        testing::FakeApp app;
+        app.state().manage(std::make_shared<AppState>(AppState::failed(kStored)));
+        testing::Captured captured;
+        ASSERT_TRUE(invoke_handler(app, {name, body}, captured.responder())) << name;
+        ASSERT_TRUE(captured.answer) << name;
+        EXPECT_EQ(captured.answer->kind, Kind::Error) << name << ": " << captured.answer->text;
+        EXPECT_EQ(captured.answer->text, stored_wire()) << name;
+    }
+}
+
+TEST(Dispatcher, ADialogCommandAnswersOnlyWhenTheDialogCloses) {
+    testing::FakeApp app;
+    app.state().manage(std::make_shared<AppState>(AppState::failed(kStored)));
+    app.dialog.hold = true;
+    testing::Captured captured;
+    ASSERT_TRUE(invoke_handler(app, {"pick_pdf_files", "{}"}, captured.responder()));
+    EXPECT_EQ(captured.answers, 0);
+    ASSERT_TRUE(app.dialog.waiting());
+    ASSERT_EQ(app.dialog.last_filters.size(), 1u);
+    EXPECT_EQ(app.dialog.last_filters[0].name, "PDF");
+    EXPECT_EQ(app.dialog.last_filters[0].extensions, std::vector<std::string>{"pdf"});
+    EXPECT_TRUE(app.dialog.last_multiple);
+    app.dialog.finish();  // cancelled
+    ASSERT_EQ(captured.answers, 1);
+    EXPECT_EQ(captured.answer->text, "[]");
+}
+
+}  // namespace
+}  // namespace orvalin::app

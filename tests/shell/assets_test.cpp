@@ -1,0 +1,165 @@
+// The embedded front end's lookup, content types, security policy and the host configuration file.
+#include <gtest/gtest.h>
+
+#include <brotli/encode.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "shell/assets.h"
+#include "shell/host_config.h"
+#include "shell/window_shell.h"
+
+namespace orvalin::shell {
+namespace {
+
+const std::string kPolicy =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; font-src 'self'; "
+    "connect-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'; "
+    "frame-src 'self' blob:";
+
+struct Packed {
+    std::string path;
+    std::vector<std::uint8_t> data;
+    std::size_t size;
+};
+
+Packed pack(std::string path, const std::string& text) {
+    std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()) + 16);
+    std::size_t size = out.size();
+    EXPECT_TRUE(BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, text.size(),
+                                      reinterpret_cast<const std::uint8_t*>(text.data()), &size, out.data()));
+    out.resize(size);
+    return {std::move(path), std::move(out), text.size()};
+}
+
+class AssetLookup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Sorted by path, as the build writes them.
+        packed_ = {pack("/assets/index-AbC1.js", "console.log(1)"), pack("/docs/index.html", "<p>docs</p>"),
+                   pack("/favicon.svg", "<svg/>"), pack("/help.html", "<p>help</p>"),
+                   pack("/index.html", "<!doctype html><div id=root></div>")};
+        for (const auto& p : packed_) entries_.push_back({p.path, p.data, p.size, ""});
+        map_ = AssetMap(entries_, {});
+    }
+
+    std::string served(std::string_view request) {
+        const AssetEntry* entry = map_.resolve(request);
+        return entry == nullptr ? std::string("<none>") : std::string(entry->path);
+    }
+
+    std::vector<Packed> packed_;
+    std::vector<AssetEntry> entries_;
+    AssetMap map_;
+};
+
+TEST_F(AssetLookup, FollowsTheFallbackOrderSoEveryRouteGetsThePage) {
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"/", "/index.html"},
+        {"", "/index.html"},
+        {"/index.html", "/index.html"},
+        {"/assets/index-AbC1.js", "/assets/index-AbC1.js"},
+        {"/assets/index-AbC1.js?v=2#top", "/assets/index-AbC1.js"},
+        {"/%61ssets/index-AbC1.js", "/assets/index-AbC1.js"},
+        {"/help", "/help.html"},
+        {"/help/", "/help.html"},
+        {"/docs", "/docs/index.html"},
+        {"/docs/", "/docs/index.html"},
+        {"/case/case_1/documents", "/index.html"},
+        {"/case/case_1/documents?tab=2", "/index.html"},
+        {"/assets/missing.js", "/index.html"},
+        {"/favicon.svg", "/favicon.svg"},
+    };
+    for (const auto& [request, expected] : table) EXPECT_EQ(served(request), expected) << request;
+}
+
+TEST_F(AssetLookup, DecompressesToTheOriginalBytes) {
+    const AssetEntry* entry = map_.resolve("/");
+    ASSERT_NE(entry, nullptr);
+    auto bytes = decompress(*entry);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "<!doctype html><div id=root></div>");
+
+    AssetEntry damaged = *entry;
+    std::vector<std::uint8_t> garbage(entry->brotli.begin(), entry->brotli.end());
+    garbage[garbage.size() / 2] ^= 0xff;
+    garbage.resize(garbage.size() - 1);
+    damaged.brotli = garbage;
+    EXPECT_FALSE(decompress(damaged));
+}
+
+TEST(ContentTypes, FollowTheExtension) {
+    EXPECT_EQ(content_type_for("/index.html"), "text/html; charset=utf-8");
+    EXPECT_EQ(content_type_for("/assets/pdf.worker.min-X.mjs"), "text/javascript; charset=utf-8");
+    EXPECT_EQ(content_type_for("/assets/index-X.js"), "text/javascript; charset=utf-8");
+    EXPECT_EQ(content_type_for("/assets/index-X.css"), "text/css; charset=utf-8");
+    EXPECT_EQ(content_type_for("/fonts/heebo-hebrew.woff2"), "font/woff2");
+    EXPECT_EQ(content_type_for("/favicon.svg"), "image/svg+xml");
+    EXPECT_EQ(content_type_for("/unknown.bin"), "application/octet-stream");
+    EXPECT_TRUE(is_html("/index.html"));
+    EXPECT_FALSE(is_html("/index.html.js"));
+}
+
+TEST(SecurityPolicy, AddsTheScriptHashesRightAfterSelfAndNothingElse) {
+    const std::vector<std::string> hashes = {"'sha256-AAAA'", "'sha256-BBBB'"};
+    EXPECT_EQ(build_security_policy(kPolicy, hashes),
+              "default-src 'self'; script-src 'self' 'sha256-AAAA' 'sha256-BBBB'; style-src 'self' 'unsafe-inline'; "
+              "img-src 'self' data:; font-src 'self'; connect-src 'self'; object-src 'none'; base-uri 'none'; "
+              "form-action 'none'; frame-ancestors 'none'; frame-src 'self' blob:");
+    EXPECT_EQ(build_security_policy(kPolicy, {}), kPolicy);
+    // A policy whose script-src has no 'self' still gets the hashes.
+    EXPECT_EQ(build_security_policy("script-src 'none'", hashes), "script-src 'sha256-AAAA' 'sha256-BBBB' 'none'");
+}
+
+std::string read_source_file(const std::string& relative) {
+    const char* root = std::getenv("ORVALIN_SOURCE_DIR");
+    std::ifstream in(std::string(root != nullptr ? root : ".") + "/" + relative);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(HostConfiguration, DescribesTheOneWindowAndItsPolicy) {
+    static const std::vector<std::uint8_t> page = {};
+    static const AssetEntry entries[] = {{"/index.html", page, 0, ""}};
+    auto config = build_host_config(read_source_file("config/host.json"), AssetMap(entries, {"'sha256-X'"}));
+    ASSERT_TRUE(config) << config.error();
+    EXPECT_EQ(config->product_name, "Orvalin");
+    EXPECT_EQ(config->main_binary_name, "orvalin");
+    EXPECT_EQ(config->version, "0.5.3");
+    EXPECT_EQ(config->identifier, "local.orvalin.desktop");
+    EXPECT_EQ(config->window.label, "main");
+    EXPECT_EQ(config->window.title, "Orvalin — ניהול הליך לאחר הגשה");
+    EXPECT_EQ(config->window.width, 1280);
+    EXPECT_EQ(config->window.height, 800);
+    EXPECT_EQ(config->window.min_width, 900);
+    EXPECT_EQ(config->window.min_height, 600);
+    EXPECT_EQ(config->csp, kPolicy);
+    EXPECT_EQ(config->page_security_policy(), build_security_policy(kPolicy, std::vector<std::string>{"'sha256-X'"}));
+    ASSERT_EQ(config->capabilities.size(), 1u);
+    EXPECT_EQ(config->capabilities[0].windows, std::vector<std::string>{"main"});
+    EXPECT_EQ(config->capabilities[0].permissions.size(), 9u);
+}
+
+TEST(HostConfiguration, RefusesAnAssetMapWithoutThePage) {
+    static const std::vector<std::uint8_t> script = {};
+    static const AssetEntry entries[] = {{"/assets/a.js", script, 0, ""}};
+    EXPECT_FALSE(build_host_config(read_source_file("config/host.json"), AssetMap(entries, {})));
+    EXPECT_FALSE(build_host_config("{\"productName\": 1}", AssetMap()));
+}
+
+TEST(Downloads, NamesAreMadeSafeForTheDownloadsFolder) {
+    EXPECT_EQ(safe_download_name("גיבוי-מלא.velmora"), "גיבוי-מלא.velmora");
+    EXPECT_EQ(safe_download_name("../../etc/passwd"), "_.._etc_passwd");
+    EXPECT_EQ(safe_download_name("a\\b:c*?.ics"), "a_b_c__.ics");
+    EXPECT_EQ(safe_download_name("..."), "download");
+    EXPECT_EQ(safe_download_name(""), "download");
+    EXPECT_EQ(safe_download_name(".hidden"), "hidden");
+}
+
+}  // namespace
+}  // namespace orvalin::shell
