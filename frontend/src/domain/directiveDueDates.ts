@@ -6,7 +6,7 @@ import { applyLegalDateRule, findLegalDateRuleForDirective, type LegalDateRule }
 import { directiveDueDateLedger } from './directiveDueDateLedger';
 import { partyDirectiveStates, partyStillToAct } from './directivePartyMatrix';
 import { daysFromToday, formatDate } from './formatDate';
-import { localDateOfInstant } from './localDate';
+import { isIsoDate, localDateOfInstant } from './localDate';
 import type { CaseEvent, CaseState, ChangeReason, Directive } from './types';
 
 export const DUE_DATE_KINDS = ['explicit', 'internal', 'computed', 'unknown', 'none'] as const;
@@ -59,13 +59,15 @@ export function resolveDirectiveRuleAnchor(
   events: readonly CaseEvent[],
   anchorName: string,
 ): string | undefined {
-  if (anchorName === 'filingDate') return state.case.filingDate || undefined;
+  // A date that is no real calendar date cannot be counted from: it counts as missing.
+  const realDate = (text: string | undefined) => (isIsoDate(text) ? text : undefined);
+  if (anchorName === 'filingDate') return realDate(state.case.filingDate);
   if (anchorName === 'defenseServedDate') {
     const defence = state.directives.find((d) => d.requiredSubmissionType === 'statement_of_response');
     if (!defence?.closedByEventId) return undefined;
     const closing = events.find((event) => event.id === defence.closedByEventId);
     if (!closing) return undefined;
-    return closing.occurredAt || localDateOfInstant(closing.recordedAt);
+    return realDate(closing.occurredAt) ?? realDate(localDateOfInstant(closing.recordedAt));
   }
   return undefined;
 }

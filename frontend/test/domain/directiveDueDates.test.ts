@@ -59,6 +59,17 @@ describe('resolveDirectiveDueDate', () => {
     expect(resolveDirectiveDueDate(state, directiveOf(state, id), h.events)).toEqual(expected);
   });
 
+  it.each(['2026-02-30', '1.6.2026', ''])('a filing date %j that is no calendar date counts as missing', (filingDate) => {
+    const h = new History();
+    h.filed();
+    const id = h.responseOrdered('order', ['r1']);
+    const state = h.state(makeCase('civil_claim', { filingDate }));
+    expect(resolveDirectiveDueDate(state, directiveOf(state, id), h.events)).toMatchObject({
+      kind: 'unknown',
+      missingInfo: 'תאריך הגשת כתב התביעה',
+    });
+  });
+
   it('carries the missing-year flag of a count that crosses a year without recess data', () => {
     const h = new History();
     h.filed();
