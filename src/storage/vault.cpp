@@ -62,7 +62,7 @@ std::span<const std::uint8_t> info_label() {
 Result<CipherCtx> cipher_for(VaultKeyBytes master_key, const std::uint8_t* nonce, bool encrypt) {
     const auto setup_failed = [] { return std::unexpected(AppError::database(std::string(kVaultCipherSetupMessage))); };
     FileKey file_key;
-    if (!hkdf_into(master_key, {}, info_label(), file_key.mutable_bytes())) return setup_failed();
+    if (!derive_file_key(master_key, file_key)) return setup_failed();
     CipherCtx ctx(EVP_CIPHER_CTX_new());
     if (!ctx) return setup_failed();
     const int ok = encrypt ? EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, file_key.bytes().data(), nonce)
@@ -128,11 +128,10 @@ std::vector<std::uint8_t> hkdf_sha256(std::span<const std::uint8_t> input_key_ma
     return out;
 }
 
-void derive_file_key(VaultKeyBytes master_key, FileKey& out) {
-    // HKDF-SHA256 over a fixed-size key and label cannot fail short of a broken crypto library.
-    if (!hkdf_into(master_key, {}, info_label(), out.mutable_bytes())) {
-        OPENSSL_cleanse(out.mutable_bytes().data(), kVaultKeyBytes);
-    }
+bool derive_file_key(VaultKeyBytes master_key, FileKey& out) {
+    if (hkdf_into(master_key, {}, info_label(), out.mutable_bytes())) return true;
+    OPENSSL_cleanse(out.mutable_bytes().data(), kVaultKeyBytes);
+    return false;
 }
 
 std::string sha256_hex(std::span<const std::uint8_t> bytes) {

@@ -92,8 +92,8 @@ std::vector<std::uint8_t> hkdf_sha256(std::span<const std::uint8_t> input_key_ma
                                       std::span<const std::uint8_t> salt, std::span<const std::uint8_t> info,
                                       std::size_t length);
 
-// The vault's file key of a master key.
-void derive_file_key(VaultKeyBytes master_key, FileKey& out);
+// The vault's file key of a master key. False only if the crypto library itself fails.
+[[nodiscard]] bool derive_file_key(VaultKeyBytes master_key, FileKey& out);
 
 // SHA-256 of the bytes as 64 lowercase hexadecimal characters.
 std::string sha256_hex(std::span<const std::uint8_t> bytes);

@@ -36,7 +36,7 @@ using CaseStorageTest = DatabaseTest;
 
 TEST_F(CaseStorageTest, CaseAndEventRoundTripAsCompactSortedJson) {
     const json the_case = json::parse(R"({"title":"עתירה","id":"case_1","createdAt":"2026-01-10T08:00:00.000Z",
-        "nested":{"z":[1,{"y":2,"b":1}],"a":"x"},"unknownMember":1.5})");
+        "nested":{"z":[1,{"y":2,"b":1}],"a":"x"},"unknownMember":1.5,"א":"hebrew key","Z":0})");
     const json event = json::parse(R"({"status":"active","recordedAt":"2026-01-10T09:00:00.000Z","id":"ev_1",
         "caseId":"case_1","type":"filing","payload":{"b":1,"a":2}})");
     ASSERT_TRUE(db().create_case(the_case, event).has_value());
@@ -44,7 +44,7 @@ TEST_F(CaseStorageTest, CaseAndEventRoundTripAsCompactSortedJson) {
     EXPECT_EQ(rows("SELECT id, created_at, data FROM cases"),
               (std::vector<std::vector<std::string>>{
                   {"case_1", "2026-01-10T08:00:00.000Z",
-                   R"({"createdAt":"2026-01-10T08:00:00.000Z","id":"case_1","nested":{"a":"x","z":[1,{"b":1,"y":2}]},"title":"עתירה","unknownMember":1.5})"}}));
+                   R"({"Z":0,"createdAt":"2026-01-10T08:00:00.000Z","id":"case_1","nested":{"a":"x","z":[1,{"b":1,"y":2}]},"title":"עתירה","unknownMember":1.5,"א":"hebrew key"})"}}));
     EXPECT_EQ(rows("SELECT id, case_id, recorded_at, data FROM events"),
               (std::vector<std::vector<std::string>>{
                   {"ev_1", "case_1", "2026-01-10T09:00:00.000Z",

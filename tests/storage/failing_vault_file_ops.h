@@ -1,6 +1,9 @@
 // Fault injection for the vault's file operations: passes every call through to another
-// implementation (the real file system by default) and makes the Nth call fail without doing it.
+// implementation (the real file system by default) and makes the Nth call fail without doing it,
+// or, for crash simulation in a child process, ends the process right before the Nth call.
 #pragma once
+
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -20,6 +23,13 @@ public:
     void fail_call(std::size_t number, std::error_code error = std::error_code(EIO, std::generic_category())) {
         fail_at_ = number;
         error_ = error;
+    }
+    // Ends the process (_exit with `status`) instead of making the call with this 1-based number: what
+    // was done before stays on disk exactly as a crash at that point would leave it. Use in a
+    // child process only.
+    void crash_before_call(std::size_t number, int status = 0) {
+        crash_at_ = number;
+        crash_status_ = status;
     }
     // Makes every call of the named operation fail with `error`.
     void fail_operation(std::string name, std::error_code error = std::error_code(EIO, std::generic_category())) {
@@ -79,6 +89,7 @@ public:
 private:
     std::error_code tick(const char* name) {
         calls_.emplace_back(name);
+        if (crash_at_ != 0 && calls_.size() == crash_at_) ::_exit(crash_status_);
         if ((fail_at_ != 0 && calls_.size() == fail_at_) || (!fail_name_.empty() && fail_name_ == name)) {
             return error_;
         }
@@ -88,6 +99,8 @@ private:
     VaultFileOps& inner_;
     std::vector<std::string> calls_;
     std::size_t fail_at_ = 0;
+    std::size_t crash_at_ = 0;
+    int crash_status_ = 0;
     std::string fail_name_;
     std::error_code error_;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -113,7 +114,7 @@ TEST_F(VaultTest, ReadsAFileBuiltIndependentlyFromTheFormatNote) {
     //             -kdfopt "info:orvalin vault aes-256-gcm v1" HKDF
     const auto file_key = from_hex("0324154d2241efec70b8557f0b7dd3b608b8d26afd0c986555435aa97aa53777");
     FileKey derived;
-    derive_file_key(key(), derived);
+    ASSERT_TRUE(derive_file_key(key(), derived));
     EXPECT_EQ(to_hex(derived.bytes()), to_hex(file_key));
 
     const std::string_view plaintext = "%PDF-1.7 a small document";
@@ -261,6 +262,31 @@ TEST_F(VaultTest, AFailedWriteNeverLeavesATornFile) {
     }
 }
 
+TEST_F(VaultTest, ACrashAtAnyStepLeavesTheOldOrTheNewFileWhole) {
+    const auto old_content = random_bytes(5000, 1);
+    const auto new_content = random_bytes(7000, 2);
+    for (std::size_t step = 1; step <= 6; ++step) {
+        fs::remove_all(vault_);
+        ASSERT_TRUE(write_vault_file(vault_, key(), "doc", old_content).has_value());
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            FailingVaultFileOps ops;
+            ops.crash_before_call(step, 3);
+            (void)write_vault_file(vault_, key(), "doc", new_content, ops);
+            ::_exit(0);  // the write completed before reaching the step
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        const bool crashed = WEXITSTATUS(status) == 3;
+        auto stored = read_vault_file(bin("doc"), key());
+        ASSERT_TRUE(stored.has_value()) << step << ": " << stored.error();
+        // Until the rename (call 4) the previous file is what a reader finds; from then on the new one.
+        EXPECT_EQ(*stored, crashed && step <= 4 ? old_content : new_content) << step;
+    }
+}
+
 TEST_F(VaultTest, DeletingWhatIsAlreadyGoneSucceeds) {
     EXPECT_TRUE(delete_vault_file(vault_, "doc").has_value());  // no vault directory at all
     EXPECT_TRUE(delete_vault_backup(vault_, "doc").has_value());
@@ -402,7 +428,7 @@ TEST(VaultCrypto, HkdfMatchesTheRfc5869TestVectors) {
 TEST(VaultCrypto, FileKeyIsHkdfOfTheMasterKeyWithTheFixedLabel) {
     const std::array<std::uint8_t, 32> zero{};
     FileKey derived;
-    derive_file_key(VaultKeyBytes(zero), derived);
+    ASSERT_TRUE(derive_file_key(VaultKeyBytes(zero), derived));
     // From the openssl command-line tool, as in ReadsAFileBuiltIndependentlyFromTheFormatNote.
     EXPECT_EQ(to_hex(derived.bytes()), "b6a5af880f624e3b99cd5988e1bf86d6c6e5f4a3adfc0175c69a91fba06fc13d");
     EXPECT_EQ(to_hex(derived.bytes()), to_hex(hkdf_sha256(zero, {}, as_bytes(kVaultFileKeyInfo), 32)));
