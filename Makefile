@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 export TZ := Asia/Jerusalem
 
-.PHONY: run test bootstrap frontend native test-frontend test-e2e test-native lint bench clean
+.PHONY: run test bootstrap frontend native test-frontend test-e2e test-native windows-key-store lint bench clean
 
 bootstrap:
 	@scripts/bootstrap.sh
@@ -29,7 +29,11 @@ lint: bootstrap
 test-e2e: frontend
 	cd frontend && npm run test:e2e
 
-test: test-frontend frontend test-e2e test-native
+# The Windows Credential Manager key store: built with mingw-w64 and checked under Wine.
+windows-key-store: bootstrap
+	scripts/windows_key_store.sh $(BUILD_DIR)/windows
+
+test: test-frontend frontend test-e2e test-native windows-key-store
 
 # Until the desktop window exists, the program runs in browser mode: the built front end, served
 # on this machine only, keeping its cases in the browser's IndexedDB.

@@ -9,7 +9,7 @@ packages=(
   libssl-dev nlohmann-json3-dev libsecret-1-dev libbrotli-dev libwebkit2gtk-4.1-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang-format
   xvfb xauth webkit2gtk-driver gnome-keyring dbus-x11 libsecret-tools
-  chromium g++-mingw-w64-x86-64 fonts-dejavu-core
+  chromium g++-mingw-w64-x86-64 wine64 fonts-dejavu-core
 )
 
 missing=()

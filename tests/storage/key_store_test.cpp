@@ -51,6 +51,8 @@ struct DecisionCase {
     std::string message = {};
 };
 
+void PrintTo(const DecisionCase& c, std::ostream* out) { *out << c.name; }
+
 class DecisionOrder : public ::testing::TestWithParam<DecisionCase> {};
 
 TEST_P(DecisionOrder, Table) {
