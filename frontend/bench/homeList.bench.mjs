@@ -100,7 +100,29 @@ async function navigateAndWait() {
   return performance.now() - started;
 }
 
+/** The same events read straight from IndexedDB in the page, without the program: the floor of the figure. */
+async function rawRead() {
+  return page.evaluate(async () => {
+    const db = await new Promise((resolve, reject) => {
+      const open = indexedDB.open('velmora');
+      open.onsuccess = () => resolve(open.result);
+      open.onerror = () => reject(open.error);
+    });
+    const started = performance.now();
+    const count = await new Promise((resolve, reject) => {
+      const request = db.transaction('events').objectStore('events').getAll();
+      request.onsuccess = () => resolve(request.result.length);
+      request.onerror = () => reject(request.error);
+    });
+    const elapsed = performance.now() - started;
+    db.close();
+    return { count, elapsed };
+  });
+}
+
 try {
+  const raw = await rawRead();
+  console.log(`raw read of all ${raw.count} events in the page: ${raw.elapsed.toFixed(0)} ms`);
   await navigateAndWait(); // warm-up: the browser's caches and the database's first open
   const times = [];
   for (let run = 0; run < 5; run += 1) times.push(await navigateAndWait());

@@ -117,7 +117,7 @@ function CaseRow({
   return (
     <li
       data-case-id={row.id}
-      className={`relative border-b border-r-4 border-b-line-soft px-4 py-3 last:border-b-0 hover:bg-surface-sunken ${GRID_COLUMNS} lg:gap-3 ${URGENCY_ROW_CLASSES[row.urgency]}`}
+      className={`relative [content-visibility:auto] [contain-intrinsic-size:auto_4.5rem] border-b border-r-4 border-b-line-soft px-4 py-3 last:border-b-0 hover:bg-surface-sunken ${GRID_COLUMNS} lg:gap-3 ${URGENCY_ROW_CLASSES[row.urgency]}`}
     >
       <Link
         to={`/case/${row.id}`}
