@@ -37,8 +37,14 @@ function buildIndex(caseId: string, events: readonly CaseEvent[]): CaseEventInde
 }
 
 // Event lists are replaced, not changed in place, whenever a case's events change; a list that did
-// change length since it was indexed is indexed again.
-const cache = new WeakMap<readonly CaseEvent[], Map<string, { length: number; index: CaseEventIndex }>>();
+// change length or ends since it was indexed is indexed again.
+interface CachedIndex {
+  length: number;
+  first: CaseEvent | undefined;
+  last: CaseEvent | undefined;
+  index: CaseEventIndex;
+}
+const cache = new WeakMap<readonly CaseEvent[], Map<string, CachedIndex>>();
 
 export function caseEventIndex(caseId: string, events: readonly CaseEvent[]): CaseEventIndex {
   let byCase = cache.get(events);
@@ -46,10 +52,14 @@ export function caseEventIndex(caseId: string, events: readonly CaseEvent[]): Ca
     byCase = new Map();
     cache.set(events, byCase);
   }
+  const first = events[0];
+  const last = events[events.length - 1];
   const cached = byCase.get(caseId);
-  if (cached && cached.length === events.length) return cached.index;
+  if (cached && cached.length === events.length && cached.first === first && cached.last === last) {
+    return cached.index;
+  }
   const index = buildIndex(caseId, events);
-  byCase.set(caseId, { length: events.length, index });
+  byCase.set(caseId, { length: events.length, first, last, index });
   return index;
 }
 
