@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <nlohmann/json.hpp>
 
 #include "storage/database.h"
@@ -57,6 +60,22 @@ TEST_F(CaseStorageTest, CaseAndEventRoundTripAsCompactSortedJson) {
     auto events = db().get_events_for_case("case_1");
     ASSERT_TRUE(events.has_value()) << events.error();
     EXPECT_EQ(*events, std::vector<json>{event});
+}
+
+TEST_F(CaseStorageTest, NothingOfTheRecordsReachesTheDiskInTheClear) {
+    json the_case = make_case("case_plaintext_probe");
+    the_case["title"] = "PLAINTEXT-PROBE-TITLE";
+    ASSERT_TRUE(db().create_case(the_case, make_event("event_plaintext_probe", "case_plaintext_probe")).has_value());
+    db_.reset();  // close the connection: the write-ahead log is checkpointed into the file
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.find("PLAINTEXT-PROBE"), std::string::npos) << entry.path();
+        EXPECT_EQ(bytes.find("case_plaintext_probe"), std::string::npos) << entry.path();
+    }
+    auto reopened = Database::open_with_key(dir_ / "orvalin.db", key_);
+    ASSERT_TRUE(reopened.has_value()) << reopened.error();
+    EXPECT_EQ(**reopened->get_case("case_plaintext_probe"), the_case);
 }
 
 TEST_F(CaseStorageTest, ListsCasesNewestFirst) {
