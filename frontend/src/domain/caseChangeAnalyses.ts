@@ -240,13 +240,8 @@ export function listAwaitingCourt(state: CaseState, events: readonly CaseEvent[]
     );
     if (answered) continue;
     const item: AwaitingCourtItem = { id: request.id, kind: 'extension_request', label: 'בקשת ארכה' };
-    for (const id of request.relatedDirectiveIds) {
-      const directive = state.directives.find((d) => d.id === id);
-      if (directive) {
-        item.detail = `בקשר ל"${directive.label}"`;
-        break;
-      }
-    }
+    const directive = state.directives.find((d) => request.relatedDirectiveIds.includes(d.id));
+    if (directive) item.detail = `בקשר ל"${directive.label}"`;
     items.push(item);
   }
   return items;

@@ -252,7 +252,12 @@ describe('listAwaitingCourt', () => {
     h.add('PARTY_UNDERTAKING_RECORDED', { actorIds: ['r1'], relatedReliefIds: ['rel1'], dependsOnEventIds: ['plain_req'] });
     const a = h.responseOrdered('a', ['r1']);
     const b = h.responseOrdered('b', ['r2']);
-    h.add('EXTENSION_REQUESTED', { id: 'ext_a', relatedDirectiveIds: ['gone', a] });
+    h.add('HEARING_DIRECTIVE_ISSUED', {
+      id: 'later',
+      payload: { newDirective: { label: 'השלמה', requiredProductType: 'השלמה', responsibleActorIds: ['r1'] } },
+    });
+    // Named first by the request, but later in the state: the state's order decides.
+    h.add('EXTENSION_REQUESTED', { id: 'ext_a', relatedDirectiveIds: ['gone', 'later_directive', a] });
     h.add('EXTENSION_REQUESTED', { id: 'ext_b', relatedDirectiveIds: [b] });
     h.add('EXTENSION_REQUESTED', { id: 'ext_none' });
     h.extension(b, [], { newDueDate: '2026-09-01' });
