@@ -172,7 +172,7 @@ describe('buildAttentionItems', () => {
     h.filed();
     const id = h.responseOrdered('order', ['r1', 'r2'], { newDueDate: '2026-06-30' });
     h.extension(id, ['r2'], { newDueDate: '2026-07-03' });
-    expect(buildAttentionItems(h.state(petition), h.events, NOW).map((i) => i.id)).toEqual([
+    expect(buildAttentionItems(deepFreeze(h.state(petition)), h.events, NOW).map((i) => i.id)).toEqual([
       'order_directive_r1_overdue',
       'order_directive_r2_due_soon',
     ]);
@@ -278,8 +278,8 @@ describe('listAwaitingCourt', () => {
 
 describe('describeEventImpact', () => {
   function impact(h: History, candidate: CaseEvent, procedure = petition) {
-    const before = deriveCaseState(procedure, h.events);
-    const after = deriveCaseState(procedure, [...h.events, candidate]);
+    const before = deepFreeze(deriveCaseState(procedure, h.events));
+    const after = deepFreeze(deriveCaseState(procedure, [...h.events, candidate]));
     return describeEventImpact(before, after);
   }
   function candidate(h: History, type: CaseEvent['type'], fields: Parameters<History['add']>[1] = {}): CaseEvent {

@@ -45,7 +45,7 @@ describe('openDirectiveRows', () => {
       payload: { joinedRespondentId: 'r1' },
     });
     const second = h.responseOrdered('second', ['p1'], {}, { relatedDirectiveIds: [first] });
-    const state = h.state(petition);
+    const state = deepFreeze(h.state(petition));
     const events = deepFreeze(h.events);
 
     const rows = openDirectiveRows(state, false, events);

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { caseHeadline, caseSummaryLine, joinHebrewList, OVERALL_STATUS_LABELS } from '../../src/domain/labels';
-import { History, makeCase } from './fixtures/directiveCase';
+import { deepFreeze, History, makeCase } from './fixtures/directiveCase';
 
 describe('joinHebrewList', () => {
   it.each([
@@ -43,7 +43,7 @@ describe('caseHeadline', () => {
         },
       },
     });
-    const state = h.state(petition);
+    const state = deepFreeze(h.state(petition));
     expect(caseHeadline(state)).toEqual({
       title: 'ממתינים לכתב תשובה ממשרד הפנים ועיריית חיפה',
       subtitle: 'לאחר הגשת כתב תשובה, יהיה על העותרת להגיש תגובת העותרת.',
