@@ -1,0 +1,242 @@
+#include "storage/intake.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvalin::storage {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kPdfMinimumBytes = 8;
+constexpr std::size_t kEndMarkerWindow = 2048;
+constexpr std::string_view kPdfSignature = "%PDF-";
+constexpr std::string_view kPdfEndMarker = "%%EOF";
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+// A file descriptor that closes itself.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+bool starts_with(std::span<const std::uint8_t> bytes, std::string_view prefix) {
+    return bytes.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), bytes.begin(),
+                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
+bool contains(std::span<const std::uint8_t> bytes, std::string_view needle) {
+    const auto found = std::search(bytes.begin(), bytes.end(), needle.begin(), needle.end(),
+                                   [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+    return found != bytes.end();
+}
+
+// The last component of a path, the way the user sees a file name: trailing separators and "."
+// components are ignored; a path that ends in ".." or is only a root has none.
+std::optional<std::string> last_component(const fs::path& path) {
+    std::optional<std::string> last;
+    for (const auto& part : path.relative_path()) {
+        const std::string& text = part.native();
+        if (text.empty() || text == ".") continue;
+        last = text;
+    }
+    if (!last || *last == "..") return std::nullopt;
+    return last;
+}
+
+// Reads at most `limit` bytes from the descriptor; stops at the end of the file.
+std::expected<std::vector<std::uint8_t>, std::error_code> read_at_most(int fd, std::size_t expected_size,
+                                                                       std::size_t limit) {
+    std::vector<std::uint8_t> bytes(std::min(expected_size, limit));
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (bytes.size() >= limit) break;
+            bytes.resize(std::min(limit, std::max<std::size_t>(bytes.size() * 2, 4096)));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(last_error());
+        }
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+}  // namespace
+
+AppError document_too_large_error() {
+    return AppError::validation("הקובץ גדול מהמותר. הגודל המרבי הוא " + std::to_string(kMaxDocumentMegabytes) +
+                                " מ״ב.");
+}
+
+Result<void> validate_pdf(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < kPdfMinimumBytes) return std::unexpected(AppError::validation(std::string(kPdfTooSmallMessage)));
+    if (!starts_with(bytes, kPdfSignature)) {
+        return std::unexpected(AppError::validation(std::string(kPdfBadSignatureMessage)));
+    }
+    // Only a marker that lies wholly inside the window counts; what follows it is not examined.
+    const auto window = bytes.last(std::min(bytes.size(), kEndMarkerWindow));
+    if (!contains(window, kPdfEndMarker)) {
+        return std::unexpected(AppError::validation(std::string(kPdfNoEndMarkerMessage)));
+    }
+    return {};
+}
+
+std::string lossy_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    const auto byte_at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const auto continuation = [&](std::size_t i) { return i < bytes.size() && (byte_at(i) & 0xC0) == 0x80; };
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const unsigned char c = byte_at(i);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        // Length of the sequence and the allowed range of its second byte (no overlong forms, no
+        // surrogates, nothing above U+10FFFF).
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0) low = 0xA0;
+            if (c == 0xED) high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0) low = 0x90;
+            if (c == 0xF4) high = 0x8F;
+        }
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        // The longest valid prefix of the sequence is replaced by one replacement character.
+        std::size_t valid = 1;
+        if (i + 1 < bytes.size() && byte_at(i + 1) >= low && byte_at(i + 1) <= high) {
+            valid = 2;
+            while (valid < length && continuation(i + valid)) ++valid;
+        }
+        if (valid == length) {
+            out.append(bytes.substr(i, length));
+        } else {
+            out += "\xEF\xBF\xBD";
+        }
+        i += valid;
+    }
+    return out;
+}
+
+Result<PickedFile> picked_file_info(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::unexpected(io_error(kPickedFileMetadataPrefix, last_error()));
+    const auto size = static_cast<std::uint64_t>(st.st_size > 0 ? st.st_size : 0);
+    if (size > MAX_DOCUMENT_BYTES) return std::unexpected(document_too_large_error());
+
+    PickedFile picked;
+    const auto name = last_component(path);
+    picked.filename = name ? lossy_utf8(*name) : std::string(kFallbackPickedFilename);
+    picked.path = lossy_utf8(path.native());
+    picked.size_bytes = size;
+    return picked;
+}
+
+Result<DocumentRecord> create_document_from_path(const Database& db, const fs::path& vault_dir,
+                                                 VaultKeyBytes master_key, const NewDocumentInput& input,
+                                                 const fs::path& path, VaultFileOps& ops) {
+    // One open, and every check on what was opened: the file cannot be swapped between the check
+    // and the read. O_NONBLOCK keeps a FIFO without a writer from blocking the open; such a file is
+    // then refused as not regular.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid()) return std::unexpected(io_error(kReadFilePrefix, last_error()));
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return std::unexpected(io_error(kReadFilePrefix, last_error()));
+    if (!S_ISREG(st.st_mode)) return std::unexpected(AppError::validation(std::string(kNotRegularFileMessage)));
+    const auto size = static_cast<std::uint64_t>(st.st_size > 0 ? st.st_size : 0);
+    if (size > MAX_DOCUMENT_BYTES) return std::unexpected(document_too_large_error());
+
+    // A file that grew since its metadata was read is caught by reading one byte past the limit.
+    auto bytes = read_at_most(fd.get(), static_cast<std::size_t>(size), MAX_DOCUMENT_BYTES + 1);
+    if (!bytes) return std::unexpected(io_error(kReadFilePrefix, bytes.error()));
+    if (bytes->size() > MAX_DOCUMENT_BYTES) return std::unexpected(document_too_large_error());
+    return store_new_document(db, vault_dir, master_key, input, *bytes, ops);
+}
+
+Result<DocumentRecord> store_new_document(const Database& db, const fs::path& vault_dir, VaultKeyBytes master_key,
+                                          const NewDocumentInput& input, std::span<const std::uint8_t> bytes,
+                                          VaultFileOps& ops) {
+    if (auto valid = validate_pdf(bytes); !valid) return std::unexpected(valid.error());
+    std::string checksum = sha256_hex(bytes);
+
+    // Never overwrite what is already stored under this identifier: a record, a vault file, or the
+    // copy an interrupted restore left behind. The identifier's own check comes first.
+    auto bin = vault_file_path(vault_dir, input.id);
+    if (!bin) return std::unexpected(bin.error());
+    auto bak = vault_backup_path(vault_dir, input.id);
+    if (!bak) return std::unexpected(bak.error());
+    auto existing = db.get_document(input.id);
+    if (!existing) return std::unexpected(existing.error());
+    if (existing->has_value() || ops.exists(*bin) || ops.exists(*bak)) {
+        return std::unexpected(AppError::validation(std::string(kDocumentAlreadyExistsMessage)));
+    }
+
+    if (auto written = write_vault_file(vault_dir, master_key, input.id, bytes, ops); !written) {
+        // A write can fail after its rename (making it durable): nothing was stored under this
+        // identifier before, so the file goes and at most the temporary file stays.
+        (void)delete_vault_file(vault_dir, input.id, ops);
+        return std::unexpected(written.error());
+    }
+
+    DocumentRecord record;
+    record.id = input.id;
+    record.case_id = input.case_id;
+    record.original_filename = input.original_filename;
+    record.title = input.title;
+    record.doc_type = input.doc_type;
+    record.document_date = input.document_date;
+    record.description = input.description;
+    record.tags = input.tags;
+    record.mime_type = std::string(kPdfMimeType);
+    record.size_bytes = static_cast<std::int64_t>(bytes.size());
+    record.checksum_sha256 = std::move(checksum);
+    record.created_at = input.created_at;
+    record.updated_at = input.created_at;
+    const auto associations = to_document_associations(input.associations, record.id);
+
+    if (auto inserted = db.insert_document(record, associations); !inserted) {
+        // The file was written by this call under an identifier that had nothing stored: removing
+        // it loses nothing.
+        (void)delete_vault_file(vault_dir, record.id, ops);
+        return std::unexpected(inserted.error());
+    }
+    return record;
+}
+
+}  // namespace orvalin::storage

@@ -1,0 +1,80 @@
+// Start-up repair of the vault directory, run once per start after the database is open and before
+// any command is served, in this order: reconcile_backups, clean_tmp_files, clean_orphan_files.
+//
+// - A ".bak" (left by a restore that did not finish) is settled by checksum against the database:
+//   the ".bin" already matches (the restore committed): the ".bak" goes; the ".bak" matches (the
+//   restore did not commit): it goes back over the ".bin". Anything else is quarantined: both files
+//   stay and the document is reported until a later start settles it.
+// - ".tmp" files are the remains of writes that never finished; they are never the only copy.
+// - A ".bin" without a record is removed, except at a start whose database file did not exist
+//   before: a new, empty database proves nothing about the files it finds, so they are kept.
+//
+// File names are taken apart at their last "."; extensions compare exactly ("bak", "tmp", "bin");
+// a name whose only "." is its first character has no extension. Entries are taken in the order the
+// directory listing gives them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "storage/app_error.h"
+#include "storage/database.h"
+#include "storage/vault.h"
+#include "storage/vault_file_ops.h"
+
+namespace orvalin::storage {
+
+// The verdict on one ".bak".
+enum class ReconcileOutcome : std::uint8_t {
+    Restored = 0,     // the ".bak" matched the record and was moved over the ".bin"
+    Redundant = 1,    // the ".bin" already matched the record; the ".bak" was deleted
+    Quarantined = 2,  // no record, neither file matched, or the delete or rename failed; both stay
+};
+
+std::string_view reconcile_outcome_name(ReconcileOutcome outcome) noexcept;
+
+using BackupVerdict = std::pair<std::string, ReconcileOutcome>;
+
+inline constexpr std::string_view kVaultListPrefix = "קריאת תיקיית הכספת נכשלה";
+
+// Whether `orvalin.db` exists in the application data directory (a failure to read its metadata
+// counts as absent). Start-up asks this before it opens the database, to know whether the database
+// is new at this start.
+bool database_file_exists(const std::filesystem::path& app_data_dir);
+
+// The identifiers of the ".bak" files in the vault, in listing order. No vault directory: none.
+Result<std::vector<std::string>> list_backup_ids(const std::filesystem::path& vault_dir,
+                                                 VaultFileOps& ops = system_vault_file_ops());
+
+// Settles every ".bak"; fails only when the directory cannot be listed.
+Result<std::vector<BackupVerdict>> reconcile_backups(const Database& db, const std::filesystem::path& vault_dir,
+                                                     VaultKeyBytes master_key,
+                                                     VaultFileOps& ops = system_vault_file_ops());
+
+// Deletes every ".tmp" file; the number deleted.
+Result<std::size_t> clean_tmp_files(const std::filesystem::path& vault_dir,
+                                    VaultFileOps& ops = system_vault_file_ops());
+
+// What became of the vault files that no document record claims.
+struct OrphanCleanup {
+    std::size_t removed = 0;
+    // Identifiers of the unclaimed files that were kept (a new database), in listing order.
+    std::vector<std::string> kept;
+};
+
+// Removes the ".bin" files whose identifier has no record, counting the deletions that succeed.
+// When `database_is_new`, nothing is removed and the unclaimed files are listed in `kept` instead.
+Result<OrphanCleanup> clean_orphan_files(const Database& db, const std::filesystem::path& vault_dir,
+                                         bool database_is_new, VaultFileOps& ops = system_vault_file_ops());
+
+// The log line start-up writes (warning) when a new database found unclaimed vault files, with
+// their number in place of {}.
+inline constexpr std::string_view kKeptOrphanFilesLog =
+    "נמצאו {} קובצי כספת ללא רשומה במסד נתונים חדש - הקבצים נשמרו ולא נמחקו";
+
+}  // namespace orvalin::storage

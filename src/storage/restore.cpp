@@ -1,0 +1,178 @@
+#include "storage/restore.h"
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace orvalin::storage {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kBytesPerMegabyte = 1'048'576;
+constexpr int kMaxTotalBackupMegabytes = 50;
+
+AppError total_too_large_error(std::uint64_t total_bytes) {
+    return AppError::validation("נפח המסמכים בגיבוי (" + std::to_string(total_bytes / kBytesPerMegabyte) +
+                                " מ״ב) חורג מהמגבלה הכוללת המותרת (" + std::to_string(kMaxTotalBackupMegabytes) +
+                                " מ״ב).");
+}
+
+AppError missing_bytes_error(std::string_view id) {
+    return AppError::validation("חסר תוכן קובץ עבור מסמך " + std::string(id));
+}
+
+AppError duplicate_id_error(std::string_view id) {
+    return AppError::validation("המסמך " + std::string(id) +
+                                " מופיע בגיבוי יותר מפעם אחת; השחזור בוטל ודבר לא שונה.");
+}
+
+AppError content_mismatch_error(std::string_view id) {
+    return AppError::validation("תוכן הקובץ של מסמך " + std::string(id) +
+                                " אינו תואם את הגודל או את ה-checksum שברשומה שלו; השחזור בוטל ודבר לא שונה.");
+}
+
+AppError leftover_backup_error(std::string_view id) {
+    return AppError::validation("נמצא גיבוי זמני של מסמך " + std::string(id) +
+                                " משחזור קודם שלא הושלם; השחזור בוטל כדי לא לדרוס אותו. יש להפעיל את התוכנה "
+                                "מחדש ולבדוק את המסמך לפני שחזור נוסף.");
+}
+
+bool is_missing(const std::error_code& ec) {
+    return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+}
+
+// Puts every staged file back as it was, in staging order: the ".bak" over the ".bin" where there
+// was a previous file, otherwise the new file removed. Failures are ignored; the next start
+// settles what they leave (a ".bak" whose content matches the database is restored there).
+void undo_staging(const fs::path& vault_dir, const std::vector<StagedFile>& staged, VaultFileOps& ops) {
+    for (const auto& entry : staged) {
+        if (entry.had_backup) {
+            (void)restore_vault_backup(vault_dir, entry.id, ops);
+        } else {
+            (void)delete_vault_file(vault_dir, entry.id, ops);
+        }
+    }
+}
+
+// Copies the document's current vault file to its ".bak" and makes the copy durable. The copy's own
+// answer tells whether there was a file: "no such file" means nothing to keep (false). Asking for
+// the metadata first would take a failing look-up for "no file" and overwrite the file unprotected.
+Result<bool> back_up_current_file(const fs::path& vault_dir, std::string_view id, VaultFileOps& ops) {
+    auto bin = vault_file_path(vault_dir, id);
+    if (!bin) return std::unexpected(bin.error());
+    auto bak = vault_backup_path(vault_dir, id);
+    if (!bak) return std::unexpected(bak.error());
+    if (auto ec = ops.copy_file(*bin, *bak)) {
+        if (is_missing(ec)) return false;
+        // A copy that failed half-way may have left part of a ".bak": the ".bin" is intact, so the
+        // partial copy goes.
+        (void)ops.remove(*bak);
+        return std::unexpected(io_error(kVaultBackupPrefix, ec));
+    }
+    std::error_code ec = ops.flush_file(*bak);
+    if (!ec) ec = ops.flush_directory(vault_dir);
+    if (ec) {
+        (void)ops.remove(*bak);
+        return std::unexpected(io_error(kVaultBackupPrefix, ec));
+    }
+    return true;
+}
+
+}  // namespace
+
+void delete_staged_backups(const fs::path& vault_dir, const std::vector<StagedFile>& staged, VaultFileOps& ops) {
+    for (const auto& entry : staged) {
+        if (entry.had_backup) (void)delete_vault_backup(vault_dir, entry.id, ops);
+    }
+}
+
+Result<void> replace_all_with_files(const Database& db, const fs::path& vault_dir, VaultKeyBytes master_key,
+                                    const std::vector<nlohmann::json>& cases,
+                                    const std::vector<nlohmann::json>& events,
+                                    const std::vector<DocumentRecord>& documents,
+                                    const std::vector<DocumentAssociation>& associations,
+                                    const FileBytesByDocumentId& file_bytes_by_document_id, VaultFileOps& ops) {
+    // 1. The total of every file in the map, also of entries that belong to no incoming document.
+    std::uint64_t total = 0;
+    for (const auto& [id, bytes] : file_bytes_by_document_id) total += bytes.size();
+    if (total > MAX_TOTAL_BACKUP_DOCUMENT_BYTES) return std::unexpected(total_too_large_error(total));
+
+    // 2. Everything about the incoming documents that can be known before a file is touched. The
+    // checksums must be right: the next start trusts them to tell a ".bak" from its ".bin".
+    std::set<std::string, std::less<>> new_ids;
+    std::vector<const std::vector<std::uint8_t>*> contents;
+    contents.reserve(documents.size());
+    for (const auto& document : documents) {
+        const auto found = file_bytes_by_document_id.find(document.id);
+        if (found == file_bytes_by_document_id.end()) return std::unexpected(missing_bytes_error(document.id));
+        if (!is_valid_document_id(document.id)) {
+            return std::unexpected(AppError::validation(std::string(kInvalidDocumentIdMessage)));
+        }
+        if (!new_ids.insert(document.id).second) return std::unexpected(duplicate_id_error(document.id));
+        const auto& bytes = found->second;
+        if (document.size_bytes < 0 || static_cast<std::uint64_t>(document.size_bytes) != bytes.size() ||
+            sha256_hex(bytes) != document.checksum_sha256) {
+            return std::unexpected(content_mismatch_error(document.id));
+        }
+        contents.push_back(&bytes);
+    }
+
+    // 3. The identifiers stored before the restore.
+    auto old_ids = db.all_document_ids();
+    if (!old_ids) return std::unexpected(old_ids.error());
+
+    // 4. A ".bak" left by an interrupted restore may be the only good copy of its document: it is
+    // never overwritten.
+    for (const auto& document : documents) {
+        auto bak = vault_backup_path(vault_dir, document.id);
+        if (!bak) return std::unexpected(bak.error());
+        if (ops.exists(*bak)) return std::unexpected(leftover_backup_error(document.id));
+    }
+
+    // 5. Stage the files, each durable on disk before the next step.
+    std::vector<StagedFile> staged;
+    staged.reserve(documents.size());
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        const std::string& id = documents[i].id;
+        auto had_backup = back_up_current_file(vault_dir, id, ops);
+        if (!had_backup) {
+            undo_staging(vault_dir, staged, ops);
+            return std::unexpected(had_backup.error());
+        }
+        if (auto written = write_vault_file(vault_dir, master_key, id, *contents[i], ops); !written) {
+            // The failed write may have left its temporary file, or even put the new file in place
+            // before failing to make it durable: this document goes back first, then the others.
+            if (auto tmp = vault_temp_path(vault_dir, id)) (void)ops.remove(*tmp);
+            if (*had_backup) {
+                (void)restore_vault_backup(vault_dir, id, ops);
+            } else {
+                (void)delete_vault_file(vault_dir, id, ops);
+            }
+            undo_staging(vault_dir, staged, ops);
+            return std::unexpected(written.error());
+        }
+        staged.push_back({id, *had_backup});
+    }
+
+    // 6. The associations of each incoming document; those of no incoming document are dropped.
+    std::vector<DocumentAssociationGroup> groups;
+    groups.reserve(documents.size());
+    for (const auto& document : documents) groups.emplace_back(document.id, associations_of_document(associations, document));
+
+    // 7. The database, in one transaction.
+    if (auto replaced = db.replace_all_data_full(cases, events, documents, groups); !replaced) {
+        undo_staging(vault_dir, staged, ops);
+        return std::unexpected(replaced.error());
+    }
+
+    // 8. Committed: the copies are leftovers now, and so are the files of documents that are gone.
+    delete_staged_backups(vault_dir, staged, ops);
+    for (const auto& id : *old_ids) {
+        if (!new_ids.contains(id)) (void)delete_vault_file(vault_dir, id, ops);
+    }
+    return {};
+}
+
+}  // namespace orvalin::storage
