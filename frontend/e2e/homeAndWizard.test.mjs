@@ -91,7 +91,7 @@ test('two cases through the wizard, listed, filtered, searched, sorted, kept and
   await page.getByRole('button', { name: 'צור הליך' }).click();
   await page.waitForURL(/\/case\/case_/);
 
-  await page.getByRole('link', { name: 'הליכים' }).click();
+  await page.getByRole('link', { name: 'הליכים', exact: true }).click();
   await page.getByRole('heading', { name: 'ההליכים שלי' }).waitFor();
   await page.screenshot({ path: screenshotPath('home-two-cases'), fullPage: true });
   assert.deepEqual(await rowAliases(), ['עתירה נגד הוועדה המקומית', 'תביעה חוזית — ACME']);

@@ -1,0 +1,142 @@
+/* global window, console */
+// The built front end in desktop mode, in Debian's Chromium, with a fake core behind the window's bridge
+// (injected before any page script, as the window does): the start-up gate, the documents entry of the
+// side bar, and cases created, listed and deleted through the commands.
+
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser, screenshotPath, startStaticServer } from './support.mjs';
+
+let server;
+let browser;
+
+before(async () => {
+  server = await startStaticServer();
+  browser = await launchBrowser({ width: 1280, height: 800 });
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+/** Runs in the page: a small in-memory core answering the case commands the way the real one does. */
+function fakeCore(options) {
+  const cases = new Map();
+  const events = new Map();
+  const log = [];
+  window.__ORVALIN_COMMAND_LOG__ = log;
+  window.__ORVALIN_DESKTOP__ = true;
+  const handlers = {
+    check_db_ready: () => {
+      if (options.failGate) throw { kind: 'DecryptionFailed', message: 'לא ניתן לפענח את מסד הנתונים.' };
+      return null;
+    },
+    get_document_recovery_warnings: () => options.warnings,
+    list_cases: () => [...cases.values()].sort((a, b) => (a.createdAt < b.createdAt ? 1 : -1)),
+    get_case: ({ caseId }) => cases.get(caseId) ?? null,
+    get_events_for_case: ({ caseId }) => [...events.values()].filter((e) => e.caseId === caseId),
+    create_case: ({ caseRecord, firstEvent }) => {
+      if (cases.has(caseRecord.id) || events.has(firstEvent.id)) throw { kind: 'DatabaseError', message: 'UNIQUE constraint failed' };
+      cases.set(caseRecord.id, caseRecord);
+      events.set(firstEvent.id, firstEvent);
+      return null;
+    },
+    add_event: ({ event }) => {
+      if (options.failAddEvent) throw { kind: 'DatabaseError', message: 'disk I/O error' };
+      events.set(event.id, event);
+      return null;
+    },
+    delete_case: ({ caseId }) => {
+      cases.delete(caseId);
+      for (const [id, e] of events) if (e.caseId === caseId) events.delete(id);
+      return null;
+    },
+  };
+  window.__ORVALIN_BRIDGE__ = {
+    invoke(command, args) {
+      log.push({ command, args: JSON.parse(JSON.stringify(args ?? {})) });
+      const handler = handlers[command];
+      if (!handler) return Promise.reject(`Command ${command} not found`);
+      try {
+        return Promise.resolve(JSON.parse(JSON.stringify(handler(args ?? {}))));
+      } catch (failure) {
+        return Promise.reject(failure);
+      }
+    },
+  };
+}
+
+async function desktopPage(options) {
+  const page = await browser.context.newPage();
+  page.on('pageerror', (error) => console.error('page error:', error));
+  await page.addInitScript(fakeCore, { warnings: [], failGate: false, failAddEvent: false, ...options });
+  return page;
+}
+
+const commands = (page) => page.evaluate(() => window.__ORVALIN_COMMAND_LOG__.map((c) => c.command));
+
+test('a core that cannot open its database holds the application back with its message', async () => {
+  const page = await desktopPage({ failGate: true });
+  await page.goto(`${server.url}/`);
+  await page.getByRole('heading', { name: 'לא ניתן לפתוח את מסד הנתונים המקומי' }).waitFor();
+  await page.getByText('לא ניתן לפענח את מסד הנתונים.').waitFor();
+  assert.equal(await page.getByRole('navigation', { name: 'ניווט ראשי' }).count(), 0);
+  assert.deepEqual(await commands(page), ['check_db_ready']);
+  await page.screenshot({ path: screenshotPath('desktop-gate-failed') });
+  await page.close();
+});
+
+test('desktop mode: banner, documents entry, and a case created, listed and deleted through the commands', async () => {
+  const page = await desktopPage({ warnings: [{ documentId: 'a', caseId: 'c' }, { documentId: 'b', caseId: 'c' }] });
+  await page.goto(`${server.url}/`);
+  await page.getByRole('heading', { name: 'אין הליכים פעילים' }).waitFor();
+  await page.getByText('שים לב: 2 מסמכים דורשים בדיקה ידנית', { exact: false }).waitFor();
+  await page.getByRole('navigation', { name: 'ניווט ראשי' }).getByRole('link', { name: 'מסמכים' }).waitFor();
+
+  await page.getByRole('link', { name: 'פתיחת הליך' }).click();
+  await page.getByLabel('כינוי להליך (לזיהוי אצלך בלבד, לא חובה)').fill('תיק בחלון');
+  await page.getByRole('button', { name: 'המשך' }).click();
+  await page.getByRole('button', { name: 'המשך' }).click();
+  await page.getByLabel('מצב דיוני נוכחי').selectOption('response_ordered');
+  await page.getByRole('button', { name: 'צור הליך' }).click();
+  await page.waitForURL(/\/case\/case_/);
+  const log = await page.evaluate(() => window.__ORVALIN_COMMAND_LOG__);
+  const create = log.find((c) => c.command === 'create_case');
+  assert.deepEqual(Object.keys(create.args).sort(), ['caseRecord', 'firstEvent']);
+  const order = log.find((c) => c.command === 'add_event');
+  assert.equal(order.args.event.type, 'RESPONSE_ORDERED');
+  assert.deepEqual(order.args.event.actorIds, [`${create.args.caseRecord.id}_r0`, `${create.args.caseRecord.id}_r1`]);
+
+  await page.getByRole('link', { name: 'הליכים', exact: true }).click();
+  const rows = page.locator('ul[aria-label="רשימת ההליכים"] > li');
+  await rows.first().waitFor();
+  assert.match(await rows.first().textContent(), /תיק בחלון/);
+  await page.screenshot({ path: screenshotPath('desktop-home') });
+
+  await rows.first().getByRole('button', { name: 'פעולות נוספות' }).click();
+  await rows.first().getByRole('menuitem', { name: 'מחק הליך' }).click();
+  await rows.first().getByRole('menuitem', { name: 'כן, מחק' }).click();
+  // The change bus reloads the list after the core confirms the deletion.
+  await page.getByRole('heading', { name: 'אין הליכים פעילים' }).waitFor();
+  assert.ok((await commands(page)).includes('delete_case'));
+  await page.close();
+});
+
+test('desktop mode: when the response order fails after the case was written, the case is removed again', async () => {
+  const page = await desktopPage({ failAddEvent: true });
+  await page.goto(`${server.url}/new`);
+  await page.getByRole('button', { name: 'המשך' }).click();
+  await page.getByRole('button', { name: 'המשך' }).click();
+  await page.getByLabel('מצב דיוני נוכחי').selectOption('response_ordered');
+  await page.getByRole('button', { name: 'צור הליך' }).click();
+  await page.getByText('יצירת ההליך נכשלה. נסה שוב - אם ההליך נוצר בכל זאת, תוכל למצוא אותו ברשימת ההליכים.').waitFor();
+  assert.deepEqual((await commands(page)).filter((c) => c !== 'check_db_ready' && c !== 'get_document_recovery_warnings'), [
+    'create_case',
+    'add_event',
+    'delete_case',
+  ]);
+  await page.getByRole('link', { name: 'הליכים', exact: true }).click();
+  await page.getByRole('heading', { name: 'אין הליכים פעילים' }).waitFor();
+  await page.close();
+});

@@ -1,0 +1,189 @@
+// @vitest-environment jsdom
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { useState } from 'react';
+import { MemoryRouter } from 'react-router';
+import { DatabaseGate } from '../../src/components/DatabaseGate';
+import { Modal } from '../../src/components/Modal';
+import { Toast, TOAST_DURATION_MS, type ToastValue } from '../../src/components/Toast';
+import { AppLayout } from '../../src/components/AppLayout';
+import { AppFrame } from '../../src/App';
+
+afterEach(() => {
+  cleanup();
+  delete window.__ORVALIN_BRIDGE__;
+  vi.useRealTimers();
+});
+
+function bridge(handler: (command: string) => Promise<unknown>) {
+  const calls: string[] = [];
+  window.__ORVALIN_BRIDGE__ = {
+    invoke: (command: string) => {
+      calls.push(command);
+      return handler(command);
+    },
+  };
+  return calls;
+}
+
+describe('DatabaseGate', () => {
+  it('in browser mode lets the application through at once and asks nothing', () => {
+    const calls = bridge(async () => null);
+    render(<DatabaseGate desktop={false}>application</DatabaseGate>);
+    expect(screen.getByText('application')).toBeTruthy();
+    expect(calls).toEqual([]);
+  });
+
+  it('shows only the core message, line breaks kept, when the database cannot be opened', async () => {
+    const calls = bridge(async (command) => {
+      if (command === 'check_db_ready') throw { kind: 'KeyMissingButDatabaseExists', message: 'המפתח חסר.\nהמסד קיים.' };
+      return [];
+    });
+    render(<DatabaseGate desktop>application</DatabaseGate>);
+    expect(screen.getByText('טוען…')).toBeTruthy();
+    await screen.findByRole('heading', { name: 'לא ניתן לפתוח את מסד הנתונים המקומי' });
+    const message = screen.getByText(/המפתח חסר/);
+    expect(message.textContent).toBe('המפתח חסר.\nהמסד קיים.');
+    expect(message.className).toContain('whitespace-pre-wrap');
+    expect(screen.queryByText('application')).toBeNull();
+    expect(calls).toEqual(['check_db_ready']);
+  });
+
+  it('a rejection that is not the core error object shows the fixed text', async () => {
+    bridge(async () => {
+      throw 'Command check_db_ready not found';
+    });
+    render(<DatabaseGate desktop>application</DatabaseGate>);
+    await screen.findByText('שגיאה לא צפויה בפתיחת מסד הנתונים המקומי.');
+  });
+
+  it('shows the manual-check banner with the count above a working application', async () => {
+    const calls = bridge(async (command) => (command === 'check_db_ready' ? null : [{ documentId: 'a', caseId: 'c' }, { documentId: 'b', caseId: 'c' }]));
+    render(<DatabaseGate desktop>application</DatabaseGate>);
+    await screen.findByText('application');
+    expect(screen.getByRole('alert').textContent).toContain('שים לב: 2 מסמכים דורשים בדיקה ידנית');
+    expect(calls).toEqual(['check_db_ready', 'get_document_recovery_warnings']);
+  });
+
+  it('a failed warnings call only hides the banner', async () => {
+    bridge(async (command) => {
+      if (command === 'check_db_ready') return null;
+      throw { kind: 'Io', message: 'x' };
+    });
+    render(<DatabaseGate desktop>application</DatabaseGate>);
+    await screen.findByText('application');
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+});
+
+function ModalHarness() {
+  const [open, setOpen] = useState(false);
+  return (
+    <>
+      <button type="button" onClick={() => setOpen(true)}>
+        פתח
+      </button>
+      {open && (
+        <Modal onClose={() => setOpen(false)} labelledBy="title">
+          <h2 id="title">כותרת</h2>
+          <button type="button">ראשון</button>
+          <button type="button">אחרון</button>
+        </Modal>
+      )}
+    </>
+  );
+}
+
+describe('Modal', () => {
+  it('moves focus in, keeps Tab inside, closes on Escape and gives focus back', () => {
+    // jsdom lays nothing out; count every element as displayed.
+    const rects = vi.spyOn(HTMLElement.prototype, 'getClientRects').mockReturnValue([{}] as unknown as DOMRectList);
+    render(<ModalHarness />);
+    const opener = screen.getByRole('button', { name: 'פתח' });
+    opener.focus();
+    fireEvent.click(opener);
+    const dialog = screen.getByRole('dialog');
+    expect(dialog.getAttribute('aria-modal')).toBe('true');
+    expect(dialog.getAttribute('aria-labelledby')).toBe('title');
+    const first = screen.getByRole('button', { name: 'ראשון' });
+    const last = screen.getByRole('button', { name: 'אחרון' });
+    expect(document.activeElement).toBe(first);
+    last.focus();
+    fireEvent.keyDown(document, { key: 'Tab' });
+    expect(document.activeElement).toBe(first);
+    fireEvent.keyDown(document, { key: 'Tab', shiftKey: true });
+    expect(document.activeElement).toBe(last);
+    fireEvent.keyDown(document, { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(document.activeElement).toBe(opener);
+    rects.mockRestore();
+  });
+});
+
+describe('Toast', () => {
+  it('a failed Undo shows the failure text and the toast still goes 6,000 ms after it appeared', async () => {
+    vi.useFakeTimers();
+    const onDismiss = vi.fn();
+    const toast: ToastValue = { message: 'האירוע נשמר.', undo: () => Promise.reject(new Error('no')) };
+    render(<Toast toast={toast} onDismiss={onDismiss} />);
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'בטל (Undo)' }));
+    });
+    expect(screen.getByText('הביטול נכשל - נסה שוב.')).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'בטל (Undo)' })).toBeTruthy();
+    act(() => vi.advanceTimersByTime(TOAST_DURATION_MS - 1));
+    expect(onDismiss).not.toHaveBeenCalled();
+    act(() => vi.advanceTimersByTime(1));
+    expect(onDismiss).toHaveBeenCalledTimes(1);
+  });
+
+  it('a successful Undo shows "מבטל…" while it runs, then dismisses; ✕ dismisses', async () => {
+    let finish!: () => void;
+    const onDismiss = vi.fn();
+    render(<Toast toast={{ message: 'm', undo: () => new Promise<void>((r) => (finish = r)) }} onDismiss={onDismiss} />);
+    fireEvent.click(screen.getByRole('button', { name: 'בטל (Undo)' }));
+    const busy = screen.getByRole('button', { name: 'מבטל…' }) as HTMLButtonElement;
+    expect(busy.disabled).toBe(true);
+    await act(async () => finish());
+    await waitFor(() => expect(onDismiss).toHaveBeenCalledTimes(1));
+    fireEvent.click(screen.getByRole('button', { name: 'סגור הודעה' }));
+    expect(onDismiss).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe('AppFrame and AppLayout', () => {
+  it('while locked renders only the lock screen: nothing behind it exists to be reached', () => {
+    const { rerender } = render(
+      <AppFrame locked lockScreen={<p>מסך נעילה</p>} overlay={<p>הדרכה</p>}>
+        <button type="button">מסך פנימי</button>
+      </AppFrame>,
+    );
+    expect(screen.getByText('מסך נעילה')).toBeTruthy();
+    expect(screen.queryByRole('button', { name: 'מסך פנימי' })).toBeNull();
+    expect(screen.queryByText('הדרכה')).toBeNull();
+    rerender(
+      <AppFrame locked={false} lockScreen={<p>מסך נעילה</p>} overlay={<p>הדרכה</p>}>
+        <button type="button">מסך פנימי</button>
+      </AppFrame>,
+    );
+    expect(screen.queryByText('מסך נעילה')).toBeNull();
+    expect(screen.getByRole('button', { name: 'מסך פנימי' })).toBeTruthy();
+    expect(screen.getByText('הדרכה')).toBeTruthy();
+  });
+
+  it.each<[string, string | null]>([
+    ['/', 'הליכים'],
+    ['/new', 'הליך חדש'],
+    ['/case/x', null],
+  ])('at %s the side bar marks %s; browser mode has no documents entry', (path, current) => {
+    render(
+      <MemoryRouter initialEntries={[path]}>
+        <AppLayout>screen</AppLayout>
+      </MemoryRouter>,
+    );
+    const nav = screen.getByRole('navigation', { name: 'ניווט ראשי' });
+    const marked = [...nav.querySelectorAll('[aria-current="page"]')].map((e) => e.textContent);
+    expect(marked).toEqual(current ? [current] : []);
+    expect(screen.queryByRole('link', { name: 'מסמכים' })).toBeNull();
+  });
+});
