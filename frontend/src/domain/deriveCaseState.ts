@@ -470,7 +470,7 @@ class Replay {
 
   partyAdded(event: CaseEvent): void {
     const label = event.payload?.newPartyLabel;
-    if (typeof label !== 'string' || label.trim().length === 0) return;
+    if (typeof label !== 'string' || label.length === 0) return;
     const id = `${event.id}_party`;
     if (event.payload?.newPartyRole === 'respondent') {
       this.respondents.set(id, { id, caseId: this.caseId, label, status: 'not_yet_required' });

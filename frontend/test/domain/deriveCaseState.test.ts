@@ -836,7 +836,9 @@ describe('reliefs and parties', () => {
     [{ newPartyRole: 'respondent', newPartyLabel: 'רשות מקרקעי ישראל' }, 'respondents'],
     [{ newPartyRole: 'petitioner', newPartyLabel: 'עמותה' }, 'petitioners'],
     [{ newPartyRole: 'respondent', newPartyLabel: '' }, undefined],
-    [{ newPartyRole: 'respondent', newPartyLabel: '   ' }, undefined],
+    // Any label that is not empty names the party, as the event recorded it.
+    [{ newPartyRole: 'respondent', newPartyLabel: '   ' }, 'respondents'],
+    [{ newPartyRole: 'petitioner', newPartyLabel: ' ' }, 'petitioners'],
     [{ newPartyLabel: 'בלי תפקיד' }, undefined],
   ] as const)('PARTY_ADDED %j', (payload, list) => {
     const state = reduce(filed(), ['PARTY_ADDED', { payload: { ...payload } }]);
