@@ -32,7 +32,6 @@ using Json = nlohmann::json;
 inline constexpr std::uint64_t kMaxDocumentBytes = 52'428'800;
 inline constexpr std::uint64_t kMaxTotalBackupDocumentBytes = 52'428'800;
 
-inline constexpr std::string_view kTooLargeMessage = "הקובץ גדול מהמותר. הגודל המרבי הוא 50 מ״ב.";
 inline constexpr std::string_view kDocumentNotFoundMessage = "המסמך לא נמצא.";
 inline constexpr std::string_view kPickedPathInvalidPrefix = "נתיב הקובץ שנבחר אינו תקין: ";
 inline constexpr std::string_view kPathNotPickedMessage =

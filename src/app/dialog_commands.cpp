@@ -1,7 +1,7 @@
 // The file-dialog commands and the two size limits: they need no state and answer the same whether
 // the storage opened or not.
 #include "app/commands.h"
-#include "app/picked_files.h"
+#include "storage/intake.h"
 
 namespace orvalin::app {
 
@@ -11,7 +11,7 @@ std::vector<shell::FileFilter> pdf_filter() { return {{"PDF", {"pdf"}}}; }
 
 Result<PickedFile> entry_to_picked(const shell::PickedEntry& entry) {
     if (!entry) return std::unexpected(AppError::validation(std::string(kPickedPathInvalidPrefix) + entry.error()));
-    return picked_file_info(*entry);
+    return storage::picked_file_info(*entry);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
-// The document commands that read, edit and delete stored documents.
+// The document commands: creating documents from a picked file or from bytes, reading, editing and
+// deleting them, and the full restore with document files.
 #include "app/commands.h"
 #include "storage/database.h"
+#include "storage/intake.h"
+#include "storage/restore.h"
 #include "storage/vault.h"
 
 namespace orvalin::app {
@@ -13,6 +16,41 @@ Result<const ReadyState*> ready(const AppState& state) {
 }
 
 }  // namespace
+
+Result<DocumentRecord> create_document(const AppState& state, const shell::FileDialog& dialog,
+                                       const NewDocumentInput& input, const std::string& file_path) {
+    auto r = ready(state);
+    if (!r) return std::unexpected(r.error());
+    // Only a file that this program's own dialog returned during this run may be opened: a page
+    // script must not be able to read arbitrary files through this command.
+    const std::filesystem::path path(file_path);
+    if (!path.is_absolute() || !dialog.was_picked(path)) {
+        return std::unexpected(AppError::validation(std::string(kPathNotPickedMessage)));
+    }
+    return storage::create_document_from_path(*(*r)->db, (*r)->vault_dir, (*r)->master_key.bytes(), input, path);
+}
+
+Result<DocumentRecord> create_document_from_bytes(const AppState& state, const NewDocumentInput& input,
+                                                  const Bytes& file_bytes) {
+    auto r = ready(state);
+    if (!r) return std::unexpected(r.error());
+    if (file_bytes.size() > kMaxDocumentBytes) return std::unexpected(storage::document_too_large_error());
+    return storage::store_new_document(*(*r)->db, (*r)->vault_dir, (*r)->master_key.bytes(), input, file_bytes);
+}
+
+Result<void> replace_all_data_full(const AppState& state, const Json& cases, const Json& events,
+                                   const std::vector<DocumentRecord>& documents,
+                                   const std::vector<DocumentAssociation>& associations, const BytesById& files) {
+    auto r = ready(state);
+    if (!r) return std::unexpected(r.error());
+    auto elements = [](const Json& list) {
+        std::vector<Json> out;
+        if (list.is_array()) out.assign(list.begin(), list.end());
+        return out;
+    };
+    return storage::replace_all_with_files(*(*r)->db, (*r)->vault_dir, (*r)->master_key.bytes(), elements(cases),
+                                           elements(events), documents, associations, files);
+}
 
 Result<std::optional<DocumentRecord>> get_document(const AppState& state, const std::string& document_id) {
     auto r = ready(state);

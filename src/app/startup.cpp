@@ -6,6 +6,7 @@
 
 #include "app/log.h"
 #include "storage/database.h"
+#include "storage/reconcile.h"
 
 namespace orvalin::app {
 
@@ -23,9 +24,67 @@ bool file_exists(const fs::path& path) {
 
 }  // namespace
 
+std::vector<storage::RecoveryWarning> collect_recovery_warnings(const std::vector<storage::BackupVerdict>& verdicts,
+                                                                const storage::Database& db) {
+    std::vector<storage::RecoveryWarning> warnings;
+    for (const auto& [id, outcome] : verdicts) {
+        if (outcome != storage::ReconcileOutcome::Quarantined) continue;
+        std::optional<std::string> case_id;
+        if (auto record = db.get_document(id); record && *record) case_id = (*record)->case_id;
+        warnings.push_back({id, std::move(case_id)});
+    }
+    return warnings;
+}
+
+std::vector<storage::RecoveryWarning> repair_vault(const storage::Database& db, const fs::path& vault_dir,
+                                                  const storage::MasterKey& key, bool database_is_new) {
+    std::vector<storage::RecoveryWarning> warnings;
+    if (auto verdicts = storage::reconcile_backups(db, vault_dir, key.bytes()); verdicts) {
+        std::size_t restored = 0;
+        std::size_t redundant = 0;
+        for (const auto& verdict : *verdicts) {
+            if (verdict.second == storage::ReconcileOutcome::Restored) ++restored;
+            if (verdict.second == storage::ReconcileOutcome::Redundant) ++redundant;
+        }
+        warnings = collect_recovery_warnings(*verdicts, db);
+        if (restored != 0 || redundant != 0) {
+            log(LogLevel::Info, format_log("reconciliation של .bak: {} שוחזרו, {} נמחקו כמיותרים",
+                                           {std::to_string(restored), std::to_string(redundant)}));
+        }
+        if (!warnings.empty()) {
+            log(LogLevel::Warning,
+                format_log("{} מסמכים נכנסו ל-quarantine (checksum לא חד-משמעי) - נדרשת בדיקה ידנית",
+                           {std::to_string(warnings.size())}));
+        }
+    } else {
+        log(LogLevel::Warning, format_log("reconciliation של קובצי .bak נכשל: {}", {verdicts.error().text()}));
+    }
+
+    if (auto cleaned = storage::clean_tmp_files(vault_dir); cleaned) {
+        if (*cleaned > 0) log(LogLevel::Info, format_log("נוקו {} קובצי .tmp שריד בכספת", {std::to_string(*cleaned)}));
+    } else {
+        log(LogLevel::Warning, format_log("ניקוי קובצי .tmp שריד נכשל: {}", {cleaned.error().text()}));
+    }
+
+    if (auto orphans = storage::clean_orphan_files(db, vault_dir, database_is_new); orphans) {
+        if (orphans->removed > 0) {
+            log(LogLevel::Info, format_log("נוקו {} קובצי כספת יתומים", {std::to_string(orphans->removed)}));
+        }
+        if (!orphans->kept.empty()) {
+            log(LogLevel::Warning, format_log(storage::kKeptOrphanFilesLog, {std::to_string(orphans->kept.size())}));
+        }
+    } else {
+        log(LogLevel::Warning, format_log("ניקוי קובצי כספת יתומים נכשל: {}", {orphans.error().text()}));
+    }
+    return warnings;
+}
+
 AppState open_storage(const fs::path& app_data_dir, storage::KeyStore& key_store) {
     const fs::path vault_dir = app_data_dir / kVaultDirName;
 
+    // Asked before the open, which creates the file: a database that is new at this start proves
+    // nothing about the vault files it finds, so none of them is removed as an orphan.
+    const bool database_is_new = !storage::database_file_exists(app_data_dir);
     auto db = storage::Database::open(app_data_dir, key_store);
     if (!db) {
         log(LogLevel::Error, format_log("פתיחת מסד הנתונים נכשלה: {}", {db.error().text()}));
@@ -43,7 +102,7 @@ AppState open_storage(const fs::path& app_data_dir, storage::KeyStore& key_store
     }
 
     auto shared_db = std::make_shared<storage::Database>(std::move(*db));
-    std::vector<storage::RecoveryWarning> warnings = repair_vault(*shared_db, vault_dir, *key);
+    std::vector<storage::RecoveryWarning> warnings = repair_vault(*shared_db, vault_dir, *key, database_is_new);
     return AppState::ready(ReadyState{vault_dir, *key, std::move(warnings), std::move(shared_db)});
 }
 

@@ -8,6 +8,7 @@
 #include "shell/platform.h"
 #include "storage/key_store.h"
 #include "storage/master_key.h"
+#include "storage/reconcile.h"
 
 namespace orvalin::storage {
 class Database;
@@ -22,7 +23,12 @@ AppState open_storage(const std::filesystem::path& app_data_dir, storage::KeySto
 // Repairs the vault after an interrupted restore and clears leftovers (.bak, .tmp and orphan files);
 // answers the documents whose files need a manual check. Failures are only logged.
 std::vector<storage::RecoveryWarning> repair_vault(const storage::Database& db, const std::filesystem::path& vault_dir,
-                                                  const storage::MasterKey& key);
+                                                  const storage::MasterKey& key, bool database_is_new);
+
+// The quarantined entries of the reconciliation, in its order, each with its document's case (none
+// when the database has no record for it or cannot read it).
+std::vector<storage::RecoveryWarning> collect_recovery_warnings(const std::vector<storage::BackupVerdict>& verdicts,
+                                                                const storage::Database& db);
 
 // The set-up hook: resolves the application data directory (the program ends when there is none),
 // opens the storage and registers the state.

@@ -1,0 +1,201 @@
+// Start-up against real SQLCipher files and vault folders, with the credential store in memory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/log.h"
+#include "app/startup.h"
+#include "storage/database.h"
+#include "storage/intake.h"
+#include "storage/key_store_memory.h"
+#include "storage/reconcile.h"
+#include "storage/vault.h"
+
+namespace orvalin::app {
+namespace {
+
+namespace fs = std::filesystem;
+using storage::ErrorKind;
+using storage::MemoryKeyStore;
+
+class StartUp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("orvalin-startup-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        previous_ = set_log_sink([this](const LogRecord& record) { records_.push_back(record); });
+    }
+    void TearDown() override {
+        set_log_sink(std::move(previous_));
+        fs::remove_all(dir_);
+    }
+
+    bool logged(LogLevel level, const std::string& text) const {
+        for (const auto& r : records_) {
+            if (r.level == level && r.text == text && r.target == "app_lib") return true;
+        }
+        return false;
+    }
+
+    static std::vector<std::uint8_t> pdf(const std::string& body) {
+        std::string text = "%PDF-1.4\n" + body + "\n%%EOF\n";
+        return {text.begin(), text.end()};
+    }
+
+    static storage::NewDocumentInput input(const std::string& id, const std::string& case_id) {
+        storage::NewDocumentInput in;
+        in.id = id;
+        in.case_id = case_id;
+        in.original_filename = id + ".pdf";
+        in.title = id;
+        in.doc_type = "other";
+        in.created_at = "2026-01-01T00:00:00.000Z";
+        return in;
+    }
+
+    static void write_file(const fs::path& path, const std::string& text) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    fs::path dir_;
+    std::vector<LogRecord> records_;
+    LogSink previous_;
+    MemoryKeyStore store_;
+};
+
+TEST_F(StartUp, FirstStartCreatesTheKeyAndAnEmptyDatabase) {
+    AppState state = open_storage(dir_, store_);
+    ASSERT_EQ(state.failure(), nullptr) << state.failure()->message();
+    const ReadyState* ready = state.ready();
+    ASSERT_NE(ready, nullptr);
+    EXPECT_TRUE(ready->recovery_warnings.empty());
+    EXPECT_EQ(ready->vault_dir, dir_ / "vault");
+    EXPECT_FALSE(fs::exists(dir_ / "vault"));  // made by the vault on its first write
+    EXPECT_TRUE(fs::exists(dir_ / "orvalin.db"));
+    EXPECT_EQ(store_.blobs.size(), 1u);
+    // The vault's key is the one the store holds.
+    auto again = storage::get_or_create_master_key(store_, storage::kKeyService, storage::kKeyAccount, true);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, ready->master_key);
+    EXPECT_TRUE(logged(LogLevel::Info, "מסד הנתונים נפתח בהצלחה"));
+
+    // The storage works, and a second start finds the same data.
+    ASSERT_TRUE(ready->db->create_case({{"id", "c1"}, {"createdAt", "2026-01-01"}},
+                                       {{"id", "e1"}, {"caseId", "c1"}, {"recordedAt", "2026-01-01"}}));
+    AppState second = open_storage(dir_, store_);
+    ASSERT_NE(second.ready(), nullptr);
+    auto cases = second.ready()->db->list_cases();
+    ASSERT_TRUE(cases);
+    EXPECT_EQ(cases->size(), 1u);
+}
+
+TEST_F(StartUp, ADatabaseWithoutItsKeyFailsWithKeyMissing) {
+    ASSERT_NE(open_storage(dir_, store_).ready(), nullptr);
+    MemoryKeyStore empty;
+    AppState state = open_storage(dir_, empty);
+    ASSERT_NE(state.failure(), nullptr);
+    EXPECT_EQ(state.failure()->kind(), ErrorKind::KeyMissingButDatabaseExists);
+    EXPECT_TRUE(empty.blobs.empty());  // no new key over an existing database
+    EXPECT_TRUE(logged(LogLevel::Error, "פתיחת מסד הנתונים נכשלה: " + state.failure()->message()));
+}
+
+TEST_F(StartUp, ADatabaseWrittenWithAnotherKeyFailsWithDecryptionFailed) {
+    ASSERT_NE(open_storage(dir_, store_).ready(), nullptr);
+    MemoryKeyStore other;
+    other.put_text(storage::kKeyService, storage::kKeyAccount, std::string(64, 'a'));
+    AppState state = open_storage(dir_, other);
+    ASSERT_NE(state.failure(), nullptr);
+    EXPECT_EQ(state.failure()->kind(), ErrorKind::DecryptionFailed);
+    EXPECT_EQ(state.failure()->message(), storage::kDecryptionFailedMessage);
+}
+
+TEST_F(StartUp, AnUnreadableKeyStoreLeavesTheStateFailed) {
+    store_.read_failure = "the keyring is locked";
+    AppState state = open_storage(dir_, store_);
+    ASSERT_NE(state.failure(), nullptr);
+    EXPECT_EQ(state.failure()->kind(), ErrorKind::KeyStoreError);
+}
+
+TEST_F(StartUp, QuarantinedBackupsBecomeWarningsInListingOrder) {
+    {
+        AppState first = open_storage(dir_, store_);
+        const ReadyState* ready = first.ready();
+        ASSERT_NE(ready, nullptr);
+        ASSERT_TRUE(ready->db->create_case({{"id", "case_b"}, {"createdAt", "2026-01-01"}},
+                                           {{"id", "e1"}, {"caseId", "case_b"}, {"recordedAt", "2026-01-01"}}));
+        ASSERT_TRUE(storage::store_new_document(*ready->db, ready->vault_dir, ready->master_key.bytes(),
+                                                input("doc_b", "case_b"), pdf("b")));
+    }
+    // Leftovers of an interrupted restore that match nothing: one for a stored document, one for an
+    // identifier the database does not know.
+    const fs::path vault = dir_ / "vault";
+    write_file(vault / "doc_b.bak", "not a vault file of ours");
+    write_file(vault / "doc_b.bin", "damaged as well");
+    write_file(vault / "doc_a.bak", "another leftover");
+    write_file(vault / "doc_x.tmp", "half a write");
+
+    auto listing = storage::list_backup_ids(vault);
+    ASSERT_TRUE(listing);
+    ASSERT_EQ(listing->size(), 2u);
+
+    AppState state = open_storage(dir_, store_);
+    const ReadyState* ready = state.ready();
+    ASSERT_NE(ready, nullptr);
+    ASSERT_EQ(ready->recovery_warnings.size(), 2u);
+    for (std::size_t i = 0; i < listing->size(); ++i) {
+        const auto& warning = ready->recovery_warnings[i];
+        EXPECT_EQ(warning.document_id, (*listing)[i]);
+        if (warning.document_id == "doc_b") {
+            EXPECT_EQ(warning.case_id, std::optional<std::string>("case_b"));
+        } else {
+            EXPECT_EQ(warning.case_id, std::nullopt);
+        }
+    }
+    EXPECT_FALSE(fs::exists(vault / "doc_x.tmp"));
+    EXPECT_TRUE(fs::exists(vault / "doc_b.bak"));  // quarantined files stay for a manual check
+    EXPECT_TRUE(logged(LogLevel::Warning,
+                       "2 מסמכים נכנסו ל-quarantine (checksum לא חד-משמעי) - נדרשת בדיקה ידנית"));
+    EXPECT_TRUE(logged(LogLevel::Info, "נוקו 1 קובצי .tmp שריד בכספת"));
+}
+
+TEST_F(StartUp, CollectingWarningsKeepsTheReconciliationOrderAndSkipsSettledFiles) {
+    AppState state = open_storage(dir_, store_);
+    ASSERT_NE(state.ready(), nullptr);
+    const std::vector<storage::BackupVerdict> verdicts = {
+        {"b", storage::ReconcileOutcome::Quarantined},
+        {"r", storage::ReconcileOutcome::Restored},
+        {"a", storage::ReconcileOutcome::Quarantined},
+        {"d", storage::ReconcileOutcome::Redundant},
+    };
+    auto warnings = collect_recovery_warnings(verdicts, *state.ready()->db);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0].document_id, "b");
+    EXPECT_EQ(warnings[1].document_id, "a");
+    EXPECT_EQ(warnings[0].case_id, std::nullopt);
+}
+
+TEST_F(StartUp, NoVaultDirectoryIsAQuietStart) {
+    AppState state = open_storage(dir_, store_);
+    ASSERT_NE(state.ready(), nullptr);
+    EXPECT_TRUE(state.ready()->recovery_warnings.empty());
+    for (const auto& r : records_) EXPECT_NE(r.level, LogLevel::Warning) << r.text;
+}
+
+TEST_F(StartUp, OrphanVaultFilesOfAnExistingDatabaseAreRemoved) {
+    ASSERT_NE(open_storage(dir_, store_).ready(), nullptr);
+    write_file(dir_ / "vault" / "gone.bin", "no record claims me");
+    AppState state = open_storage(dir_, store_);
+    ASSERT_NE(state.ready(), nullptr);
+    EXPECT_FALSE(fs::exists(dir_ / "vault" / "gone.bin"));
+    EXPECT_TRUE(logged(LogLevel::Info, "נוקו 1 קובצי כספת יתומים"));
+}
+
+}  // namespace
+}  // namespace orvalin::app
