@@ -630,7 +630,7 @@ describe('resolveCustomStageDates', () => {
     for (let i = 1; i <= 20_000; i++) chain.push(custom(`s${i}`, { days: 0, dependsOnStageId: `s${i - 1}` }));
     const views = resolveCustomStageDates(stateOf(caseWith(chain.reverse())));
     expect(views[0]?.effectiveDueDate).toBe('2026-11-01');
-  });
+  }, 60_000); // 20,000 stages take a few seconds on a busy machine; this guards the stack, not the speed
 
   it('gives no date to a count no deadline can have', () => {
     const dates = datesOfStages([
