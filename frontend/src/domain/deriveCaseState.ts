@@ -452,6 +452,12 @@ class Replay {
     for (const id of list(event.relatedDirectiveIds)) {
       const directive = this.directives.get(id);
       if (!directive) continue;
+      // An extension granted to only some of the responsible parties moves their personal dates
+      // (worked out from the events by the due-date ledger); the directive's own date, which the
+      // other parties still owe, stays as the court set it.
+      const responsible = new Set(directive.responsibleActorIds);
+      const named = new Set(list(event.actorIds).filter((actor) => responsible.has(actor)));
+      if (named.size > 0 && named.size < responsible.size) continue;
       const next: Directive = { ...directive };
       if (payload?.revertToComputed === true) {
         delete next.dueDate;

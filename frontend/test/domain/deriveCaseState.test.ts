@@ -548,6 +548,30 @@ describe('EXTENSION_GRANTED', () => {
   });
 });
 
+describe('EXTENSION_GRANTED to some of the responsible parties', () => {
+  const D = 'e2_directive';
+  const ordered: [EventType, EventInput] = [
+    'RESPONSE_ORDERED',
+    { actorIds: ['r1', 'r2'], payload: { newDueDate: '2026-02-01', newDueDateSource: 'explicit' } },
+  ];
+
+  // A party must never inherit another party's extension: only an extension naming all the
+  // responsible parties, or none of them, moves the directive's own date.
+  it.each([
+    ['one of two parties', ['r1'], '2026-02-01'],
+    ['one named party and an outsider', ['r2', 'p1'], '2026-02-01'],
+    ['both parties', ['r1', 'r2'], '2026-03-01'],
+    ['no party', [], '2026-03-01'],
+    ['only parties that owe nothing', ['p1'], '2026-03-01'],
+  ] as const)('an extension naming %s leaves the directive due %s', (_, actorIds, dueDate) => {
+    const state = reduce(filed(), ordered, [
+      'EXTENSION_GRANTED',
+      { relatedDirectiveIds: [D], actorIds: [...actorIds], payload: { newDueDate: '2026-03-01', changeReason: 'extension_decision' } },
+    ]);
+    expect(directive(state, D)?.dueDate).toBe(dueDate);
+  });
+});
+
 describe('HEARING_DIRECTIVE_ISSUED', () => {
   const spec = { label: 'השלמת מסמכים', requiredProductType: 'מסמכים', responsibleActorIds: ['p1'] };
 
