@@ -40,6 +40,12 @@ test('two cases through the wizard, listed, filtered, searched, sorted, kept and
   await page.getByRole('heading', { name: 'אין הליכים פעילים' }).waitFor();
   assert.equal(await page.getByRole('navigation', { name: 'ניווט ראשי' }).isVisible(), true);
   assert.equal(await page.getByRole('link', { name: 'מסמכים' }).count(), 0);
+  // The Heebo files are served from /fonts/ and used.
+  const fonts = await page.evaluate(async () => {
+    await document.fonts.ready;
+    return [...document.fonts].map((font) => `${font.family}:${font.status}`);
+  });
+  assert.ok(fonts.includes('Heebo:loaded'), fonts.join(', '));
   await page.screenshot({ path: screenshotPath('home-empty'), fullPage: true });
 
   // An administrative petition with two respondents and a response already ordered.

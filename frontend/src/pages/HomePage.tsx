@@ -22,6 +22,10 @@ const DELETE_FAILED_TEXT = 'מחיקת ההליך נכשלה. ההליך לא נ
 const GRID_COLUMNS =
   'lg:grid lg:grid-cols-[minmax(0,2fr)_110px_120px_minmax(0,1.6fr)_minmax(0,1.2fr)_120px_100px_40px] lg:items-center';
 
+// Rows outside the view are not laid out (long lists). A row with its menu open is exempt: the menu
+// reaches past the row's box and would be clipped.
+const SKIP_OFFSCREEN = '[content-visibility:auto] [contain-intrinsic-size:auto_4.5rem]';
+
 const URGENCY_ROW_CLASSES: Readonly<Record<Urgency, string>> = {
   overdue: 'border-r-danger bg-danger-soft/35',
   today: 'border-r-danger bg-danger-soft/20',
@@ -117,7 +121,7 @@ function CaseRow({
   return (
     <li
       data-case-id={row.id}
-      className={`relative [content-visibility:auto] [contain-intrinsic-size:auto_4.5rem] border-b border-r-4 border-b-line-soft px-4 py-3 last:border-b-0 hover:bg-surface-sunken ${GRID_COLUMNS} lg:gap-3 ${URGENCY_ROW_CLASSES[row.urgency]}`}
+      className={`relative ${menuOpen ? '' : SKIP_OFFSCREEN} border-b border-r-4 border-b-line-soft px-4 py-3 last:border-b-0 hover:bg-surface-sunken ${GRID_COLUMNS} lg:gap-3 ${URGENCY_ROW_CLASSES[row.urgency]}`}
     >
       <Link
         to={`/case/${row.id}`}

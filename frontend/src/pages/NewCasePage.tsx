@@ -26,6 +26,7 @@ import {
   buildResponseOrder,
   claimAmountTooLarge,
   cleanAmountText,
+  formProblem,
   initialForm,
   newPartyRow,
   newReliefRow,
@@ -269,25 +270,30 @@ export default function NewCasePage() {
   const save = async () => {
     setSaving(true);
     setSaveError(undefined);
-    if (amountTooLarge) {
-      setSaveError(CLAIM_AMOUNT_TOO_LARGE_TEXT);
+    const problem = formProblem(form);
+    if (problem) {
+      setSaveError(problem);
       setSaving(false);
       return;
     }
     const caseId = newId('case');
     const built = buildCase(form, caseId, newId('ev'), nowIso);
+    const orderId = newId('ev');
+    const order = (recordedAt: string) =>
+      buildResponseOrder(form, caseId, orderId, recordedAt, built.orderedRespondentIds);
     // What is stored must also pass the checks a restore applies to it.
-    if (!caseRecordSchema.safeParse(built.caseRecord).success || !caseEventSchema.safeParse(built.firstEvent).success) {
+    const valid =
+      caseRecordSchema.safeParse(built.caseRecord).success &&
+      caseEventSchema.safeParse(built.firstEvent).success &&
+      (built.orderedRespondentIds.length === 0 || caseEventSchema.safeParse(order(nowIso())).success);
+    if (!valid) {
       setSaveError(SAVE_FAILED_TEXT);
       setSaving(false);
       return;
     }
     try {
       await caseRepository.createCase(built.caseRecord, built.firstEvent);
-      if (built.orderedRespondentIds.length > 0) {
-        const order = buildResponseOrder(form, caseId, newId('ev'), nowIso(), built.orderedRespondentIds);
-        await caseRepository.addEvent(order);
-      }
+      if (built.orderedRespondentIds.length > 0) await caseRepository.addEvent(order(nowIso()));
     } catch {
       // Leave no half-made case behind for a retry to duplicate. The core serves commands in arrival
       // order, so this also removes a case whose creation timed out here but still completes there.

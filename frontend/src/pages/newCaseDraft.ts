@@ -12,6 +12,7 @@ import type {
 } from '../domain/types';
 import { defaultPetitionerLabel, defaultReliefLabel, defaultRespondentLabel } from '../domain/factories';
 import { procedureVocabulary } from '../domain/vocabulary';
+import { isIsoDate } from '../domain/localDate';
 import { countPhrase } from '../components/BackButton';
 
 export const ALIAS_MAX = 80;
@@ -25,6 +26,8 @@ export const RELIEF_ROWS_MAX = 200;
 export const CLAIM_AMOUNT_MAX = 1_000_000_000;
 export const CLAIM_AMOUNT_TOO_LARGE_TEXT = 'סכום התביעה גבוה מדי: הסכום המרבי הוא 1,000,000,000 ש"ח.';
 export const UNNAMED_CASE_ALIAS = 'הליך ללא כינוי';
+export const FILING_DATE_INVALID_TEXT = 'תאריך ההגשה אינו תאריך תקין.';
+export const RESPONSE_DUE_DATE_INVALID_TEXT = 'המועד שנקבע בהחלטה אינו תאריך תקין.';
 
 export interface PartyRow {
   id: string;
@@ -170,6 +173,16 @@ export function claimAmountTooLarge(form: NewCaseForm): boolean {
   if (form.procedureType !== 'civil_claim') return false;
   const value = parseAmount(form.claimAmountText);
   return value !== undefined && value > CLAIM_AMOUNT_MAX;
+}
+
+/** The one check before saving: what would be stored must pass the checks a restore applies to it. */
+export function formProblem(form: NewCaseForm): string | undefined {
+  if (claimAmountTooLarge(form)) return CLAIM_AMOUNT_TOO_LARGE_TEXT;
+  if (form.filingDate && !isIsoDate(form.filingDate)) return FILING_DATE_INVALID_TEXT;
+  if (form.proceduralState === 'response_ordered' && form.responseDueDate && !isIsoDate(form.responseDueDate)) {
+    return RESPONSE_DUE_DATE_INVALID_TEXT;
+  }
+  return undefined;
 }
 
 export function summaryText(form: NewCaseForm): string {

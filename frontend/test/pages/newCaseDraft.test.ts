@@ -5,6 +5,7 @@ import {
   buildResponseOrder,
   claimAmountTooLarge,
   cleanAmountText,
+  formProblem,
   initialForm,
   newReliefRow,
   showAmount,
@@ -164,5 +165,18 @@ describe('new-case form', () => {
     expect(summaryText(form)).toBe(
       'עתירה לבג"ץ ובה עותר אחד, שני משיבים וסעד אחד. קיימת בקשה לסעד זמני. כבר ניתנה החלטה המורה על תגובה.',
     );
+  });
+});
+
+describe('the check before saving', () => {
+  it.each<[string, Partial<NewCaseForm>, string | undefined]>([
+    ['an untouched form', {}, undefined],
+    ['an amount above the limit', { claimAmountText: '1000000001' }, 'סכום התביעה גבוה מדי: הסכום המרבי הוא 1,000,000,000 ש"ח.'],
+    ['a filing date that is no calendar day', { filingDate: '2026-02-30' }, 'תאריך ההגשה אינו תאריך תקין.'],
+    ['a six-digit year', { filingDate: '20260-01-01' }, 'תאריך ההגשה אינו תאריך תקין.'],
+    ['a bad due date of an entered order', { proceduralState: 'response_ordered', responseDueDate: '2026-13-01' }, 'המועד שנקבע בהחלטה אינו תאריך תקין.'],
+    ['a bad due date with no order chosen', { proceduralState: 'none', responseDueDate: '2026-13-01' }, undefined],
+  ])('%s', (_name, patch, expected) => {
+    expect(formProblem({ ...initialForm(idMaker()), ...patch })).toBe(expected);
   });
 });
