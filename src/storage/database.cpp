@@ -306,8 +306,9 @@ Result<Database> Database::open(const std::filesystem::path& app_data_dir, KeySt
 Result<Database> Database::open_with_key(const std::filesystem::path& path, const MasterKey& key) {
     constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     ConnectionCloser conn{nullptr};
-    const std::string file = path.string();
-    if (sqlite3_open_v2(file.c_str(), &conn.conn, kFlags, nullptr) != SQLITE_OK) {
+    // The engine takes file names as UTF-8 on every platform.
+    const std::u8string file = path.u8string();
+    if (sqlite3_open_v2(reinterpret_cast<const char*>(file.c_str()), &conn.conn, kFlags, nullptr) != SQLITE_OK) {
         return std::unexpected(from_sqlite_error(conn.conn));
     }
     if (auto r = apply_key(conn.conn, key); !r) return std::unexpected(r.error());
