@@ -268,8 +268,12 @@ Result<void> delete_case_with_files(const Database& db, const std::filesystem::p
     if (!ids) return std::unexpected(ids.error());
     if (auto r = db.delete_case(case_id); !r) return r;
     // The rows are gone and committed; a file that cannot be removed is an orphan that the next
-    // start-up removes.
-    for (const auto& id : *ids) (void)delete_vault_file(vault_dir, id, ops);
+    // start-up removes. A restore copy of a deleted document goes too: with no record left, the
+    // start-up could never settle it and would report it at every start.
+    for (const auto& id : *ids) {
+        (void)delete_vault_file(vault_dir, id, ops);
+        (void)delete_vault_backup(vault_dir, id, ops);
+    }
     return {};
 }
 
@@ -278,7 +282,10 @@ Result<void> delete_all_data_with_files(const Database& db, const std::filesyste
     auto ids = db.all_document_ids();
     if (!ids) return std::unexpected(ids.error());
     if (auto r = db.delete_all_data(); !r) return r;
-    for (const auto& id : *ids) (void)delete_vault_file(vault_dir, id, ops);
+    for (const auto& id : *ids) {
+        (void)delete_vault_file(vault_dir, id, ops);
+        (void)delete_vault_backup(vault_dir, id, ops);
+    }
     return {};
 }
 

@@ -387,7 +387,8 @@ TEST_F(CaseStorageTest, DeletingACaseRemovesItsVaultFilesAfterTheRows) {
     testing::FailingVaultFileOps ops;
     ops.fail_call(1);
     ASSERT_TRUE(delete_case_with_files(db(), vault, "c1", ops).has_value());
-    EXPECT_EQ(ops.calls(), (std::vector<std::string>{"remove", "remove"}));
+    // Each document's vault file and its restore copy.
+    EXPECT_EQ(ops.calls(), (std::vector<std::string>{"remove", "remove", "remove", "remove"}));
     EXPECT_EQ(count("documents"), 1u);
     EXPECT_EQ(std::filesystem::exists(vault / "d1.bin") + std::filesystem::exists(vault / "d2.bin"), 1);
     EXPECT_TRUE(std::filesystem::exists(vault / "d3.bin"));

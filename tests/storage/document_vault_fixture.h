@@ -45,13 +45,14 @@ inline void write_file_bytes(const std::filesystem::path& p, std::span<const std
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Every file of a directory by name with its exact bytes; a missing directory is empty.
+// Every entry of a directory by name with its exact bytes (a subdirectory with none); a missing
+// directory is empty.
 inline std::map<std::string, Bytes> directory_picture(const std::filesystem::path& dir) {
     std::map<std::string, Bytes> files;
     std::error_code ec;
     if (!std::filesystem::exists(dir, ec)) return files;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        files[entry.path().filename().string()] = read_file_bytes(entry.path());
+        files[entry.path().filename().string()] = entry.is_directory() ? Bytes{} : read_file_bytes(entry.path());
     }
     return files;
 }
@@ -79,6 +80,30 @@ inline nlohmann::json event_json(const std::string& id, const std::string& case_
     return {{"id", id}, {"caseId", case_id}, {"recordedAt", "2026-02-01T10:00:00.000Z"}, {"type", "filing"}};
 }
 
+// Every row of every table, as text, in a fixed order.
+inline std::vector<std::vector<std::string>> database_rows(const Database& db) {
+    return db.with_connection([](sqlite3* conn) {
+        std::vector<std::vector<std::string>> all;
+        for (const char* sql : {"SELECT 'case', id, created_at, data FROM cases ORDER BY id",
+                                "SELECT 'event', id, case_id, recorded_at, data FROM events ORDER BY id",
+                                "SELECT 'document', * FROM documents ORDER BY id",
+                                "SELECT 'association', * FROM document_associations ORDER BY id"}) {
+            auto statement = Statement::prepare(conn, sql);
+            EXPECT_TRUE(statement.has_value()) << sql;
+            if (!statement) continue;
+            const int columns = sqlite3_column_count(statement->handle());
+            for (auto row = statement->step(); row && *row; row = statement->step()) {
+                std::vector<std::string> values;
+                for (int c = 0; c < columns; ++c) {
+                    values.push_back(statement->column_is_null(c) ? "<null>" : statement->column_text(c));
+                }
+                all.push_back(std::move(values));
+            }
+        }
+        return all;
+    });
+}
+
 class DocumentVaultTest : public DatabaseTest {
 protected:
     std::filesystem::path vault_dir() const { return dir_ / "vault"; }
@@ -100,17 +125,7 @@ protected:
         return *plaintext;
     }
 
-    // Every row of every table, as text, in a fixed order.
-    std::vector<std::vector<std::string>> database_picture() {
-        std::vector<std::vector<std::string>> all;
-        for (const char* sql : {"SELECT 'case', id, created_at, data FROM cases ORDER BY id",
-                                "SELECT 'event', id, case_id, recorded_at, data FROM events ORDER BY id",
-                                "SELECT 'document', * FROM documents ORDER BY id",
-                                "SELECT 'association', * FROM document_associations ORDER BY id"}) {
-            for (auto& row : rows(sql)) all.push_back(std::move(row));
-        }
-        return all;
-    }
+    std::vector<std::vector<std::string>> database_picture() { return database_rows(db()); }
 };
 
 }  // namespace orvalin::storage::testing
