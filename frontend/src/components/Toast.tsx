@@ -9,7 +9,20 @@ export interface ToastValue {
   undo?: () => Promise<unknown>;
 }
 
+const toastKeys = new WeakMap<ToastValue, number>();
+let nextToastKey = 0;
+
+/** A new toast value starts afresh: its own timer, and no Undo state left from the previous one. */
 export function Toast({ toast, onDismiss }: { toast: ToastValue; onDismiss: () => void }) {
+  let key = toastKeys.get(toast);
+  if (key === undefined) {
+    key = ++nextToastKey;
+    toastKeys.set(toast, key);
+  }
+  return <ToastStrip key={key} toast={toast} onDismiss={onDismiss} />;
+}
+
+function ToastStrip({ toast, onDismiss }: { toast: ToastValue; onDismiss: () => void }) {
   const [undoing, setUndoing] = useState(false);
   const [undoFailed, setUndoFailed] = useState(false);
 
