@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 export TZ := Asia/Jerusalem
 
-.PHONY: run test bootstrap frontend native test-frontend test-e2e test-native windows-key-store lint bench clean
+.PHONY: run test bootstrap frontend native test-frontend test-e2e test-native automation-program test-desktop windows-key-store lint bench clean
 
 bootstrap:
 	@scripts/bootstrap.sh
@@ -33,13 +33,29 @@ test-e2e: frontend
 windows-key-store: bootstrap
 	scripts/windows_key_store.sh $(BUILD_DIR)/windows
 
-test: test-frontend frontend test-e2e test-native windows-key-store
+# The real desktop window: the test variant that accepts --automation, driven by WebKitWebDriver
+# under Xvfb (tests/e2e-desktop).
+AUTOMATION_DIR ?= build-automation
+automation-program: frontend
+	cmake -S . -B $(AUTOMATION_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALIN_AUTOMATION=ON \
+	  -DORVALIN_BUILD_TESTS=OFF -DORVALIN_BUILD_BENCH=OFF
+	cmake --build $(AUTOMATION_DIR) -j $(JOBS) --target orvalin
 
-# Until the desktop window exists, the program runs in browser mode: the built front end, served
-# on this machine only, keeping its cases in the browser's IndexedDB.
+test-desktop: automation-program
+	ORVALIN_PROGRAM=$(CURDIR)/$(AUTOMATION_DIR)/orvalin tests/e2e-desktop/run.sh --test --test-concurrency=1 window.test.mjs
+
+test: test-frontend frontend test-e2e test-native windows-key-store test-desktop
+
+# The desktop program. Without a display it runs under Xvfb, where its window cannot be seen.
 run: frontend
-	@echo "Browser mode: open http://127.0.0.1:4173/ (cases are kept in this browser; no documents)."
-	cd frontend && npx vite preview --host 127.0.0.1 --port 4173 --strictPort
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target orvalin
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "No display found: starting the desktop program under Xvfb (xvfb-run); its window is not visible."; \
+	  xvfb-run -a $(BUILD_DIR)/orvalin; \
+	else \
+	  $(BUILD_DIR)/orvalin; \
+	fi
 
 bench: native frontend
 	cd frontend && npm run bench

@@ -48,3 +48,4 @@ install_npm() {
 }
 install_npm deps
 install_npm frontend
+install_npm tests/e2e-desktop

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "shell/assets.h"
+#include "shell/command_queue.h"
 
 namespace orvalin::shell {
 
@@ -277,9 +278,16 @@ public:
         : config_(std::move(config)),
           policy_(config_.page_security_policy()),
           setup_(std::move(setup)),
-          handler_(std::move(handler)),
           documents_(std::move(documents)),
-          automation_(automation) {
+          automation_(automation),
+          queue_(*this, std::move(handler), [](std::function<void()> task) {
+              auto* owned = new std::function<void()>(std::move(task));
+              g_idle_add_full(G_PRIORITY_DEFAULT, +[](gpointer data) -> gboolean {
+                                  (*static_cast<std::function<void()>*>(data))();
+                                  return G_SOURCE_REMOVE;
+                              },
+                              owned, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+          }) {
         if (with_dialog) {
             dialog_ = std::make_unique<GtkFileDialog>();
         } else {
@@ -392,17 +400,12 @@ public:
     }
 
 private:
-    struct Queued {
-        CommandRequest request;
-        WebKitURISchemeRequest* source;
-    };
-
     void after_start() {
         if (setup_) setup_(*this);
         ready_ = true;
+        queue_.open();
         const std::string start = std::string(kOrigin) + "/";
         webkit_web_view_load_uri(view_, start.c_str());
-        pump();
     }
 
     // Every scheme request: commands, documents for the viewer, and the front end's files.
@@ -426,8 +429,10 @@ private:
             std::string name = path.substr(kCommandPrefix.size());
             if (auto cut = name.find_first_of("?#"); cut != std::string::npos) name.resize(cut);
             g_object_ref(request);
-            queue_.push_back({CommandRequest{percent_decode(name), read_body(request)}, request});
-            pump();
+            queue_.push(CommandRequest{percent_decode(name), read_body(request)}, [request](CommandAnswer answer) {
+                deliver(request, std::move(answer));
+                g_object_unref(request);
+            });
             return;
         }
         if (path.starts_with(kDocumentPrefix)) {
@@ -484,34 +489,6 @@ private:
         }
         // Decrypted in memory for this one answer; nothing is written to disk.
         finish_bytes(request, 200, "application/pdf", std::move(*bytes));
-    }
-
-    // One command at a time, in arrival order. A command that waits for the user (the file dialog)
-    // keeps the queue until it answers; requests arriving meanwhile wait their turn.
-    void pump() {
-        if (pumping_) return;
-        pumping_ = true;
-        while (ready_ && !busy_ && !queue_.empty()) {
-            Queued next = std::move(queue_.front());
-            queue_.pop_front();
-            busy_ = true;
-            WebKitURISchemeRequest* source = next.source;
-            Responder responder([this, source](CommandAnswer answer) {
-                deliver(source, std::move(answer));
-                g_object_unref(source);
-                busy_ = false;
-                if (!pumping_) {
-                    g_idle_add(+[](gpointer self) -> gboolean {
-                        static_cast<WindowApp*>(self)->pump();
-                        return G_SOURCE_REMOVE;
-                    },
-                               this);
-                }
-            });
-            bool handled = handler_ ? handler_(*this, next.request, responder) : false;
-            if (!handled) responder.reject("Command " + next.request.name + " not found");
-        }
-        pumping_ = false;
     }
 
     static void deliver(WebKitURISchemeRequest* request, CommandAnswer answer) {
@@ -637,19 +614,16 @@ private:
     HostConfig config_;
     std::string policy_;
     SetupHook setup_;
-    CommandHandler handler_;
     DocumentSource documents_;
     bool automation_;
+    CommandQueue queue_;
     StateRegistry registry_;
     std::unique_ptr<FileDialog> dialog_;
     WebKitWebContext* context_ = nullptr;
     WebKitWebView* view_ = nullptr;
     GtkWindow* window_ = nullptr;
-    std::deque<Queued> queue_;
     std::set<WebKitDownload*> reported_;
     bool ready_ = false;
-    bool busy_ = false;
-    bool pumping_ = false;
 };
 
 }  // namespace

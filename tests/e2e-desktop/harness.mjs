@@ -1,0 +1,112 @@
+// Starts the real desktop program through WebKitWebDriver and hands back a selenium session.
+// Each profile is a fresh HOME with its own XDG folders; the same profile can be started again to
+// see what survived a restart.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { WebDriver } from 'selenium-webdriver';
+import { Executor, HttpClient } from 'selenium-webdriver/http/index.js';
+import Capabilities from 'selenium-webdriver/lib/capabilities.js';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '../..');
+
+export const programPath =
+  process.env.ORVALIN_PROGRAM ?? path.join(root, process.env.ORVALIN_BUILD_DIR ?? 'build-automation', 'orvalin');
+export const ORIGIN = 'app://localhost';
+
+export function newProfile() {
+  const home = mkdtempSync(path.join(tmpdir(), 'orvalin-window-e2e-'));
+  const env = {
+    HOME: home,
+    XDG_DATA_HOME: path.join(home, '.local/share'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+  };
+  for (const dir of Object.values(env)) mkdirSync(dir, { recursive: true });
+  return { home, env, remove: () => rmSync(home, { recursive: true, force: true }) };
+}
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.unref();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitForDriver(url, child) {
+  const deadline = Date.now() + 20000;
+  while (Date.now() < deadline) {
+    if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${child.exitCode}`);
+    try {
+      const response = await fetch(`${url}/status`);
+      if (response.ok) return;
+    } catch {
+      // not listening yet
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('WebKitWebDriver did not start');
+}
+
+// Starts the program for a profile. Returns { driver, stop }.
+export async function startProgram(profile) {
+  const port = await freePort();
+  const child = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+    env: { ...process.env, ...profile.env },
+    stdio: ['ignore', 'inherit', 'inherit'],
+  });
+  const url = `http://127.0.0.1:${port}`;
+  try {
+    await waitForDriver(url, child);
+    const capabilities = new Capabilities.Capabilities({
+      'webkitgtk:browserOptions': { binary: programPath, args: ['--automation'] },
+    });
+    const driver = await WebDriver.createSession(new Executor(new HttpClient(url)), capabilities);
+    await driver.manage().setTimeouts({ script: 120000, pageLoad: 30000 });
+    const stop = async () => {
+      try {
+        await driver.quit();
+      } finally {
+        child.kill('SIGTERM');
+        await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
+      }
+    };
+    return { driver, stop };
+  } catch (error) {
+    child.kill('SIGTERM');
+    throw error;
+  }
+}
+
+// Runs a command through the page's own bridge and reports how it settled.
+export async function invokeInPage(driver, command, args) {
+  return driver.executeAsyncScript(
+    `const [command, args, done] = arguments;
+     window.__ORVALIN_BRIDGE__.invoke(command, args).then(
+       (value) => done({ ok: true, value }),
+       (error) => done({ ok: false, error }));`,
+    command,
+    args,
+  );
+}
+
+export async function waitForPage(driver) {
+  const deadline = Date.now() + 20000;
+  while (Date.now() < deadline) {
+    const ready = await driver.executeScript(
+      `return location.origin === 'app://localhost' && document.readyState === 'complete' && !!document.getElementById('root')?.childElementCount;`,
+    );
+    if (ready) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('the front end did not come up');
+}

@@ -1,0 +1,175 @@
+// The real desktop program under Xvfb, driven through WebKitWebDriver: the window, its security
+// policy, the command channel through the page's own bridge, reloads and restarts.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { after, before, describe, test } from 'node:test';
+import { ORIGIN, invokeInPage, newProfile, programPath, startProgram, waitForPage } from './harness.mjs';
+
+const TITLE = 'Orvalin — ניהול הליך לאחר הגשה';
+
+// The page's text once the start-up gate has let the application through.
+async function settledText(driver) {
+  const deadline = Date.now() + 15000;
+  let text = '';
+  while (Date.now() < deadline) {
+    text = await driver.executeScript('return document.getElementById("root")?.innerText ?? "";');
+    if (text && !text.startsWith('טוען')) return text;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return text;
+}
+
+describe('the desktop window', () => {
+  const profile = newProfile();
+  let program;
+
+  before(async () => {
+    program = await startProgram(profile);
+    await waitForPage(program.driver);
+  });
+
+  after(async () => {
+    await program?.stop();
+    profile.remove();
+  });
+
+  test('opens on the front end with the desktop flag and the bridge', async () => {
+    const { driver } = program;
+    assert.equal(await driver.getCurrentUrl(), `${ORIGIN}/`);
+    assert.equal(await driver.getTitle(), TITLE);
+    const page = await driver.executeScript(`return {
+      desktop: window.__ORVALIN_DESKTOP__,
+      bridge: typeof window.__ORVALIN_BRIDGE__?.invoke,
+      secure: window.isSecureContext,
+      width: window.innerWidth,
+    };`);
+    assert.deepEqual(page, { desktop: true, bridge: 'function', secure: true, width: page.width });
+    await driver.executeScript('localStorage.setItem("orvalin-e2e-marker", "kept");');
+    const rect = await driver.manage().window().getRect();
+    assert.equal(rect.width, 1280);
+    assert.equal(rect.height, 800);
+  });
+
+  test('serves the page under the fixed policy with the script hashes, and blocks an inline script', async () => {
+    const { driver } = program;
+    const policy = await driver.executeAsyncScript(`const done = arguments[0];
+      fetch('/').then((r) => done(r.headers.get('Content-Security-Policy')));`);
+    assert.match(policy, /^default-src 'self'; script-src 'self'( 'sha256-[A-Za-z0-9+/]{43}=')+; style-src/);
+    assert.ok(policy.endsWith("frame-ancestors 'none'; frame-src 'self' blob:"));
+
+    const outcome = await driver.executeAsyncScript(`const done = arguments[0];
+      let violation = null;
+      document.addEventListener('securitypolicyviolation', (e) => { violation = e.violatedDirective; });
+      const script = document.createElement('script');
+      script.textContent = 'window.__inlineRan = true;';
+      document.body.appendChild(script);
+      setTimeout(() => done({ ran: window.__inlineRan === true, violation }), 300);`);
+    assert.equal(outcome.ran, false);
+    assert.match(outcome.violation ?? '', /^script-src/);
+  });
+
+  test('carries a case and its events through the bridge, with the channel and core rejections', async () => {
+    const { driver } = program;
+    const createdAt = '2026-03-01T08:00:00.000Z';
+    const caseRecord = { id: 'case_e2e_1', createdAt, title: 'עע"מ 1234/26 — בדיקה' };
+    const firstEvent = { id: 'evt_e2e_1', caseId: 'case_e2e_1', recordedAt: createdAt, type: 'filed', status: 'active' };
+    assert.deepEqual(await invokeInPage(driver, 'check_db_ready', {}), { ok: true, value: null });
+    assert.deepEqual(await invokeInPage(driver, 'create_case', { caseRecord, firstEvent }), { ok: true, value: null });
+    const second = { id: 'evt_e2e_2', caseId: 'case_e2e_1', recordedAt: '2026-03-02T08:00:00.000Z', type: 'order' };
+    assert.deepEqual(await invokeInPage(driver, 'add_event', { event: second }), { ok: true, value: null });
+
+    const cases = await invokeInPage(driver, 'list_cases');
+    assert.equal(cases.ok, true);
+    assert.deepEqual(cases.value, [caseRecord]);
+    const events = await invokeInPage(driver, 'get_events_for_case', { caseId: 'case_e2e_1' });
+    assert.deepEqual(
+      events.value.map((e) => e.id).sort(),
+      ['evt_e2e_1', 'evt_e2e_2'],
+    );
+
+    assert.deepEqual(await invokeInPage(driver, 'no_such_command', {}), {
+      ok: false,
+      error: 'Command no_such_command not found',
+    });
+    assert.deepEqual(await invokeInPage(driver, 'get_case', {}), {
+      ok: false,
+      error: 'command get_case missing required key caseId',
+    });
+    const duplicate = await invokeInPage(driver, 'add_event', { event: second });
+    assert.equal(duplicate.ok, false);
+    assert.deepEqual(Object.keys(duplicate.error).sort(), ['kind', 'message']);
+    assert.equal(duplicate.error.kind, 'DatabaseError');
+    assert.deepEqual(await invokeInPage(driver, 'get_case', { caseId: 'nobody' }), { ok: true, value: null });
+  });
+
+  test('takes a 5 MB PDF in as a byte array and gives the same bytes back', async () => {
+    const { driver } = program;
+    const result = await driver.executeAsyncScript(`const done = arguments[0];
+      (async () => {
+        const size = 5 * 1024 * 1024;
+        const bytes = new Uint8Array(size);
+        for (let i = 0; i < size; i += 65536) crypto.getRandomValues(bytes.subarray(i, Math.min(size, i + 65536)));
+        bytes.set(new TextEncoder().encode('%PDF-1.7\\n'), 0);
+        bytes.set(new TextEncoder().encode('\\n%%EOF\\n'), size - 7);
+        const hex = async (data) => [...new Uint8Array(await crypto.subtle.digest('SHA-256', data))]
+          .map((b) => b.toString(16).padStart(2, '0')).join('');
+        const input = { id: 'doc_e2e_5mb', caseId: 'case_e2e_1', originalFilename: 'כתב-עתירה.pdf', title: 'כתב עתירה',
+          docType: 'petition', tags: [], createdAt: '2026-03-03T08:00:00.000Z', associations: [] };
+        const bridge = window.__ORVALIN_BRIDGE__;
+        const record = await bridge.invoke('create_document_from_bytes', { input, fileBytes: Array.from(bytes) });
+        const back = await bridge.invoke('get_document_file_bytes', { documentId: 'doc_e2e_5mb' });
+        const viewer = await fetch('/__document/doc_e2e_5mb');
+        const shown = await viewer.arrayBuffer();
+        return {
+          record, sent: await hex(bytes), back: await hex(back), isBuffer: back instanceof ArrayBuffer,
+          viewerType: viewer.headers.get('Content-Type'), shown: await hex(shown),
+        };
+      })().then(done, (error) => done({ error }));`);
+    assert.equal(result.error, undefined, JSON.stringify(result.error));
+    assert.equal(result.isBuffer, true);
+    assert.equal(result.back, result.sent);
+    assert.equal(result.record.checksumSha256, result.sent);
+    assert.equal(result.record.sizeBytes, 5 * 1024 * 1024);
+    assert.equal(result.viewerType, 'application/pdf');
+    assert.equal(result.shown, result.sent);
+  });
+
+  test('a reload on a deep route shows that route', async () => {
+    const { driver } = program;
+    await driver.get(`${ORIGIN}/`);
+    await waitForPage(driver);
+    const home = await settledText(driver);
+    await driver.get(`${ORIGIN}/new`);
+    await waitForPage(driver);
+    await driver.navigate().refresh();
+    await waitForPage(driver);
+    const text = await settledText(driver);
+    const after = await driver.executeScript('return { path: location.pathname, title: document.title };');
+    after.text = text;
+    assert.equal(after.path, '/new');
+    assert.equal(after.title, TITLE);
+    assert.notEqual(after.text, home);
+  });
+
+  test('keeps cases, documents and web storage across a restart', async () => {
+    await program.stop();
+    program = await startProgram(profile);
+    const { driver } = program;
+    await waitForPage(driver);
+    const cases = await invokeInPage(driver, 'list_cases');
+    assert.deepEqual(cases.value.map((c) => c.id), ['case_e2e_1']);
+    const documents = await invokeInPage(driver, 'list_documents_for_case', { caseId: 'case_e2e_1' });
+    assert.deepEqual(documents.value.map((d) => d.id), ['doc_e2e_5mb']);
+    assert.deepEqual(await invokeInPage(driver, 'get_document_recovery_warnings'), { ok: true, value: [] });
+    assert.equal(await driver.executeScript('return localStorage.getItem("orvalin-e2e-marker");'), 'kept');
+  });
+});
+
+// The web engine loads the system's SQLite into the same process; it must never bind to our
+// SQLCipher, so the program exports no sqlite3 symbol (the restart test above shows that the
+// engine's own local storage still works beside the encrypted database).
+test('the program exports no sqlite3 symbol', () => {
+  const symbols = execFileSync('nm', ['-D', '--defined-only', programPath], { encoding: 'utf8', maxBuffer: 64 << 20 });
+  const leaked = symbols.split('\n').filter((line) => /\bsqlite3_/.test(line));
+  assert.deepEqual(leaked, []);
+});
