@@ -66,7 +66,8 @@ std::optional<std::string> last_component(const fs::path& path) {
 // Reads at most `limit` bytes from the descriptor; stops at the end of the file.
 std::expected<std::vector<std::uint8_t>, std::error_code> read_at_most(int fd, std::size_t expected_size,
                                                                        std::size_t limit) {
-    std::vector<std::uint8_t> bytes(std::min(expected_size, limit));
+    // One byte more than expected, so that the end of the file is seen without growing the buffer.
+    std::vector<std::uint8_t> bytes(std::min(expected_size + 1, limit));
     std::size_t filled = 0;
     for (;;) {
         if (filled == bytes.size()) {

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "crash_simulation.h"
 #include "document_vault_fixture.h"
 #include "storage/failing_vault_file_ops.h"
+#include "storage/reconcile.h"
 
 namespace orvalin::storage {
 namespace {
@@ -334,6 +336,57 @@ TEST_F(IntakeTest, EveryFailingFileOperationLeavesEitherTheWholeDocumentOrNoDocu
         }
         fs::remove(vault_dir() / (id + ".tmp"));
     }
+}
+
+// A child process stores a document and stops dead at each of its file operations in turn; after
+// the next start's repair the document is there whole (record and matching file) or not at all, and
+// the document stored before it is untouched.
+TEST_F(IntakeTest, AStartAfterAnIntakeThatStoppedDeadFindsTheDocumentWholeOrAbsent) {
+    const Bytes earlier = pdf_bytes(1500, 1);
+    ASSERT_TRUE(store_new_document(db(), vault_dir(), key(), sample_input("earlier"), earlier).has_value());
+    const Bytes content = pdf_bytes(2500, 2);
+    FailingVaultFileOps counting;
+    ASSERT_TRUE(store_new_document(db(), vault_dir(), key(), sample_input("probe"), content, counting).has_value());
+    const std::size_t calls = counting.calls().size();
+
+    std::size_t tried = 0, stored = 0;
+    for (std::size_t n = 1; n <= calls + 1; ++n) {
+        for (const bool after : {false, true}) {
+            const std::string id = "doc_" + std::to_string(n) + (after ? "_after" : "_before");
+            const std::string context = id;
+            db_.reset();  // the child opens its own connection
+            const int exit_code = testing::in_child([&] {
+                auto child_db = Database::open_with_key(dir_ / "orvalin.db", key_);
+                if (!child_db) return 3;
+                testing::CrashingVaultFileOps ops(n, after);
+                return store_new_document(*child_db, vault_dir(), key(), sample_input(id), content, ops) ? 0 : 1;
+            });
+            ASSERT_EQ(exit_code, n <= calls ? testing::kCrashExitCode : 0) << context;
+            ++tried;
+            db_.emplace(std::move(*Database::open_with_key(dir_ / "orvalin.db", key_)));
+
+            ASSERT_TRUE(reconcile_backups(db(), vault_dir(), key()).has_value());
+            ASSERT_TRUE(clean_tmp_files(vault_dir()).has_value());
+            ASSERT_TRUE(clean_orphan_files(db(), vault_dir(), false).has_value());
+
+            auto row = db().get_document(id);
+            ASSERT_TRUE(row.has_value());
+            if (row->has_value()) {
+                ++stored;
+                EXPECT_EQ(vault_content(id), content) << context;
+            }
+            auto names = testing::names_of(testing::directory_picture(vault_dir()));
+            EXPECT_EQ(names.find(".tmp"), std::string::npos) << context << ": " << names;
+            EXPECT_EQ(fs::exists(vault_dir() / (id + ".bin")), row->has_value()) << context;
+            EXPECT_EQ(vault_content("earlier"), earlier) << context;
+            if (row->has_value()) ASSERT_TRUE(db().delete_document(id).has_value());
+            fs::remove(vault_dir() / (id + ".bin"));
+        }
+    }
+    std::cout << "[ crash simulation ] " << tried << " intake crash points tried, " << stored
+              << " ended with the document stored\n";
+    EXPECT_GT(stored, 0u);
+    EXPECT_LT(stored, tried);
 }
 
 }  // namespace

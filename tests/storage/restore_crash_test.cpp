@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "crash_simulation.h"
 #include "restore_scenario.h"
 #include "storage/failing_vault_file_ops.h"
 #include "storage/reconcile.h"
@@ -23,11 +24,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Bytes;
+using testing::CrashingVaultFileOps;
+using testing::in_child;
+using testing::kCrashExitCode;
 using testing::RestoreScenario;
 using testing::Store;
 using Rows = std::vector<std::vector<std::string>>;
-
-constexpr int kCrashExitCode = 0x42;
 
 enum class CrashPoint { BeforeCall, AfterCall, InsideCommit, Never };
 
@@ -43,74 +45,6 @@ std::string describe(CrashPoint point, std::size_t n) {
             return "no stop";
     }
     return "";
-}
-
-// The real file system, with the process ending on the spot at the chosen call.
-class CrashingVaultFileOps final : public VaultFileOps {
-public:
-    CrashingVaultFileOps(std::size_t crash_at, bool after) : crash_at_(crash_at), after_(after) {}
-
-private:
-    static VaultFileOps& inner() { return system_vault_file_ops(); }
-
-    template <class F>
-    auto step(F&& call) {
-        ++calls_;
-        if (calls_ == crash_at_ && !after_) ::_exit(kCrashExitCode);
-        auto result = call();
-        if (calls_ == crash_at_ && after_) ::_exit(kCrashExitCode);
-        return result;
-    }
-
-public:
-
-    std::expected<bool, std::error_code> create_directories(const fs::path& dir) override {
-        return step([&] { return inner().create_directories(dir); });
-    }
-    std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const fs::path& file) override {
-        return step([&] { return inner().read_file(file); });
-    }
-    std::error_code write_file(const fs::path& file, std::span<const std::uint8_t> bytes) override {
-        return step([&] { return inner().write_file(file, bytes); });
-    }
-    std::error_code flush_file(const fs::path& file) override {
-        return step([&] { return inner().flush_file(file); });
-    }
-    std::error_code rename(const fs::path& from, const fs::path& to) override {
-        return step([&] { return inner().rename(from, to); });
-    }
-    std::error_code copy_file(const fs::path& from, const fs::path& to) override {
-        return step([&] { return inner().copy_file(from, to); });
-    }
-    std::error_code remove(const fs::path& file) override {
-        return step([&] { return inner().remove(file); });
-    }
-    std::error_code flush_directory(const fs::path& dir) override {
-        return step([&] { return inner().flush_directory(dir); });
-    }
-    bool exists(const fs::path& file) override {
-        return step([&] { return inner().exists(file); });
-    }
-    std::expected<std::vector<fs::path>, std::error_code> list_directory(const fs::path& dir) override {
-        return step([&] { return inner().list_directory(dir); });
-    }
-
-private:
-    std::size_t calls_ = 0;
-    std::size_t crash_at_;
-    bool after_;
-};
-
-// Runs `body` in a child process and returns how it ended: the exit code, or -1 for a signal.
-template <class F>
-int in_child(F&& body) {
-    std::cout.flush();
-    std::cerr.flush();
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(body());
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The restore in a child that stops at the chosen point. Exit codes: kCrashExitCode when it
