@@ -124,13 +124,16 @@ export function directiveDueDateLedger(
           if (named.includes(id)) parties.set(id, { date, namedInExtension: true });
           else parties.delete(id);
         }
+      } else {
+        // An extension recorded without its new date leaves the parties it names at the directive's date.
+        for (const id of named) parties.delete(id);
       }
       continue;
     }
 
     for (const id of named) {
-      if (payload.revertToComputed === true) parties.delete(id);
-      else if (payload.newDueDate !== undefined) parties.set(id, { date: payload.newDueDate, namedInExtension: true });
+      if (payload.revertToComputed === true || payload.newDueDate === undefined) parties.delete(id);
+      else parties.set(id, { date: payload.newDueDate, namedInExtension: true });
     }
   }
   return { own, parties };

@@ -2,7 +2,12 @@
 // parties have different personal dates, where a changed date came from, and the one convention for
 // the days until a due date and for an overdue date.
 
-import { applyLegalDateRule, findLegalDateRuleForDirective, type LegalDateRule } from './courtCalendar';
+import {
+  applyLegalDateRule,
+  findLegalDateRuleForDirective,
+  recessInfoForDate,
+  type LegalDateRule,
+} from './courtCalendar';
 import { directiveDueDateLedger } from './directiveDueDateLedger';
 import { partyDirectiveStates, partyStillToAct } from './directivePartyMatrix';
 import { daysFromToday, formatDate } from './formatDate';
@@ -83,7 +88,10 @@ export function computedDirectiveDueDate(
   const anchorDate = resolveDirectiveRuleAnchor(state, events, rule.triggerEvent);
   if (!anchorDate) return undefined;
   const result = applyLegalDateRule(rule, anchorDate);
-  return { date: result.date, rule, anchorDate, yearDataMissing: result.yearDataMissing };
+  // A date moved past the turn of the year into a year without recess data is flagged as well, as
+  // the civil timeline flags the same date.
+  const yearDataMissing = result.yearDataMissing || !recessInfoForDate(result.date).sukkotPassoverDataAvailable;
+  return { date: result.date, rule, anchorDate, yearDataMissing };
 }
 
 /** Which date a directive has: its own (court-set or a private reminder), a computed one, or none. */

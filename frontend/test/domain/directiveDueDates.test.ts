@@ -70,15 +70,23 @@ describe('resolveDirectiveDueDate', () => {
     });
   });
 
-  it('carries the missing-year flag of a count that crosses a year without recess data', () => {
+  it.each([
+    ['a count that crosses a year without recess data', '2199-12-15', undefined, true],
+    // The count ends on Friday 31 December 2100 and is moved to Sunday 2 January 2101.
+    ['a date moved into a year without recess data', '2100-11-01', '2101-01-02', true],
+    ['a count within the known years', '2026-06-01', '2026-09-16', false],
+  ])('carries the missing-year flag of %s', (_name, filingDate, date, flagged) => {
     const h = new History();
     h.filed();
     const id = h.responseOrdered('order', ['r1']);
-    const state = h.state(makeCase('civil_claim', { filingDate: '2199-12-15' }));
+    const state = h.state(makeCase('civil_claim', { filingDate }));
     const resolved = resolveDirectiveDueDate(state, directiveOf(state, id), h.events);
-    expect(resolved).toMatchObject({ kind: 'computed', yearDataMissing: true });
+    expect(resolved).toMatchObject({ kind: 'computed', yearDataMissing: flagged, ...(date ? { date } : {}) });
     expect(effectiveDirectiveDueDateInfo(state, directiveOf(state, id), h.events)).toMatchObject({
-      yearDataMissing: true,
+      yearDataMissing: flagged,
+    });
+    expect(computedDirectiveDueDate(state, directiveOf(state, id), h.events)).toMatchObject({
+      yearDataMissing: flagged,
     });
   });
 });
@@ -197,6 +205,20 @@ describe('personal due dates and the effective date', () => {
     h.extension(id, ['r1'], { newDueDate: '2026-07-15' });
     h.extension(id, ['r1'], { revertToComputed: true });
     expect(personal(h, id)).toEqual({ r1: ['not_yet_acted', '2026-07-01'], r2: ['not_yet_acted', '2026-07-01'] });
+  });
+
+  it.each([
+    ['names the extended party only', ['r1'], { r1: ['not_yet_acted', '2026-07-01'], r2: ['not_yet_acted', '2026-07-01'] }],
+    ['names every party', ['r1', 'r2'], { r1: ['not_yet_acted', '2026-07-01'], r2: ['not_yet_acted', '2026-07-01'] }],
+    ['names nobody', [], { r1: ['extension_granted', '2026-07-15'], r2: ['not_yet_acted', '2026-07-01'] }],
+  ])('a later extension recorded without a new date that %s', (_name, actorIds, expected) => {
+    const { h, id } = twoRespondents();
+    h.extension(id, ['r1'], { newDueDate: '2026-07-15' });
+    h.extension(id, actorIds, { changeReason: 'extension_decision' });
+    // A party named by its latest extension, which gave no date, is held to the directive's date.
+    expect(personal(h, id)).toEqual(expected);
+    const state = h.state(petition);
+    expect(resolveDirectiveDueDate(state, directiveOf(state, id), h.events)).toMatchObject({ date: '2026-07-01' });
   });
 
   it('reverting the whole directive clears its date and every personal date', () => {
