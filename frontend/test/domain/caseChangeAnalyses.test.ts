@@ -192,6 +192,32 @@ describe('buildAttentionItems', () => {
     expect(itemsFor('2026-06-30', (h) => h.add('CASE_CONCLUDED', {}))).toEqual([]);
   });
 
+  it('a concluded case still shows the issues that need review, only its dates are dropped', () => {
+    const items = itemsFor('2026-06-30', (h) => {
+      h.add('CASE_CONCLUDED', {});
+      h.add('INTERIM_ORDER_GRANTED', { relatedReliefIds: ['rel1'] });
+    });
+    expect(items).toEqual([
+      {
+        id: expect.any(String),
+        tone: 'danger',
+        text: 'ההליך סומן כסגור, אך קיים אמצעי זמני המסומן עדיין כפעיל. בדוק אם יש לעדכן את סטטוס האמצעי הזמני.',
+      },
+    ]);
+  });
+
+  it('a party given its own date while the directive has none is reminded of that date', () => {
+    // A civil defence without a filing date cannot be computed; the court gave one defendant a date.
+    const h = new History();
+    h.filed();
+    const id = h.responseOrdered('order', ['r1', 'r2']);
+    h.extension(id, ['r2'], { newDueDate: '2026-07-03' });
+    expect(buildAttentionItems(h.state(makeCase('civil_claim')), h.events, NOW)).toEqual([
+      { id: 'order_directive_unknown_date', tone: 'warn', text: 'לא ניתן לחשב מועד יעד ל"כתב הגנה" - חסר תאריך הגשת כתב התביעה.' },
+      { id: 'order_directive_r2_due_soon', tone: 'warn', text: 'עיריית חיפה נדרש להגיש "כתב הגנה" בעוד 2 ימים (3.7.2026).' },
+    ]);
+  });
+
   it('a directive naming nobody reminds "the responsible party"', () => {
     const h = new History();
     h.filed();
