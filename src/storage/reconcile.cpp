@@ -63,6 +63,41 @@ ReconcileOutcome settle_backup(const Database& db, const fs::path& vault_dir, Va
     return ReconcileOutcome::Quarantined;
 }
 
+// The list of vault files that a new database found unclaimed: one identifier per line.
+Result<std::set<std::string, std::less<>>> read_kept_list(const fs::path& vault_dir, VaultFileOps& ops) {
+    std::set<std::string, std::less<>> ids;
+    auto bytes = ops.read_file(vault_dir / kKeptUnclaimedListName);
+    if (!bytes) {
+        if (bytes.error() == std::errc::no_such_file_or_directory) return ids;
+        return std::unexpected(io_error(kKeptUnclaimedListReadPrefix, bytes.error()));
+    }
+    std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const auto line = text.substr(0, end);
+        if (is_valid_document_id(line)) ids.emplace(line);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return ids;
+}
+
+// Written through a temporary file and a rename, flushed, like a vault file.
+Result<void> write_kept_list(const fs::path& vault_dir, const std::set<std::string, std::less<>>& ids,
+                             VaultFileOps& ops) {
+    std::string text;
+    for (const auto& id : ids) text += id + "\n";
+    const fs::path target = vault_dir / kKeptUnclaimedListName;
+    const fs::path temp = vault_dir / (std::string(kKeptUnclaimedListName) + ".tmp");
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    std::error_code ec = ops.write_file(temp, bytes);
+    if (!ec) ec = ops.flush_file(temp);
+    if (!ec) ec = ops.rename(temp, target);
+    if (!ec) ec = ops.flush_directory(vault_dir);
+    if (ec) return std::unexpected(io_error(kKeptUnclaimedListWritePrefix, ec));
+    return {};
+}
+
 }  // namespace
 
 std::string_view reconcile_outcome_name(ReconcileOutcome outcome) noexcept {
@@ -121,16 +156,26 @@ Result<OrphanCleanup> clean_orphan_files(const Database& db, const fs::path& vau
     const std::set<std::string, std::less<>> known(stored->begin(), stored->end());
     auto entries = vault_entries(vault_dir, ops);
     if (!entries) return std::unexpected(entries.error());
+    auto remembered = read_kept_list(vault_dir, ops);
+    if (!remembered) return std::unexpected(remembered.error());
 
     OrphanCleanup cleanup;
+    bool list_grows = false;
     for (auto& id : ids_with_extension(*entries, "bin")) {
         if (known.contains(id)) continue;
-        if (database_is_new) {
+        if (database_is_new || remembered->contains(id)) {
+            if (remembered->insert(id).second) list_grows = true;
             cleanup.kept.push_back(std::move(id));
             continue;
         }
         auto path = vault_file_path(vault_dir, id);
         if (path && !ops.remove(*path)) ++cleanup.removed;
+    }
+    // Remembered, so that a later start (whose database then exists) keeps them too.
+    if (list_grows) {
+        if (auto written = write_kept_list(vault_dir, *remembered, ops); !written) {
+            return std::unexpected(written.error());
+        }
     }
     return cleanup;
 }

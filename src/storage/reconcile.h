@@ -7,7 +7,9 @@
 //   stay and the document is reported until a later start settles it.
 // - ".tmp" files are the remains of writes that never finished; they are never the only copy.
 // - A ".bin" without a record is removed, except at a start whose database file did not exist
-//   before: a new, empty database proves nothing about the files it finds, so they are kept.
+//   before: a new, empty database proves nothing about the files it finds, so they are kept, and
+//   their identifiers are remembered in kKeptUnclaimedListName so that later starts keep them too
+//   (the database they belong to may come back).
 //
 // File names are taken apart at their last "."; extensions compare exactly ("bak", "tmp", "bin");
 // a name whose only "." is its first character has no extension. Entries are taken in the order the
@@ -67,14 +69,23 @@ struct OrphanCleanup {
     std::vector<std::string> kept;
 };
 
+// The file in the vault directory that remembers the unclaimed files a new database found; its
+// extension is none of the vault's, so no scan touches it.
+inline constexpr std::string_view kKeptUnclaimedListName = "unclaimed-kept.list";
+inline constexpr std::string_view kKeptUnclaimedListReadPrefix = "קריאת רשימת קובצי הכספת שנשמרו נכשלה";
+inline constexpr std::string_view kKeptUnclaimedListWritePrefix = "שמירת רשימת קובצי הכספת שנשמרו נכשלה";
+
 // Removes the ".bin" files whose identifier has no record, counting the deletions that succeed.
-// When `database_is_new`, nothing is removed and the unclaimed files are listed in `kept` instead.
+// When `database_is_new`, nothing is removed: the unclaimed files are listed in `kept` and added to
+// the remembered list. A file on that list is kept (and listed) at every later start as well. A
+// list that exists but cannot be read, or cannot be written, fails the routine (nothing removed
+// after a read failure).
 Result<OrphanCleanup> clean_orphan_files(const Database& db, const std::filesystem::path& vault_dir,
                                          bool database_is_new, VaultFileOps& ops = system_vault_file_ops());
 
-// The log line start-up writes (warning) when a new database found unclaimed vault files, with
-// their number in place of {}.
+// The log line start-up writes (warning) when unclaimed vault files were kept, with their number in
+// place of {}.
 inline constexpr std::string_view kKeptOrphanFilesLog =
-    "נמצאו {} קובצי כספת ללא רשומה במסד נתונים חדש - הקבצים נשמרו ולא נמחקו";
+    "{} קובצי כספת ללא רשומה נשמרו ולא נמחקו (נמצאו כשמסד הנתונים נוצר מחדש)";
 
 }  // namespace orvalin::storage

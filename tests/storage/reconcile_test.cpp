@@ -223,26 +223,49 @@ TEST_F(ReconcileTest, TemporaryFilesGoWhateverTheirStemButNothingElse) {
     EXPECT_EQ(clean_tmp_files(vault_dir(), failing), 1u);
 }
 
-TEST_F(ReconcileTest, OrphanFilesGoUnlessTheDatabaseIsNewAtThisStart) {
+TEST_F(ReconcileTest, OrphanFilesGoUnlessANewDatabaseFoundThem) {
     record("kept", pdf_bytes(100, 1));
     for (const char* name : {"kept.bin", "orphan_1.bin", "orphan_2.bin", "UP.BIN", "a.b.bin", "orphan_3.bak",
                              "orphan_4.tmp", "notes.txt"}) {
         place_raw(name, Bytes(30, 1));
     }
+    const auto sorted = [](std::vector<std::string> ids) {
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
 
-    // A new database: every file stays, and the unclaimed ones are named.
-    auto kept = clean_orphan_files(db(), vault_dir(), true);
-    ASSERT_TRUE(kept.has_value()) << kept.error();
-    EXPECT_EQ(kept->removed, 0u);
-    auto names = kept->kept;
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"orphan_1", "orphan_2"}));
-    EXPECT_EQ(testing::directory_picture(vault_dir()).size(), 8u);
+    // A new database: every file stays, and the unclaimed ones are named and remembered.
+    auto first = clean_orphan_files(db(), vault_dir(), true);
+    ASSERT_TRUE(first.has_value()) << first.error();
+    EXPECT_EQ(first->removed, 0u);
+    EXPECT_EQ(sorted(first->kept), (std::vector<std::string>{"orphan_1", "orphan_2"}));
+    EXPECT_EQ(testing::read_file_bytes(vault_dir() / kKeptUnclaimedListName), testing::to_bytes("orphan_1\norphan_2\n"));
 
-    // An existing database: the unclaimed ".bin" files go, nothing else.
+    // A later start, whose database now exists: the remembered files still stay; an orphan that
+    // appeared since (a deletion that failed) goes; nothing but ".bin" files is ever touched.
+    place_raw("orphan_5.bin", Bytes(30, 1));
+    auto later = clean_orphan_files(db(), vault_dir(), false);
+    ASSERT_TRUE(later.has_value()) << later.error();
+    EXPECT_EQ(later->removed, 1u);
+    EXPECT_EQ(sorted(later->kept), (std::vector<std::string>{"orphan_1", "orphan_2"}));
+    EXPECT_EQ(testing::names_of(testing::directory_picture(vault_dir())),
+              "UP.BIN a.b.bin kept.bin notes.txt orphan_1.bin orphan_2.bin orphan_3.bak orphan_4.tmp "
+              "unclaimed-kept.list ");
+
+    // Once the remembered list cannot be read, nothing is removed.
+    place_raw("orphan_6.bin", Bytes(30, 1));
+    FailingVaultFileOps ops;
+    ops.fail_operation("read_file");
+    auto unreadable = clean_orphan_files(db(), vault_dir(), false, ops);
+    ASSERT_FALSE(unreadable.has_value());
+    EXPECT_EQ(unreadable.error().kind(), ErrorKind::Io);
+    EXPECT_TRUE(has("orphan_6.bin"));
+
+    // Without any remembered list, an existing database removes every unclaimed ".bin".
+    fs::remove(vault_dir() / kKeptUnclaimedListName);
     auto cleaned = clean_orphan_files(db(), vault_dir(), false);
     ASSERT_TRUE(cleaned.has_value());
-    EXPECT_EQ(cleaned->removed, 2u);
+    EXPECT_EQ(cleaned->removed, 3u);
     EXPECT_TRUE(cleaned->kept.empty());
     EXPECT_EQ(testing::names_of(testing::directory_picture(vault_dir())),
               "UP.BIN a.b.bin kept.bin notes.txt orphan_3.bak orphan_4.tmp ");
