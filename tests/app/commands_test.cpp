@@ -1,0 +1,234 @@
+// The command bodies on a real encrypted database and vault, through the dispatcher, as the page
+// calls them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app_state.h"
+#include "app/dispatcher.h"
+#include "app/fake_app.h"
+#include "app/startup.h"
+#include "storage/key_store_memory.h"
+#include "storage/vault.h"
+
+namespace orvalin::app {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using shell::CommandAnswer;
+using Kind = CommandAnswer::Kind;
+
+class Commands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("orvalin-commands-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        app_.state().manage(std::make_shared<AppState>(open_storage(dir_ / "data", store_)));
+        ASSERT_NE(app_.state().try_get<AppState>()->ready(), nullptr);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    CommandAnswer call(const std::string& name, const json& args) {
+        testing::Captured captured;
+        EXPECT_TRUE(invoke_handler(app_, {name, args.dump()}, captured.responder())) << name;
+        EXPECT_EQ(captured.answers, 1) << name;
+        return captured.answer.value_or(CommandAnswer{Kind::Rejection, "no answer", {}});
+    }
+
+    static json ok(const CommandAnswer& answer) {
+        EXPECT_EQ(answer.kind, Kind::Json) << answer.text;
+        return answer.kind == Kind::Json ? json::parse(answer.text) : json();
+    }
+
+    static json error(const CommandAnswer& answer) {
+        EXPECT_EQ(answer.kind, Kind::Error) << answer.text;
+        return answer.kind == Kind::Error ? json::parse(answer.text) : json();
+    }
+
+    static std::vector<std::uint8_t> pdf(std::size_t size = 64) {
+        std::vector<std::uint8_t> bytes(size, 'x');
+        const std::string head = "%PDF-1.7\n";
+        const std::string tail = "\n%%EOF\n";
+        std::copy(head.begin(), head.end(), bytes.begin());
+        std::copy(tail.begin(), tail.end(), bytes.end() - static_cast<std::ptrdiff_t>(tail.size()));
+        return bytes;
+    }
+
+    static json input(const std::string& id) {
+        return {{"id", id},       {"caseId", "case_1"},   {"originalFilename", id + ".pdf"},
+                {"title", "כתב"}, {"docType", "other"},   {"tags", json::array({"א"})},
+                {"createdAt", "2026-02-01T00:00:00.000Z"}, {"associations", json::array()}};
+    }
+
+    fs::path write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        fs::create_directories(dir_ / "files");
+        const fs::path path = dir_ / "files" / name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                     static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+
+    void create_case() {
+        ok(call("create_case", {{"caseRecord", {{"id", "case_1"}, {"createdAt", "2026-01-01T00:00:00.000Z"}}},
+                                {"firstEvent", {{"id", "e1"}, {"caseId", "case_1"}, {"recordedAt", "2026-01-01"}}}}));
+    }
+
+    fs::path dir_;
+    storage::MemoryKeyStore store_;
+    testing::FakeApp app_;
+};
+
+TEST_F(Commands, CasesAndEventsAnswerAsTheRepositoryExpects) {
+    EXPECT_EQ(ok(call("check_db_ready", json::object())), json(nullptr));
+    EXPECT_EQ(ok(call("get_document_recovery_warnings", json::object())), json::array());
+    EXPECT_EQ(ok(call("get_case", {{"caseId", "none"}})), json(nullptr));
+    create_case();
+    EXPECT_EQ(ok(call("get_case", {{"caseId", "case_1"}}))["id"], "case_1");
+
+    json missing = error(call("add_event", {{"event", {{"id", "e2"}, {"caseId", "case_1"}}}}));
+    EXPECT_EQ(missing, json({{"kind", "Validation"}, {"message", "שדה חסר או לא תקין: recordedAt"}}));
+    EXPECT_EQ(error(call("add_event", {{"event", nullptr}}))["kind"], "Validation");
+
+    json again = error(call("add_event", {{"event", {{"id", "e1"}, {"caseId", "case_1"}, {"recordedAt", "x"}}}}));
+    EXPECT_EQ(again["kind"], "DatabaseError");
+    ok(call("update_event", {{"event", {{"id", "e1"}, {"caseId", "case_1"}, {"recordedAt", "2026-01-02"}}}}));
+    EXPECT_EQ(ok(call("void_event", {{"eventId", "unknown"}})), json(nullptr));
+    EXPECT_EQ(ok(call("delete_event", {{"eventId", "unknown"}})), json(nullptr));
+    ok(call("void_event", {{"eventId", "e1"}}));
+    json events = ok(call("get_events_for_case", {{"caseId", "case_1"}}));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["status"], "voided");
+    EXPECT_EQ(events[0]["recordedAt"], "2026-01-02");
+}
+
+TEST_F(Commands, ADocumentGoesInAsBytesAndComesBackAsABinaryBody) {
+    create_case();
+    const auto bytes = pdf(4096);
+    json record = ok(call("create_document_from_bytes", {{"input", input("doc_1")}, {"fileBytes", bytes}}));
+    EXPECT_EQ(record["sizeBytes"], 4096);
+    EXPECT_EQ(record["mimeType"], "application/pdf");
+
+    CommandAnswer back = call("get_document_file_bytes", {{"documentId", "doc_1"}});
+    ASSERT_EQ(back.kind, Kind::Binary);
+    EXPECT_EQ(back.bytes, bytes);
+
+    EXPECT_EQ(error(call("get_document_file_bytes", {{"documentId", "nobody"}})),
+              json({{"kind", "NotFound"}, {"message", "המסמך לא נמצא."}}));
+    EXPECT_EQ(ok(call("list_documents_for_case", {{"caseId", "case_1"}})).size(), 1u);
+    EXPECT_EQ(ok(call("get_document", {{"documentId", "doc_1"}}))["id"], "doc_1");
+    EXPECT_EQ(ok(call("get_document", {{"documentId", "nobody"}})), json(nullptr));
+}
+
+TEST_F(Commands, TheSizeLimitAllowsExactlyFiftyMebibytes) {
+    create_case();
+    std::vector<std::uint8_t> over(52'428'801, 0);
+    EXPECT_EQ(error(call("create_document_from_bytes", {{"input", input("doc_big")}, {"fileBytes", over}})),
+              json({{"kind", "Validation"}, {"message", "הקובץ גדול מהמותר. הגודל המרבי הוא 50 מ״ב."}}));
+    // Exactly at the limit the size passes and the PDF checks decide.
+    std::vector<std::uint8_t> at(52'428'800, 0);
+    json at_limit = error(call("create_document_from_bytes", {{"input", input("doc_at")}, {"fileBytes", at}}));
+    EXPECT_EQ(at_limit["kind"], "Validation");
+    EXPECT_NE(at_limit["message"], "הקובץ גדול מהמותר. הגודל המרבי הוא 50 מ״ב.");
+    EXPECT_EQ(ok(call("list_documents_for_case", {{"caseId", "case_1"}})), json::array());
+    EXPECT_EQ(ok(call("get_max_document_size_bytes", json::object())), 52428800);
+}
+
+TEST_F(Commands, APathIsOpenedOnlyWhenTheProgramsOwnDialogReturnedIt) {
+    create_case();
+    const fs::path file = write("עתירה.pdf", pdf());
+    json refused = error(call("create_document", {{"input", input("doc_p")}, {"filePath", file.string()}}));
+    EXPECT_EQ(refused["kind"], "Validation");
+    EXPECT_EQ(ok(call("list_documents_for_case", {{"caseId", "case_1"}})), json::array());
+
+    app_.dialog.answers.push_back(std::vector<shell::PickedEntry>{file});
+    json picked = ok(call("pick_pdf_file", json::object()));
+    EXPECT_EQ(picked["path"], file.string());
+    EXPECT_EQ(picked["filename"], "עתירה.pdf");
+    EXPECT_EQ(picked["sizeBytes"], 64);
+
+    json record = ok(call("create_document", {{"input", input("doc_p")}, {"filePath", picked["path"]}}));
+    EXPECT_EQ(record["originalFilename"], "doc_p.pdf");
+    // Another file beside it was never chosen.
+    const fs::path other = write("other.pdf", pdf());
+    EXPECT_EQ(error(call("create_document", {{"input", input("doc_q")}, {"filePath", other.string()}}))["kind"],
+              "Validation");
+}
+
+TEST_F(Commands, PickingSeveralFilesStopsAtTheFirstUnusableOne) {
+    const fs::path a = write("a.pdf", pdf());
+    const fs::path big = write("big.pdf", {});
+    fs::resize_file(big, 52'428'801);
+    const fs::path c = write("c.pdf", pdf());
+    app_.dialog.answers.push_back(std::vector<shell::PickedEntry>{a, big, c});
+    json failed = error(call("pick_pdf_files", json::object()));
+    EXPECT_EQ(failed["kind"], "Validation");
+    EXPECT_EQ(failed["message"], "הקובץ גדול מהמותר. הגודל המרבי הוא 50 מ״ב.");
+
+    app_.dialog.answers.push_back(std::vector<shell::PickedEntry>{a, c});
+    json both = ok(call("pick_pdf_files", json::object()));
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0]["filename"], "a.pdf");
+    EXPECT_EQ(both[1]["filename"], "c.pdf");
+
+    app_.dialog.answers.push_back(std::vector<shell::PickedEntry>{std::unexpected(std::string("not a local file"))});
+    EXPECT_EQ(error(call("pick_pdf_file", json::object())),
+              json({{"kind", "Validation"}, {"message", "נתיב הקובץ שנבחר אינו תקין: not a local file"}}));
+}
+
+TEST_F(Commands, DeletingADocumentWhoseFileCannotBeRemovedStillReportsTheDeletion) {
+    create_case();
+    ok(call("create_document_from_bytes", {{"input", input("doc_d")}, {"fileBytes", pdf()}}));
+    // Something the vault cannot remove stands where the file was.
+    const fs::path vault_file = dir_ / "data" / "vault" / "doc_d.bin";
+    fs::remove(vault_file);
+    fs::create_directories(vault_file / "blocker");
+    EXPECT_EQ(ok(call("delete_document", {{"documentId", "doc_d"}})), json(nullptr));
+    EXPECT_EQ(ok(call("get_document", {{"documentId", "doc_d"}})), json(nullptr));
+    // A well-formed identifier that no record has: nothing to delete in either step.
+    EXPECT_EQ(ok(call("delete_document", {{"documentId", "doc_none"}})), json(nullptr));
+}
+
+TEST_F(Commands, DeletingACaseRemovesItsDocumentFiles) {
+    create_case();
+    ok(call("create_document_from_bytes", {{"input", input("doc_1")}, {"fileBytes", pdf()}}));
+    ok(call("create_document_from_bytes", {{"input", input("doc_2")}, {"fileBytes", pdf(128)}}));
+    EXPECT_EQ(ok(call("delete_case", {{"caseId", "case_1"}})), json(nullptr));
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "vault" / "doc_1.bin"));
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "vault" / "doc_2.bin"));
+    EXPECT_EQ(ok(call("list_cases", json::object())), json::array());
+}
+
+TEST_F(Commands, AFullRestoreReplacesDocumentsWithTheirFiles) {
+    create_case();
+    ok(call("create_document_from_bytes", {{"input", input("doc_old")}, {"fileBytes", pdf()}}));
+    const auto bytes = pdf(300);
+    json old_record = ok(call("get_document", {{"documentId", "doc_old"}}));
+    json record = old_record;
+    record["id"] = "doc_new";
+    record["sizeBytes"] = 300;
+    record["checksumSha256"] = storage::sha256_hex(bytes);
+    json restore = {
+        {"cases", json::array({{{"id", "case_1"}, {"createdAt", "2026-01-01T00:00:00.000Z"}}})},
+        {"events", json::array()},
+        {"documents", json::array({record})},
+        {"associations", json::array({{{"id", "as1"}, {"documentId", "doc_new"}, {"kind", "event"}, {"targetId", "e1"}}})},
+        {"fileBytesByDocumentId", {{"doc_new", bytes}}},
+    };
+    CommandAnswer answer = call("replace_all_data_full", restore);
+    ASSERT_EQ(answer.kind, Kind::Json) << answer.text;
+    CommandAnswer back = call("get_document_file_bytes", {{"documentId", "doc_new"}});
+    ASSERT_EQ(back.kind, Kind::Binary) << back.text;
+    EXPECT_EQ(back.bytes, bytes);
+    EXPECT_EQ(ok(call("get_associations_for_case", {{"caseId", "case_1"}})).size(), 1u);
+    EXPECT_EQ(ok(call("get_document", {{"documentId", "doc_old"}})), json(nullptr));
+}
+
+}  // namespace
+}  // namespace orvalin::app
