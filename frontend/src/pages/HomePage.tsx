@@ -7,6 +7,7 @@ import { caseRepository } from '../data/caseRepository';
 import type { CaseSummary, Urgency } from '../domain/caseSummary';
 import { OVERALL_STATUS_LABELS } from '../domain/overallStatus';
 import { formatDate } from '../domain/formatDate';
+import { localDateOfInstant } from '../domain/localDate';
 import { HelpPanel, SettingsDialog } from '../components/PendingDialog';
 import {
   FILTER_OPTIONS,
@@ -153,7 +154,7 @@ function CaseRow({
         )}
       </div>
       <div dir="ltr" className="text-xs tabular-nums text-ink-soft lg:text-right">
-        {formatDate(row.updatedAt.slice(0, 10))}
+        {formatDate(localDateOfInstant(row.updatedAt))}
       </div>
       <div className="absolute top-2 left-2 z-10 lg:static">
         <button
