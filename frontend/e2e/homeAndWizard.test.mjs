@@ -191,6 +191,19 @@ test('at 1000 pixels wide there is no side bar; the home page has its own header
   await page.locator('main h2').first().waitFor();
   assert.equal(await page.getByRole('navigation', { name: 'ניווט ראשי' }).isVisible(), false);
   assert.equal(await page.getByRole('heading', { name: 'Orvalin' }).isVisible(), true);
+  // Stacked rows read from the right: the left-to-right dates line up with the alias, not with the far edge.
+  const rightEdges = await page.evaluate(() => {
+    const row = document.querySelector('ul[aria-label="רשימת ההליכים"] > li');
+    const textRight = (element) => {
+      const range = document.createRange();
+      range.selectNodeContents(element);
+      return Math.round(range.getBoundingClientRect().right);
+    };
+    const cells = [...row.children].filter((child) => child.tagName === 'DIV');
+    return { alias: textRight(cells[0]), due: textRight(cells[5]), updated: textRight(cells[6]) };
+  });
+  assert.ok(Math.abs(rightEdges.due - rightEdges.alias) <= 2, JSON.stringify(rightEdges));
+  assert.ok(Math.abs(rightEdges.updated - rightEdges.alias) <= 2, JSON.stringify(rightEdges));
   await page.screenshot({ path: screenshotPath('home-1000px'), fullPage: true });
   await page.goto(`${server.url}/new`);
   await page.getByRole('heading', { name: 'הליך חדש' }).waitFor();

@@ -1,6 +1,6 @@
 // The list of all cases, most urgent first, with search, status filters, sort orders and deletion.
 
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { Link } from 'react-router';
 import { useCasesList } from '../data/useCasesList';
 import { caseRepository } from '../data/caseRepository';
@@ -119,6 +119,18 @@ function CaseRow({
   const statusClasses = concluded ? 'text-ink-faint' : row.isOverdue ? 'text-danger' : 'text-ink-soft';
   const nextAction = concluded ? '—' : (row.nextActionLabel ?? 'אין פעולה פתוחה');
   const menuId = `case-menu-${row.id}`;
+  const questionId = `case-delete-question-${row.id}`;
+  const menuButtonRef = useRef<HTMLButtonElement>(null);
+  const cancelRef = useRef<HTMLButtonElement>(null);
+  const showsQuestion = menuOpen && confirming;
+  // The chosen item gives way to the question: keyboard focus moves to its safe answer, not to the page top.
+  useEffect(() => {
+    if (showsQuestion) cancelRef.current?.focus();
+  }, [showsQuestion]);
+  const cancelDelete = () => {
+    onCancelDelete();
+    menuButtonRef.current?.focus();
+  };
   return (
     <li
       data-case-id={row.id}
@@ -146,18 +158,19 @@ function CaseRow({
       <div className="min-w-0 truncate text-sm text-ink-soft">
         {concluded ? '—' : row.nextActionResponsible || '—'}
       </div>
-      <div dir="ltr" className="text-sm lg:text-right">
+      <div dir="ltr" className="text-right text-sm">
         {!concluded && row.nearestDueDate ? (
           <span className={dueDateClasses(row.urgency)}>{formatDate(row.nearestDueDate)}</span>
         ) : (
           <span className="text-ink-faint">—</span>
         )}
       </div>
-      <div dir="ltr" className="text-xs tabular-nums text-ink-soft lg:text-right">
+      <div dir="ltr" className="text-right text-xs tabular-nums text-ink-soft">
         {formatDate(localDateOfInstant(row.updatedAt))}
       </div>
       <div className="absolute top-2 left-2 z-10 lg:static">
         <button
+          ref={menuButtonRef}
           type="button"
           aria-label="פעולות נוספות"
           title="פעולות נוספות"
@@ -177,11 +190,14 @@ function CaseRow({
           >
             {confirming ? (
               <div className="space-y-2">
-                <p className="font-semibold text-danger-dark">למחוק לצמיתות?</p>
+                <p id={questionId} className="font-semibold text-danger-dark">
+                  למחוק לצמיתות?
+                </p>
                 <div className="flex gap-2">
                   <button
                     type="button"
                     role="menuitem"
+                    aria-describedby={questionId}
                     disabled={deleting}
                     onClick={onConfirmDelete}
                     className="rounded-md bg-danger px-2 py-1 font-medium text-white hover:bg-danger-dark disabled:opacity-60"
@@ -190,8 +206,10 @@ function CaseRow({
                   </button>
                   <button
                     type="button"
+                    ref={cancelRef}
                     role="menuitem"
-                    onClick={onCancelDelete}
+                    aria-describedby={questionId}
+                    onClick={cancelDelete}
                     className="rounded-md border border-line px-2 py-1 hover:bg-surface-sunken"
                   >
                     ביטול

@@ -1,7 +1,7 @@
 // The three-step wizard that opens a new case: its name and kind, its parties and reliefs, and its
 // procedural position at the time of entry. Nothing is stored until "צור הליך".
 
-import { useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useNavigate } from 'react-router';
 import { newId, nowIso } from '../domain/factories';
 import { procedureVocabulary } from '../domain/vocabulary';
@@ -68,7 +68,7 @@ function StepIndicator({ step }: { step: number }) {
               <span className={`flex size-7 items-center justify-center rounded-full border-2 text-sm font-bold ${circle}`}>
                 {done ? '✓' : number}
               </span>
-              <span className={`hidden text-sm sm:inline ${current ? 'font-semibold' : done ? '' : 'text-ink-faint'}`}>
+              <span className={`sr-only text-sm sm:not-sr-only ${current ? 'font-semibold' : done ? '' : 'text-ink-faint'}`}>
                 {name}
               </span>
             </li>
@@ -264,6 +264,15 @@ export default function NewCasePage() {
   const [saving, setSaving] = useState(false);
   const [saveError, setSaveError] = useState<string | undefined>();
   const vocabulary = procedureVocabulary(form.procedureType);
+  // A new step takes the keyboard focus, so that moving on or back never drops it on the page body and a
+  // screen reader announces the step.
+  const stepRef = useRef<HTMLElement>(null);
+  const stepShown = useRef(step);
+  useEffect(() => {
+    if (stepShown.current === step) return;
+    stepShown.current = step;
+    stepRef.current?.focus();
+  }, [step]);
   const set = (patch: Partial<NewCaseForm>) => setForm((current) => ({ ...current, ...patch }));
   const amountTooLarge = claimAmountTooLarge(form);
 
@@ -285,7 +294,7 @@ export default function NewCasePage() {
     const valid =
       caseRecordSchema.safeParse(built.caseRecord).success &&
       caseEventSchema.safeParse(built.firstEvent).success &&
-      (built.orderedRespondentIds.length === 0 || caseEventSchema.safeParse(order(nowIso())).success);
+      (!built.responseOrdered || caseEventSchema.safeParse(order(nowIso())).success);
     if (!valid) {
       setSaveError(SAVE_FAILED_TEXT);
       setSaving(false);
@@ -293,7 +302,7 @@ export default function NewCasePage() {
     }
     try {
       await caseRepository.createCase(built.caseRecord, built.firstEvent);
-      if (built.orderedRespondentIds.length > 0) await caseRepository.addEvent(order(nowIso()));
+      if (built.responseOrdered) await caseRepository.addEvent(order(nowIso()));
     } catch {
       // Leave no half-made case behind for a retry to duplicate. The core serves commands in arrival
       // order, so this also removes a case whose creation timed out here but still completes there.
@@ -336,7 +345,7 @@ export default function NewCasePage() {
       <StepIndicator step={step} />
 
       {step === 1 && (
-        <section aria-label={STEP_NAMES[0]} className="space-y-5 rounded-lg border border-line bg-surface p-5">
+        <section ref={stepRef} tabIndex={-1} aria-label={STEP_NAMES[0]} className="space-y-5 rounded-lg border border-line bg-surface p-5">
           <Field label="כינוי להליך (לזיהוי אצלך בלבד, לא חובה)" htmlFor="case-alias">
             <input
               id="case-alias"
@@ -390,7 +399,7 @@ export default function NewCasePage() {
       )}
 
       {step === 2 && (
-        <section aria-label={STEP_NAMES[1]} className="space-y-6 rounded-lg border border-line bg-surface p-5">
+        <section ref={stepRef} tabIndex={-1} aria-label={STEP_NAMES[1]} className="space-y-6 rounded-lg border border-line bg-surface p-5">
           <p className="text-xs text-ink-soft">
             {`מומלץ להשתמש בכינויים ("${firstRespondentDefault}", "סעד א'") ולא בשמות או מספרי תיק אמיתיים.`}
           </p>
@@ -401,7 +410,7 @@ export default function NewCasePage() {
       )}
 
       {step === 3 && (
-        <section aria-label={STEP_NAMES[2]} className="space-y-5 rounded-lg border border-line bg-surface p-5">
+        <section ref={stepRef} tabIndex={-1} aria-label={STEP_NAMES[2]} className="space-y-5 rounded-lg border border-line bg-surface p-5">
           <label className="flex items-center gap-2 text-sm">
             <input
               type="checkbox"
@@ -458,8 +467,10 @@ export default function NewCasePage() {
           {form.proceduralState === 'response_ordered' && (
             <div className="space-y-4 rounded-md border border-line-soft p-4">
               <div className="space-y-2">
-                <p className="text-sm font-semibold">מי נדרש להגיב</p>
-                <div className="flex flex-wrap gap-2">
+                <p id="ordered-respondents-label" className="text-sm font-semibold">
+                  מי נדרש להגיב
+                </p>
+                <div role="group" aria-labelledby="ordered-respondents-label" className="flex flex-wrap gap-2">
                   {form.respondents.map((row, index) => {
                     const pressed = form.orderedRespondents.includes(row.id);
                     return (

@@ -212,7 +212,9 @@ export function summaryText(form: NewCaseForm): string {
 export interface BuiltCase {
   caseRecord: CaseRecord;
   firstEvent: CaseEvent;
-  /** Respondent ids of the record for the chosen rows, in the order chosen; none → no response order. */
+  /** A response order is written: one was entered and at least one respondent row was chosen for it. */
+  responseOrdered: boolean;
+  /** Respondent ids of the record for the chosen rows that still exist, in the order chosen. */
   orderedRespondentIds: string[];
 }
 
@@ -288,14 +290,14 @@ export function buildCase(
   };
   if (form.filingDate) firstEvent.occurredAt = form.filingDate;
 
-  const orderedRespondentIds =
-    form.proceduralState === 'response_ordered'
-      ? form.orderedRespondents.flatMap((rowId) => {
-          const id = respondentIdByRow.get(rowId);
-          return id === undefined ? [] : [id];
-        })
-      : [];
-  return { caseRecord, firstEvent, orderedRespondentIds };
+  const responseOrdered = form.proceduralState === 'response_ordered' && form.orderedRespondents.length > 0;
+  const orderedRespondentIds = responseOrdered
+    ? form.orderedRespondents.flatMap((rowId) => {
+        const id = respondentIdByRow.get(rowId);
+        return id === undefined ? [] : [id];
+      })
+    : [];
+  return { caseRecord, firstEvent, responseOrdered, orderedRespondentIds };
 }
 
 export function buildResponseOrder(

@@ -56,6 +56,7 @@ describe('new-case form', () => {
         },
       },
     });
+    expect(built.responseOrdered).toBe(false);
     expect(built.orderedRespondentIds).toEqual([]);
     expect(caseRecordSchema.safeParse(built.caseRecord).success).toBe(true);
     expect(caseEventSchema.safeParse(built.firstEvent).success).toBe(true);
@@ -146,8 +147,22 @@ describe('new-case form', () => {
     expect(without).not.toHaveProperty('payload');
   });
 
+  it('an order whose chosen rows were all removed since is still written, naming nobody', () => {
+    const form = initialForm(idMaker());
+    form.proceduralState = 'response_ordered';
+    form.orderedRespondents = ['removed_row'];
+    const built = build(form);
+    expect(built.responseOrdered).toBe(true);
+    expect(built.orderedRespondentIds).toEqual([]);
+    expect(summaryText(form)).toContain('כבר ניתנה החלטה המורה על כתב הגנה.');
+    const order = buildResponseOrder(form, 'case_x', 'ev_2', NOW, built.orderedRespondentIds);
+    expect(order).toMatchObject({ type: 'RESPONSE_ORDERED', actorIds: [] });
+    expect(caseEventSchema.safeParse(order).success).toBe(true);
+  });
+
   it('no chosen respondent means no order, and the summary says no decision was entered', () => {
     const form = { ...initialForm(idMaker()), proceduralState: 'response_ordered' as const, orderedRespondents: [] };
+    expect(build(form).responseOrdered).toBe(false);
     expect(build(form).orderedRespondentIds).toEqual([]);
     expect(summaryText(form)).toBe(
       'תביעה אזרחית ובה תובע אחד, שני נתבעים וסעד אחד. טרם הוזנה החלטה המורה על כתב הגנה ולכן אין כרגע מועד מחייב במערכת.',

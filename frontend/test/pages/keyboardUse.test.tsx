@@ -1,0 +1,70 @@
+// @vitest-environment jsdom
+// Keyboard use of the home list's delete confirmation and of the new-case wizard's steps.
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { MemoryRouter } from 'react-router';
+import type { CaseSummary } from '../../src/domain/caseSummary';
+import { summarizeCase } from '../../src/domain/caseSummary';
+import { caseEvent, caseRecord } from '../data/records';
+
+const list = vi.hoisted(() => ({ rows: [] as CaseSummary[] }));
+vi.mock('../../src/data/useCasesList', () => ({ useCasesList: () => ({ cases: list.rows }) }));
+
+const { default: HomePage } = await import('../../src/pages/HomePage');
+const { default: NewCasePage } = await import('../../src/pages/NewCasePage');
+
+afterEach(() => cleanup());
+
+function row(id: string): CaseSummary {
+  return summarizeCase(caseRecord(id), [caseEvent(`ev_${id}`, id)]);
+}
+
+describe('home list delete confirmation', () => {
+  it('moves focus to the safe answer, reads the question with both answers, and gives focus back on cancel', () => {
+    list.rows = [row('case_a'), row('case_b')];
+    render(
+      <MemoryRouter>
+        <HomePage />
+      </MemoryRouter>,
+    );
+    const menuButton = screen.getAllByRole('button', { name: 'פעולות נוספות' })[0]!;
+    fireEvent.click(menuButton);
+    const item = screen.getByRole('menuitem', { name: 'מחק הליך' });
+    item.focus();
+    fireEvent.click(item);
+    const cancel = screen.getByRole('menuitem', { name: 'ביטול' });
+    const confirm = screen.getByRole('menuitem', { name: 'כן, מחק' });
+    expect(document.activeElement).toBe(cancel);
+    for (const answer of [cancel, confirm]) {
+      const described = document.getElementById(answer.getAttribute('aria-describedby') ?? '');
+      expect(described?.textContent).toBe('למחוק לצמיתות?');
+    }
+    fireEvent.click(cancel);
+    expect(screen.queryByRole('menu')).toBeNull();
+    expect(document.activeElement).toBe(menuButton);
+  });
+});
+
+describe('new-case wizard steps', () => {
+  it('a new step takes the focus, forward and back, so it never falls to the page body', () => {
+    render(
+      <MemoryRouter>
+        <NewCasePage />
+      </MemoryRouter>,
+    );
+    // Nothing is moved at first: the page opens where the user came from.
+    expect(document.activeElement).toBe(document.body);
+    const next = screen.getByRole('button', { name: 'המשך' });
+    next.focus();
+    fireEvent.click(next);
+    expect(document.activeElement).toBe(screen.getByRole('region', { name: 'צדדים וסעדים' }));
+    fireEvent.click(screen.getByRole('button', { name: 'חזרה' }));
+    expect(document.activeElement).toBe(screen.getByRole('region', { name: 'סוג ההליך וכינוי' }));
+    fireEvent.click(screen.getByRole('button', { name: 'המשך' }));
+    fireEvent.click(screen.getByRole('button', { name: 'המשך' }));
+    expect(document.activeElement).toBe(screen.getByRole('region', { name: 'מצב פתיחה וסיכום' }));
+    fireEvent.change(screen.getByLabelText('מצב דיוני נוכחי'), { target: { value: 'response_ordered' } });
+    const group = screen.getByRole('group', { name: 'מי נדרש להגיב' });
+    expect(group.querySelectorAll('button[aria-pressed="true"]')).toHaveLength(2);
+  });
+});
