@@ -24,7 +24,8 @@ std::string describe(const json& v) {
         case json::value_t::number_float:
             return "floating point `" + v.dump() + "`";
         case json::value_t::string:
-            return "string " + v.dump();
+            // A text that is not UTF-8 is described with replacement characters: a reader never throws.
+            return "string " + v.dump(-1, ' ', false, json::error_handler_t::replace);
         case json::value_t::array:
             return "sequence";
         case json::value_t::object:

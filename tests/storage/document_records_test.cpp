@@ -162,6 +162,16 @@ TEST(DocumentRecordJson, RefusesWithTheReadersDescriptions) {
     }
 }
 
+TEST(DocumentRecordJson, ATextThatIsNotUtf8IsDescribedNotThrown) {
+    json record = valid_record_json();
+    record["sizeBytes"] = std::string("1\xff", 2);
+    auto read = read_document_record(record);
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error(), "invalid type: string \"1\xef\xbf\xbd\", expected i64");
+    EXPECT_EQ(read_document_association(json(std::string("\xc3"))).error(),
+              "invalid type: string \"\xef\xbf\xbd\", expected struct DocumentAssociation");
+}
+
 TEST(DocumentRecordJson, AcceptsNegativeSizes) {
     json record = valid_record_json();
     record["sizeBytes"] = -1;
