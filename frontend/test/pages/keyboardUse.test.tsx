@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-// Keyboard use of the home list's delete confirmation and of the new-case wizard's steps.
+// Keyboard use of the home list's delete confirmation and of the new-case wizard's steps; the home row's day.
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { MemoryRouter } from 'react-router';
@@ -42,6 +42,22 @@ describe('home list delete confirmation', () => {
     fireEvent.click(cancel);
     expect(screen.queryByRole('menu')).toBeNull();
     expect(document.activeElement).toBe(menuButton);
+  });
+});
+
+describe('home list row', () => {
+  it("shows the last change on the user's own calendar day, not the UTC one", () => {
+    // 22:30 UTC on 9 March is 00:30 on 10 March in Israel.
+    const instant = '2026-03-09T22:30:00.000Z';
+    list.rows = [summarizeCase(caseRecord('case_late', instant), [caseEvent('ev_late', 'case_late', { recordedAt: instant })])];
+    render(
+      <MemoryRouter>
+        <HomePage />
+      </MemoryRouter>,
+    );
+    const item = screen.getByRole('link', { name: 'הליך case_late' }).closest('li')!;
+    expect(item.textContent).toContain('10.3.2026');
+    expect(item.textContent).not.toContain('9.3.2026');
   });
 });
 
