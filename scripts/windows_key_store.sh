@@ -21,6 +21,7 @@ if [ -z "$wine_cmd" ]; then
   echo "windows key store: Wine is not installed; the Credential Manager check was compiled but not run"
   exit 0
 fi
-export WINEPREFIX="$PWD/$out/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+case $out in /*) prefix="$out/wineprefix" ;; *) prefix="$PWD/$out/wineprefix" ;; esac
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
 timeout 300 "$wine_cmd" "$out/credential_manager_check.exe"

@@ -405,6 +405,91 @@ TEST(Migrations, StepsAreSeparateTransactions) {
     EXPECT_EQ(raw.text("SELECT count(*) FROM sqlite_master WHERE name IN ('cases', 'document_associations')"), "2");
 }
 
+// What a step returns and undoes depends on which of its statements fails: a refused BEGIN or a
+// failed COMMIT is returned as it is, without a rollback; a failing batch or version statement is
+// rolled back, and a rollback that fails itself replaces the first error. The statements are made
+// to fail through the engine's authorizer and commit hook, on a connection that migrate() is given.
+struct MigrationFault {
+    const char* name;
+    bool view_blocks_step2;        // `documents` is a view, so step 2's batch fails on its index
+    const char* refused = nullptr;  // "BEGIN", "ROLLBACK" or "user_version=2": refused when prepared
+    bool fail_second_commit = false;
+    std::string error;
+    int rollbacks;       // ROLLBACK statements that migrate() tried to run
+    int version_after;   // user_version once the failed step is gone
+};
+
+struct FaultHooks {
+    const MigrationFault* fault;
+    int rollbacks = 0;
+    int commits = 0;
+
+    static int authorize(void* self, int action, const char* a, const char* b, const char*, const char*) {
+        auto& hooks = *static_cast<FaultHooks*>(self);
+        const std::string refused = hooks.fault->refused != nullptr ? hooks.fault->refused : "";
+        if (action == SQLITE_TRANSACTION && a != nullptr) {
+            if (std::string_view(a) == "ROLLBACK") ++hooks.rollbacks;
+            if (refused == a) return SQLITE_DENY;
+        }
+        if (action == SQLITE_PRAGMA && a != nullptr && b != nullptr && refused == std::string(a) + "=" + b) {
+            return SQLITE_DENY;
+        }
+        return SQLITE_OK;
+    }
+    static int commit(void* self) {
+        auto& hooks = *static_cast<FaultHooks*>(self);
+        return hooks.fault->fail_second_commit && ++hooks.commits == 2 ? 1 : 0;
+    }
+};
+
+TEST(Migrations, EachStatementOfAStepFailsAsAgreed) {
+    const MigrationFault faults[] = {
+        {"refused BEGIN", false, "BEGIN", false, "not authorized", 0, 0},
+        {"refused version statement", false, "user_version=2", false, "not authorized", 1, 1},
+        {"failing batch", true, nullptr, false, "views may not be indexed", 1, 1},
+        {"failing batch and failing rollback", true, "ROLLBACK", false, "not authorized", 1, 1},
+        {"failing COMMIT", false, nullptr, true, "constraint failed", 0, 1},
+    };
+    for (const auto& fault : faults) {
+        TempDir dir;
+        RawConnection raw(dir.path() / "orvalin.db", key_from(13));
+        if (fault.view_blocks_step2) {
+            ASSERT_EQ(raw.exec("CREATE VIEW documents AS SELECT 1 AS id, 1 AS case_id, 1 AS checksum_sha256"),
+                      SQLITE_OK);
+        }
+        FaultHooks hooks{&fault};
+        sqlite3_set_authorizer(raw.get(), &FaultHooks::authorize, &hooks);
+        sqlite3_commit_hook(raw.get(), &FaultHooks::commit, &hooks);
+
+        const auto migrated = migrate(raw.get());
+
+        sqlite3_set_authorizer(raw.get(), nullptr, nullptr);
+        sqlite3_commit_hook(raw.get(), nullptr, nullptr);
+        ASSERT_FALSE(migrated.has_value()) << fault.name;
+        EXPECT_EQ(migrated.error().kind(), ErrorKind::DatabaseError) << fault.name;
+        EXPECT_EQ(migrated.error().message(), fault.error) << fault.name;
+        EXPECT_EQ(hooks.rollbacks, fault.rollbacks) << fault.name;
+        if (sqlite3_get_autocommit(raw.get()) == 0) raw.exec("ROLLBACK");
+        EXPECT_EQ(user_version(raw.get()), fault.version_after) << fault.name;
+
+        // The next attempt continues from the last completed step.
+        raw.exec("DROP VIEW IF EXISTS documents");
+        ASSERT_TRUE(migrate(raw.get()).has_value()) << fault.name;
+        EXPECT_EQ(user_version(raw.get()), 3) << fault.name;
+        EXPECT_EQ(columns_of(raw.get(), "documents"), kDocumentColumns) << fault.name;
+    }
+}
+
+TEST(DatabaseFile, FileThatCannotBeOpenedIsADatabaseErrorWithTheEngineText) {
+    TempDir dir;
+    // A directory stands where the file should be.
+    fs::create_directories(dir.path() / "orvalin.db");
+    auto db = Database::open_with_key(dir.path() / "orvalin.db", key_from(14));
+    ASSERT_FALSE(db.has_value());
+    EXPECT_EQ(db.error().kind(), ErrorKind::DatabaseError);
+    EXPECT_EQ(db.error().message(), "unable to open database file");
+}
+
 TEST(DatabaseConnection, DeletingADocumentDeletesItsAssociations) {
     TempDir dir;
     auto db = Database::open_with_key(dir.path() / "orvalin.db", key_from(8));

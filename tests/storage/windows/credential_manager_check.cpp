@@ -54,6 +54,9 @@ int main() {
     check(found, "the entry is found by its target name");
     if (found) {
         check(credential->CredentialBlobSize == 128, "the blob is 128 bytes");
+        check(credential->Type == CRED_TYPE_GENERIC, "a generic credential");
+        check(credential->TargetAlias == nullptr || credential->TargetAlias[0] == L'\0', "an empty target alias");
+        check(credential->Comment != nullptr && credential->Comment[0] != L'\0', "a comment naming the writer");
         check(credential->Persist == CRED_PERSIST_ENTERPRISE, "enterprise persistence");
         check(credential->Flags == 0, "no flags");
         check(credential->AttributeCount == 0, "no attributes");
