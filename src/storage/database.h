@@ -234,8 +234,8 @@ Result<void> insert_document_rows(sqlite3* conn, const DocumentRecord& document,
 Result<void> replace_documents_rows(sqlite3* conn, const std::vector<DocumentRecord>& documents,
                                     const std::vector<DocumentAssociationGroup>& associations);
 
-// Deletes the case (rows first, committed), then removes its documents' vault files; a file that
-// cannot be removed is left for the start-up reconciliation.
+// Deletes the case (rows first, committed), then removes its documents' vault files and their
+// restore copies (".bak"); a file that cannot be removed is left for the start-up reconciliation.
 Result<void> delete_case_with_files(const Database& db, const std::filesystem::path& vault_dir,
                                     std::string_view case_id, VaultFileOps& ops = system_vault_file_ops());
 // The same for all data.
