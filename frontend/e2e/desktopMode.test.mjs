@@ -98,6 +98,8 @@ test('desktop mode: banner, documents entry, and a case created, listed and dele
   await page.getByLabel('כינוי להליך (לזיהוי אצלך בלבד, לא חובה)').fill('תיק בחלון');
   await page.getByRole('button', { name: 'המשך' }).click();
   await page.getByRole('button', { name: 'המשך' }).click();
+  // A new step takes the focus without moving the page under the banner.
+  assert.equal(await page.evaluate(() => window.scrollY), 0);
   await page.getByLabel('מצב דיוני נוכחי').selectOption('response_ordered');
   await page.getByRole('button', { name: 'צור הליך' }).click();
   await page.waitForURL(/\/case\/case_/);

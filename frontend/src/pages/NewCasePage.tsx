@@ -271,7 +271,7 @@ export default function NewCasePage() {
   useEffect(() => {
     if (stepShown.current === step) return;
     stepShown.current = step;
-    stepRef.current?.focus();
+    stepRef.current?.focus({ preventScroll: true });
   }, [step]);
   const set = (patch: Partial<NewCaseForm>) => setForm((current) => ({ ...current, ...patch }));
   const amountTooLarge = claimAmountTooLarge(form);
