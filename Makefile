@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 export TZ := Asia/Jerusalem
 
-.PHONY: run test bootstrap frontend native test-frontend test-e2e test-native automation-program test-desktop windows-key-store lint bench clean
+.PHONY: run test bootstrap frontend native test-frontend test-e2e test-native automation-program test-desktop bench-desktop windows-key-store lint bench clean
 
 bootstrap:
 	@scripts/bootstrap.sh
@@ -57,7 +57,11 @@ run: frontend
 	  $(BUILD_DIR)/orvalin; \
 	fi
 
-bench: native frontend
+# A 50 MiB document in and out of the real window (time and peak memory).
+bench-desktop: automation-program
+	ORVALIN_PROGRAM=$(CURDIR)/$(AUTOMATION_DIR)/orvalin tests/e2e-desktop/run.sh document-channel.bench.mjs
+
+bench: native frontend bench-desktop
 	cd frontend && npm run bench
 	cd frontend && node bench/homeList.bench.mjs
 	@for b in $(BUILD_DIR)/*_bench; do [ -x "$$b" ] && "$$b"; done; true

@@ -39,7 +39,9 @@ public:
     using string_t = json::string_t;
     using binary_t = json::binary_t;
 
-    ArgumentsReader(CommandArguments& out, std::span<const ArgumentSpec> wanted) : out_(out), wanted_(wanted) {}
+    ArgumentsReader(CommandArguments& out, std::span<const ArgumentSpec> wanted,
+                    std::span<const std::span<const std::uint8_t>> attachments)
+        : out_(out), wanted_(wanted), attachments_(attachments) {}
 
     bool null() { return scalar(json(nullptr)); }
     bool boolean(bool v) { return scalar(json(v)); }
@@ -49,6 +51,10 @@ public:
     }
     bool number_unsigned(number_unsigned_t v) {
         if (in_bytes()) return byte_value(v <= 255, static_cast<std::uint8_t>(v), json(v));
+        if (!frames_.empty() && frames_.back().kind == Kind::Marker && marker_key_ == kAttachmentKey) {
+            frames_.back().attachment = v;
+            return true;
+        }
         return scalar(json(v));
     }
     bool number_float(number_float_t v, const string_t&) { return scalar(json(v)); }
@@ -67,6 +73,7 @@ public:
             case Kind::Top: pending_key_ = std::move(k); break;
             case Kind::Dom: dom_key_ = std::move(k); break;
             case Kind::ByteMap: map_key_ = std::move(k); break;
+            case Kind::Marker: marker_key_ = std::move(k); break;
             default: break;
         }
         return true;
@@ -84,13 +91,16 @@ public:
     }
 
 private:
-    enum class Kind { Top, Dom, Skip, ByteArray, ByteMap };
+    enum class Kind { Top, Dom, Skip, ByteArray, ByteMap, Marker };
+
+    static constexpr std::string_view kAttachmentKey = "__orvalinBytes";
 
     struct Frame {
         Kind kind;
-        CommandArguments::ByteArgument* bytes = nullptr;    // Bytes frames of a plain byte argument
-        CommandArguments::ByteMapArgument* map = nullptr;   // ByteMap frames, and Bytes frames inside one
-        Bytes* target = nullptr;                            // Bytes frames: where the bytes go
+        CommandArguments::ByteArgument* bytes = nullptr;    // ByteArray frames of a plain byte argument
+        CommandArguments::ByteMapArgument* map = nullptr;   // ByteMap frames, and ByteArray frames inside one
+        Bytes* target = nullptr;                            // ByteArray and Marker frames: where the bytes go
+        std::optional<std::uint64_t> attachment = std::nullopt;  // Marker frames: the attachment named
     };
 
     bool in_bytes() const { return !frames_.empty() && frames_.back().kind == Kind::ByteArray; }
@@ -163,6 +173,13 @@ private:
             case Kind::Skip:
                 if (container) frames_.push_back({Kind::Skip});
                 return true;
+            case Kind::Marker:
+                // Only {"__orvalinBytes": n} names an attachment.
+                top.attachment.reset();
+                top.kind = Kind::Skip;
+                fail_bytes(top, "invalid type: map, expected a sequence");
+                if (container) frames_.push_back({Kind::Skip});
+                return true;
             case Kind::ByteArray: {
                 // Anything but an integer inside a byte array.
                 fail_bytes(top, "invalid type: " + describe_json(value) + ", expected u8");
@@ -172,10 +189,10 @@ private:
             }
             case Kind::ByteMap: {
                 CommandArguments::ByteMapArgument* map = top.map;
-                if (container && !object) {
+                if (container) {
                     Bytes& target = map->files[map_key_];
                     target.clear();
-                    frames_.push_back({Kind::ByteArray, nullptr, map, &target});
+                    frames_.push_back({object ? Kind::Marker : Kind::ByteArray, nullptr, map, &target});
                     if (map->invalid) frames_.back().kind = Kind::Skip;
                 } else {
                     Frame copy = top;
@@ -207,8 +224,8 @@ private:
             case ArgumentForm::ByteArray: {
                 auto& arg = out_.byte_args_[pending_key_];
                 arg = CommandArguments::ByteArgument{};
-                if (container && !object) {
-                    frames_.push_back({Kind::ByteArray, &arg, nullptr, &arg.bytes});
+                if (container) {
+                    frames_.push_back({object ? Kind::Marker : Kind::ByteArray, &arg, nullptr, &arg.bytes});
                 } else {
                     arg.invalid = true;
                     arg.failure = "invalid type: " + describe_json(value) + ", expected a sequence";
@@ -234,27 +251,39 @@ private:
 
     bool close() {
         if (frames_.empty()) return true;
-        if (frames_.back().kind == Kind::Dom) dom_.pop_back();
+        Frame& top = frames_.back();
+        if (top.kind == Kind::Dom) dom_.pop_back();
+        if (top.kind == Kind::Marker) {
+            if (top.attachment && *top.attachment < attachments_.size()) {
+                const auto& source = attachments_[*top.attachment];
+                top.target->assign(source.begin(), source.end());
+            } else {
+                fail_bytes(top, "invalid type: map, expected a sequence");
+            }
+        }
         frames_.pop_back();
         return true;
     }
 
     CommandArguments& out_;
     std::span<const ArgumentSpec> wanted_;
+    std::span<const std::span<const std::uint8_t>> attachments_;
     std::vector<Frame> frames_;
     std::vector<json*> dom_;
     std::string pending_key_;
     std::string dom_key_;
     std::string map_key_;
+    std::string marker_key_;
     std::optional<std::string> syntax_error_;
     std::optional<std::string> root_error_;
 };
 
 Extracted<CommandArguments> CommandArguments::parse(std::string_view command, std::string_view body,
-                                                     std::span<const ArgumentSpec> wanted) {
+                                                     std::span<const ArgumentSpec> wanted,
+                                                     std::span<const std::span<const std::uint8_t>> attachments) {
     CommandArguments args;
     args.command_ = std::string(command);
-    ArgumentsReader reader(args, wanted);
+    ArgumentsReader reader(args, wanted, attachments);
     json::sax_parse(body.begin(), body.end(), &reader, nlohmann::detail::input_format_t::json, true);
     if (auto failure = reader.failure()) {
         return std::unexpected("invalid args for command `" + std::string(command) + "`: " + *failure);

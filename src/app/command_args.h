@@ -1,6 +1,7 @@
 // The arguments of one command request, read from the JSON text the page sent.
 //
-// Only the members that the command names are kept. Byte arrays (a file's content, up to 50 MiB,
+// Only the members that the command names are kept. A byte argument may also be given as
+// {"__orvalinBytes": n}, naming the n-th raw attachment of the request. Byte arrays (a file's content, up to 50 MiB,
 // about 190 MB of JSON) are read by the SAX reader straight into byte vectors, never into a tree of
 // numbers. Each accessor either yields the argument or the channel's plain-text rejection:
 //   "command <name> missing required key <key>"
@@ -48,7 +49,8 @@ class CommandArguments {
 public:
     // Reads the request body. Fails (with a rejection) only when the body is not a JSON object.
     static Extracted<CommandArguments> parse(std::string_view command, std::string_view body,
-                                             std::span<const ArgumentSpec> wanted);
+                                             std::span<const ArgumentSpec> wanted,
+                                             std::span<const std::span<const std::uint8_t>> attachments = {});
 
     Extracted<std::string> text(std::string_view key);
     // Any JSON value, null included, passed on unchanged.

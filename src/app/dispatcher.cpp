@@ -314,7 +314,7 @@ std::span<const std::string_view> command_names() { return kNames; }
 bool invoke_handler(shell::AppHandle& app, const shell::CommandRequest& request, shell::Responder responder) {
     const Command* command = find_command(request.name);
     if (command == nullptr) return false;
-    auto args = CommandArguments::parse(command->name, request.body, command->arguments);
+    auto args = CommandArguments::parse(command->name, request.body, command->arguments, request.attachments);
     if (!args) {
         responder.reject(std::move(args.error()));
         return true;

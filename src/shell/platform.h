@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -20,10 +21,14 @@
 namespace orvalin::shell {
 
 // One command request from the page: the command name and the raw JSON text of its arguments.
-// The arguments stay text so that the dispatcher can read large byte arrays without a DOM.
+// The arguments stay text so that the dispatcher can read large byte arrays without a DOM. File
+// contents may also travel beside the JSON as raw bytes: the JSON then holds {"__orvalinBytes": n}
+// in place of the n-th attachment's byte array.
 struct CommandRequest {
     std::string name;
     std::string body;
+    std::vector<std::span<const std::uint8_t>> attachments = {};
+    std::shared_ptr<const std::string> attachment_storage = {};  // owns the bytes the attachments point into
 };
 
 // What goes back to the page for one request.

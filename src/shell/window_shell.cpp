@@ -101,21 +101,27 @@ void finish_bytes(WebKitURISchemeRequest* request, int status, std::string_view 
     finish(request, status, content_type, bytes, nullptr, no_store);
 }
 
-// Reads a request body whole. The engine hands it over as an in-memory stream.
+// Reads a request body whole. The engine hands it over as an in-memory stream; its length, when
+// the request states it, sizes the buffer once.
 std::string read_body(WebKitURISchemeRequest* request) {
     std::string body;
     GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
     if (stream == nullptr) return body;
-    std::vector<char> chunk(1 << 20);
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    const goffset declared = headers != nullptr ? soup_message_headers_get_content_length(headers) : 0;
+    std::size_t capacity = declared > 0 ? static_cast<std::size_t>(declared) : std::size_t(1) << 20;
+    body.resize(capacity);
+    std::size_t filled = 0;
     for (;;) {
+        if (filled == body.size()) body.resize(body.size() * 2);
         GError* error = nullptr;
-        gssize n = g_input_stream_read(stream, chunk.data(), chunk.size(), nullptr, &error);
-        if (n <= 0) {
-            if (error != nullptr) g_error_free(error);
-            break;
-        }
-        body.append(chunk.data(), static_cast<std::size_t>(n));
+        gsize n = 0;
+        const gboolean ok = g_input_stream_read_all(stream, body.data() + filled, body.size() - filled, &n, nullptr, &error);
+        filled += n;
+        if (error != nullptr) g_error_free(error);
+        if (!ok || filled < body.size()) break;  // end of the stream (or a failure): what came is the body
     }
+    body.resize(filled);
     g_object_unref(stream);
     return body;
 }
@@ -165,11 +171,62 @@ std::string safe_download_name(std::string_view suggested) {
 std::string bridge_script() {
     return R"JS((() => {
   'use strict';
+  // File contents travel beside the JSON as raw bytes: a byte array (or a Uint8Array) under
+  // fileBytes, or under each member of fileBytesByDocumentId, becomes {"__orvalinBytes": n}. An array
+  // holding anything but integers 0..255 is sent as JSON, so that the core names what is wrong.
+  const asBytes = (value) => {
+    if (value instanceof Uint8Array) return value;
+    if (value instanceof ArrayBuffer) return new Uint8Array(value);
+    if (!Array.isArray(value)) return null;
+    const out = new Uint8Array(value.length);
+    for (let i = 0; i < value.length; i++) {
+      const v = value[i];
+      if (typeof v !== 'number' || (v & 255) !== v) return null;
+      out[i] = v;
+    }
+    return out;
+  };
+  const withAttachments = (args) => {
+    if (args === null || typeof args !== 'object' || Array.isArray(args)) return null;
+    const blobs = [];
+    const mark = (bytes) => {
+      blobs.push(bytes);
+      return { __orvalinBytes: blobs.length - 1 };
+    };
+    const out = { ...args };
+    if ('fileBytes' in args) {
+      const bytes = asBytes(args.fileBytes);
+      if (bytes) out.fileBytes = mark(bytes);
+    }
+    const map = args.fileBytesByDocumentId;
+    if (map !== null && typeof map === 'object' && !Array.isArray(map)) {
+      const entries = Object.entries(map).map(([id, value]) => [id, asBytes(value)]);
+      if (entries.length > 0 && entries.every(([, bytes]) => bytes !== null)) {
+        out.fileBytesByDocumentId = Object.fromEntries(entries.map(([id, bytes]) => [id, mark(bytes)]));
+      }
+    }
+    if (blobs.length === 0) return null;
+    const text = new TextEncoder().encode(JSON.stringify(out));
+    const header = new DataView(new ArrayBuffer(8 + 4 * blobs.length));
+    header.setUint32(0, text.length, true);
+    header.setUint32(4, blobs.length, true);
+    blobs.forEach((bytes, i) => header.setUint32(8 + 4 * i, bytes.length, true));
+    // One contiguous buffer: the engine hands a blob-backed body to the handler badly.
+    const parts = [new Uint8Array(header.buffer), text, ...blobs];
+    const body = new Uint8Array(parts.reduce((n, part) => n + part.length, 0));
+    let at = 0;
+    for (const part of parts) {
+      body.set(part, at);
+      at += part.length;
+    }
+    return body;
+  };
   const post = async (command, args) => {
+    const binary = withAttachments(args);
     const response = await fetch('/__cmd/' + encodeURIComponent(String(command)), {
       method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify(args ?? {}),
+      headers: { 'Content-Type': binary ? 'application/x-orvalin-bytes' : 'application/json' },
+      body: binary ?? JSON.stringify(args ?? {}),
       cache: 'no-store',
     });
     const type = response.headers.get('Content-Type') || '';
@@ -184,6 +241,41 @@ std::string bridge_script() {
   Object.defineProperty(window, '__ORVALIN_DESKTOP__', { value: true, enumerable: false, configurable: false, writable: false });
   Object.defineProperty(window, '__ORVALIN_BRIDGE__', { value: bridge, enumerable: false, configurable: false, writable: false });
 })();)JS";
+}
+
+std::optional<CommandRequest> split_attachments(std::string name, std::string body) {
+    // [u32 JSON length][u32 count][count x u32 lengths] then the JSON text, then the bytes, in order;
+    // lengths little-endian.
+    auto read_u32 = [&body](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(body[at])) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(body[at + 1])) << 8 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(body[at + 2])) << 16 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(body[at + 3])) << 24;
+    };
+    if (body.size() < 8) return std::nullopt;
+    const std::uint64_t json_length = read_u32(0);
+    const std::uint64_t count = read_u32(4);
+    const std::uint64_t header = 8 + 4 * count;
+    if (header > body.size()) return std::nullopt;
+    std::uint64_t total = header + json_length;
+    std::vector<std::uint64_t> lengths;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        lengths.push_back(read_u32(static_cast<std::size_t>(8 + 4 * i)));
+        total += lengths.back();
+    }
+    if (total != body.size()) return std::nullopt;
+    CommandRequest request;
+    request.name = std::move(name);
+    request.body = body.substr(static_cast<std::size_t>(header), static_cast<std::size_t>(json_length));
+    auto storage = std::make_shared<const std::string>(std::move(body));
+    std::size_t offset = static_cast<std::size_t>(header + json_length);
+    for (auto length : lengths) {
+        request.attachments.emplace_back(reinterpret_cast<const std::uint8_t*>(storage->data()) + offset,
+                                         static_cast<std::size_t>(length));
+        offset += static_cast<std::size_t>(length);
+    }
+    request.attachment_storage = std::move(storage);
+    return request;
 }
 
 namespace {
@@ -429,10 +521,25 @@ private:
             std::string name = path.substr(kCommandPrefix.size());
             if (auto cut = name.find_first_of("?#"); cut != std::string::npos) name.resize(cut);
             g_object_ref(request);
-            queue_.push(CommandRequest{percent_decode(name), read_body(request)}, [request](CommandAnswer answer) {
+            auto deliver_to_page = [request](CommandAnswer answer) {
                 deliver(request, std::move(answer));
                 g_object_unref(request);
-            });
+            };
+            name = percent_decode(name);
+            std::string body = read_body(request);
+            SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+            const char* type = headers != nullptr ? soup_message_headers_get_content_type(headers, nullptr) : nullptr;
+            if (type != nullptr && std::string_view(type) == "application/x-orvalin-bytes") {
+                auto split = split_attachments(name, std::move(body));
+                if (!split) {
+                    deliver_to_page({CommandAnswer::Kind::Rejection,
+                                     "invalid args for command `" + name + "`: malformed byte attachments", {}});
+                    return;
+                }
+                queue_.push(std::move(*split), std::move(deliver_to_page));
+            } else {
+                queue_.push(CommandRequest{name, std::move(body), {}, nullptr}, std::move(deliver_to_page));
+            }
             return;
         }
         if (path.starts_with(kDocumentPrefix)) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 
 #include "shell/host_config.h"
@@ -38,6 +39,10 @@ private:
 // The script injected at document start into the top frame, before any page script: the desktop flag
 // and the bridge whose invoke(command, args) carries a command over the same-origin channel.
 std::string bridge_script();
+
+// A request sent with its byte arrays as raw attachments, taken apart; nothing when the framing is
+// inconsistent.
+std::optional<CommandRequest> split_attachments(std::string name, std::string body);
 
 // A name the user's Downloads folder can take: no path separators or control characters, no leading
 // dots; "download" when nothing is left.

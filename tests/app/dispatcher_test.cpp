@@ -211,6 +211,38 @@ TEST(Dispatcher, TheFailedStateAnswersEveryStateCommandWithTheStoredError) {
     }
 }
 
+TEST(Dispatcher, ByteArraysMayTravelAsRawAttachments) {
+    const std::vector<std::uint8_t> first = {37, 80, 68, 70};
+    const std::vector<std::uint8_t> second(100000, 7);
+    const std::vector<std::span<const std::uint8_t>> attachments = {first, second};
+    auto run = [&](const std::string& name, const std::string& body) {
+        testing::FakeApp app;
+        app.state().manage(std::make_shared<AppState>(AppState::failed(kStored)));
+        testing::Captured captured;
+        shell::CommandRequest request{name, body};
+        request.attachments = attachments;
+        EXPECT_TRUE(invoke_handler(app, request, captured.responder()));
+        return captured.answer.value_or(shell::CommandAnswer{});
+    };
+    // A marker that names an attachment is read as the byte array: the request reaches the body.
+    EXPECT_EQ(run("create_document_from_bytes", R"({"input":)" + kInput + R"(,"fileBytes":{"__orvalinBytes":1}})").text,
+              stored_wire());
+    EXPECT_EQ(run("replace_all_data_full",
+                  R"({"cases":[],"events":[],"documents":[],"associations":[],)"
+                  R"("fileBytesByDocumentId":{"a":{"__orvalinBytes":0},"b":[1,2]}})")
+                  .text,
+              stored_wire());
+    // A marker naming no attachment, or any other object, is refused as before.
+    for (const std::string bad : {R"({"__orvalinBytes":2})", R"({"__orvalinBytes":-1})", R"({"other":0})", "{}",
+                                  R"({"__orvalinBytes":0,"x":[1]})"}) {
+        auto answer = run("create_document_from_bytes", R"({"input":)" + kInput + R"(,"fileBytes":)" + bad + "}");
+        EXPECT_EQ(answer.kind, Kind::Rejection) << bad;
+        EXPECT_EQ(answer.text,
+                  "invalid args `fileBytes` for command `create_document_from_bytes`: invalid type: map, expected a sequence")
+            << bad;
+    }
+}
+
 TEST(Dispatcher, ADialogCommandAnswersOnlyWhenTheDialogCloses) {
     testing::FakeApp app;
     app.state().manage(std::make_shared<AppState>(AppState::failed(kStored)));

@@ -27,7 +27,14 @@ export function newProfile() {
     XDG_CONFIG_HOME: path.join(home, '.config'),
   };
   for (const dir of Object.values(env)) mkdirSync(dir, { recursive: true });
-  return { home, env, remove: () => rmSync(home, { recursive: true, force: true }) };
+  const remove = () => {
+    try {
+      rmSync(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+    } catch {
+      // a process of the web engine may still be writing its cache; the folder is temporary anyway
+    }
+  };
+  return { home, env, remove };
 }
 
 async function freePort() {

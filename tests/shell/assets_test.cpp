@@ -152,6 +152,36 @@ TEST(HostConfiguration, RefusesAnAssetMapWithoutThePage) {
     EXPECT_FALSE(build_host_config("{\"productName\": 1}", AssetMap()));
 }
 
+TEST(Attachments, AreTakenApartOnlyWhenTheFramingAddsUp) {
+    auto frame = [](const std::string& json, const std::vector<std::string>& blobs) {
+        auto u32 = [](std::uint32_t v) {
+            return std::string{char(v & 255), char((v >> 8) & 255), char((v >> 16) & 255), char((v >> 24) & 255)};
+        };
+        std::string out = u32(static_cast<std::uint32_t>(json.size())) + u32(static_cast<std::uint32_t>(blobs.size()));
+        for (const auto& b : blobs) out += u32(static_cast<std::uint32_t>(b.size()));
+        out += json;
+        for (const auto& b : blobs) out += b;
+        return out;
+    };
+    auto request = split_attachments("create_document_from_bytes", frame(R"({"a":1})", {"%PDF", std::string(3, '\0')}));
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->name, "create_document_from_bytes");
+    EXPECT_EQ(request->body, R"({"a":1})");
+    ASSERT_EQ(request->attachments.size(), 2u);
+    EXPECT_EQ(std::string(request->attachments[0].begin(), request->attachments[0].end()), "%PDF");
+    EXPECT_EQ(request->attachments[1].size(), 3u);
+
+    std::string truncated = frame("{}", {"abc"});
+    truncated.pop_back();
+    EXPECT_FALSE(split_attachments("x", truncated));
+    EXPECT_FALSE(split_attachments("x", frame("{}", {"abc"}) + "!"));
+    EXPECT_FALSE(split_attachments("x", "\x01"));
+    std::string huge_count = frame("{}", {});
+    huge_count[4] = '\xff';
+    huge_count[7] = '\x7f';
+    EXPECT_FALSE(split_attachments("x", huge_count));
+}
+
 TEST(Downloads, NamesAreMadeSafeForTheDownloadsFolder) {
     EXPECT_EQ(safe_download_name("גיבוי-מלא.velmora"), "גיבוי-מלא.velmora");
     EXPECT_EQ(safe_download_name("../../etc/passwd"), "_.._etc_passwd");
