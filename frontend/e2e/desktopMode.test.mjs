@@ -1,4 +1,4 @@
-/* global window, console */
+/* global window, console, document */
 // The built front end in desktop mode, in Debian's Chromium, with a fake core behind the window's bridge
 // (injected before any page script, as the window does): the start-up gate, the documents entry of the
 // side bar, and cases created, listed and deleted through the commands.
@@ -133,6 +133,8 @@ test('desktop mode: when the response order fails after the case was written, th
   await page.getByLabel('מצב דיוני נוכחי').selectOption('response_ordered');
   await page.getByRole('button', { name: 'צור הליך' }).click();
   await page.getByText('יצירת ההליך נכשלה. נסה שוב - אם ההליך נוצר בכל זאת, תוכל למצוא אותו ברשימת ההליכים.').waitFor();
+  // The keyboard stays on the save button for a retry.
+  assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'צור הליך');
   assert.deepEqual((await commands(page)).filter((c) => c !== 'check_db_ready' && c !== 'get_document_recovery_warnings'), [
     'create_case',
     'add_event',

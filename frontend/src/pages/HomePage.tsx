@@ -127,6 +127,13 @@ function CaseRow({
   useEffect(() => {
     if (showsQuestion) cancelRef.current?.focus();
   }, [showsQuestion]);
+  // A deletion that failed gives the keyboard back to its button (disabling it took the focus away).
+  const confirmRef = useRef<HTMLButtonElement>(null);
+  const wasDeleting = useRef(deleting);
+  useEffect(() => {
+    if (wasDeleting.current && !deleting && showsQuestion) confirmRef.current?.focus();
+    wasDeleting.current = deleting;
+  }, [deleting, showsQuestion]);
   const cancelDelete = () => {
     onCancelDelete();
     menuButtonRef.current?.focus();
@@ -195,6 +202,7 @@ function CaseRow({
                 </p>
                 <div className="flex gap-2">
                   <button
+                    ref={confirmRef}
                     type="button"
                     role="menuitem"
                     aria-describedby={questionId}

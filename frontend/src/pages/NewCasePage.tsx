@@ -273,6 +273,12 @@ export default function NewCasePage() {
     stepShown.current = step;
     stepRef.current?.focus({ preventScroll: true });
   }, [step]);
+  // A failed save gives the keyboard back to the save button (disabling it while saving took the focus away).
+  const saveButtonRef = useRef<HTMLButtonElement>(null);
+  const [failedSaves, setFailedSaves] = useState(0);
+  useEffect(() => {
+    if (failedSaves > 0) saveButtonRef.current?.focus({ preventScroll: true });
+  }, [failedSaves]);
   const set = (patch: Partial<NewCaseForm>) => setForm((current) => ({ ...current, ...patch }));
   const amountTooLarge = claimAmountTooLarge(form);
 
@@ -309,6 +315,7 @@ export default function NewCasePage() {
       await caseRepository.deleteCase(caseId).catch(() => undefined);
       setSaveError(SAVE_FAILED_TEXT);
       setSaving(false);
+      setFailedSaves((count) => count + 1);
       return;
     }
     navigate(`/case/${caseId}`);
@@ -529,6 +536,7 @@ export default function NewCasePage() {
               </button>
             ) : (
               <button
+                ref={saveButtonRef}
                 type="button"
                 disabled={saving}
                 onClick={() => void save()}

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 // Keyboard use of the home list's delete confirmation and of the new-case wizard's steps; the home row's day.
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter } from 'react-router';
 import type { CaseSummary } from '../../src/domain/caseSummary';
 import { summarizeCase } from '../../src/domain/caseSummary';
@@ -9,6 +9,8 @@ import { caseEvent, caseRecord } from '../data/records';
 
 const list = vi.hoisted(() => ({ rows: [] as CaseSummary[] }));
 vi.mock('../../src/data/useCasesList', () => ({ useCasesList: () => ({ cases: list.rows }) }));
+const repository = vi.hoisted(() => ({ deleteCase: vi.fn<(caseId: string) => Promise<void>>() }));
+vi.mock('../../src/data/caseRepository', () => ({ caseRepository: repository }));
 
 const { default: HomePage } = await import('../../src/pages/HomePage');
 const { default: NewCasePage } = await import('../../src/pages/NewCasePage');
@@ -42,6 +44,26 @@ describe('home list delete confirmation', () => {
     fireEvent.click(cancel);
     expect(screen.queryByRole('menu')).toBeNull();
     expect(document.activeElement).toBe(menuButton);
+  });
+});
+
+describe('home list failed deletion', () => {
+  it('keeps the question open with the message and gives the keyboard back to "כן, מחק"', async () => {
+    list.rows = [row('case_a')];
+    repository.deleteCase.mockRejectedValue({ kind: 'DatabaseError', message: 'disk I/O error' });
+    render(
+      <MemoryRouter>
+        <HomePage />
+      </MemoryRouter>,
+    );
+    fireEvent.click(screen.getByRole('button', { name: 'פעולות נוספות' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'מחק הליך' }));
+    const confirm = screen.getByRole('menuitem', { name: 'כן, מחק' });
+    fireEvent.click(confirm);
+    await screen.findByText('מחיקת ההליך נכשלה. ההליך לא נמחק - נסה שוב.');
+    expect(repository.deleteCase).toHaveBeenCalledWith('case_a');
+    await waitFor(() => expect(document.activeElement).toBe(confirm));
+    expect(screen.getByText('למחוק לצמיתות?')).toBeTruthy();
   });
 });
 
