@@ -37,9 +37,43 @@ function heeboFonts(): Plugin {
   };
 }
 
+// Modules that every screen needs get chunks of their own, preloaded by the page: the host runtime
+// (through the entry's own import) and the record factories (through the hint added here).
+const SHARED_CHUNKS = [
+  { name: 'hostRuntime', test: /src[\\/]data[\\/]hostRuntime\.ts$/ },
+  { name: 'factories', test: /src[\\/]domain[\\/]factories\.ts$/ },
+];
+
+function preloadFactories(): Plugin {
+  return {
+    name: 'preload-factories',
+    apply: 'build',
+    transformIndexHtml: {
+      order: 'post',
+      handler(_html, context) {
+        const chunk = Object.values(context.bundle ?? {}).find(
+          (output) => output.type === 'chunk' && output.name === 'factories',
+        );
+        if (!chunk) return [];
+        return [
+          {
+            tag: 'link',
+            attrs: { rel: 'modulepreload', crossorigin: true, href: `/${chunk.fileName}` },
+            injectTo: 'head',
+          },
+        ];
+      },
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [react(), tailwindcss(), heeboFonts()],
-  build: { outDir: 'dist', emptyOutDir: true },
+  plugins: [react(), tailwindcss(), heeboFonts(), preloadFactories()],
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    rolldownOptions: { output: { codeSplitting: { groups: SHARED_CHUNKS } } },
+  },
   test: {
     include: ['test/**/*.test.ts', 'test/**/*.test.tsx'],
     environment: 'node',

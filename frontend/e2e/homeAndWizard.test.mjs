@@ -1,4 +1,4 @@
-/* global console, indexedDB, document */
+/* global console, indexedDB, document, fetch */
 // The built front end in browser mode, in Debian's Chromium: two cases through the wizard, the home list
 // with status and urgency, filters, search, sort, reload, deletion, and the narrow layout.
 
@@ -176,6 +176,14 @@ test('two cases through the wizard, listed, filtered, searched, sorted, kept and
   await page.reload();
   await page.getByRole('heading', { name: 'ההליכים שלי' }).waitFor();
   assert.deepEqual(await rowAliases(), ['עתירה נגד הוועדה המקומית']);
+});
+
+test('the page preloads the modules every screen needs', async () => {
+  const html = await (await fetch(`${server.url}/`)).text();
+  const preloads = [...html.matchAll(/<link rel="modulepreload"[^>]*href="([^"]+)"/g)].map((match) => match[1]);
+  for (const name of ['hostRuntime', 'factories']) {
+    assert.ok(preloads.some((href) => new RegExp(`^/assets/${name}-[\\w-]+\\.js$`).test(href)), preloads.join(', '));
+  }
 });
 
 test('a case that does not exist says so and links home', async () => {
