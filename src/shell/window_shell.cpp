@@ -136,16 +136,18 @@ fs::path downloads_directory() {
     return dir;
 }
 
-fs::path unused_download_path(const fs::path& dir, const std::string& name) {
-    fs::path candidate = dir / name;
+// A name in the folder that no file has and no download of this run has taken.
+fs::path unused_download_path(const fs::path& dir, const std::string& name, std::set<fs::path>& taken) {
     std::error_code ignored;
-    if (!fs::exists(candidate, ignored)) return candidate;
+    auto free = [&](const fs::path& candidate) { return !taken.contains(candidate) && !fs::exists(candidate, ignored); };
+    fs::path candidate = dir / name;
     const fs::path stem = fs::path(name).stem();
     const fs::path ext = fs::path(name).extension();
-    for (int n = 1;; ++n) {
+    for (int n = 1; !free(candidate); ++n) {
         candidate = dir / (stem.string() + " (" + std::to_string(n) + ")" + ext.string());
-        if (!fs::exists(candidate, ignored)) return candidate;
     }
+    taken.insert(candidate);
+    return candidate;
 }
 
 }  // namespace
@@ -656,14 +658,15 @@ private:
     void on_download(WebKitDownload* download) {
         webkit_download_set_allow_overwrite(download, FALSE);
         g_signal_connect(download, "decide-destination",
-                         G_CALLBACK(+[](WebKitDownload* d, gchar* suggested, gpointer) -> gboolean {
+                         G_CALLBACK(+[](WebKitDownload* d, gchar* suggested, gpointer self) -> gboolean {
                              const fs::path target =
-                                 unused_download_path(downloads_directory(), safe_download_name(suggested ? suggested : ""));
+                                 unused_download_path(downloads_directory(), safe_download_name(suggested ? suggested : ""),
+                                                      static_cast<WindowApp*>(self)->download_names_);
                              GFreeString uri(g_filename_to_uri(target.c_str(), nullptr, nullptr));
                              if (uri.text != nullptr) webkit_download_set_destination(d, uri.text);
                              return TRUE;
                          }),
-                         nullptr);
+                         this);
         g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload* d, gpointer self) {
                              static_cast<WindowApp*>(self)->report_download(d, true);
                          }),
@@ -730,6 +733,7 @@ private:
     WebKitWebView* view_ = nullptr;
     GtkWindow* window_ = nullptr;
     std::set<WebKitDownload*> reported_;
+    std::set<fs::path> download_names_;
     bool ready_ = false;
 };
 

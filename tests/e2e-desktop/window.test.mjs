@@ -2,6 +2,8 @@
 // policy, the command channel through the page's own bridge, reloads and restarts.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { readFileSync, readdirSync } from 'node:fs';
+import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ORIGIN, invokeInPage, newProfile, programPath, startProgram, waitForPage } from './harness.mjs';
 
@@ -132,6 +134,35 @@ describe('the desktop window', () => {
     assert.equal(result.record.sizeBytes, 5 * 1024 * 1024);
     assert.equal(result.viewerType, 'application/pdf');
     assert.equal(result.shown, result.sent);
+  });
+
+  test('keeps to its own origin: no other site, no new window', async () => {
+    const { driver } = program;
+    const opened = await driver.executeScript('return window.open("https://example.org/") === null;');
+    assert.equal(opened, true);
+    await driver.executeScript('location.href = "https://example.org/";');
+    await new Promise((r) => setTimeout(r, 500));
+    assert.ok((await driver.getCurrentUrl()).startsWith(`${ORIGIN}/`));
+    assert.equal((await driver.getAllWindowHandles()).length, 1);
+  });
+
+  test('saves downloads into the Downloads folder without overwriting', async () => {
+    const { driver } = program;
+    const download = () =>
+      driver.executeAsyncScript(`const done = arguments[0];
+        window.addEventListener('orvalin-download', (e) => done(e.detail), { once: true });
+        const url = URL.createObjectURL(new Blob(['BEGIN:VCALENDAR\\r\\nEND:VCALENDAR\\r\\n'], { type: 'text/calendar' }));
+        const a = document.createElement('a');
+        a.href = url;
+        a.download = 'מועדים.ics';
+        document.body.appendChild(a);
+        a.click();
+        setTimeout(() => { a.remove(); URL.revokeObjectURL(url); }, 1000);`);
+    const names = [await download(), await download()];
+    assert.deepEqual(names, [{ ok: true, filename: 'מועדים.ics' }, { ok: true, filename: 'מועדים (1).ics' }]);
+    const files = readdirSync(path.join(profile.home, 'Downloads')).sort();
+    assert.deepEqual(files, ['מועדים (1).ics', 'מועדים.ics']);
+    assert.equal(readFileSync(path.join(profile.home, 'Downloads', 'מועדים.ics'), 'utf8'), 'BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n');
   });
 
   test('a reload on a deep route shows that route', async () => {
