@@ -232,6 +232,13 @@ Result<DocumentRecord> store_new_document(const Database& db, const fs::path& va
     const auto associations = to_document_associations(input.associations, record.id);
 
     if (auto inserted = db.insert_document(record, associations); !inserted) {
+        // A commit can report an error after the record was written: a record of this identifier
+        // with this content is then the one just stored (nothing was stored under it before), and
+        // its file stays.
+        if (auto stored = db.get_document(record.id);
+            stored && stored->has_value() && (*stored)->checksum_sha256 == record.checksum_sha256) {
+            return record;
+        }
         // The file was written by this call under an identifier that had nothing stored: removing
         // it loses nothing.
         (void)delete_vault_file(vault_dir, record.id, ops);

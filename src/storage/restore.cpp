@@ -80,6 +80,25 @@ Result<bool> back_up_current_file(const fs::path& vault_dir, std::string_view id
     return true;
 }
 
+enum class StoredDocuments { Previous, Incoming, Unknown };
+
+// After the database reported a failure: whether it holds exactly the incoming documents (the
+// transaction committed after all), not them (it rolled back), or cannot tell.
+StoredDocuments stored_documents_after_failure(const Database& db, const std::vector<DocumentRecord>& documents,
+                                               const std::set<std::string, std::less<>>& new_ids) {
+    auto ids = db.all_document_ids();
+    if (!ids) return StoredDocuments::Unknown;
+    if (std::set<std::string, std::less<>>(ids->begin(), ids->end()) != new_ids) return StoredDocuments::Previous;
+    for (const auto& document : documents) {
+        auto stored = db.get_document(document.id);
+        if (!stored) return StoredDocuments::Unknown;
+        if (!stored->has_value() || (*stored)->checksum_sha256 != document.checksum_sha256) {
+            return StoredDocuments::Previous;
+        }
+    }
+    return StoredDocuments::Incoming;
+}
+
 }  // namespace
 
 void delete_staged_backups(const fs::path& vault_dir, const std::vector<StagedFile>& staged, VaultFileOps& ops) {
@@ -162,9 +181,22 @@ Result<void> replace_all_with_files(const Database& db, const fs::path& vault_di
     for (const auto& document : documents) groups.emplace_back(document.id, associations_of_document(associations, document));
 
     // 7. The database, in one transaction.
-    if (auto replaced = db.replace_all_data_full(cases, events, documents, groups); !replaced) {
-        undo_staging(vault_dir, staged, ops);
-        return std::unexpected(replaced.error());
+    auto replaced = db.replace_all_data_full(cases, events, documents, groups);
+    if (!replaced) {
+        // A commit can report an error after the new rows were written. The files follow what the
+        // database holds now, so that no record is left pointing at the wrong file; the error is
+        // still returned.
+        switch (stored_documents_after_failure(db, documents, new_ids)) {
+            case StoredDocuments::Previous:
+                undo_staging(vault_dir, staged, ops);
+                return std::unexpected(replaced.error());
+            case StoredDocuments::Unknown:
+                // Each ".bak" matches the previous rows and each ".bin" the new ones: the next start
+                // settles them by checksum, whichever the database turns out to hold.
+                return std::unexpected(replaced.error());
+            case StoredDocuments::Incoming:
+                break;
+        }
     }
 
     // 8. Committed: the copies are leftovers now, and so are the files of documents that are gone.
@@ -172,6 +204,7 @@ Result<void> replace_all_with_files(const Database& db, const fs::path& vault_di
     for (const auto& id : *old_ids) {
         if (!new_ids.contains(id)) (void)delete_vault_file(vault_dir, id, ops);
     }
+    if (!replaced) return std::unexpected(replaced.error());
     return {};
 }
 

@@ -10,6 +10,7 @@
 
 #include "crash_simulation.h"
 #include "document_vault_fixture.h"
+#include "late_commit_error.h"
 #include "storage/failing_vault_file_ops.h"
 #include "storage/reconcile.h"
 
@@ -300,6 +301,23 @@ TEST_F(IntakeTest, AFailedInsertRemovesTheNewFileAgain) {
     EXPECT_EQ(count("documents"), 0u);
 }
 
+// A commit that reports an error after its record was written: the document is stored, so its file
+// stays and the record is returned.
+TEST_F(IntakeTest, AnInsertThatFailsAfterItsCommitKeepsTheStoredDocumentsFile) {
+    const Bytes content = pdf_bytes(800, 1);
+    // The simulation: the insert reports an error, and its row is there all the same.
+    testing::report_error_after_each_commit(db(), true);
+    auto probe = db().insert_document(testing::record_for("probe", "case_1", content), {});
+    ASSERT_FALSE(probe.has_value());
+    ASSERT_TRUE(db().get_document("probe")->has_value());
+
+    auto stored = store_new_document(db(), vault_dir(), key(), sample_input("doc_1"), content);
+    testing::report_error_after_each_commit(db(), false);
+    ASSERT_TRUE(stored.has_value()) << stored.error();
+    EXPECT_EQ(*db().get_document("doc_1"), std::optional<DocumentRecord>(*stored));
+    EXPECT_EQ(vault_content("doc_1"), content);
+}
+
 TEST_F(IntakeTest, AnInvalidIdentifierWritesNothing) {
     for (const char* id : {"", "a.b", "../escape", "שם"}) {
         auto refused = store_new_document(db(), vault_dir(), key(), sample_input(id), pdf_bytes(800, 1));
@@ -379,7 +397,9 @@ TEST_F(IntakeTest, AStartAfterAnIntakeThatStoppedDeadFindsTheDocumentWholeOrAbse
             EXPECT_EQ(names.find(".tmp"), std::string::npos) << context << ": " << names;
             EXPECT_EQ(fs::exists(vault_dir() / (id + ".bin")), row->has_value()) << context;
             EXPECT_EQ(vault_content("earlier"), earlier) << context;
-            if (row->has_value()) ASSERT_TRUE(db().delete_document(id).has_value());
+            if (row->has_value()) {
+                ASSERT_TRUE(db().delete_document(id).has_value());
+            }
             fs::remove(vault_dir() / (id + ".bin"));
         }
     }

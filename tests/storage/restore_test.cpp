@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "late_commit_error.h"
 #include "restore_scenario.h"
 #include "storage/failing_vault_file_ops.h"
 #include "storage/reconcile.h"
@@ -172,6 +173,26 @@ TEST_F(RestoreTest, ADatabaseFailureUndoesTheStagedFiles) {
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error(), AppError::validation("שדה חסר או לא תקין: createdAt"));
     expect_untouched(s, "database failure");
+}
+
+// A commit that reports an error after the new rows were written: the database holds the backup's
+// documents, so the vault must hold their files, not the previous ones. The error is still reported.
+TEST_F(RestoreTest, ACommitThatFailsAfterWritingLeavesTheFilesOfTheRowsItWrote) {
+    RestoreScenario scenario;
+    auto s = seeded("store", scenario);
+    testing::report_error_after_each_commit(s.store->db(), true);
+    auto reported = scenario.run(*s.store);
+    testing::report_error_after_each_commit(s.store->db(), false);
+    ASSERT_FALSE(reported.has_value());
+    EXPECT_EQ(reported.error().kind(), ErrorKind::DatabaseError);
+    expect_restored(*s.store, scenario, testing::database_rows(s.store->db()), "late commit error");
+    EXPECT_NE(testing::database_rows(s.store->db()), s.rows_before);
+
+    // The next start finds nothing to settle or remove.
+    auto reconciled = reconcile_backups(s.store->db(), s.store->vault_dir(), s.store->key());
+    ASSERT_TRUE(reconciled.has_value());
+    EXPECT_TRUE(reconciled->empty());
+    EXPECT_EQ(clean_orphan_files(s.store->db(), s.store->vault_dir(), false)->removed, 0u);
 }
 
 TEST_F(RestoreTest, DeletingStagedBackupsSkipsEntriesWithoutOneAndIgnoresFailures) {
