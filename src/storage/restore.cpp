@@ -200,9 +200,13 @@ Result<void> replace_all_with_files(const Database& db, const fs::path& vault_di
     }
 
     // 8. Committed: the copies are leftovers now, and so are the files of documents that are gone.
+    // A copy that an earlier restore left of a document that is gone goes with it: with no record
+    // left, no start could ever settle it, and it would be reported at every start.
     delete_staged_backups(vault_dir, staged, ops);
     for (const auto& id : *old_ids) {
-        if (!new_ids.contains(id)) (void)delete_vault_file(vault_dir, id, ops);
+        if (new_ids.contains(id)) continue;
+        (void)delete_vault_file(vault_dir, id, ops);
+        (void)delete_vault_backup(vault_dir, id, ops);
     }
     if (!replaced) return std::unexpected(replaced.error());
     return {};

@@ -86,6 +86,20 @@ TEST_F(RestoreTest, ReplacesRowsAndFilesAndLeavesNoCopiesBehind) {
     EXPECT_TRUE(s.store->db().get_associations_for_document("doc_same")->empty());
 }
 
+// A copy that an interrupted earlier restore left of a document that this restore removes goes with
+// the document; the copies of documents that stay are never touched (the restore refuses them).
+TEST_F(RestoreTest, ACopyLeftOfADocumentThatIsGoneGoesWithIt) {
+    RestoreScenario scenario;
+    auto s = seeded("store", scenario);
+    fs::copy_file(s.store->vault_dir() / "doc_gone.bin", s.store->vault_dir() / "doc_gone.bak");
+    auto restored = scenario.run(*s.store);
+    ASSERT_TRUE(restored.has_value()) << restored.error();
+    expect_restored(*s.store, scenario, testing::database_rows(s.store->db()), "copy of a gone document");
+    auto reconciled = reconcile_backups(s.store->db(), s.store->vault_dir(), s.store->key());
+    ASSERT_TRUE(reconciled.has_value());
+    EXPECT_TRUE(reconciled->empty());
+}
+
 TEST_F(RestoreTest, AnEmptyBackupRemovesEveryDocumentAndItsFile) {
     RestoreScenario scenario;
     auto s = seeded("store", scenario);
