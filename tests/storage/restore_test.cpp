@@ -209,6 +209,78 @@ TEST_F(RestoreTest, ACommitThatFailsAfterWritingLeavesTheFilesOfTheRowsItWrote) 
     EXPECT_EQ(clean_orphan_files(s.store->db(), s.store->vault_dir(), false)->removed, 0u);
 }
 
+// Refuses every read of the documents table.
+int refuse_document_reads(void*, int action, const char* table, const char*, const char*, const char*) {
+    return action == SQLITE_READ && table != nullptr && std::string_view(table) == "documents" ? SQLITE_DENY
+                                                                                                 : SQLITE_OK;
+}
+
+// A failed commit after which the database cannot even be read: whether the new rows are in is
+// unknown, so the staged files stay as they are (each ".bak" matching the previous rows, each ".bin"
+// the new ones) and the next start settles them, whichever way the commit went.
+TEST_F(RestoreTest, AFailedCommitThatCannotBeCheckedIsSettledByTheNextStart) {
+    for (const bool committed : {true, false}) {
+        const std::string context = committed ? "rows written" : "rolled back";
+        RestoreScenario scenario;
+        Rows new_rows;
+        {
+            auto probe = seeded(context + " probe", scenario);
+            ASSERT_TRUE(scenario.run(*probe.store).has_value());
+            new_rows = testing::database_rows(probe.store->db());
+        }
+        auto s = seeded(context, scenario);
+        // The commit fails (after writing its rows, or rolling them back), and from then on the
+        // documents cannot be read on this connection.
+        s.store->db().with_connection([&](sqlite3* conn) {
+            if (committed) {
+                sqlite3_wal_hook(
+                    conn,
+                    [](void*, sqlite3* c, const char*, int) {
+                        sqlite3_set_authorizer(c, refuse_document_reads, nullptr);
+                        return SQLITE_IOERR;
+                    },
+                    nullptr);
+            } else {
+                sqlite3_commit_hook(
+                    conn,
+                    [](void* c) {
+                        sqlite3_set_authorizer(static_cast<sqlite3*>(c), refuse_document_reads, nullptr);
+                        return 1;
+                    },
+                    conn);
+            }
+        });
+        ASSERT_FALSE(scenario.run(*s.store).has_value()) << context;
+        EXPECT_TRUE(s.store->content("doc_replaced", ".bak").has_value()) << context;
+        s.store->close();
+
+        // The next start.
+        s.store->open();
+        auto reconciled = reconcile_backups(s.store->db(), s.store->vault_dir(), s.store->key());
+        ASSERT_TRUE(reconciled.has_value()) << context;
+        EXPECT_EQ(reconciled->size(), 2u) << context;
+        for (const auto& [id, outcome] : *reconciled) {
+            // The unchanged document's new ".bin" holds the same content under a fresh nonce.
+            const bool bin_matches = committed || id == "doc_same";
+            EXPECT_EQ(outcome, bin_matches ? ReconcileOutcome::Redundant : ReconcileOutcome::Restored)
+                << context << ": " << id;
+        }
+        ASSERT_TRUE(clean_tmp_files(s.store->vault_dir()).has_value());
+        ASSERT_TRUE(clean_orphan_files(s.store->db(), s.store->vault_dir(), false).has_value());
+        if (committed) {
+            expect_restored(*s.store, scenario, new_rows, context);
+        } else {
+            EXPECT_EQ(testing::database_rows(s.store->db()), s.rows_before) << context;
+            std::string names;
+            for (const auto& [id, content] : scenario.old_contents) {
+                EXPECT_EQ(s.store->content(id), content) << context << ": " << id;
+                names += id + ".bin ";
+            }
+            EXPECT_EQ(testing::names_of(testing::directory_picture(s.store->vault_dir())), names) << context;
+        }
+    }
+}
+
 TEST_F(RestoreTest, DeletingStagedBackupsSkipsEntriesWithoutOneAndIgnoresFailures) {
     Store store(folder("store"));
     fs::create_directories(store.vault_dir());
