@@ -235,13 +235,12 @@ Result<DocumentRecord> store_new_document(const Database& db, const fs::path& va
         // A commit can report an error after the record was written: a record of this identifier
         // with this content is then the one just stored (nothing was stored under it before), and
         // its file stays.
-        if (auto stored = db.get_document(record.id);
-            stored && stored->has_value() && (*stored)->checksum_sha256 == record.checksum_sha256) {
-            return record;
-        }
-        // The file was written by this call under an identifier that had nothing stored: removing
-        // it loses nothing.
-        (void)delete_vault_file(vault_dir, record.id, ops);
+        auto stored = db.get_document(record.id);
+        if (stored && stored->has_value() && (*stored)->checksum_sha256 == record.checksum_sha256) return record;
+        // The database answered that nothing is stored under this identifier: the file was written
+        // by this call, and removing it loses nothing. When it cannot answer, the file stays; the
+        // next start removes it if no record claims it.
+        if (stored) (void)delete_vault_file(vault_dir, record.id, ops);
         return std::unexpected(inserted.error());
     }
     return record;

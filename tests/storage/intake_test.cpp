@@ -1,6 +1,7 @@
 #include "storage/intake.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -316,6 +317,55 @@ TEST_F(IntakeTest, AnInsertThatFailsAfterItsCommitKeepsTheStoredDocumentsFile) {
     ASSERT_TRUE(stored.has_value()) << stored.error();
     EXPECT_EQ(*db().get_document("doc_1"), std::optional<DocumentRecord>(*stored));
     EXPECT_EQ(vault_content("doc_1"), content);
+}
+
+// Refuses every read of the documents table.
+int refuse_document_reads(void*, int action, const char* table, const char*, const char*, const char*) {
+    return action == SQLITE_READ && table != nullptr && std::string_view(table) == "documents" ? SQLITE_DENY
+                                                                                                 : SQLITE_OK;
+}
+
+// A failed insert after which the database cannot be read: whether the record is in is unknown, so
+// the file stays, and the next start keeps it with its record or removes it as unclaimed.
+TEST_F(IntakeTest, AFailedInsertThatCannotBeCheckedLeavesTheFileToTheNextStart) {
+    for (const bool committed : {true, false}) {
+        const std::string id = committed ? "written" : "rolled_back";
+        const Bytes content = pdf_bytes(800, committed ? 1 : 2);
+        db().with_connection([&](sqlite3* conn) {
+            if (committed) {
+                sqlite3_wal_hook(
+                    conn,
+                    [](void*, sqlite3* c, const char*, int) {
+                        sqlite3_set_authorizer(c, refuse_document_reads, nullptr);
+                        return SQLITE_IOERR;
+                    },
+                    nullptr);
+            } else {
+                sqlite3_commit_hook(
+                    conn,
+                    [](void* c) {
+                        sqlite3_set_authorizer(static_cast<sqlite3*>(c), refuse_document_reads, nullptr);
+                        return 1;
+                    },
+                    conn);
+            }
+        });
+        ASSERT_FALSE(store_new_document(db(), vault_dir(), key(), sample_input(id), content).has_value()) << id;
+        EXPECT_EQ(vault_content(id), content) << id;
+        db().with_connection([](sqlite3* conn) {
+            sqlite3_set_authorizer(conn, nullptr, nullptr);
+            sqlite3_commit_hook(conn, nullptr, nullptr);
+            sqlite3_wal_autocheckpoint(conn, 1000);
+        });
+    }
+    // The next start: the written record keeps its file, the unclaimed file goes.
+    auto cleaned = clean_orphan_files(db(), vault_dir(), false);
+    ASSERT_TRUE(cleaned.has_value()) << cleaned.error();
+    EXPECT_EQ(cleaned->removed, 1u);
+    EXPECT_EQ(testing::names_of(testing::directory_picture(vault_dir())), "written.bin ");
+    auto row = db().get_document("written");
+    ASSERT_TRUE(row.has_value() && row->has_value());
+    EXPECT_EQ((*row)->checksum_sha256, sha256_hex(*vault_content("written")));
 }
 
 TEST_F(IntakeTest, AnInvalidIdentifierWritesNothing) {

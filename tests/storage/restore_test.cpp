@@ -1,6 +1,7 @@
 #include "storage/restore.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
