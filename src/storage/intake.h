@@ -2,7 +2,8 @@
 // described first (picked_file_info) and read later from its path (create_document_from_path);
 // bytes sent by the front end go straight to store_new_document. Either way the size limit and the
 // PDF checks come first, then the encrypted vault file, then the record with its associations; a
-// failed insert removes the vault file it had just written.
+// failed insert removes the vault file it had just written, once the database has answered that no
+// record was stored (a commit can report an error after its record was written).
 //
 // An identifier that already has a record, a vault file or a restore copy is refused before any
 // file is written: the clean-up of a failed insert would otherwise delete the only copy of a stored

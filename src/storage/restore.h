@@ -13,7 +13,10 @@
 //   4. delete the ".bak" copies, then the vault files of documents that are gone.
 //
 // A failure before the commit undoes step 2: every ".bak" goes back over its ".bin", every new
-// file without a previous one is removed, and the vault is as it was. A crash leaves ".bak" copies
+// file without a previous one is removed, and the vault is as it was. A commit that reports an
+// error is checked against what the database holds afterwards: new documents stored means step 4
+// runs (the error is still returned); no answer means the staged files stay for the next start,
+// which settles them like a crash. A crash leaves ".bak" copies
 // that the next start settles by checksum: before the commit the ".bak" matches the database,
 // after it the ".bin" does (see reconcile.h). That is why the checksums are checked in step 1.
 #pragma once
