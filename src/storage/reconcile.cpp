@@ -148,6 +148,23 @@ Result<std::size_t> clean_tmp_files(const fs::path& vault_dir, VaultFileOps& ops
     return removed;
 }
 
+Result<std::size_t> remember_vault_files_before_new_database(const fs::path& vault_dir, VaultFileOps& ops) {
+    auto entries = vault_entries(vault_dir, ops);
+    if (!entries) return std::unexpected(entries.error());
+    const auto ids = ids_with_extension(*entries, "bin");
+    if (ids.empty()) return std::size_t{0};
+    auto remembered = read_kept_list(vault_dir, ops);
+    if (!remembered) return std::unexpected(remembered.error());
+    bool list_grows = false;
+    for (const auto& id : ids) list_grows = remembered->insert(id).second || list_grows;
+    if (list_grows) {
+        if (auto written = write_kept_list(vault_dir, *remembered, ops); !written) {
+            return std::unexpected(written.error());
+        }
+    }
+    return ids.size();
+}
+
 Result<OrphanCleanup> clean_orphan_files(const Database& db, const fs::path& vault_dir, bool database_is_new,
                                          VaultFileOps& ops) {
     if (!ops.exists(vault_dir)) return OrphanCleanup{};

@@ -83,6 +83,13 @@ inline constexpr std::string_view kKeptUnclaimedListWritePrefix = "שמירת ר
 Result<OrphanCleanup> clean_orphan_files(const Database& db, const std::filesystem::path& vault_dir,
                                          bool database_is_new, VaultFileOps& ops = system_vault_file_ops());
 
+// Remembers every ".bin" in the vault as a file to keep, before a database file that does not exist
+// yet is created: a start that stops between creating the database and clean_orphan_files would
+// otherwise leave a database that looks old, and the next start would remove those files. Returns
+// the number of ".bin" files found; no vault directory: 0. The list is written only when it grows.
+Result<std::size_t> remember_vault_files_before_new_database(const std::filesystem::path& vault_dir,
+                                                             VaultFileOps& ops = system_vault_file_ops());
+
 // The log line start-up writes (warning) when unclaimed vault files were kept, with their number in
 // place of {}.
 inline constexpr std::string_view kKeptOrphanFilesLog =

@@ -271,6 +271,40 @@ TEST_F(ReconcileTest, OrphanFilesGoUnlessANewDatabaseFoundThem) {
               "UP.BIN a.b.bin kept.bin notes.txt orphan_3.bak orphan_4.tmp ");
 }
 
+// A start that found no database file and stopped after creating it, before its clean-up could
+// remember the unclaimed files: remembered beforehand, they survive the next start, whose database
+// now exists.
+TEST_F(ReconcileTest, FilesRememberedBeforeANewDatabaseSurviveAStartThatStoppedEarly) {
+    EXPECT_EQ(remember_vault_files_before_new_database(vault_dir() / "absent"), 0u);
+    for (const char* name : {"found_1.bin", "found_2.bin", "a.b.bin", "found_3.bak", "notes.txt"}) {
+        place_raw(name, Bytes(30, 1));
+    }
+    FailingVaultFileOps ops;
+    auto remembered = remember_vault_files_before_new_database(vault_dir(), ops);
+    ASSERT_TRUE(remembered.has_value()) << remembered.error();
+    EXPECT_EQ(*remembered, 2u);
+    EXPECT_EQ(testing::read_file_bytes(vault_dir() / kKeptUnclaimedListName), testing::to_bytes("found_1\nfound_2\n"));
+
+    // The next start: the database exists, nothing claims the files, and they stay.
+    auto cleaned = clean_orphan_files(db(), vault_dir(), false);
+    ASSERT_TRUE(cleaned.has_value()) << cleaned.error();
+    EXPECT_EQ(cleaned->removed, 0u);
+    EXPECT_TRUE(has("found_1.bin") && has("found_2.bin"));
+
+    // Remembering again adds nothing and writes nothing.
+    FailingVaultFileOps again;
+    EXPECT_EQ(remember_vault_files_before_new_database(vault_dir(), again), 2u);
+    for (const auto& call : again.calls()) EXPECT_NE(call, "write_file");
+
+    // A list that cannot be written is an error.
+    place_raw("found_4.bin", Bytes(30, 1));
+    FailingVaultFileOps failing;
+    failing.fail_operation("write_file");
+    auto refused = remember_vault_files_before_new_database(vault_dir(), failing);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().kind(), ErrorKind::Io);
+}
+
 TEST(DatabaseFileExists, AsksForTheDatabaseFileOnly) {
     const auto dir = fs::temp_directory_path() / ("db-exists-" + std::to_string(::getpid()));
     fs::remove_all(dir);
