@@ -91,6 +91,9 @@ Result<void> delete_document(const AppState& state, const std::string& document_
     // orphan, which the next start removes; reporting a failure here would tell the user that the
     // document is still there when it is not.
     (void)storage::delete_vault_file((*r)->vault_dir, document_id);
+    // A copy left by an interrupted restore has no record to be settled against any more; left in
+    // place, it would be reported for a manual check at every start.
+    (void)storage::delete_vault_backup((*r)->vault_dir, document_id);
     return {};
 }
 

@@ -85,6 +85,14 @@ AppState open_storage(const fs::path& app_data_dir, storage::KeyStore& key_store
     // Asked before the open, which creates the file: a database that is new at this start proves
     // nothing about the vault files it finds, so none of them is removed as an orphan.
     const bool database_is_new = !storage::database_file_exists(app_data_dir);
+    if (database_is_new) {
+        // Written down before the open creates the file, so that a start which stops after the
+        // creation still keeps these files at the next start, when the database no longer looks new.
+        if (auto remembered = storage::remember_vault_files_before_new_database(vault_dir); !remembered) {
+            log(LogLevel::Warning,
+                format_log("רישום קובצי הכספת לפני יצירת מסד נתונים חדש נכשל: {}", {remembered.error().text()}));
+        }
+    }
     auto db = storage::Database::open(app_data_dir, key_store);
     if (!db) {
         log(LogLevel::Error, format_log("פתיחת מסד הנתונים נכשלה: {}", {db.error().text()}));

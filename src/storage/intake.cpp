@@ -1,5 +1,7 @@
 #include "storage/intake.h"
 
+#include "storage/file_descriptor.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <string>
@@ -19,24 +21,6 @@ constexpr std::size_t kPdfMinimumBytes = 8;
 constexpr std::size_t kEndMarkerWindow = 2048;
 constexpr std::string_view kPdfSignature = "%PDF-";
 constexpr std::string_view kPdfEndMarker = "%%EOF";
-
-std::error_code last_error() { return {errno, std::generic_category()}; }
-
-// A file descriptor that closes itself.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 bool starts_with(std::span<const std::uint8_t> bytes, std::string_view prefix) {
     return bytes.size() >= prefix.size() &&

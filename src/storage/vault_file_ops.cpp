@@ -1,5 +1,7 @@
 #include "storage/vault_file_ops.h"
 
+#include "storage/file_descriptor.h"
+
 #include <cerrno>
 
 #include <fcntl.h>
@@ -11,30 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::error_code last_error() { return {errno, std::generic_category()}; }
-
-// A file descriptor that closes itself.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now and reports a failure of the close itself (a deferred write error can surface here).
-    std::error_code close() {
-        const int fd = fd_;
-        fd_ = -1;
-        if (fd >= 0 && ::close(fd) != 0) return last_error();
-        return {};
-    }
-
-private:
-    int fd_;
-};
+using Fd = FileDescriptor;
 
 int open_retrying(const char* path, int flags, mode_t mode = 0) {
     int fd;

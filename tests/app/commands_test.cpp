@@ -195,6 +195,16 @@ TEST_F(Commands, DeletingADocumentWhoseFileCannotBeRemovedStillReportsTheDeletio
     EXPECT_EQ(ok(call("delete_document", {{"documentId", "doc_none"}})), json(nullptr));
 }
 
+TEST_F(Commands, DeletingADocumentAlsoRemovesTheCopyAnInterruptedRestoreLeft) {
+    create_case();
+    ok(call("create_document_from_bytes", {{"input", input("doc_b")}, {"fileBytes", pdf()}}));
+    const fs::path vault = dir_ / "data" / "vault";
+    fs::copy_file(vault / "doc_b.bin", vault / "doc_b.bak");
+    EXPECT_EQ(ok(call("delete_document", {{"documentId", "doc_b"}})), json(nullptr));
+    EXPECT_FALSE(fs::exists(vault / "doc_b.bin"));
+    EXPECT_FALSE(fs::exists(vault / "doc_b.bak"));
+}
+
 TEST_F(Commands, DeletingACaseRemovesItsDocumentFiles) {
     create_case();
     ok(call("create_document_from_bytes", {{"input", input("doc_1")}, {"fileBytes", pdf()}}));

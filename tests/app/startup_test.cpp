@@ -197,5 +197,34 @@ TEST_F(StartUp, OrphanVaultFilesOfAnExistingDatabaseAreRemoved) {
     EXPECT_TRUE(logged(LogLevel::Info, "נוקו 1 קובצי כספת יתומים"));
 }
 
+// A credential store whose second opening fails: the database opens (and its file is created),
+// then the vault's own read of the key fails and the start ends Failed.
+class SecondOpenFails final : public storage::KeyStore {
+public:
+    explicit SecondOpenFails(storage::KeyStore& inner) : inner_(inner) {}
+    std::expected<std::unique_ptr<storage::KeyStoreEntry>, std::string> open_entry(std::string_view service,
+                                                                                  std::string_view account) override {
+        if (++opens_ > 1) return std::unexpected(std::string("the store went away"));
+        return inner_.open_entry(service, account);
+    }
+    const storage::KeyStoreTexts& texts() const override { return inner_.texts(); }
+
+private:
+    storage::KeyStore& inner_;
+    int opens_ = 0;
+};
+
+TEST_F(StartUp, VaultFilesFoundByANewDatabaseSurviveAStartThatStoppedAfterCreatingIt) {
+    write_file(dir_ / "vault" / "kept.bin", "a document whose database was lost");
+    SecondOpenFails flaky(store_);
+    ASSERT_EQ(open_storage(dir_, flaky).ready(), nullptr);
+    ASSERT_TRUE(fs::exists(dir_ / storage::kDatabaseFileName));
+
+    // The database now exists and looks old; the file must still be kept, not removed as an orphan.
+    AppState state = open_storage(dir_, store_);
+    ASSERT_NE(state.ready(), nullptr);
+    EXPECT_TRUE(fs::exists(dir_ / "vault" / "kept.bin"));
+}
+
 }  // namespace
 }  // namespace orvalin::app
