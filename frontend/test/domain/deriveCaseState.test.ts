@@ -575,7 +575,7 @@ describe('EXTENSION_GRANTED to some of the responsible parties', () => {
 describe('HEARING_DIRECTIVE_ISSUED', () => {
   const spec = { label: 'השלמת מסמכים', requiredProductType: 'מסמכים', responsibleActorIds: ['p1'] };
 
-  it('a single carried directive becomes <id>_directive with the spec\'s content', () => {
+  it('a single carried directive becomes <id>_directive with the carried content', () => {
     const state = reduce(filed(), [
       'HEARING_DIRECTIVE_ISSUED',
       {
