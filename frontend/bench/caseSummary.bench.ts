@@ -6,7 +6,8 @@ import { bench, describe } from 'vitest';
 import { buildAttentionItems } from '../src/domain/caseChangeAnalyses';
 import { summarizeCase } from '../src/domain/caseSummary';
 import { deriveCaseState } from '../src/domain/deriveCaseState';
-import type { CaseEvent, CaseRecord, EventPayload, EventType } from '../src/domain/types';
+import type { CaseEvent, CaseRecord } from '../src/domain/types';
+import { eventLog } from '../test/fixtures/cases';
 
 const BASE = Date.parse('2026-01-05T08:00:00.000Z');
 
@@ -14,27 +15,7 @@ const BASE = Date.parse('2026-01-05T08:00:00.000Z');
 function buildCase(caseId: string, eventCount: number): { record: CaseRecord; events: CaseEvent[] } {
   const record: CaseRecord = { id: caseId, alias: caseId, procedureType: 'civil_claim', createdAt: new Date(BASE).toISOString(), filingDate: '2026-01-04' };
   const respondents = ['r1', 'r2', 'r3'].map((r) => `${caseId}_${r}`);
-  const events: CaseEvent[] = [];
-  const add = (type: EventType, fields: Partial<CaseEvent> = {}, payload?: EventPayload): string => {
-    const id = `${caseId}_ev${events.length}`;
-    const event: CaseEvent = {
-      id,
-      caseId,
-      type,
-      recordedAt: new Date(BASE + events.length * 3_600_000).toISOString(),
-      actorIds: [],
-      targetIds: [],
-      relatedReliefIds: [],
-      relatedDirectiveIds: [],
-      supersedesEventIds: [],
-      dependsOnEventIds: [],
-      status: 'active',
-      ...fields,
-    };
-    if (payload) event.payload = payload;
-    events.push(event);
-    return id;
-  };
+  const { events, add } = eventLog(caseId, BASE);
   add('PETITION_FILED', {}, {
     initialSetup: {
       petitioners: [{ id: `${caseId}_p0`, label: 'התובע' }],

@@ -1,6 +1,7 @@
 import { bench, describe } from 'vitest';
 import { buildCivilTimeline, civilDateImpact, resolveCustomStageDates } from '../src/domain/civilTimeline';
 import type { CaseState, TimelineStage } from '../src/domain/types';
+import { caseState } from '../test/fixtures/cases';
 
 // The timeline is rebuilt on every render of the case page and twice on every change of the stage
 // dialog's form; the custom stages are resolved with it.
@@ -13,17 +14,7 @@ function stateWithStages(count: number): CaseState {
   for (let i = 1; i < count; i++) {
     stages.push({ id: `s${i}`, label: `שלב ${i}`, source: 'manual', dueDateIsBinding: false, days: 14, dependsOnStageId: `s${i - 1}` });
   }
-  return {
-    case: { id: 'c', alias: 'c', procedureType: 'civil_claim', createdAt: '2026-01-01T00:00:00.000Z', customTimelineStages: stages },
-    petitioners: [],
-    respondents: [],
-    reliefs: [],
-    directives: [],
-    interimMeasures: [],
-    warnings: [],
-    isConcluded: false,
-    civilTimelineStageOverrides: {},
-  };
+  return caseState({ id: 'c', alias: 'c', procedureType: 'civil_claim', createdAt: '2026-01-01T00:00:00.000Z', customTimelineStages: stages });
 }
 
 const chain = stateWithStages(200);

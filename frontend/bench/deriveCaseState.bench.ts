@@ -3,7 +3,8 @@
 
 import * as vitest from 'vitest';
 import { deriveCaseState } from '../src/domain/deriveCaseState';
-import type { CaseEvent, CaseRecord, EventPayload, EventType } from '../src/domain/types';
+import type { CaseEvent, CaseRecord } from '../src/domain/types';
+import { eventLog } from '../test/fixtures/cases';
 
 const BASE = Date.parse('2026-01-05T08:00:00.000Z');
 
@@ -17,27 +18,7 @@ function buildCase(caseId: string, eventCount: number): { record: CaseRecord; ev
   };
   const respondents = ['r1', 'r2', 'r3', 'r4'].map((r) => `${caseId}_${r}`);
   const reliefs = ['rel0', 'rel1', 'rel2', 'rel3', 'rel4', 'rel5'].map((r) => `${caseId}_${r}`);
-  const events: CaseEvent[] = [];
-  const add = (type: EventType, fields: Partial<CaseEvent> = {}, payload?: EventPayload): string => {
-    const id = `${caseId}_ev${events.length}`;
-    const event: CaseEvent = {
-      id,
-      caseId,
-      type,
-      recordedAt: new Date(BASE + events.length * 3_600_000).toISOString(),
-      actorIds: [],
-      targetIds: [],
-      relatedReliefIds: [],
-      relatedDirectiveIds: [],
-      supersedesEventIds: [],
-      dependsOnEventIds: [],
-      status: events.length % 37 === 36 ? 'voided' : 'active',
-      ...fields,
-    };
-    if (payload) event.payload = payload;
-    events.push(event);
-    return id;
-  };
+  const { events, add } = eventLog(caseId, BASE, (n) => (n % 37 === 36 ? 'voided' : 'active'));
   add('PETITION_FILED', {}, {
     initialSetup: {
       petitioners: [{ id: `${caseId}_p0`, label: 'העותר' }],

@@ -3,7 +3,7 @@
 import type { ReactNode } from 'react';
 import { Link } from 'react-router';
 
-export function ChevronRightIcon({ className = 'size-3.5' }: { className?: string }) {
+function Chevron({ path, className }: { path: string; className: string }) {
   return (
     <svg
       viewBox="0 0 24 24"
@@ -15,26 +15,17 @@ export function ChevronRightIcon({ className = 'size-3.5' }: { className?: strin
       strokeLinejoin="round"
       aria-hidden="true"
     >
-      <path d="M9 6l6 6-6 6" />
+      <path d={path} />
     </svg>
   );
 }
 
+export function ChevronRightIcon({ className = 'size-3.5' }: { className?: string }) {
+  return <Chevron path="M9 6l6 6-6 6" className={className} />;
+}
+
 export function ChevronLeftIcon({ className = 'size-3.5' }: { className?: string }) {
-  return (
-    <svg
-      viewBox="0 0 24 24"
-      className={className}
-      fill="none"
-      stroke="currentColor"
-      strokeWidth={1.75}
-      strokeLinecap="round"
-      strokeLinejoin="round"
-      aria-hidden="true"
-    >
-      <path d="M15 6l-6 6 6 6" />
-    </svg>
-  );
+  return <Chevron path="M15 6l-6 6 6 6" className={className} />;
 }
 
 const BACK_CLASSES =

@@ -76,20 +76,4 @@ export function makeBrowserCaseRepository(db: () => VelmoraDb = browserDb): Case
 
 export const browserCaseRepository: CaseRepository = makeBrowserCaseRepository();
 
-export const {
-  listCases,
-  getCase,
-  createCase,
-  updateCase,
-  getEventsForCase,
-  addEvent,
-  updateEvent,
-  voidEvent,
-  deleteEvent,
-  deleteCase,
-  deleteAllData,
-  importCaseBundle,
-  replaceAllData,
-} = browserCaseRepository;
-
 export type { CaseEvent, CaseRecord };

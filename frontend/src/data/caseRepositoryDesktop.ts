@@ -31,19 +31,3 @@ export const desktopCaseRepository: CaseRepository = {
   importCaseBundle: (caseRecord, events) => change('import_case_bundle', { caseRecord, events }),
   replaceAllData: (cases, events) => change('replace_all_data', { cases, events }),
 };
-
-export const {
-  listCases,
-  getCase,
-  createCase,
-  updateCase,
-  getEventsForCase,
-  addEvent,
-  updateEvent,
-  voidEvent,
-  deleteEvent,
-  deleteCase,
-  deleteAllData,
-  importCaseBundle,
-  replaceAllData,
-} = desktopCaseRepository;

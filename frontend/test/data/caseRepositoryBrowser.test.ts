@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { VelmoraDb } from '../../src/data/browserDb';
 import { makeBrowserCaseRepository } from '../../src/data/caseRepositoryBrowser';
 import type { CaseRepository } from '../../src/data/caseRepositoryTypes';
-import { caseEvent, caseRecord } from './records';
+import { caseEvent, caseRecord } from '../fixtures/cases';
 
 let db: VelmoraDb;
 let repo: CaseRepository;

@@ -3,7 +3,7 @@ import { desktopCaseRepository as repo, COMMAND_TIMEOUT_MS } from '../../src/dat
 import * as documentsApi from '../../src/data/documentsApi';
 import { onDataChanged } from '../../src/data/dataChangeBus';
 import { installFakeBridge, removeFakeBridge, type BridgeHandler } from './fakeBridge';
-import { caseEvent, caseRecord } from './records';
+import { caseEvent, caseRecord } from '../fixtures/cases';
 import type { NewDocumentInput } from '../../src/data/documentRecords';
 
 let listener: ReturnType<typeof vi.fn<() => void>>;

@@ -8,16 +8,7 @@ import {
 import { isAppError } from '../../src/data/hostRuntime';
 import { onDataChanged } from '../../src/data/dataChangeBus';
 import { installFakeBridge, removeFakeBridge } from './fakeBridge';
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
+import { deferred } from '../fixtures/cases';
 
 let debug: ReturnType<typeof vi.spyOn>;
 

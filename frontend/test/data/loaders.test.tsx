@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, renderHook, waitFor, cleanup } from '@testing-library/react';
 import type { CaseEvent, CaseRecord } from '../../src/domain/types';
-import { caseEvent, caseRecord } from './records';
+import { caseEvent, caseRecord, deferred } from '../fixtures/cases';
 
 const repository = vi.hoisted(() => ({
   getCase: vi.fn<(id: string) => Promise<CaseRecord | undefined>>(),
@@ -22,16 +22,6 @@ const { useCasesListDesktop } = await import('../../src/data/useCasesList');
 const { useCaseDocuments } = await import('../../src/data/useCaseDocuments');
 const { notifyDataChanged } = await import('../../src/data/dataChangeBus');
 const { CommandTimeoutError } = await import('../../src/data/invokeCommand');
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 beforeEach(() => {
   vi.resetAllMocks();

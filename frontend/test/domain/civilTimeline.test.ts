@@ -23,6 +23,7 @@ import {
 import { COURT_RECESS_CALENDAR } from '../../src/domain/courtCalendar';
 import { deriveCaseState } from '../../src/domain/deriveCaseState';
 import type { CaseEvent, CaseRecord, CaseState, Directive, TimelineStage } from '../../src/domain/types';
+import { caseEvent, caseState, deepFreeze } from '../fixtures/cases';
 
 // The timeline never reads the clock; a fixed one (the night the clocks go forward in Israel)
 // makes sure of it.
@@ -33,14 +34,6 @@ beforeAll(() => {
 afterAll(() => {
   vi.useRealTimers();
 });
-
-function deepFreeze<T>(value: T): T {
-  if (value !== null && typeof value === 'object' && !Object.isFrozen(value)) {
-    Object.freeze(value);
-    for (const inner of Object.values(value as Record<string, unknown>)) deepFreeze(inner);
-  }
-  return value;
-}
 
 function build(anchors: CivilTimelineAnchors, overrides?: CivilTimelineOverrides): CivilTimelineItem[] {
   deepFreeze(anchors);
@@ -519,20 +512,16 @@ function caseWith(stages: TimelineStage[]): CaseRecord {
 }
 
 function stateOf(record: CaseRecord, directives: Directive[] = []): CaseState {
-  return deepFreeze({
-    case: record,
-    petitioners: [{ id: 'p0', caseId: record.id, label: 'התובעת' }],
-    respondents: [
-      { id: 'r0', caseId: record.id, label: 'נתבע 1', status: 'not_yet_required' },
-      { id: 'r1', caseId: record.id, label: 'נתבע 2', status: 'not_yet_required' },
-    ],
-    reliefs: [],
-    directives,
-    interimMeasures: [],
-    warnings: [],
-    isConcluded: false,
-    civilTimelineStageOverrides: {},
-  });
+  return deepFreeze(
+    caseState(record, {
+      petitioners: [{ id: 'p0', caseId: record.id, label: 'התובעת' }],
+      respondents: [
+        { id: 'r0', caseId: record.id, label: 'נתבע 1', status: 'not_yet_required' },
+        { id: 'r1', caseId: record.id, label: 'נתבע 2', status: 'not_yet_required' },
+      ],
+      directives,
+    }),
+  );
 }
 
 function custom(id: string, fields: Partial<TimelineStage> = {}): TimelineStage {
@@ -865,20 +854,7 @@ describe('civilDateImpact', () => {
 // Anchors taken from the case
 
 function event(id: string, fields: Partial<CaseEvent>): CaseEvent {
-  return {
-    id,
-    caseId: 'case_1',
-    type: 'STATEMENT_OF_RESPONSE_FILED',
-    recordedAt: '2026-09-01T09:00:00.000Z',
-    actorIds: [],
-    targetIds: [],
-    relatedReliefIds: [],
-    relatedDirectiveIds: [],
-    supersedesEventIds: [],
-    dependsOnEventIds: [],
-    status: 'active',
-    ...fields,
-  };
+  return caseEvent(id, 'case_1', { type: 'STATEMENT_OF_RESPONSE_FILED', recordedAt: '2026-09-01T09:00:00.000Z', ...fields });
 }
 
 function defenseDirective(fields: Partial<Directive> = {}): Directive {

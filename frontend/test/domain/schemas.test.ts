@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { caseEventSchema, caseRecordSchema } from '../../src/domain/schemas';
 import type { CaseEvent, CaseRecord } from '../../src/domain/types';
-import { deepFreeze } from './fixtures/caseHistory';
+import { caseEvent, deepFreeze } from '../fixtures/cases';
 
 const CASE: CaseRecord = {
   id: 'case_1',
@@ -33,19 +33,11 @@ const CASE: CaseRecord = {
   ],
 };
 
-const EVENT: CaseEvent = {
-  id: 'ev_1',
-  caseId: 'case_1',
+const EVENT: CaseEvent = caseEvent('ev_1', 'case_1', {
   type: 'PETITION_FILED',
   occurredAt: '2026-01-01',
   recordedAt: '2026-01-04T08:00:00.000Z',
   actorIds: ['p1'],
-  targetIds: [],
-  relatedReliefIds: [],
-  relatedDirectiveIds: [],
-  supersedesEventIds: [],
-  dependsOnEventIds: [],
-  status: 'active',
   note: 'הערה',
   payload: {
     initialSetup: {
@@ -77,7 +69,7 @@ const EVENT: CaseEvent = {
     civilTimelineRecessTreatment: 'recess_excluded',
     civilTimelineRecessReason: 'החלטה',
   },
-};
+});
 
 type Json = Record<string, unknown>;
 

@@ -5,7 +5,7 @@ import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/re
 import { MemoryRouter } from 'react-router';
 import type { CaseSummary } from '../../src/domain/caseSummary';
 import { summarizeCase } from '../../src/domain/caseSummary';
-import { caseEvent, caseRecord } from '../data/records';
+import { caseEvent, caseRecord } from '../fixtures/cases';
 
 const list = vi.hoisted(() => ({ rows: [] as CaseSummary[] }));
 vi.mock('../../src/data/useCasesList', () => ({ useCasesList: () => ({ cases: list.rows }) }));

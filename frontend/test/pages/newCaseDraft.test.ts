@@ -14,6 +14,7 @@ import {
   summaryText,
   type NewCaseForm,
 } from '../../src/pages/newCaseDraft';
+import { caseEvent } from '../fixtures/cases';
 
 function idMaker() {
   let n = 0;
@@ -32,30 +33,23 @@ describe('new-case form', () => {
       procedureType: 'civil_claim',
       createdAt: NOW,
     });
-    expect(built.firstEvent).toEqual({
-      id: 'ev_1',
-      caseId: 'case_x',
-      type: 'PETITION_FILED',
-      recordedAt: NOW,
-      actorIds: [],
-      targetIds: [],
-      relatedReliefIds: [],
-      relatedDirectiveIds: [],
-      supersedesEventIds: [],
-      dependsOnEventIds: [],
-      status: 'active',
-      payload: {
-        initialSetup: {
-          petitioners: [{ id: 'case_x_p0', label: 'התובע' }],
-          respondents: [
-            { id: 'case_x_r0', label: 'נתבע 1' },
-            { id: 'case_x_r1', label: 'נתבע 2' },
-          ],
-          reliefs: [{ id: 'case_x_rel0', label: "סעד א'", alsoInterimRelief: false, initialStatus: 'live' }],
-          interimReliefRequested: false,
+    expect(built.firstEvent).toEqual(
+      caseEvent('ev_1', 'case_x', {
+        type: 'PETITION_FILED',
+        recordedAt: NOW,
+        payload: {
+          initialSetup: {
+            petitioners: [{ id: 'case_x_p0', label: 'התובע' }],
+            respondents: [
+              { id: 'case_x_r0', label: 'נתבע 1' },
+              { id: 'case_x_r1', label: 'נתבע 2' },
+            ],
+            reliefs: [{ id: 'case_x_rel0', label: "סעד א'", alsoInterimRelief: false, initialStatus: 'live' }],
+            interimReliefRequested: false,
+          },
         },
-      },
-    });
+      }),
+    );
     expect(built.responseOrdered).toBe(false);
     expect(built.orderedRespondentIds).toEqual([]);
     expect(caseRecordSchema.safeParse(built.caseRecord).success).toBe(true);
