@@ -2,23 +2,12 @@
 
 #include <optional>
 
+#include "storage/document_records.h"
+
 namespace orvalin::app {
 
 using nlohmann::json;
-
-std::string describe_json(const json& value) {
-    switch (value.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-        case json::value_t::number_float: return "floating point `" + value.dump() + "`";
-        case json::value_t::string: return "string " + value.dump(-1, ' ', false, json::error_handler_t::replace);
-        case json::value_t::array: return "sequence";
-        case json::value_t::object: return "map";
-        default: return "unexpected value";
-    }
-}
+using storage::describe_json;
 
 std::string CommandArguments::missing_key(std::string_view command, std::string_view key) {
     return "command " + std::string(command) + " missing required key " + std::string(key);

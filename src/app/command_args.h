@@ -42,9 +42,6 @@ using Rejection = std::string;
 template <class T>
 using Extracted = std::expected<T, Rejection>;
 
-// How a JSON value is described in a reader's failure ("integer `5`", "string \"x\"", "null", ...).
-std::string describe_json(const nlohmann::json& value);
-
 class CommandArguments {
 public:
     // Reads the request body. Fails (with a rejection) only when the body is not a JSON object.

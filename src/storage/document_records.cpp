@@ -1,6 +1,7 @@
 #include "storage/document_records.h"
 
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -11,35 +12,8 @@ namespace {
 using nlohmann::json;
 using Check = std::expected<void, std::string>;
 
-// How a JSON value is named in a failure description.
-std::string describe(const json& v) {
-    switch (v.type()) {
-        case json::value_t::null:
-            return "null";
-        case json::value_t::boolean:
-            return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned:
-            return "integer `" + v.dump() + "`";
-        case json::value_t::number_float:
-            return "floating point `" + v.dump() + "`";
-        case json::value_t::string:
-            // A text that is not UTF-8 is described with replacement characters: a reader never throws.
-            return "string " + v.dump(-1, ' ', false, json::error_handler_t::replace);
-        case json::value_t::array:
-            return "sequence";
-        case json::value_t::object:
-            return "map";
-        case json::value_t::binary:
-            return "byte array";
-        case json::value_t::discarded:
-            break;
-    }
-    return "value";
-}
-
 std::unexpected<std::string> invalid_type(const json& found, std::string_view expected) {
-    return std::unexpected("invalid type: " + describe(found) + ", expected " + std::string(expected));
+    return std::unexpected("invalid type: " + describe_json(found) + ", expected " + std::string(expected));
 }
 
 Check read_text(const json& v, std::string& out) {
@@ -53,8 +27,9 @@ Check read_optional_text(const json& v, std::optional<std::string>& out) {
         out.reset();
         return {};
     }
-    if (!v.is_string()) return invalid_type(v, "a string");
-    out = v.get<std::string>();
+    std::string text;
+    if (auto ok = read_text(v, text); !ok) return ok;
+    out = std::move(text);
     return {};
 }
 
@@ -164,9 +139,11 @@ Field<T> text_list(std::string_view key, std::vector<std::string> T::*member) {
     return {key, true, [member](const json& v, T& r) { return read_text_list(v, r.*member); }};
 }
 
-const std::vector<Field<DocumentRecord>>& document_record_fields() {
-    using R = DocumentRecord;
-    static const std::vector<Field<R>> fields = {
+// The fields a stored document and a document being created both begin with, in this order,
+// followed by the record's own fields.
+template <class R>
+std::vector<Field<R>> document_fields_followed_by(std::initializer_list<Field<R>> own) {
+    std::vector<Field<R>> fields = {
         text<R>("id", &R::id),
         text<R>("caseId", &R::case_id),
         text<R>("originalFilename", &R::original_filename),
@@ -175,13 +152,21 @@ const std::vector<Field<DocumentRecord>>& document_record_fields() {
         optional_text<R>("documentDate", &R::document_date),
         optional_text<R>("description", &R::description),
         text_list<R>("tags", &R::tags),
+    };
+    fields.insert(fields.end(), own);
+    return fields;
+}
+
+const std::vector<Field<DocumentRecord>>& document_record_fields() {
+    using R = DocumentRecord;
+    static const std::vector<Field<R>> fields = document_fields_followed_by<R>({
         text<R>("mimeType", &R::mime_type),
         {"sizeBytes", true, [](const json& v, R& r) { return read_i64(v, r.size_bytes); }},
         text<R>("checksumSha256", &R::checksum_sha256),
         optional_text<R>("searchText", &R::search_text),
         text<R>("createdAt", &R::created_at),
         text<R>("updatedAt", &R::updated_at),
-    };
+    });
     return fields;
 }
 
@@ -197,15 +182,7 @@ const std::vector<Field<NewDocumentAssociationInput>>& new_association_fields() 
 
 const std::vector<Field<NewDocumentInput>>& new_document_input_fields() {
     using R = NewDocumentInput;
-    static const std::vector<Field<R>> fields = {
-        text<R>("id", &R::id),
-        text<R>("caseId", &R::case_id),
-        text<R>("originalFilename", &R::original_filename),
-        text<R>("title", &R::title),
-        text<R>("docType", &R::doc_type),
-        optional_text<R>("documentDate", &R::document_date),
-        optional_text<R>("description", &R::description),
-        text_list<R>("tags", &R::tags),
+    static const std::vector<Field<R>> fields = document_fields_followed_by<R>({
         text<R>("createdAt", &R::created_at),
         {"associations", true,
          [](const json& v, R& r) -> Check {
@@ -214,7 +191,7 @@ const std::vector<Field<NewDocumentInput>>& new_document_input_fields() {
              r.associations = std::move(*list);
              return {};
          }},
-    };
+    });
     return fields;
 }
 
@@ -230,6 +207,32 @@ const std::vector<Field<DocumentAssociation>>& document_association_fields() {
 }
 
 }  // namespace
+
+std::string describe_json(const json& v) {
+    switch (v.type()) {
+        case json::value_t::null:
+            return "null";
+        case json::value_t::boolean:
+            return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
+        case json::value_t::number_integer:
+        case json::value_t::number_unsigned:
+            return "integer `" + v.dump() + "`";
+        case json::value_t::number_float:
+            return "floating point `" + v.dump() + "`";
+        case json::value_t::string:
+            // A text that is not UTF-8 is described with replacement characters: a reader never throws.
+            return "string " + v.dump(-1, ' ', false, json::error_handler_t::replace);
+        case json::value_t::array:
+            return "sequence";
+        case json::value_t::object:
+            return "map";
+        case json::value_t::binary:
+            return "byte array";
+        case json::value_t::discarded:
+            break;
+    }
+    return "value";
+}
 
 ReadOutcome<DocumentRecord> read_document_record(const json& value) {
     return read_record(value, "struct DocumentRecord", document_record_fields());

@@ -96,6 +96,10 @@ using DocumentAssociationGroup = std::pair<std::string, std::vector<DocumentAsso
 template <class T>
 using ReadOutcome = std::expected<T, std::string>;
 
+// How a JSON value is named in a reader's failure description ("integer `5`", "string \"x\"", "null",
+// ...). A text that is not UTF-8 is shown with replacement characters; describing never throws.
+std::string describe_json(const nlohmann::json& value);
+
 // Each reader accepts a JSON object (keys in any order, unknown keys ignored, a missing or null
 // optional field read as absent) or a JSON array of every field value in field order.
 ReadOutcome<DocumentRecord> read_document_record(const nlohmann::json& value);

@@ -1,8 +1,14 @@
-// A POSIX file descriptor that closes itself, and the errno of the last failed call as an error code.
+// A POSIX file descriptor that closes itself, the errno of the last failed call as an error code, and
+// the read of a descriptor's content.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
 #include <system_error>
+#include <vector>
 
 #include <unistd.h>
 
@@ -31,5 +37,29 @@ public:
 private:
     int fd_;
 };
+
+// Reads from the descriptor until the end of the file, or until `limit` bytes are read. The buffer
+// starts at one byte more than `expected_size`, so that the end of a file of that size is seen
+// without growing it; a file that turns out longer is read on.
+inline std::expected<std::vector<std::uint8_t>, std::error_code> read_at_most(int fd, std::size_t expected_size,
+                                                                              std::size_t limit) {
+    std::vector<std::uint8_t> bytes(std::min(expected_size + 1, limit));
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (bytes.size() >= limit) break;
+            bytes.resize(std::min(limit, std::max<std::size_t>(bytes.size() * 2, 4096)));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(last_error());
+        }
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    bytes.resize(filled);
+    return bytes;
+}
 
 }  // namespace orvalin::storage

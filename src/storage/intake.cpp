@@ -47,29 +47,6 @@ std::optional<std::string> last_component(const fs::path& path) {
     return last;
 }
 
-// Reads at most `limit` bytes from the descriptor; stops at the end of the file.
-std::expected<std::vector<std::uint8_t>, std::error_code> read_at_most(int fd, std::size_t expected_size,
-                                                                       std::size_t limit) {
-    // One byte more than expected, so that the end of the file is seen without growing the buffer.
-    std::vector<std::uint8_t> bytes(std::min(expected_size + 1, limit));
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (bytes.size() >= limit) break;
-            bytes.resize(std::min(limit, std::max<std::size_t>(bytes.size() * 2, 4096)));
-        }
-        const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(last_error());
-        }
-        if (n == 0) break;
-        filled += static_cast<std::size_t>(n);
-    }
-    bytes.resize(filled);
-    return bytes;
-}
-
 }  // namespace
 
 AppError document_too_large_error() {

@@ -3,6 +3,7 @@
 #include "storage/file_descriptor.h"
 
 #include <cerrno>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,20 +47,8 @@ public:
         if (::fstat(fd.get(), &st) != 0) return std::unexpected(last_error());
         if (S_ISDIR(st.st_mode)) return std::unexpected(std::make_error_code(std::errc::is_a_directory));
         // Read straight into a buffer of the file's size; keep going if the file turns out longer.
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 1);
-        std::size_t filled = 0;
-        for (;;) {
-            if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
-            const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return std::unexpected(last_error());
-            }
-            if (n == 0) break;
-            filled += static_cast<std::size_t>(n);
-        }
-        bytes.resize(filled);
-        return bytes;
+        return read_at_most(fd.get(), static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0),
+                            std::numeric_limits<std::size_t>::max());
     }
 
     std::error_code write_file(const fs::path& file, std::span<const std::uint8_t> bytes) override {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "app/startup.h"
 #include "storage/key_store_memory.h"
 #include "storage/vault.h"
+#include "support/test_files.h"
 
 namespace orvalin::app {
 namespace {
@@ -27,13 +27,9 @@ using Kind = CommandAnswer::Kind;
 class Commands : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("orvalin-commands-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
         app_.state().manage(std::make_shared<AppState>(open_storage(dir_ / "data", store_)));
         ASSERT_NE(app_.state().try_get<AppState>()->ready(), nullptr);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     CommandAnswer call(const std::string& name, const json& args) {
         testing::Captured captured;
@@ -52,14 +48,7 @@ protected:
         return answer.kind == Kind::Error ? json::parse(answer.text) : json();
     }
 
-    static std::vector<std::uint8_t> pdf(std::size_t size = 64) {
-        std::vector<std::uint8_t> bytes(size, 'x');
-        const std::string head = "%PDF-1.7\n";
-        const std::string tail = "\n%%EOF\n";
-        std::copy(head.begin(), head.end(), bytes.begin());
-        std::copy(tail.begin(), tail.end(), bytes.end() - static_cast<std::ptrdiff_t>(tail.size()));
-        return bytes;
-    }
+    static std::vector<std::uint8_t> pdf(std::size_t size = 64) { return testing::pdf_bytes(size, 1); }
 
     static json input(const std::string& id) {
         return {{"id", id},       {"caseId", "case_1"},   {"originalFilename", id + ".pdf"},
@@ -70,8 +59,7 @@ protected:
     fs::path write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         fs::create_directories(dir_ / "files");
         const fs::path path = dir_ / "files" / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                     static_cast<std::streamsize>(bytes.size()));
+        testing::write_file_bytes(path, bytes);
         return path;
     }
 
@@ -80,7 +68,8 @@ protected:
                                 {"firstEvent", {{"id", "e1"}, {"caseId", "case_1"}, {"recordedAt", "2026-01-01"}}}}));
     }
 
-    fs::path dir_;
+    testing::TempFolder folder_{"orvalin-commands"};
+    fs::path dir_ = folder_.path();
     storage::MemoryKeyStore store_;
     testing::FakeApp app_;
 };

@@ -14,6 +14,8 @@
 #include "storage/key_store_memory.h"
 #include "storage/reconcile.h"
 #include "storage/vault.h"
+#include "storage/test_database.h"
+#include "support/test_files.h"
 
 namespace orvalin::app {
 namespace {
@@ -25,15 +27,10 @@ using storage::MemoryKeyStore;
 class StartUp : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("orvalin-startup-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
         previous_ = set_log_sink([this](const LogRecord& record) { records_.push_back(record); });
     }
     void TearDown() override {
         set_log_sink(std::move(previous_));
-        fs::remove_all(dir_);
     }
 
     bool logged(LogLevel level, const std::string& text) const {
@@ -43,28 +40,14 @@ protected:
         return false;
     }
 
-    static std::vector<std::uint8_t> pdf(const std::string& body) {
-        std::string text = "%PDF-1.4\n" + body + "\n%%EOF\n";
-        return {text.begin(), text.end()};
-    }
-
-    static storage::NewDocumentInput input(const std::string& id, const std::string& case_id) {
-        storage::NewDocumentInput in;
-        in.id = id;
-        in.case_id = case_id;
-        in.original_filename = id + ".pdf";
-        in.title = id;
-        in.doc_type = "other";
-        in.created_at = "2026-01-01T00:00:00.000Z";
-        return in;
-    }
-
     static void write_file(const fs::path& path, const std::string& text) {
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << text;
     }
 
-    fs::path dir_;
+    // The application's data folder, not yet made.
+    testing::TempFolder folder_{"orvalin-startup"};
+    fs::path dir_ = folder_.path() / "data";
     std::vector<LogRecord> records_;
     LogSink previous_;
     MemoryKeyStore store_;
@@ -131,7 +114,8 @@ TEST_F(StartUp, QuarantinedBackupsBecomeWarningsInListingOrder) {
         ASSERT_TRUE(ready->db->create_case({{"id", "case_b"}, {"createdAt", "2026-01-01"}},
                                            {{"id", "e1"}, {"caseId", "case_b"}, {"recordedAt", "2026-01-01"}}));
         ASSERT_TRUE(storage::store_new_document(*ready->db, ready->vault_dir, ready->master_key.bytes(),
-                                                input("doc_b", "case_b"), pdf("b")));
+                                                storage::testing::sample_input("doc_b", "case_b"),
+                                                testing::pdf_bytes(64, 1)));
     }
     // Leftovers of an interrupted restore that match nothing: one for a stored document, one for an
     // identifier the database does not know.

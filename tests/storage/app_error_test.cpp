@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "support/test_files.h"
+
 namespace {
 
 using orvalin::storage::AppError;
@@ -17,6 +19,7 @@ using orvalin::storage::from_sqlite_error;
 using orvalin::storage::kind_name;
 using orvalin::storage::required_string_field;
 using nlohmann::json;
+using orvalin::testing::TempFolder;
 
 constexpr const char* kDecryptFailed = "פענוח מסד הנתונים נכשל - ייתכן שמפתח ההצפנה שגוי או שהקובץ פגום.";
 
@@ -75,23 +78,8 @@ TEST(FromSqliteError, MapsNotADatabaseAnywhereToDecryptionFailed) {
     EXPECT_EQ(other.message(), "UNIQUE constraint failed: cases.id");
 }
 
-class TempDir {
-public:
-    TempDir() {
-        path_ = std::filesystem::temp_directory_path() /
-                ("orvalin-app-error-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 TEST(FromSqliteError, RealEngineErrors) {
-    TempDir dir;
+    TempFolder dir;
     // A file that is not a database of ours: the engine says so at the first read.
     const auto junk = dir.path() / "junk.db";
     std::ofstream(junk) << std::string(8192, 'x');

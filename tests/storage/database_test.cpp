@@ -14,30 +14,15 @@
 #include <vector>
 
 #include "storage/key_store_memory.h"
+#include "support/test_files.h"
 
 namespace {
 
 using namespace orvalin::storage;
+using orvalin::testing::TempFolder;
 namespace fs = std::filesystem;
 
 const std::string kDecryptFailed = "פענוח מסד הנתונים נכשל - ייתכן שמפתח ההצפנה שגוי או שהקובץ פגום.";
-
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("orvalin-db-test-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 MasterKey key_from(std::uint8_t seed) {
     std::array<std::uint8_t, MasterKey::kSize> bytes{};
@@ -135,7 +120,7 @@ const std::string kDocumentColumns =
     "created_at|TEXT|1|NULL|0\nupdated_at|TEXT|1|NULL|0\nsearch_text|TEXT|0|NULL|0";
 
 TEST(Database, FirstStartCreatesDirectoryKeyAndVersion3File) {
-    TempDir dir;
+    TempFolder dir;
     const fs::path data = dir.path() / "Roaming" / "local.orvalin.desktop";
     MemoryKeyStore store;
     auto db = Database::open(data, store);
@@ -165,7 +150,7 @@ TEST(Database, FirstStartCreatesDirectoryKeyAndVersion3File) {
 }
 
 TEST(Database, LaterStartReadsTheSameKeyAndData) {
-    TempDir dir;
+    TempFolder dir;
     MemoryKeyStore store;
     {
         auto db = Database::open(dir.path(), store);
@@ -180,7 +165,7 @@ TEST(Database, LaterStartReadsTheSameKeyAndData) {
 }
 
 TEST(Database, FileWithoutKeyIsRefusedAndLeftAlone) {
-    TempDir dir;
+    TempFolder dir;
     {
         MemoryKeyStore store;
         ASSERT_TRUE(Database::open(dir.path(), store).has_value());
@@ -195,7 +180,7 @@ TEST(Database, FileWithoutKeyIsRefusedAndLeftAlone) {
 }
 
 TEST(Database, KeyStoreErrorsPassUnchanged) {
-    TempDir dir;
+    TempFolder dir;
     MemoryKeyStore store;
     store.read_failure = "Couldn't access platform secure storage: locked";
     auto db = Database::open(dir.path(), store);
@@ -205,7 +190,7 @@ TEST(Database, KeyStoreErrorsPassUnchanged) {
 }
 
 TEST(Database, DataDirectoryThatCannotBeCreatedIsAnIoError) {
-    TempDir dir;
+    TempFolder dir;
     std::ofstream(dir.path() / "plain-file") << "x";
     MemoryKeyStore store;
     auto db = Database::open(dir.path() / "plain-file" / "data", store);
@@ -217,7 +202,7 @@ TEST(Database, DataDirectoryThatCannotBeCreatedIsAnIoError) {
 }
 
 TEST(DatabaseFile, IsSqlcipher4WithRawKey) {
-    TempDir dir;
+    TempFolder dir;
     const fs::path path = dir.path() / "orvalin.db";
     const MasterKey key = key_from(1);
     {
@@ -246,7 +231,7 @@ TEST(DatabaseFile, IsSqlcipher4WithRawKey) {
 }
 
 TEST(DatabaseFile, WrongKeyOrForeignFileIsDecryptionFailedAndUnchanged) {
-    TempDir dir;
+    TempFolder dir;
     const fs::path path = dir.path() / "orvalin.db";
     ASSERT_TRUE(Database::open_with_key(path, key_from(1)).has_value());
 
@@ -297,7 +282,7 @@ TEST(DatabaseFile, WithoutWalTheOpenGoesOnAndSaysSo) {
 // Files left at each earlier version by the program's earlier builds all end at version 3, with the
 // same schema as a new file and their rows intact.
 TEST(Migrations, EveryEarlierVersionReachesVersion3) {
-    TempDir dir;
+    TempFolder dir;
     const MasterKey key = key_from(4);
     std::string fresh_schema;
     {
@@ -336,7 +321,7 @@ TEST(Migrations, EveryEarlierVersionReachesVersion3) {
 }
 
 TEST(Migrations, VersionThreeOrHigherIsLeftAsItIs) {
-    TempDir dir;
+    TempFolder dir;
     const MasterKey key = key_from(5);
     for (int version : {3, 7}) {
         const fs::path path = dir.path() / ("v" + std::to_string(version) + ".db");
@@ -359,7 +344,7 @@ TEST(Migrations, VersionThreeOrHigherIsLeftAsItIs) {
 }
 
 TEST(Migrations, FailingStepRollsBackAndIsRetriedAtNextOpen) {
-    TempDir dir;
+    TempFolder dir;
     const fs::path path = dir.path() / "orvalin.db";
     const MasterKey key = key_from(6);
     {
@@ -388,7 +373,7 @@ TEST(Migrations, FailingStepRollsBackAndIsRetriedAtNextOpen) {
 
 TEST(Migrations, StepsAreSeparateTransactions) {
     // A failure in step 3 keeps steps 1 and 2: the file stays at version 2 and the next open retries 3.
-    TempDir dir;
+    TempFolder dir;
     const fs::path path = dir.path() / "orvalin.db";
     const MasterKey key = key_from(7);
     {
@@ -451,7 +436,7 @@ TEST(Migrations, EachStatementOfAStepFailsAsAgreed) {
         {"failing COMMIT", false, nullptr, true, "constraint failed", 0, 1},
     };
     for (const auto& fault : faults) {
-        TempDir dir;
+        TempFolder dir;
         RawConnection raw(dir.path() / "orvalin.db", key_from(13));
         if (fault.view_blocks_step2) {
             ASSERT_EQ(raw.exec("CREATE VIEW documents AS SELECT 1 AS id, 1 AS case_id, 1 AS checksum_sha256"),
@@ -481,7 +466,7 @@ TEST(Migrations, EachStatementOfAStepFailsAsAgreed) {
 }
 
 TEST(DatabaseFile, FileThatCannotBeOpenedIsADatabaseErrorWithTheEngineText) {
-    TempDir dir;
+    TempFolder dir;
     // A directory stands where the file should be.
     fs::create_directories(dir.path() / "orvalin.db");
     auto db = Database::open_with_key(dir.path() / "orvalin.db", key_from(14));
@@ -491,7 +476,7 @@ TEST(DatabaseFile, FileThatCannotBeOpenedIsADatabaseErrorWithTheEngineText) {
 }
 
 TEST(DatabaseConnection, DeletingADocumentDeletesItsAssociations) {
-    TempDir dir;
+    TempFolder dir;
     auto db = Database::open_with_key(dir.path() / "orvalin.db", key_from(8));
     ASSERT_TRUE(db.has_value());
     auto conn = db->lock();
@@ -506,7 +491,7 @@ TEST(DatabaseConnection, DeletingADocumentDeletesItsAssociations) {
 }
 
 TEST(DatabaseTransaction, CommitsOnSuccessAndRollsBackOnError) {
-    TempDir dir;
+    TempFolder dir;
     auto db = Database::open_with_key(dir.path() / "orvalin.db", key_from(9));
     ASSERT_TRUE(db.has_value());
 
@@ -540,7 +525,7 @@ TEST(DatabaseTransaction, CommitsOnSuccessAndRollsBackOnError) {
 }
 
 TEST(DatabaseTransaction, FailedCommitRollsBack) {
-    TempDir dir;
+    TempFolder dir;
     auto db = Database::open_with_key(dir.path() / "orvalin.db", key_from(10));
     ASSERT_TRUE(db.has_value());
     auto conn = db->lock();
@@ -561,7 +546,7 @@ TEST(DatabaseTransaction, FailedCommitRollsBack) {
 }
 
 TEST(DatabaseLock, SerialisesOperationsFromSeveralThreads) {
-    TempDir dir;
+    TempFolder dir;
     auto db = Database::open_with_key(dir.path() / "orvalin.db", key_from(11));
     ASSERT_TRUE(db.has_value());
     std::vector<std::thread> threads;
@@ -584,7 +569,7 @@ TEST(DatabaseLock, SerialisesOperationsFromSeveralThreads) {
 }
 
 TEST(DatabaseLockDeathTest, AnOperationThatEndsAbnormallyBreaksTheLock) {
-    TempDir dir;
+    TempFolder dir;
     auto db = Database::open_with_key(dir.path() / "orvalin.db", key_from(12));
     ASSERT_TRUE(db.has_value());
     try {

@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -21,29 +19,6 @@ namespace orvalin::storage::testing {
 using Bytes = std::vector<std::uint8_t>;
 
 inline Bytes to_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
-
-// A document that passes the PDF checks: signature, `size` bytes in all, "%%EOF" at the end,
-// filler from the seed in between.
-inline Bytes pdf_bytes(std::size_t size, unsigned seed) {
-    Bytes out(size, ' ');
-    std::mt19937 gen(seed);
-    for (auto& b : out) b = static_cast<std::uint8_t>('a' + gen() % 26);
-    const std::string head = "%PDF-1.7\n";
-    const std::string tail = "\n%%EOF";
-    std::copy(head.begin(), head.end(), out.begin());
-    std::copy(tail.begin(), tail.end(), out.end() - static_cast<std::ptrdiff_t>(tail.size()));
-    return out;
-}
-
-inline Bytes read_file_bytes(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void write_file_bytes(const std::filesystem::path& p, std::span<const std::uint8_t> bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // Every entry of a directory by name with its exact bytes (a subdirectory with none); a missing
 // directory is empty.

@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 using testing::Bytes;
 using testing::FailingVaultFileOps;
 using testing::pdf_bytes;
+using testing::sample_input;
 using testing::to_bytes;
 
 const std::string kTooLarge = "הקובץ גדול מהמותר. הגודל המרבי הוא 50 מ״ב.";
@@ -37,20 +38,6 @@ void make_sparse_pdf(const fs::path& path, std::uint64_t size) {
     std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
     out.seekp(static_cast<std::streamoff>(size - 5));
     out << "%%EOF";
-}
-
-NewDocumentInput sample_input(const std::string& id) {
-    NewDocumentInput input;
-    input.id = id;
-    input.case_id = "case_1";
-    input.original_filename = "החלטה.pdf";
-    input.title = "החלטת ביניים";
-    input.doc_type = "court_decision";
-    input.document_date = "2026-03-04";
-    input.tags = {"דחוף", "בקשה"};
-    input.created_at = "2026-03-05T08:09:10.000Z";
-    input.associations = {{"assoc_1_" + id, "event", "event_9"}, {"assoc_2_" + id, "party", "party_2"}};
-    return input;
 }
 
 // ---- The PDF checks -------------------------------------------------------------------------
@@ -319,37 +306,13 @@ TEST_F(IntakeTest, AnInsertThatFailsAfterItsCommitKeepsTheStoredDocumentsFile) {
     EXPECT_EQ(vault_content("doc_1"), content);
 }
 
-// Refuses every read of the documents table.
-int refuse_document_reads(void*, int action, const char* table, const char*, const char*, const char*) {
-    return action == SQLITE_READ && table != nullptr && std::string_view(table) == "documents" ? SQLITE_DENY
-                                                                                                 : SQLITE_OK;
-}
-
 // A failed insert after which the database cannot be read: whether the record is in is unknown, so
 // the file stays, and the next start keeps it with its record or removes it as unclaimed.
 TEST_F(IntakeTest, AFailedInsertThatCannotBeCheckedLeavesTheFileToTheNextStart) {
     for (const bool committed : {true, false}) {
         const std::string id = committed ? "written" : "rolled_back";
         const Bytes content = pdf_bytes(800, committed ? 1 : 2);
-        db().with_connection([&](sqlite3* conn) {
-            if (committed) {
-                sqlite3_wal_hook(
-                    conn,
-                    [](void*, sqlite3* c, const char*, int) {
-                        sqlite3_set_authorizer(c, refuse_document_reads, nullptr);
-                        return SQLITE_IOERR;
-                    },
-                    nullptr);
-            } else {
-                sqlite3_commit_hook(
-                    conn,
-                    [](void* c) {
-                        sqlite3_set_authorizer(static_cast<sqlite3*>(c), refuse_document_reads, nullptr);
-                        return 1;
-                    },
-                    conn);
-            }
-        });
+        testing::fail_commit_then_refuse_document_reads(db(), committed);
         ASSERT_FALSE(store_new_document(db(), vault_dir(), key(), sample_input(id), content).has_value()) << id;
         EXPECT_EQ(vault_content(id), content) << id;
         db().with_connection([](sqlite3* conn) {

@@ -306,14 +306,13 @@ TEST_F(ReconcileTest, FilesRememberedBeforeANewDatabaseSurviveAStartThatStoppedE
 }
 
 TEST(DatabaseFileExists, AsksForTheDatabaseFileOnly) {
-    const auto dir = fs::temp_directory_path() / ("db-exists-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    const testing::TempFolder folder("db-exists");
+    const auto dir = folder.path() / "data";
     EXPECT_FALSE(database_file_exists(dir));
     fs::create_directories(dir);
     EXPECT_FALSE(database_file_exists(dir));
     testing::write_file_bytes(dir / "orvalin.db", Bytes{});
     EXPECT_TRUE(database_file_exists(dir));
-    fs::remove_all(dir);
 }
 
 }  // namespace

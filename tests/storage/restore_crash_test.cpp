@@ -84,11 +84,8 @@ std::vector<std::string> repair(const Database& db, const Store& store, VaultFil
 
 class RestoreCrashTest : public ::testing::Test {
 protected:
-    fs::path folder(const std::string& name) {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        return fs::temp_directory_path() / ("restore-crash-" + std::to_string(::getpid()) + "-" + info->name()) / name;
-    }
-    void TearDown() override { fs::remove_all(folder("").parent_path()); }
+    fs::path folder(const std::string& name) const { return root_.path() / name; }
+    testing::TempFolder root_{"restore-crash"};
 
     void SetUp() override {
         // The old rows, the new rows and the number of file operations of a whole restore.

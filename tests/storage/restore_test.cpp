@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -27,12 +26,8 @@ using Rows = std::vector<std::vector<std::string>>;
 
 class RestoreTest : public ::testing::Test {
 protected:
-    fs::path folder(const std::string& name) {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        return fs::temp_directory_path() /
-               ("restore-" + std::to_string(::getpid()) + "-" + info->name()) / name;
-    }
-    void TearDown() override { fs::remove_all(folder("").parent_path()); }
+    fs::path folder(const std::string& name) const { return root_.path() / name; }
+    testing::TempFolder root_{"restore"};
 
     // A seeded store with pictures of its files and rows.
     struct Seeded {
@@ -210,12 +205,6 @@ TEST_F(RestoreTest, ACommitThatFailsAfterWritingLeavesTheFilesOfTheRowsItWrote) 
     EXPECT_EQ(clean_orphan_files(s.store->db(), s.store->vault_dir(), false)->removed, 0u);
 }
 
-// Refuses every read of the documents table.
-int refuse_document_reads(void*, int action, const char* table, const char*, const char*, const char*) {
-    return action == SQLITE_READ && table != nullptr && std::string_view(table) == "documents" ? SQLITE_DENY
-                                                                                                 : SQLITE_OK;
-}
-
 // A failed commit after which the database cannot even be read: whether the new rows are in is
 // unknown, so the staged files stay as they are (each ".bak" matching the previous rows, each ".bin"
 // the new ones) and the next start settles them, whichever way the commit went.
@@ -232,25 +221,7 @@ TEST_F(RestoreTest, AFailedCommitThatCannotBeCheckedIsSettledByTheNextStart) {
         auto s = seeded(context, scenario);
         // The commit fails (after writing its rows, or rolling them back), and from then on the
         // documents cannot be read on this connection.
-        s.store->db().with_connection([&](sqlite3* conn) {
-            if (committed) {
-                sqlite3_wal_hook(
-                    conn,
-                    [](void*, sqlite3* c, const char*, int) {
-                        sqlite3_set_authorizer(c, refuse_document_reads, nullptr);
-                        return SQLITE_IOERR;
-                    },
-                    nullptr);
-            } else {
-                sqlite3_commit_hook(
-                    conn,
-                    [](void* c) {
-                        sqlite3_set_authorizer(static_cast<sqlite3*>(c), refuse_document_reads, nullptr);
-                        return 1;
-                    },
-                    conn);
-            }
-        });
+        testing::fail_commit_then_refuse_document_reads(s.store->db(), committed);
         ASSERT_FALSE(scenario.run(*s.store).has_value()) << context;
         EXPECT_TRUE(s.store->content("doc_replaced", ".bak").has_value()) << context;
         s.store->close();

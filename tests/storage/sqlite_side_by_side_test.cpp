@@ -8,10 +8,10 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <string>
 
 #include "storage/database.h"
+#include "support/test_files.h"
 
 // A symbol of the program itself: it must show up in the dynamic table when the program is linked
 // with --export-dynamic, which is what makes the check below meaningful.
@@ -115,8 +115,8 @@ TEST(SqliteSideBySide, SystemLibraryAndOurSqlcipherWorkTogether) {
     ASSERT_NE(system.open, nullptr);
     EXPECT_STRNE(system.libversion(), sqlite3_libversion());
 
-    const fs::path dir = fs::temp_directory_path() / ("orvalin-side-by-side-" + std::to_string(std::random_device()()));
-    fs::create_directories(dir);
+    const orvalin::testing::TempFolder folder("orvalin-side-by-side");
+    const fs::path dir = folder.path();
 
     // The system library keeps a plain database, as WebKit does for its own storage...
     sqlite3* plain = nullptr;
@@ -146,7 +146,6 @@ TEST(SqliteSideBySide, SystemLibraryAndOurSqlcipherWorkTogether) {
     EXPECT_EQ(system.query(peek, "SELECT count(*) FROM sqlite_master"), "<error: file is not a database>");
     system.close(peek);
     system.close(plain);
-    fs::remove_all(dir);
 }
 
 }  // namespace

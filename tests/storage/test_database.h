@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -12,8 +11,14 @@
 #include <vector>
 
 #include "storage/database.h"
+#include "support/test_files.h"
 
 namespace orvalin::storage::testing {
+
+using orvalin::testing::pdf_bytes;
+using orvalin::testing::read_file_bytes;
+using orvalin::testing::TempFolder;
+using orvalin::testing::write_file_bytes;
 
 // A document record with every required field set; optional texts absent.
 inline DocumentRecord sample_document(const std::string& id, const std::string& case_id) {
@@ -32,15 +37,25 @@ inline DocumentRecord sample_document(const std::string& id, const std::string& 
     return d;
 }
 
+// What the front end sends to create a document: every required field, a date, tags and two
+// associations (to an event and a party of the case).
+inline NewDocumentInput sample_input(const std::string& id, const std::string& case_id = "case_1") {
+    NewDocumentInput input;
+    input.id = id;
+    input.case_id = case_id;
+    input.original_filename = "החלטה.pdf";
+    input.title = "החלטת ביניים";
+    input.doc_type = "court_decision";
+    input.document_date = "2026-03-04";
+    input.tags = {"דחוף", "בקשה"};
+    input.created_at = "2026-03-05T08:09:10.000Z";
+    input.associations = {{"assoc_1_" + id, "event", "event_9"}, {"assoc_2_" + id, "party", "party_2"}};
+    return input;
+}
+
 class DatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("storage-test-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
         std::array<std::uint8_t, 32> bytes{};
         for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(0x40 + i);
         key_ = MasterKey(std::span<const std::uint8_t, 32>(bytes));
@@ -48,10 +63,7 @@ protected:
         ASSERT_TRUE(opened.has_value()) << opened.error();
         db_.emplace(std::move(*opened));
     }
-    void TearDown() override {
-        db_.reset();
-        std::filesystem::remove_all(dir_);
-    }
+    void TearDown() override { db_.reset(); }
 
     const Database& db() const { return *db_; }
 
@@ -96,7 +108,8 @@ protected:
         });
     }
 
-    std::filesystem::path dir_;
+    TempFolder folder_{"storage-test"};
+    std::filesystem::path dir_ = folder_.path();
     MasterKey key_;
     std::optional<Database> db_;
 };

@@ -6,18 +6,20 @@
 #include <unistd.h>
 
 #include <array>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "storage/failing_vault_file_ops.h"
+#include "support/test_files.h"
 
 namespace orvalin::storage {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::FailingVaultFileOps;
+using orvalin::testing::read_file_bytes;
+using orvalin::testing::write_file_bytes;
 
 std::vector<std::uint8_t> from_hex(std::string_view hex) {
     std::vector<std::uint8_t> out;
@@ -48,37 +50,22 @@ std::vector<std::uint8_t> random_bytes(std::size_t n, unsigned seed) {
     return out;
 }
 
-std::vector<std::uint8_t> read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_all(const fs::path& p, std::span<const std::uint8_t> bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 class VaultTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("vault-test-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
         vault_ = root_ / "vault";
         for (std::size_t i = 0; i < key_.size(); ++i) key_[i] = static_cast<std::uint8_t>(i);
         other_key_ = key_;
         other_key_[31] ^= 1;
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     VaultKeyBytes key() const { return VaultKeyBytes(key_); }
     fs::path bin(std::string_view id) const { return vault_ / (std::string(id) + ".bin"); }
     fs::path bak(std::string_view id) const { return vault_ / (std::string(id) + ".bak"); }
     fs::path tmp(std::string_view id) const { return vault_ / (std::string(id) + ".tmp"); }
 
-    fs::path root_;
+    orvalin::testing::TempFolder folder_{"vault-test"};
+    fs::path root_ = folder_.path();
     fs::path vault_;
     std::array<std::uint8_t, 32> key_{};
     std::array<std::uint8_t, 32> other_key_{};
@@ -101,8 +88,8 @@ TEST_F(VaultTest, EveryWriteTakesAFreshNonce) {
     const auto plaintext = random_bytes(100, 1);
     ASSERT_TRUE(write_vault_file(vault_, key(), "a", plaintext).has_value());
     ASSERT_TRUE(write_vault_file(vault_, key(), "b", plaintext).has_value());
-    const auto a = read_all(bin("a"));
-    const auto b = read_all(bin("b"));
+    const auto a = read_file_bytes(bin("a"));
+    const auto b = read_file_bytes(bin("b"));
     EXPECT_NE(std::vector<std::uint8_t>(a.begin(), a.begin() + 12), std::vector<std::uint8_t>(b.begin(), b.begin() + 12));
     EXPECT_NE(a, b);
     EXPECT_EQ(*read_vault_file(bin("a"), key()), *read_vault_file(bin("b"), key()));
@@ -131,7 +118,7 @@ TEST_F(VaultTest, ReadsAFileBuiltIndependentlyFromTheFormatNote) {
     EVP_CIPHER_CTX_free(ctx);
 
     fs::create_directories(vault_);
-    write_all(bin("golden"), file);
+    write_file_bytes(bin("golden"), file);
     auto back = read_vault_file(bin("golden"), key());
     ASSERT_TRUE(back.has_value()) << back.error();
     EXPECT_EQ(std::string(back->begin(), back->end()), plaintext);
@@ -140,7 +127,7 @@ TEST_F(VaultTest, ReadsAFileBuiltIndependentlyFromTheFormatNote) {
 TEST_F(VaultTest, DamagedFilesAndWrongKeysAreRefused) {
     const auto plaintext = random_bytes(64, 7);
     ASSERT_TRUE(write_vault_file(vault_, key(), "doc", plaintext).has_value());
-    const auto good = read_all(bin("doc"));
+    const auto good = read_file_bytes(bin("doc"));
 
     const AppError too_short(ErrorKind::DecryptionFailed, std::string(kVaultFileTooShortMessage));
     const AppError undecryptable(ErrorKind::DecryptionFailed, std::string(kVaultDecryptFailedMessage));
@@ -150,13 +137,13 @@ TEST_F(VaultTest, DamagedFilesAndWrongKeysAreRefused) {
                                  good.size() - 16, good.size() - 1}) {
         auto damaged = good;
         damaged[at] ^= 0x01;
-        write_all(bin("doc"), damaged);
+        write_file_bytes(bin("doc"), damaged);
         auto read = read_vault_file(bin("doc"), key());
         ASSERT_FALSE(read.has_value()) << at;
         EXPECT_EQ(read.error(), undecryptable) << at;
     }
 
-    write_all(bin("doc"), good);
+    write_file_bytes(bin("doc"), good);
     auto wrong_key = read_vault_file(bin("doc"), VaultKeyBytes(other_key_));
     ASSERT_FALSE(wrong_key.has_value());
     EXPECT_EQ(wrong_key.error(), undecryptable);
@@ -167,14 +154,14 @@ TEST_F(VaultTest, DamagedFilesAndWrongKeysAreRefused) {
     };
     for (const auto& c : {Short{0, too_short}, Short{11, too_short}, Short{12, undecryptable},
                           Short{27, undecryptable}, Short{28, undecryptable}}) {
-        write_all(bin("short"), random_bytes(c.size, 3));
+        write_file_bytes(bin("short"), random_bytes(c.size, 3));
         auto read = read_vault_file(bin("short"), key());
         ASSERT_FALSE(read.has_value()) << c.size;
         EXPECT_EQ(read.error(), c.expected) << c.size;
     }
 
     // A truncated copy of a real file is refused too.
-    write_all(bin("short"), std::span(good).first(good.size() - 1));
+    write_file_bytes(bin("short"), std::span(good).first(good.size() - 1));
     EXPECT_EQ(read_vault_file(bin("short"), key()).error(), undecryptable);
 }
 
@@ -299,7 +286,7 @@ TEST_F(VaultTest, DeletingWhatIsAlreadyGoneSucceeds) {
     EXPECT_TRUE(delete_vault_backup(vault_, "doc").has_value());
 
     // Deleting under a path whose "directory" is a plain file also counts as gone.
-    write_all(root_ / "plain", random_bytes(1, 1));
+    write_file_bytes(root_ / "plain", random_bytes(1, 1));
     EXPECT_TRUE(delete_vault_file(root_ / "plain", "doc").has_value());
 }
 
@@ -382,7 +369,7 @@ TEST_F(VaultTest, VaultDirectoryIsRecreatedByAWrite) {
 
     // A plain file where the vault directory should be: the directory cannot be created.
     fs::remove_all(vault_);
-    write_all(vault_, random_bytes(1, 1));
+    write_file_bytes(vault_, random_bytes(1, 1));
     auto result = write_vault_file(vault_, key(), "doc", random_bytes(3, 1));
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().kind(), ErrorKind::Io);
