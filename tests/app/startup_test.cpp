@@ -13,8 +13,8 @@
 #include "storage/intake.h"
 #include "storage/key_store_memory.h"
 #include "storage/reconcile.h"
-#include "storage/vault.h"
 #include "storage/test_database.h"
+#include "storage/vault.h"
 #include "support/test_files.h"
 
 namespace orvalin::app {
