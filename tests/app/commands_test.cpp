@@ -115,6 +115,14 @@ TEST_F(Commands, ADocumentGoesInAsBytesAndComesBackAsABinaryBody) {
     EXPECT_EQ(ok(call("get_document", {{"documentId", "nobody"}})), json(nullptr));
 }
 
+TEST_F(Commands, ADocumentWhoseFileIsGoneIsNotFoundWhileItsRecordStays) {
+    create_case();
+    ok(call("create_document_from_bytes", {{"input", input("doc_1")}, {"fileBytes", pdf()}}));
+    fs::remove(dir_ / "data" / "vault" / "doc_1.bin");
+    EXPECT_EQ(error(call("get_document_file_bytes", {{"documentId", "doc_1"}}))["kind"], "NotFound");
+    EXPECT_EQ(ok(call("get_document", {{"documentId", "doc_1"}}))["id"], "doc_1");
+}
+
 TEST_F(Commands, TheSizeLimitAllowsExactlyFiftyMebibytes) {
     create_case();
     std::vector<std::uint8_t> over(52'428'801, 0);
@@ -227,6 +235,52 @@ TEST_F(Commands, AFullRestoreReplacesDocumentsWithTheirFiles) {
     EXPECT_EQ(back.bytes, bytes);
     EXPECT_EQ(ok(call("get_associations_for_case", {{"caseId", "case_1"}})).size(), 1u);
     EXPECT_EQ(ok(call("get_document", {{"documentId", "doc_old"}})), json(nullptr));
+}
+
+TEST_F(Commands, EditsImportsAndBulkCommandsReachTheirOwnRoutines) {
+    create_case();
+    json with_association = input("doc_1");
+    with_association["associations"] = json::array({{{"id", "as1"}, {"kind", "event"}, {"targetId", "e1"}}});
+    ok(call("create_document_from_bytes", {{"input", with_association}, {"fileBytes", pdf()}}));
+    const fs::path vault_file = dir_ / "data" / "vault" / "doc_1.bin";
+    ASSERT_TRUE(fs::exists(vault_file));
+
+    ok(call("update_case", {{"caseRecord", {{"id", "case_1"}, {"createdAt", "2026-01-01T00:00:00.000Z"},
+                                            {"title", "ערעור"}}}}));
+    EXPECT_EQ(ok(call("get_case", {{"caseId", "case_1"}}))["title"], "ערעור");
+
+    // An imported bundle adds its events; the case's other events stay.
+    ok(call("import_case_bundle",
+            {{"caseRecord", {{"id", "case_1"}, {"createdAt", "2026-01-01T00:00:00.000Z"}}},
+             {"events", json::array({{{"id", "e2"}, {"caseId", "case_1"}, {"recordedAt", "2026-01-03"}}})}}));
+    EXPECT_EQ(ok(call("get_events_for_case", {{"caseId", "case_1"}})).size(), 2u);
+
+    json document = ok(call("get_document", {{"documentId", "doc_1"}}));
+    document["title"] = "החלטה";
+    ok(call("update_document_metadata",
+            {{"document", document},
+             {"associations",
+              json::array({{{"id", "as2"}, {"documentId", "doc_1"}, {"kind", "event"}, {"targetId", "e2"}}})}}));
+    EXPECT_EQ(ok(call("get_document", {{"documentId", "doc_1"}}))["title"], "החלטה");
+    json associations = ok(call("get_associations_for_document", {{"documentId", "doc_1"}}));
+    ASSERT_EQ(associations.size(), 1u);
+    EXPECT_EQ(associations[0]["targetId"], "e2");
+
+    // Replacing the cases and events leaves documents and their files alone.
+    ok(call("replace_all_data",
+            {{"cases", json::array({{{"id", "case_2"}, {"createdAt", "2026-03-01T00:00:00.000Z"}}})},
+             {"events", json::array()}}));
+    json cases = ok(call("list_cases", json::object()));
+    ASSERT_EQ(cases.size(), 1u);
+    EXPECT_EQ(cases[0]["id"], "case_2");
+    EXPECT_EQ(ok(call("get_document", {{"documentId", "doc_1"}}))["id"], "doc_1");
+    EXPECT_TRUE(fs::exists(vault_file));
+
+    // Erasing everything takes the documents' files with it.
+    EXPECT_EQ(ok(call("delete_all_data", json::object())), json(nullptr));
+    EXPECT_EQ(ok(call("list_cases", json::object())), json::array());
+    EXPECT_EQ(ok(call("get_document", {{"documentId", "doc_1"}})), json(nullptr));
+    EXPECT_FALSE(fs::exists(vault_file));
 }
 
 }  // namespace

@@ -243,6 +243,20 @@ TEST(Dispatcher, ByteArraysMayTravelAsRawAttachments) {
     }
 }
 
+TEST(Dispatcher, TheFailedStateAnswersBeforeTheSizeLimitIsChecked) {
+    const std::vector<std::uint8_t> over(52'428'801, 0);
+    testing::FakeApp app;
+    app.state().manage(std::make_shared<AppState>(AppState::failed(kStored)));
+    testing::Captured captured;
+    shell::CommandRequest request{"create_document_from_bytes",
+                                  R"({"input":)" + kInput + R"(,"fileBytes":{"__orvalinBytes":0}})"};
+    request.attachments = {std::span<const std::uint8_t>(over)};
+    ASSERT_TRUE(invoke_handler(app, request, captured.responder()));
+    ASSERT_TRUE(captured.answer);
+    EXPECT_EQ(captured.answer->kind, Kind::Error);
+    EXPECT_EQ(captured.answer->text, stored_wire());
+}
+
 TEST(Dispatcher, ADialogCommandAnswersOnlyWhenTheDialogCloses) {
     testing::FakeApp app;
     app.state().manage(std::make_shared<AppState>(AppState::failed(kStored)));

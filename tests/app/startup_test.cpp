@@ -210,5 +210,90 @@ TEST_F(StartUp, VaultFilesFoundByANewDatabaseSurviveAStartThatStoppedAfterCreati
     EXPECT_TRUE(fs::exists(dir_ / "vault" / "kept.bin"));
 }
 
+// A credential store that answers the first read with the stored key and every later read as if
+// the entry were gone; it records any attempt to write a key.
+class EntryGoneAfterFirstRead final : public storage::KeyStore {
+public:
+    explicit EntryGoneAfterFirstRead(storage::KeyStore& inner) : inner_(inner) {}
+    std::expected<std::unique_ptr<storage::KeyStoreEntry>, std::string> open_entry(std::string_view service,
+                                                                                  std::string_view account) override {
+        if (++opens_ == 1) return inner_.open_entry(service, account);
+        return std::make_unique<GoneEntry>(writes);
+    }
+    const storage::KeyStoreTexts& texts() const override { return inner_.texts(); }
+
+    int writes = 0;
+
+private:
+    class GoneEntry final : public storage::KeyStoreEntry {
+    public:
+        explicit GoneEntry(int& writes) : writes_(writes) {}
+        storage::KeyStoreRead read() override { return storage::KeyStoreRead::no_entry(); }
+        std::expected<void, std::string> write(std::string_view) override {
+            ++writes_;
+            return {};
+        }
+
+    private:
+        int& writes_;
+    };
+
+    storage::KeyStore& inner_;
+    int opens_ = 0;
+};
+
+TEST_F(StartUp, TheVaultsOwnKeyReadNeverCreatesAKeyOverTheOpenedDatabase) {
+    ASSERT_NE(open_storage(dir_, store_).ready(), nullptr);
+    records_.clear();
+    EntryGoneAfterFirstRead store(store_);
+    AppState state = open_storage(dir_, store);
+    ASSERT_NE(state.failure(), nullptr);
+    EXPECT_EQ(state.failure()->kind(), ErrorKind::KeyMissingButDatabaseExists);
+    EXPECT_EQ(store.writes, 0);
+    EXPECT_TRUE(logged(LogLevel::Info, "מסד הנתונים נפתח בהצלחה"));
+    EXPECT_TRUE(logged(LogLevel::Error, "אחזור מפתח הכספת נכשל: " + state.failure()->text()));
+}
+
+TEST_F(StartUp, AVaultThatCannotBeListedLeavesTheStorageReadyWithoutWarnings) {
+    ASSERT_NE(open_storage(dir_, store_).ready(), nullptr);
+    write_file(dir_ / "vault", "a file where the vault folder should be");
+    records_.clear();
+    AppState state = open_storage(dir_, store_);
+    ASSERT_NE(state.ready(), nullptr);
+    EXPECT_TRUE(state.ready()->recovery_warnings.empty());
+    const std::vector<std::string> prefixes = {"reconciliation של קובצי .bak נכשל: ", "ניקוי קובצי .tmp שריד נכשל: ",
+                                               "ניקוי קובצי כספת יתומים נכשל: "};
+    for (const auto& prefix : prefixes) {
+        bool found = false;
+        for (const auto& r : records_) {
+            if (r.level == LogLevel::Warning && r.text.starts_with(prefix) && r.text.size() > prefix.size()) found = true;
+        }
+        EXPECT_TRUE(found) << prefix;
+    }
+    EXPECT_TRUE(fs::is_regular_file(dir_ / "vault"));
+}
+
+TEST_F(StartUp, ALeftoverCopyOfAnIntactDocumentIsCountedAsRedundant) {
+    {
+        AppState first = open_storage(dir_, store_);
+        const ReadyState* ready = first.ready();
+        ASSERT_NE(ready, nullptr);
+        ASSERT_TRUE(ready->db->create_case({{"id", "case_1"}, {"createdAt", "2026-01-01"}},
+                                           {{"id", "e1"}, {"caseId", "case_1"}, {"recordedAt", "2026-01-01"}}));
+        ASSERT_TRUE(storage::store_new_document(*ready->db, ready->vault_dir, ready->master_key.bytes(),
+                                                storage::testing::sample_input("doc_1", "case_1"),
+                                                testing::pdf_bytes(64, 1)));
+    }
+    const fs::path vault = dir_ / "vault";
+    fs::copy_file(vault / "doc_1.bin", vault / "doc_1.bak");
+    records_.clear();
+    AppState state = open_storage(dir_, store_);
+    ASSERT_NE(state.ready(), nullptr);
+    EXPECT_TRUE(state.ready()->recovery_warnings.empty());
+    EXPECT_FALSE(fs::exists(vault / "doc_1.bak"));
+    EXPECT_TRUE(fs::exists(vault / "doc_1.bin"));
+    EXPECT_TRUE(logged(LogLevel::Info, "reconciliation של .bak: 0 שוחזרו, 1 נמחקו כמיותרים"));
+}
+
 }  // namespace
 }  // namespace orvalin::app
