@@ -29,6 +29,14 @@ struct Call {
 
 std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+// Document records, associations, picked files and recovery warnings go out with their members in
+// field order; cases and events go out as stored.
+template <class T>
+std::string dump_record(const T& value) {
+    using Ordered = nlohmann::ordered_json;
+    return Ordered(value).dump(-1, ' ', false, Ordered::error_handler_t::replace);
+}
+
 void answer_error(shell::Responder& responder, const AppError& error) { responder.error(error.to_wire_text()); }
 
 template <class T>
@@ -42,7 +50,7 @@ void answer(shell::Responder& responder, const Result<T>& result) {
     } else if constexpr (std::is_same_v<T, Json>) {
         responder.json(dump(*result));
     } else {
-        responder.json(dump(Json(*result)));
+        responder.json(dump_record(*result));
     }
 }
 
@@ -52,7 +60,7 @@ void answer(shell::Responder& responder, const Result<std::optional<T>>& result)
         answer_error(responder, result.error());
         return;
     }
-    responder.json(*result ? dump(Json(**result)) : std::string("null"));
+    responder.json(*result ? dump_record(**result) : std::string("null"));
 }
 
 // Argument extraction stops at the first argument that cannot be read.

@@ -2,6 +2,7 @@
 // calls them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -121,6 +122,36 @@ TEST_F(Commands, ADocumentWhoseFileIsGoneIsNotFoundWhileItsRecordStays) {
     fs::remove(dir_ / "data" / "vault" / "doc_1.bin");
     EXPECT_EQ(error(call("get_document_file_bytes", {{"documentId", "doc_1"}}))["kind"], "NotFound");
     EXPECT_EQ(ok(call("get_document", {{"documentId", "doc_1"}}))["id"], "doc_1");
+}
+
+TEST_F(Commands, DocumentRecordsAndPickedFilesKeepTheirFieldOrderOnTheWire) {
+    create_case();
+    json with_association = input("doc_1");
+    with_association["associations"] = json::array({{{"id", "as1"}, {"kind", "event"}, {"targetId", "e1"}}});
+    ok(call("create_document_from_bytes", {{"input", with_association}, {"fileBytes", pdf()}}));
+    auto keys = [](const CommandAnswer& answer) {
+        std::vector<std::string> out;
+        EXPECT_EQ(answer.kind, Kind::Json) << answer.text;
+        json parsed = json::parse(answer.text);
+        const std::string& text = answer.text;
+        // The members in the order the text holds them.
+        json first = parsed.is_array() ? parsed.at(0) : parsed;
+        std::vector<std::pair<std::size_t, std::string>> at;
+        for (const auto& [key, value] : first.items()) at.emplace_back(text.find("\"" + key + "\":"), key);
+        std::sort(at.begin(), at.end());
+        for (auto& [pos, key] : at) out.push_back(key);
+        return out;
+    };
+    const std::vector<std::string> record_order = {"id",        "caseId",         "originalFilename", "title",
+                                                   "docType",   "tags",           "mimeType",         "sizeBytes",
+                                                   "checksumSha256", "createdAt", "updatedAt"};
+    EXPECT_EQ(keys(call("get_document", {{"documentId", "doc_1"}})), record_order);
+    EXPECT_EQ(keys(call("list_documents_for_case", {{"caseId", "case_1"}})), record_order);
+    const std::vector<std::string> association_order = {"id", "documentId", "kind", "targetId"};
+    EXPECT_EQ(keys(call("get_associations_for_document", {{"documentId", "doc_1"}})), association_order);
+
+    app_.dialog.answers.push_back(std::vector<shell::PickedEntry>{write("a.pdf", pdf())});
+    EXPECT_EQ(keys(call("pick_pdf_file", json::object())), (std::vector<std::string>{"path", "filename", "sizeBytes"}));
 }
 
 TEST_F(Commands, TheSizeLimitAllowsExactlyFiftyMebibytes) {
