@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <exception>
 #include <functional>
 
 #include "shell/platform.h"
@@ -53,7 +54,18 @@ private:
                 // Answered later (a closed dialog): start the next request from the event loop.
                 if (!pumping_) schedule_([this] { pump(); });
             });
-            const bool handled = handler_ ? handler_(app_, next.request, responder) : false;
+            bool handled = false;
+            try {
+                handled = handler_ ? handler_(app_, next.request, responder) : false;
+            } catch (const std::exception& failure) {
+                // A body that throws (out of memory on a huge request, say) must not leave the queue
+                // busy for good: its request is answered and the next one is served.
+                responder.reject("Command " + next.request.name + " failed: " + failure.what());
+                continue;
+            } catch (...) {
+                responder.reject("Command " + next.request.name + " failed");
+                continue;
+            }
             if (!handled) responder.reject("Command " + next.request.name + " not found");
         }
         pumping_ = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,31 @@ struct Loop {
         }
     }
 };
+
+TEST(CommandQueue, ABodyThatThrowsIsAnsweredAndTheQueueGoesOn) {
+    testing::FakeApp app;
+    Loop loop;
+    std::vector<std::string> answered;
+    CommandQueue queue(
+        app,
+        [&](AppHandle&, const CommandRequest& request, Responder responder) {
+            if (request.name == "create_document_from_bytes") throw std::bad_alloc();
+            responder.json("[]");
+            return true;
+        },
+        [&](std::function<void()> task) { loop.tasks.push_back(std::move(task)); });
+    queue.open();
+    auto deliver = [&](CommandAnswer answer) {
+        answered.push_back(std::string(answer.kind == CommandAnswer::Kind::Rejection ? "rejected " : "ok ") +
+                           answer.text);
+    };
+    queue.push({"create_document_from_bytes", "{}"}, deliver);
+    queue.push({"list_cases", "{}"}, deliver);
+    loop.run();
+    EXPECT_FALSE(queue.busy());
+    EXPECT_EQ(answered, (std::vector<std::string>{"rejected Command create_document_from_bytes failed: std::bad_alloc",
+                                                  "ok []"}));
+}
 
 TEST(CommandQueue, ARequestArrivingDuringADialogWaitsForItAndRunsAfterwards) {
     testing::FakeApp app;
