@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang-format
   xvfb xauth webkit2gtk-driver gnome-keyring dbus-x11 libsecret-tools
   chromium g++-mingw-w64-x86-64 wine64 fonts-dejavu-core
+  clang-16 libclang-rt-16-dev poppler-utils
 )
 
 missing=()
