@@ -42,7 +42,7 @@ automation-program: frontend
 	cmake --build $(AUTOMATION_DIR) -j $(JOBS) --target orvalin
 
 test-desktop: automation-program
-	ORVALIN_PROGRAM=$(CURDIR)/$(AUTOMATION_DIR)/orvalin tests/e2e-desktop/run.sh --test --test-concurrency=1 window.test.mjs
+	ORVALIN_PROGRAM=$(CURDIR)/$(AUTOMATION_DIR)/orvalin tests/e2e-desktop/run.sh --test --test-concurrency=1 $$(cd tests/e2e-desktop && ls *.test.mjs)
 
 test: test-frontend frontend test-e2e test-native windows-key-store test-desktop
 
