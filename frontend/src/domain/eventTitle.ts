@@ -1,0 +1,71 @@
+// The descriptive title of an event where its type's label says too little: what a hearing directive
+// ordered and of whom, whom an extension was given to and until when, which reliefs became moot, and
+// how a civil timeline stage was changed. Events of any other kind have no such title.
+
+import { civilStageLabel } from './civilTimeline';
+import { dueDateProvenanceText, DECISION_DATE_REASONS } from './directiveDueDates';
+import { partyDisplayLabel } from './directivePartyMatrix';
+import { formatDate } from './formatDate';
+import type { CaseEvent, CaseState } from './types';
+import { RECESS_TREATMENT_LABELS } from './vocabulary';
+
+const LIST_SEPARATOR = ', ';
+
+function partyLabels(state: CaseState, ids: readonly string[]): string {
+  return ids.map((id) => partyDisplayLabel(state, id, false)).join(LIST_SEPARATOR);
+}
+
+function directivesTitle(state: CaseState, event: CaseEvent): string | undefined {
+  const parts = state.directives
+    .filter((directive) => directive.createdByEventId === event.id)
+    .map((directive) => {
+      const ordered =
+        directive.responsibleActorIds.length > 0
+          ? `בית המשפט הורה ל${partyLabels(state, directive.responsibleActorIds)} להגיש ${directive.label}`
+          : `בית המשפט הורה להגיש ${directive.label}`;
+      return directive.dueDate ? `${ordered} עד ${formatDate(directive.dueDate)}` : ordered;
+    });
+  return parts.length > 0 ? parts.join('; ') : undefined;
+}
+
+function civilStageDateTitle(event: CaseEvent, stage: string): string | undefined {
+  const payload = event.payload ?? {};
+  if (payload.revertToComputed) return `מועד "${stage}" חושב מחדש לפי התקנות`;
+  if (!payload.civilTimelineNewDate) return undefined;
+  const changed = `מועד "${stage}" נערך ל-${formatDate(payload.civilTimelineNewDate)}`;
+  const reason = payload.changeReason;
+  if (reason !== undefined && DECISION_DATE_REASONS.includes(reason)) {
+    return `${changed} (${dueDateProvenanceText(reason, payload.decisionDate)})`;
+  }
+  return changed;
+}
+
+/** The event's descriptive title in this state, or undefined when its type's label is all there is to say. */
+export function eventTitle(state: CaseState, event: CaseEvent): string | undefined {
+  const payload = event.payload ?? {};
+  switch (event.type) {
+    case 'HEARING_DIRECTIVE_ISSUED':
+      return directivesTitle(state, event);
+    case 'EXTENSION_GRANTED':
+      if (!payload.newDueDate || event.actorIds.length === 0) return undefined;
+      return `ארכה ניתנה ל${partyLabels(state, event.actorIds)} עד ${formatDate(payload.newDueDate)}`;
+    case 'RELIEF_MARKED_MOOT_CONFIRMED': {
+      if (event.relatedReliefIds.length === 0) return undefined;
+      const labels = event.relatedReliefIds.map((id) => state.reliefs.find((r) => r.id === id)?.label ?? id);
+      return `${labels.join(LIST_SEPARATOR)} סומן כהתייתר`;
+    }
+    case 'CIVIL_TIMELINE_STAGE_DATE_SET':
+      if (!payload.civilTimelineStageId) return undefined;
+      return civilStageDateTitle(event, civilStageLabel(payload.civilTimelineStageId));
+    case 'CIVIL_TIMELINE_RECESS_TREATMENT_SET': {
+      const treatment = payload.civilTimelineRecessTreatment;
+      if (!payload.civilTimelineStageId || !treatment) return undefined;
+      const stage = civilStageLabel(payload.civilTimelineStageId);
+      const title = `יחס הפגרה עבור "${stage}" שונה ל${RECESS_TREATMENT_LABELS[treatment] ?? treatment}`;
+      const reason = payload.civilTimelineRecessReason?.trim();
+      return reason ? `${title} (${reason})` : title;
+    }
+    default:
+      return undefined;
+  }
+}

@@ -1,0 +1,115 @@
+import { describe, expect, it } from 'vitest';
+import { eventTitle } from '../../src/domain/eventTitle';
+import type { CaseEvent, CaseState, Directive } from '../../src/domain/types';
+import { caseEvent, caseRecord, caseState } from '../fixtures/cases';
+
+function directive(id: string, extra: Partial<Directive>): Directive {
+  return {
+    id,
+    caseId: 'c1',
+    label: `הוראה ${id}`,
+    requiredProductType: 'submission',
+    responsibleActorIds: [],
+    fulfilledByActorIds: [],
+    status: 'open',
+    dependsOnDirectiveIds: [],
+    dependsOnEventIds: [],
+    createdByEventId: 'ev_dir',
+    ...extra,
+  };
+}
+
+const state: CaseState = caseState(caseRecord('c1', undefined, { procedureType: 'administrative_petition' }), {
+  petitioners: [{ id: 'p1', caseId: 'c1', label: 'העותרת' }],
+  respondents: [
+    { id: 'r1', caseId: 'c1', label: 'הוועדה המקומית', status: 'required_to_respond' },
+    { id: 'r2', caseId: 'c1', label: 'היזם', status: 'required_to_respond' },
+  ],
+  reliefs: [
+    { id: 'rel1', caseId: 'c1', label: 'ביטול ההיתר', status: 'moot_user_confirmed', createdByEventId: 'e0', lastChangedByEventId: 'e0' },
+    { id: 'rel2', caseId: 'c1', label: 'צו עשה', status: 'live', createdByEventId: 'e0', lastChangedByEventId: 'e0' },
+  ],
+  directives: [
+    directive('d1', { label: 'תגובה מקדמית', responsibleActorIds: ['r1', 'r2'], dueDate: '2026-03-05' }),
+    directive('d_other', { label: 'לא שלנו', createdByEventId: 'ev_other' }),
+    directive('d2', { label: 'הודעת עדכון', responsibleActorIds: ['p1', 'ghost'] }),
+    directive('d3', { label: 'סיכומים' }),
+  ],
+});
+
+const ev = (type: CaseEvent['type'], extra: Partial<CaseEvent> = {}) => caseEvent('ev_x', 'c1', { type, ...extra });
+
+describe('eventTitle', () => {
+  const cases: [string, CaseEvent, string | undefined][] = [
+    [
+      'a hearing directive lists each directive it created, in state order, with whom and until when',
+      ev('HEARING_DIRECTIVE_ISSUED', { id: 'ev_dir' }),
+      'בית המשפט הורה להוועדה המקומית, היזם להגיש תגובה מקדמית עד 5.3.2026; ' +
+        'בית המשפט הורה להעותרת, ghost להגיש הודעת עדכון; בית המשפט הורה להגיש סיכומים',
+    ],
+    ['a hearing directive that created no directive has no title', ev('HEARING_DIRECTIVE_ISSUED', { id: 'ev_none' }), undefined],
+    [
+      'an extension with its new date and actors',
+      ev('EXTENSION_GRANTED', { actorIds: ['r2'], payload: { newDueDate: '2026-04-01' } }),
+      'ארכה ניתנה להיזם עד 1.4.2026',
+    ],
+    ['an extension back to the computed date has no new date', ev('EXTENSION_GRANTED', { actorIds: ['r2'], payload: { revertToComputed: true } }), undefined],
+    ['an extension without actors', ev('EXTENSION_GRANTED', { payload: { newDueDate: '2026-04-01' } }), undefined],
+    [
+      'moot reliefs, an unknown one by its id',
+      ev('RELIEF_MARKED_MOOT_CONFIRMED', { relatedReliefIds: ['rel1', 'rel_gone'] }),
+      'ביטול ההיתר, rel_gone סומן כהתייתר',
+    ],
+    ['moot without reliefs', ev('RELIEF_MARKED_MOOT_CONFIRMED'), undefined],
+    [
+      'a civil stage returned to its computed date',
+      ev('CIVIL_TIMELINE_STAGE_DATE_SET', { payload: { civilTimelineStageId: 'evidence_hearing', revertToComputed: true } }),
+      'מועד "ישיבת הוכחות" חושב מחדש לפי התקנות',
+    ],
+    [
+      'a civil stage set by a court decision names the decision',
+      ev('CIVIL_TIMELINE_STAGE_DATE_SET', {
+        payload: {
+          civilTimelineStageId: 'filing',
+          civilTimelineNewDate: '2026-05-10',
+          changeReason: 'court_decision',
+          decisionDate: '2026-05-01',
+        },
+      }),
+      'מועד "הגשת כתב תביעה" נערך ל-10.5.2026 (נקבע בהחלטה מיום 1.5.2026)',
+    ],
+    [
+      'a civil stage set by agreement has no provenance',
+      ev('CIVIL_TIMELINE_STAGE_DATE_SET', {
+        payload: { civilTimelineStageId: 'custom_x', civilTimelineNewDate: '2026-05-10', changeReason: 'party_agreement' },
+      }),
+      'מועד "custom_x" נערך ל-10.5.2026',
+    ],
+    [
+      'a civil stage event with neither a new date nor a revert',
+      ev('CIVIL_TIMELINE_STAGE_DATE_SET', { payload: { civilTimelineStageId: 'filing' } }),
+      undefined,
+    ],
+    ['a civil stage event without a stage', ev('CIVIL_TIMELINE_STAGE_DATE_SET', { payload: { civilTimelineNewDate: '2026-05-10' } }), undefined],
+    [
+      'a recess treatment with a reason',
+      ev('CIVIL_TIMELINE_RECESS_TREATMENT_SET', {
+        payload: { civilTimelineStageId: 'evidence_hearing', civilTimelineRecessTreatment: 'recess_included', civilTimelineRecessReason: 'החלטה' },
+      }),
+      'יחס הפגרה עבור "ישיבת הוכחות" שונה לימי הפגרה באים במניין (החלטה)',
+    ],
+    [
+      'a recess treatment without a reason',
+      ev('CIVIL_TIMELINE_RECESS_TREATMENT_SET', {
+        payload: { civilTimelineStageId: 'filing', civilTimelineRecessTreatment: 'recess_excluded', civilTimelineRecessReason: '  ' },
+      }),
+      'יחס הפגרה עבור "הגשת כתב תביעה" שונה לללא מניין ימי הפגרה',
+    ],
+    ['a recess event without a treatment', ev('CIVIL_TIMELINE_RECESS_TREATMENT_SET', { payload: { civilTimelineStageId: 'filing' } }), undefined],
+    ['any other kind', ev('SUPPLEMENT_FILED', { actorIds: ['r1'], payload: { newDueDate: '2026-04-01' } }), undefined],
+  ];
+
+  it.each(cases)('%s', (_name, event, expected) => {
+    expect(eventTitle(state, event)).toBe(expected);
+  });
+});
