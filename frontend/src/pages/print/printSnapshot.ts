@@ -1,0 +1,76 @@
+// The text of the printed case snapshot, computed from the state: the heading, the production date,
+// the summary, the reliefs, each respondent's position and what the court is waiting for. With names
+// left out, every party is named by its position ("משיב 2", "העותר"); relief labels are kept.
+
+import type { CaseEvent, CaseState } from '../../domain/types';
+import { procedureVocabulary, RELIEF_STATUS_LABELS } from '../../domain/vocabulary';
+import { defaultRespondentLabel } from '../../domain/factories';
+import { caseSummaryLine } from '../../domain/labels';
+import { openDirectiveRows, partyActionSummary, partySummaryLabel } from '../../domain/directivePartyMatrix';
+import { formatDate } from '../../domain/formatDate';
+
+export interface PrintOptions {
+  omitNames: boolean;
+  omitDates: boolean;
+}
+
+export interface PrintSnapshot {
+  heading: string;
+  /** "הופק: <date>", absent when dates are left out. */
+  producedLine?: string;
+  summary: string;
+  reliefLines: string[];
+  respondentSectionTitle: string;
+  respondentLines: string[];
+  directiveLines: string[];
+}
+
+export const NO_OPEN_DIRECTIVES_LINE = 'אין הוראות פתוחות';
+export const PRINT_FOOTER = 'מסמך זה לסיוע מקצועי בלבד ואינו ייעוץ משפטי. הופק על ידי "Orvalin".';
+
+/**
+ * The snapshot's text. `today` is the user's local calendar date (YYYY-MM-DD): a snapshot made at
+ * 01:00 in Israel carries that day, not the UTC day before.
+ */
+export function printSnapshot(
+  state: CaseState,
+  events: readonly CaseEvent[],
+  options: PrintOptions,
+  today: string,
+): PrintSnapshot {
+  const { omitNames, omitDates } = options;
+  const procedureType = state.case.procedureType;
+  const respondentName = (index: number) =>
+    omitNames ? defaultRespondentLabel(index, procedureType) : state.respondents[index]!.label;
+
+  const respondentLines = state.respondents.map((respondent, index) => {
+    const summary = partyActionSummary(state, events, respondent.id);
+    let line = `${respondentName(index)} — ${partySummaryLabel(summary).label}`;
+    if (summary.kind === 'joined_no_further_action') {
+      const joinedIndex = state.respondents.findIndex((r) => r.id === summary.joinedRespondentId);
+      if (joinedIndex >= 0) line += ` (${respondentName(joinedIndex)})`;
+    }
+    return line;
+  });
+
+  const rows = openDirectiveRows(state, omitNames);
+  const directiveLines =
+    rows.length === 0
+      ? [NO_OPEN_DIRECTIVES_LINE]
+      : rows.map((row) => {
+          const pending = row.pendingLabels.length > 0 ? row.pendingLabels.join(', ') : '—';
+          const due = !omitDates && row.dueDate !== undefined ? ` (עד ${formatDate(row.dueDate)})` : '';
+          return `${row.label} — ממתין ל: ${pending}${due}`;
+        });
+
+  const snapshot: PrintSnapshot = {
+    heading: omitNames ? 'הליך' : state.case.alias,
+    summary: caseSummaryLine(state, omitNames),
+    reliefLines: state.reliefs.map((relief) => `${relief.label} — ${RELIEF_STATUS_LABELS[relief.status]}`),
+    respondentSectionTitle: `מצב ${procedureVocabulary(procedureType).respondentSectionTitle}`,
+    respondentLines,
+    directiveLines,
+  };
+  if (!omitDates) snapshot.producedLine = `הופק: ${formatDate(today)}`;
+  return snapshot;
+}

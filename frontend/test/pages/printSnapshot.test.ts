@@ -1,0 +1,89 @@
+import { describe, expect, it } from 'vitest';
+import { printSnapshot } from '../../src/pages/print/printSnapshot';
+import { deepFreeze, History, makeCase } from '../domain/fixtures/directiveCase';
+
+/**
+ * Respondents r1 (משרד הפנים) and r2 (עיריית חיפה); an order to respond to both, due 2026-07-10; r2
+ * filed a response joining r1's position; a hearing directive to the petitioner with no date of its own.
+ */
+function petition(joined = 'r1') {
+  const h = new History();
+  h.filed();
+  const order = h.responseOrdered('order', ['r1', 'r2'], { newDueDate: '2026-07-10', newDueDateSource: 'explicit' });
+  h.add('PRELIMINARY_RESPONSE_FILED', { actorIds: ['r2'], relatedDirectiveIds: [order], payload: { joinedRespondentId: joined } });
+  h.add('HEARING_DIRECTIVE_ISSUED', {
+    actorIds: ['p1'],
+    payload: { newDirective: { label: 'הודעת עותר', requiredProductType: 'הודעה', responsibleActorIds: ['p1'] } },
+  });
+  const state = h.state(makeCase('administrative_petition', { alias: 'עתירת כהן' }));
+  return { state: deepFreeze(state), events: deepFreeze(h.events) };
+}
+
+describe('printSnapshot', () => {
+  it('prints names, the local production date and the court-set due dates', () => {
+    const { state, events } = petition();
+    const snapshot = printSnapshot(state, events, { omitNames: false, omitDates: false }, '2026-03-06');
+    expect(snapshot.heading).toBe('עתירת כהן');
+    expect(snapshot.producedLine).toBe('הופק: 6.3.2026');
+    expect(snapshot.reliefLines).toEqual(['סעד 1 — טרם הוכרע', 'סעד 2 — טרם הוכרע']);
+    expect(snapshot.respondentSectionTitle).toBe('מצב המשיבים');
+    expect(snapshot.respondentLines).toEqual([
+      'משרד הפנים — כתב תשובה — טרם הוגש',
+      'עיריית חיפה — הצטרף לעמדת צד אחר — אין פעולה נדרשת ממנו (משרד הפנים)',
+    ]);
+    expect(snapshot.directiveLines).toEqual([
+      'כתב תשובה — ממתין ל: משרד הפנים, עיריית חיפה (עד 10.7.2026)',
+      'הודעת עותר — ממתין ל: העותרת',
+    ]);
+    expect(snapshot.summary).toContain('משרד הפנים');
+  });
+
+  it('with names left out names every party by its position and keeps the relief labels', () => {
+    const { state, events } = petition();
+    const snapshot = printSnapshot(state, events, { omitNames: true, omitDates: false }, '2026-03-06');
+    expect(snapshot.heading).toBe('הליך');
+    expect(snapshot.reliefLines).toEqual(['סעד 1 — טרם הוכרע', 'סעד 2 — טרם הוכרע']);
+    expect(snapshot.respondentLines).toEqual([
+      'משיב 1 — כתב תשובה — טרם הוגש',
+      'משיב 2 — הצטרף לעמדת צד אחר — אין פעולה נדרשת ממנו (משיב 1)',
+    ]);
+    expect(snapshot.directiveLines).toEqual([
+      'כתב תשובה — ממתין ל: משיב 1, משיב 2 (עד 10.7.2026)',
+      'הודעת עותר — ממתין ל: העותר',
+    ]);
+    const allText = JSON.stringify(snapshot);
+    for (const name of ['עתירת כהן', 'משרד הפנים', 'עיריית חיפה', 'העותרת']) expect(allText).not.toContain(name);
+  });
+
+  it('with dates left out prints neither the production date nor any due date', () => {
+    const { state, events } = petition();
+    const snapshot = printSnapshot(state, events, { omitNames: false, omitDates: true }, '2026-03-06');
+    expect(snapshot.producedLine).toBeUndefined();
+    expect(JSON.stringify(snapshot)).not.toMatch(/\d{1,2}\.\d{1,2}\.\d{4}|\(עד /);
+  });
+
+  it('prints no parentheses for a respondent who joined a party that is not a respondent', () => {
+    const { state, events } = petition('p1');
+    expect(printSnapshot(state, events, { omitNames: false, omitDates: false }, '2026-03-06').respondentLines[1]).toBe(
+      'עיריית חיפה — הצטרף לעמדת צד אחר — אין פעולה נדרשת ממנו',
+    );
+  });
+
+  it('prints a computed due date without a date, and in a civil claim speaks of the defendants', () => {
+    const h = new History();
+    h.filed();
+    h.responseOrdered('order', ['r1']);
+    const state = h.state(makeCase('civil_claim', { filingDate: '2026-06-01' }));
+    const snapshot = printSnapshot(state, h.events, { omitNames: true, omitDates: false }, '2026-03-06');
+    expect(snapshot.respondentSectionTitle).toBe('מצב הנתבעים');
+    expect(snapshot.directiveLines).toEqual(['כתב הגנה — ממתין ל: נתבע 1']);
+    expect(snapshot.respondentLines[0]).toMatch(/^נתבע 1 — /);
+  });
+
+  it('says so when no directive is open', () => {
+    const h = new History();
+    h.filed();
+    const snapshot = printSnapshot(h.state(makeCase('administrative_petition')), h.events, { omitNames: false, omitDates: false }, '2026-01-01');
+    expect(snapshot.directiveLines).toEqual(['אין הוראות פתוחות']);
+  });
+});
