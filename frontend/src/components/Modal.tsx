@@ -1,7 +1,11 @@
-// A dialog over a dimmed backdrop. Focus moves into it, Tab stays inside, Escape closes it, and focus
-// returns to where it was when it closes.
+// A dialog over a dimmed backdrop, drawn above everything: it is rendered straight into the document body
+// (so no stacking context of the screen that opened it can draw over it) and while it is open everything
+// else in the body is inert, so neither a click nor the keyboard nor a screen reader reaches what lies
+// behind it. Focus moves into it, Tab stays inside, Escape closes it, and focus returns to where it was
+// when it closes. Dialogs may open over dialogs: only the topmost one is live.
 
 import { useEffect, useRef, type ReactNode } from 'react';
+import { createPortal } from 'react-dom';
 
 const FOCUSABLE =
   'a[href], button:not([disabled]), textarea:not([disabled]), input:not([disabled]), select:not([disabled]), [tabindex]:not([tabindex="-1"])';
@@ -12,14 +16,47 @@ function focusableIn(panel: HTMLElement): HTMLElement[] {
   );
 }
 
+// The open dialogs, bottom first, and the body children this module made inert (only those are released).
+const openLayers: HTMLElement[] = [];
+const madeInert = new Set<Element>();
+
+function applyInertness() {
+  const top = openLayers[openLayers.length - 1];
+  const wanted = new Set<Element>();
+  if (top) {
+    for (const child of document.body.children) {
+      if (child !== top && !(child instanceof HTMLScriptElement)) wanted.add(child);
+    }
+  }
+  for (const element of madeInert) {
+    if (!wanted.has(element)) {
+      element.removeAttribute('inert');
+      madeInert.delete(element);
+    }
+  }
+  for (const element of wanted) {
+    if (!element.hasAttribute('inert')) {
+      element.setAttribute('inert', '');
+      madeInert.add(element);
+    }
+  }
+}
+
+/** Whether any dialog is open (the screens behind are inert). */
+export function isModalOpen(): boolean {
+  return openLayers.length > 0;
+}
+
 export interface ModalProps {
   onClose: () => void;
   labelledBy: string;
   children: ReactNode;
   maxWidth?: string;
+  describedBy?: string;
 }
 
-export function Modal({ onClose, labelledBy, children, maxWidth = '32rem' }: ModalProps) {
+export function Modal({ onClose, labelledBy, children, maxWidth = '32rem', describedBy }: ModalProps) {
+  const layerRef = useRef<HTMLDivElement>(null);
   const panelRef = useRef<HTMLDivElement>(null);
   const onCloseRef = useRef(onClose);
   useEffect(() => {
@@ -27,13 +64,17 @@ export function Modal({ onClose, labelledBy, children, maxWidth = '32rem' }: Mod
   }, [onClose]);
 
   useEffect(() => {
+    const layer = layerRef.current;
     const panel = panelRef.current;
+    if (!layer || !panel) return;
     const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    const first = panel?.querySelector<HTMLElement>(FOCUSABLE);
-    first?.focus();
+    openLayers.push(layer);
+    applyInertness();
+    const first = panel.querySelector<HTMLElement>(FOCUSABLE);
+    (first ?? panel).focus();
 
     const onKeyDown = (event: KeyboardEvent) => {
-      if (!panel) return;
+      if (openLayers[openLayers.length - 1] !== layer) return;
       if (event.key === 'Escape') {
         event.stopPropagation();
         event.preventDefault();
@@ -42,7 +83,10 @@ export function Modal({ onClose, labelledBy, children, maxWidth = '32rem' }: Mod
       }
       if (event.key !== 'Tab') return;
       const items = focusableIn(panel);
-      if (items.length === 0) return;
+      if (items.length === 0) {
+        event.preventDefault();
+        return;
+      }
       const firstItem = items[0]!;
       const lastItem = items[items.length - 1]!;
       const active = document.activeElement;
@@ -60,22 +104,35 @@ export function Modal({ onClose, labelledBy, children, maxWidth = '32rem' }: Mod
     document.addEventListener('keydown', onKeyDown, true);
     return () => {
       document.removeEventListener('keydown', onKeyDown, true);
-      previous?.focus();
+      const index = openLayers.lastIndexOf(layer);
+      if (index >= 0) openLayers.splice(index, 1);
+      // Release the page before giving focus back: an inert element cannot take it.
+      applyInertness();
+      if (previous?.isConnected) previous.focus();
     };
   }, []);
 
-  return (
-    <div className="fixed inset-0 z-[1000] flex items-end justify-center bg-ink/50 sm:items-center sm:p-6">
+  return createPortal(
+    <div
+      ref={layerRef}
+      data-modal-layer=""
+      className="fixed inset-0 z-[2147483000] flex items-end justify-center bg-ink/50 sm:items-center sm:p-6"
+    >
       <div
         ref={panelRef}
         role="dialog"
         aria-modal="true"
         aria-labelledby={labelledBy}
+        aria-describedby={describedBy}
+        tabIndex={-1}
+        dir="rtl"
+        lang="he"
         style={{ maxWidth }}
-        className="w-full max-h-[90vh] overflow-y-auto bg-surface shadow-lg rounded-t-lg sm:rounded-lg"
+        className="w-full max-h-[90vh] overflow-y-auto bg-surface text-ink shadow-lg rounded-t-lg sm:rounded-lg"
       >
         {children}
       </div>
-    </div>
+    </div>,
+    document.body,
   );
 }

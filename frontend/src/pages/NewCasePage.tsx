@@ -9,6 +9,7 @@ import { caseEventSchema, caseRecordSchema } from '../domain/schemas';
 import type { InitialReliefStatus, PartyKind, ProcedureType } from '../domain/types';
 import { formatDate } from '../domain/formatDate';
 import { caseRepository } from '../data/caseRepository';
+import { DateField, type DateInputValue } from '../components/DateField';
 import { BackButton, BackLink, ChevronLeftIcon } from '../components/BackButton';
 import {
   ALIAS_MAX,
@@ -43,6 +44,8 @@ import {
 
 export const SAVE_FAILED_TEXT =
   'יצירת ההליך נכשלה. נסה שוב - אם ההליך נוצר בכל זאת, תוכל למצוא אותו ברשימת ההליכים.';
+
+export const DATE_TO_FIX_TEXT = 'ההליך לא נוצר: יש לתקן את התאריך המסומן או למחוק אותו.';
 
 const STEP_NAMES = ['סוג ההליך וכינוי', 'צדדים וסעדים', 'מצב פתיחה וסיכום'] as const;
 
@@ -280,9 +283,32 @@ export default function NewCasePage() {
     if (failedSaves > 0) saveButtonRef.current?.focus({ preventScroll: true });
   }, [failedSaves]);
   const set = (patch: Partial<NewCaseForm>) => setForm((current) => ({ ...current, ...patch }));
+  // A typed date that is not a whole, real day has no value; it is kept here as invalid so that saving
+  // is refused instead of storing the case without the date the user typed.
+  const [invalidDates, setInvalidDates] = useState({ filing: false, due: false });
+  const [dateSaveTried, setDateSaveTried] = useState(false);
+  const setDate = (which: 'filing' | 'due', next: DateInputValue) => {
+    setInvalidDates((current) => ({ ...current, [which]: next.invalid }));
+    set(which === 'filing' ? { filingDate: next.value } : { responseDueDate: next.value });
+  };
+  const invalidDateFieldId = (): string | undefined => {
+    if (invalidDates.filing) return 'filing-date';
+    if (form.proceduralState === 'response_ordered' && invalidDates.due) return 'response-due-date';
+    return undefined;
+  };
   const amountTooLarge = claimAmountTooLarge(form);
 
+  // The note about a date to fix goes once no date needs fixing.
+  const shownSaveError = saveError === DATE_TO_FIX_TEXT && !invalidDateFieldId() ? undefined : saveError;
+
   const save = async () => {
+    const badDate = invalidDateFieldId();
+    if (badDate) {
+      setDateSaveTried(true);
+      setSaveError(DATE_TO_FIX_TEXT);
+      document.getElementById(badDate)?.focus();
+      return;
+    }
     setSaving(true);
     setSaveError(undefined);
     const problem = formProblem(form);
@@ -426,16 +452,14 @@ export default function NewCasePage() {
             />
             {form.procedureType === 'civil_claim' ? 'קיימת בקשה לסעד זמני בתביעה' : 'קיימת בקשה לסעד זמני בעתירה'}
           </label>
-          <Field label="תאריך הגשה (לא חובה)" htmlFor="filing-date">
-            <input
-              id="filing-date"
-              type="date"
-              value={form.filingDate}
-              onChange={(event) => set({ filingDate: event.target.value })}
-              className={`${inputClasses} max-w-xs`}
-            />
-            {form.filingDate && <p className="text-xs text-ink-soft">{formatDate(form.filingDate)}</p>}
-          </Field>
+          <DateField
+            id="filing-date"
+            label="תאריך הגשה (לא חובה)"
+            value={{ value: form.filingDate, invalid: invalidDates.filing }}
+            onChange={(next) => setDate('filing', next)}
+            showInvalid={dateSaveTried}
+          />
+          {form.filingDate && <p className="text-xs text-ink-soft">{formatDate(form.filingDate)}</p>}
           {form.procedureType === 'civil_claim' && (
             <Field label='סכום התביעה בש"ח (לא חובה)' htmlFor="claim-amount">
               <input
@@ -496,15 +520,13 @@ export default function NewCasePage() {
                   })}
                 </div>
               </div>
-              <Field label="מועד שנקבע בהחלטה (לא חובה)" htmlFor="response-due-date">
-                <input
-                  id="response-due-date"
-                  type="date"
-                  value={form.responseDueDate}
-                  onChange={(event) => set({ responseDueDate: event.target.value })}
-                  className={`${inputClasses} max-w-xs`}
-                />
-              </Field>
+              <DateField
+                id="response-due-date"
+                label="מועד שנקבע בהחלטה (לא חובה)"
+                value={{ value: form.responseDueDate, invalid: invalidDates.due }}
+                onChange={(next) => setDate('due', next)}
+                showInvalid={dateSaveTried}
+              />
             </div>
           )}
           <div className="space-y-1 rounded-md bg-surface-sunken p-4">
@@ -520,9 +542,9 @@ export default function NewCasePage() {
         <div className="mx-auto flex max-w-3xl items-end justify-between gap-4">
           <div>{step > 1 && <BackButton onClick={() => setStep(step - 1)}>חזרה</BackButton>}</div>
           <div className="flex flex-col items-end gap-1">
-            {step === 3 && saveError && (
+            {step === 3 && shownSaveError && (
               <p role="alert" className="max-w-md text-sm text-danger">
-                {saveError}
+                {shownSaveError}
               </p>
             )}
             {step < 3 ? (

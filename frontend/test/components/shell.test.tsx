@@ -120,6 +120,66 @@ describe('Modal', () => {
   });
 });
 
+function NestedModals() {
+  const [outer, setOuter] = useState(false);
+  const [inner, setInner] = useState(false);
+  return (
+    <div data-testid="screen">
+      <button type="button" onClick={() => setOuter(true)}>
+        פתח
+      </button>
+      {outer && (
+        <Modal onClose={() => setOuter(false)} labelledBy="outer-title">
+          <h2 id="outer-title">חיצוני</h2>
+          <button type="button" onClick={() => setInner(true)}>
+            פתח פנימי
+          </button>
+          {inner && (
+            <Modal onClose={() => setInner(false)} labelledBy="inner-title">
+              <h2 id="inner-title">פנימי</h2>
+              <button type="button">בפנים</button>
+            </Modal>
+          )}
+        </Modal>
+      )}
+    </div>
+  );
+}
+
+describe('Modal over the page', () => {
+  it('is drawn in the body, keeps the page (and a dialog under it) inert, and Escape closes only the top one', () => {
+    const rects = vi.spyOn(HTMLElement.prototype, 'getClientRects').mockReturnValue([{}] as unknown as DOMRectList);
+    const { container } = render(<NestedModals />);
+    const opener = screen.getByRole('button', { name: 'פתח' });
+    opener.focus();
+    fireEvent.click(opener);
+    const outer = screen.getByRole('dialog', { name: 'חיצוני' });
+    expect(container.contains(outer)).toBe(false);
+    expect(container.hasAttribute('inert')).toBe(true);
+    const outerLayer = outer.parentElement!;
+    expect(outerLayer.parentElement).toBe(document.body);
+    expect(outerLayer.hasAttribute('inert')).toBe(false);
+
+    const innerOpener = screen.getByRole('button', { name: 'פתח פנימי' });
+    fireEvent.click(innerOpener);
+    expect(outerLayer.hasAttribute('inert')).toBe(true);
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'בפנים' }));
+
+    fireEvent.keyDown(document, { key: 'Escape' });
+    expect(screen.queryByRole('dialog', { name: 'פנימי' })).toBeNull();
+    expect(screen.getByRole('dialog', { name: 'חיצוני' })).toBeTruthy();
+    expect(outerLayer.hasAttribute('inert')).toBe(false);
+    expect(container.hasAttribute('inert')).toBe(true);
+    expect(document.activeElement).toBe(innerOpener);
+
+    fireEvent.keyDown(document, { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(container.hasAttribute('inert')).toBe(false);
+    expect(document.activeElement).toBe(opener);
+    rects.mockRestore();
+  });
+});
+
 describe('Toast', () => {
   it('a failed Undo shows the failure text and the toast still goes 6,000 ms after it appeared', async () => {
     vi.useFakeTimers();
