@@ -4,7 +4,7 @@
 import { reduceCaseEvents, submissionCtaLabel, SUBMISSION_EVENT_TYPES } from './deriveCaseState';
 import { directiveDueDateLedger } from './directiveDueDateLedger';
 import { daysUntilDue, resolveDirectiveDueDate, resolvedDate } from './directiveDueDates';
-import { openDirectiveRows, partyDirectiveStates, partyStillToAct } from './directivePartyMatrix';
+import { openDirectiveRows, partyDirectiveStates, partyStillToAct, type OpenDirectiveRow } from './directivePartyMatrix';
 import { countPhrase, formatDate } from './formatDate';
 import type { CaseEvent, CaseRecord, CaseState, EventType, Tone } from './types';
 import {
@@ -50,7 +50,11 @@ export const UNASSIGNED_PARTY_LABEL = 'הצד האחראי';
 /** The filing to record next for the first open directive that is not blocked. */
 export function suggestNextAction(state: CaseState, events: readonly CaseEvent[]): NextActionSuggestion | undefined {
   const row = openDirectiveRows(state, false, events).find((r) => r.blockedByLabels.length === 0);
-  if (!row) return undefined;
+  return row ? suggestionForDirectiveRow(state, row) : undefined;
+}
+
+/** The filing that would answer one open directive. */
+export function suggestionForDirectiveRow(state: CaseState, row: OpenDirectiveRow): NextActionSuggestion {
   const kind = row.requiredSubmissionType;
   const eventType = (kind !== undefined ? SUBMISSION_EVENT_TYPES[kind] : undefined) ?? NEXT_ACTION_DEFAULT_EVENT_TYPE;
   const label = submissionCtaLabel(kind, state.case.procedureType) ?? NEXT_ACTION_DEFAULT_LABEL;

@@ -1,20 +1,86 @@
+// The page of one case: where it stands, what is required next and of whom, and the hub from which
+// every development is recorded. It keeps no data of its own: every panel is a view over the state
+// derived from the case and its events, which the loader derives again after every change.
+
+import { useCallback, useState } from 'react';
 import { useParams } from 'react-router';
 import { useCaseState } from '../data/useCaseState';
-import { CaseNotFound, ScreenPlaceholder } from './ScreenPlaceholder';
+import { Toast, type ToastValue } from '../components/Toast';
+import { CaseNotFound } from './ScreenPlaceholder';
+import { CaseHeader, type WizardPreset } from './casePage/CaseHeader';
+import { WhatChangedPanel } from './casePage/WhatChangedPanel';
+import { AttentionPanel } from './casePage/AttentionPanel';
+import { ActionRequiredPanel } from './casePage/ActionRequiredPanel';
+import { AwaitingCourtPanel } from './casePage/AwaitingCourtPanel';
+import { RecentEventsPanel } from './casePage/RecentEventsPanel';
+import { InterimStatePanel } from './casePage/InterimStatePanel';
+import { ReliefsPanel } from './casePage/ReliefsPanel';
+import { RespondentsPanel } from './casePage/RespondentsPanel';
+import { DirectiveDependenciesPanel } from './casePage/DirectiveDependenciesPanel';
+import { AddEventWizard } from './casePage/AddEventWizard';
+
+type WizardState = { open: false } | { open: true; preset?: WizardPreset };
 
 export default function CaseStatePage() {
   const { caseId } = useParams();
-  const { loading, state, notFound, error } = useCaseState(caseId);
+  const { loading, state, events, notFound, error } = useCaseState(caseId);
+  const [wizard, setWizard] = useState<WizardState>({ open: false });
+  const [toast, setToast] = useState<ToastValue>();
+  const onSaved = useCallback((value: ToastValue) => setToast(value), []);
+  const dismissToast = useCallback(() => setToast(undefined), []);
+
   if (notFound) return <CaseNotFound />;
   if (error) {
     return (
-      <ScreenPlaceholder title="הליך">
-        <p role="alert" className="mt-4 text-danger-dark">
-          {error}
-        </p>
-      </ScreenPlaceholder>
+      <main className="flex min-h-[60vh] items-center justify-center p-6">
+        <div role="alert" className="max-w-md rounded-lg border border-danger bg-danger-soft p-5 text-center">
+          <h1 className="text-lg font-bold text-danger-dark">שגיאה בטעינת ההליך</h1>
+          <p className="mt-2 text-sm text-danger-dark">{error}</p>
+        </div>
+      </main>
     );
   }
   if (loading || !state) return <p className="p-6 text-center text-ink-soft">טוען…</p>;
-  return <ScreenPlaceholder title={state.case.alias} />;
+
+  return (
+    <main className="mx-auto max-w-7xl space-y-4 p-4 sm:p-6">
+      <CaseHeader state={state} events={events} onAddEvent={(preset) => setWizard({ open: true, preset })} />
+      <WhatChangedPanel key={state.case.id} caseRecord={state.case} events={events} />
+      <AttentionPanel state={state} events={events} />
+      <div className="grid grid-cols-1 items-start gap-4 lg:grid-cols-10">
+        <div className="space-y-4 lg:col-span-7">
+          <ActionRequiredPanel state={state} events={events} onSaved={onSaved} />
+          <AwaitingCourtPanel state={state} events={events} />
+          <RecentEventsPanel state={state} events={events} />
+        </div>
+        <div className="space-y-4 lg:col-span-3">
+          <InterimStatePanel state={state} events={events} />
+          <ReliefsPanel state={state} />
+          <RespondentsPanel state={state} events={events} />
+        </div>
+      </div>
+      <details className="group rounded-lg border border-line bg-surface">
+        <summary className="cursor-pointer rounded-lg px-4 py-3 font-semibold hover:bg-surface-sunken">פירוט נוסף</summary>
+        <div className="space-y-4 p-4 pt-0">
+          <DirectiveDependenciesPanel state={state} />
+          {/* The civil timeline and the event history follow here, in this order. */}
+        </div>
+      </details>
+      {wizard.open && (
+        <AddEventWizard
+          state={state}
+          events={events}
+          onClose={() => setWizard({ open: false })}
+          onSaved={onSaved}
+          {...(wizard.preset
+            ? {
+                initialEventType: wizard.preset.eventType,
+                initialRelatedDirectiveIds: [wizard.preset.directiveId],
+              }
+            : {})}
+        />
+      )}
+      {toast && <Toast toast={toast} onDismiss={dismissToast} />}
+    </main>
+  );
 }

@@ -1,0 +1,280 @@
+/* global console, indexedDB, document */
+// The case page in browser mode, in Debian's Chromium: an administrative petition with two respondents
+// and a civil claim seeded into IndexedDB, each panel at 1280 and 1000 pixels, axe-core over the page and
+// the case details dialog, the header and the dialog walked with the keyboard, wrong input in every field.
+
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import AxeBuilder from '@axe-core/playwright';
+import { launchBrowser, screenshotPath, startStaticServer } from './support.mjs';
+
+let server;
+let browser;
+let page;
+
+function localDatePlusDays(days) {
+  return new Intl.DateTimeFormat('en-CA', { timeZone: 'Asia/Jerusalem' }).format(new Date(Date.now() + days * 86_400_000));
+}
+
+function heDate(iso) {
+  const [y, m, d] = iso.split('-').map(Number);
+  return `${d}.${m}.${y}`;
+}
+
+const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
+const at = (hoursAgo) => new Date(Date.now() - hoursAgo * 3_600_000).toISOString();
+
+const PETITION = 'case_e2e_petition';
+const CIVIL = 'case_e2e_civil';
+
+/** An administrative petition, its response ordered from both respondents, one answered, one extended, a later directive blocked on it and an overdue notice. */
+function petitionSeed() {
+  const ev = (id, type, hoursAgo, extra = {}) => ({ id, caseId: PETITION, type, recordedAt: at(hoursAgo), status: 'active', ...NO_IDS, ...extra });
+  const caseRecord = {
+    id: PETITION,
+    alias: 'עתירה נגד הוועדה המקומית',
+    procedureType: 'administrative_petition',
+    courtGeneral: 'בית המשפט לעניינים מנהליים בירושלים',
+    filingDate: localDatePlusDays(-30),
+    createdAt: at(100),
+  };
+  const events = [
+    ev('ev_filed', 'PETITION_FILED', 100, {
+      occurredAt: localDatePlusDays(-30),
+      payload: {
+        initialSetup: {
+          petitioners: [{ id: 'p1', label: 'אגודת השכנים' }],
+          respondents: [
+            { id: 'r1', label: 'הוועדה המקומית', partyKind: 'public_authority' },
+            { id: 'r2', label: 'היזם בע"מ', partyKind: 'private' },
+          ],
+          reliefs: [
+            { id: 'rel1', label: 'ביטול היתר הבנייה', initialStatus: 'live', alsoInterimRelief: true },
+            { id: 'rel2', label: 'צו להפסקת עבודות', initialStatus: 'live' },
+          ],
+          interimReliefRequested: true,
+        },
+      },
+    }),
+    ev('ev_order', 'RESPONSE_ORDERED', 90, { actorIds: ['r1', 'r2'], payload: { newDueDate: localDatePlusDays(2) } }),
+    ev('ev_interim', 'INTERIM_ORDER_GRANTED', 80, { occurredAt: localDatePlusDays(-20), targetIds: ['r2'], relatedReliefIds: ['rel2'] }),
+    ev('ev_r1', 'STATEMENT_OF_RESPONSE_FILED', 70, { actorIds: ['r1'], relatedDirectiveIds: ['ev_order_directive'] }),
+    ev('ev_ext', 'EXTENSION_GRANTED', 60, { actorIds: ['r2'], relatedDirectiveIds: ['ev_order_directive'], payload: { newDueDate: localDatePlusDays(12) } }),
+    ev('ev_hearing', 'HEARING_DIRECTIVE_ISSUED', 50, {
+      payload: {
+        newDirectives: [
+          { label: 'הודעת עדכון', requiredProductType: 'הודעת עדכון', requiredSubmissionType: 'update_notice', responsibleActorIds: ['r1'], dueDate: localDatePlusDays(-3), dueDateSource: 'explicit' },
+          { label: 'תגובת העותרים', requiredProductType: 'תגובה', responsibleActorIds: ['p1'], dependsOnDirectiveIds: ['ev_order_directive'], dueDate: localDatePlusDays(30), dueDateSource: 'explicit' },
+        ],
+      },
+    }),
+  ];
+  return { caseRecord, events };
+}
+
+function civilSeed() {
+  const caseRecord = {
+    id: CIVIL,
+    alias: 'תביעה חוזית — ACME',
+    procedureType: 'civil_claim',
+    courtGeneral: 'בית משפט השלום בתל אביב',
+    filingDate: localDatePlusDays(-10),
+    claimAmount: 120000.5,
+    createdAt: at(200),
+  };
+  const events = [
+    {
+      id: 'ev_civil_filed', caseId: CIVIL, type: 'PETITION_FILED', recordedAt: at(200), status: 'active', ...NO_IDS,
+      occurredAt: localDatePlusDays(-10),
+      payload: { initialSetup: { petitioners: [{ id: 'c_p1', label: 'ACME בע"מ' }], respondents: [{ id: 'c_r1', label: 'ספק השירות' }], reliefs: [{ id: 'c_rel1', label: 'פיצוי כספי', initialStatus: 'live' }] } },
+    },
+    { id: 'ev_civil_defense', caseId: CIVIL, type: 'RESPONSE_ORDERED', recordedAt: at(190), status: 'active', ...NO_IDS, actorIds: ['c_r1'] },
+  ];
+  return { caseRecord, events };
+}
+
+async function seed(...records) {
+  await page.goto(`${server.url}/`);
+  await page.locator('main h2').first().waitFor();
+  await page.evaluate(
+    (all) =>
+      new Promise((resolve, reject) => {
+        const open = indexedDB.open('velmora');
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const tx = open.result.transaction(['cases', 'events'], 'readwrite');
+          for (const { caseRecord, events } of all) {
+            tx.objectStore('cases').put(caseRecord);
+            for (const event of events) tx.objectStore('events').put(event);
+          }
+          tx.oncomplete = () => {
+            open.result.close();
+            resolve();
+          };
+          tx.onerror = () => reject(tx.error);
+        };
+      }),
+    records,
+  );
+}
+
+async function expectNoAxeViolations(name) {
+  const result = await new AxeBuilder({ page }).analyze();
+  const summary = result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(' | ')}`);
+  assert.deepEqual(summary, [], `${name}: ${summary.join('\n')}`);
+}
+
+before(async () => {
+  server = await startStaticServer();
+  browser = await launchBrowser({ width: 1280, height: 800 });
+  page = await browser.context.newPage();
+  page.on('pageerror', (error) => console.error('page error:', error));
+  await seed(petitionSeed(), civilSeed());
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const panel = (title) => page.locator('section').filter({ has: page.getByRole('heading', { name: title, exact: true }) });
+
+test('the petition: header, status strip and every panel', async () => {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.goto(`${server.url}/case/${PETITION}`);
+  await page.getByRole('heading', { level: 1, name: 'עתירה נגד הוועדה המקומית' }).waitFor();
+  assert.match(await page.locator('header').textContent(), /עתירה מנהלית · בית המשפט לעניינים מנהליים בירושלים · נפתח ב-/);
+
+  // The overdue notice comes first in the header and in the panel, ahead of the earlier-ordered response.
+  const strip = page.locator('header dl');
+  const item = async (label) => (await strip.locator('div').filter({ has: page.locator('dt', { hasText: label }) }).locator('dd').textContent()).trim();
+  assert.equal(await item('מצב נוכחי'), 'ממתין לצד');
+  assert.equal(await item('פעולה הבאה'), 'הודעת עדכון');
+  assert.equal(await item('אחראי'), 'הוועדה המקומית');
+  assert.match(await item('מועד'), new RegExp(`^${heDate(localDatePlusDays(-3)).replace(/\./g, '\\.')}נקבע בהחלטהשלושה ימי איחור$`));
+  assert.equal(await item('סעד זמני'), 'צו ביניים — בתוקף');
+  const overdue = strip.getByText('שלושה ימי איחור');
+  assert.match(await overdue.getAttribute('class'), /font-bold/);
+
+  const action = panel('דורש פעולה');
+  const rows = action.locator('li[data-directive-id]');
+  assert.deepEqual(await rows.locator('h3').allTextContents(), ['הודעת עדכון', 'כתב תשובה', 'תגובת העותרים']);
+  // Both respondents owe the response; only the extended one's personal date moved.
+  const response = rows.nth(1);
+  assert.match(await response.textContent(), /מועדים שונים לפי צד/);
+  const cells = await response.locator('tbody tr').evaluateAll((trs) => trs.map((tr) => [...tr.children].map((c) => c.textContent.trim())));
+  assert.deepEqual(cells, [
+    ['הוועדה המקומית', 'קיים את ההוראה', 'כתב תשובה / תצהיר תשובה', heDate(localDatePlusDays(2)), 'אין פעולה נדרשת'],
+    ['היזם בע"מ', 'קיבל ארכה', '—', heDate(localDatePlusDays(12)), 'נדרשת הגשה עד המועד החדש'],
+  ]);
+  assert.match(await rows.nth(2).textContent(), /תיפתח לאחר השלמת: כתב תשובה/);
+
+  assert.match(await panel('מה ממתין לבית המשפט').textContent(), /ביטול היתר הבנייה/);
+  const recent = await panel('ציר הזמן').locator('li').allTextContents();
+  assert.equal(recent.length, 3);
+  assert.match(recent[0], /בית המשפט הורה להוועדה המקומית להגיש הודעת עדכון עד/);
+  assert.match(recent[1], /ארכה ניתנה להיזם בע"מ עד/);
+  const interim = await panel('המצב הזמני כעת').textContent();
+  assert.match(interim, new RegExp(`ניתן ביום ${heDate(localDatePlusDays(-20)).replace(/\./g, '\\.')}`));
+  assert.match(interim, /חל על: היזם בע"מ/);
+  assert.match(await panel('הסעדים').textContent(), /ביטול היתר הבנייה/);
+  const respondents = await panel('המשיבים').textContent();
+  assert.match(respondents, /היזם בע"מ/);
+  assert.match(respondents, /כתב תשובה — קיבל ארכה, טרם הוגש/);
+  const attention = await panel('דורש תשומת לב').textContent();
+  assert.match(attention, /הוועדה המקומית באיחור בהגשת "הודעת עדכון"/);
+
+  // No document links in browser mode.
+  assert.equal(await page.getByRole('link', { name: /PDF|מסמכי התיק|מסמכים משויכים/ }).count(), 0);
+
+  await page.getByText('פירוט נוסף').click();
+  const chain = await panel('תלויות בין הוראות').textContent();
+  assert.match(chain, /תיפתח לאחר: כתב תשובה/);
+  await page.screenshot({ path: screenshotPath('case-page-petition-1280'), fullPage: true });
+  await expectNoAxeViolations('petition page');
+
+  await page.setViewportSize({ width: 1000, height: 800 });
+  await page.screenshot({ path: screenshotPath('case-page-petition-1000'), fullPage: true });
+  const overflow = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+  assert.ok(overflow <= 0, `the page scrolls sideways by ${overflow}px at 1000 pixels`);
+  await expectNoAxeViolations('petition page at 1000');
+  await page.setViewportSize({ width: 1280, height: 800 });
+});
+
+test('the civil claim: its details dialog keeps the amount with agorot and refuses too large an amount', async () => {
+  await page.goto(`${server.url}/case/${CIVIL}`);
+  await page.getByRole('heading', { level: 1, name: 'תביעה חוזית — ACME' }).waitFor();
+  assert.match(await panel('הנתבעים').textContent(), /ספק השירות/);
+  await page.screenshot({ path: screenshotPath('case-page-civil-1280'), fullPage: true });
+  await expectNoAxeViolations('civil page');
+
+  // The keyboard reaches the header's actions in order, and Escape closes the menu back onto its button.
+  await page.getByRole('link', { name: 'כל ההליכים' }).focus();
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.textContent), '+ הוסף התפתחות');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'פעולות נוספות');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.textContent), 'עריכת פרטי הליך');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'פעולות נוספות');
+  assert.equal(await page.getByRole('button', { name: 'פעולות נוספות' }).getAttribute('aria-expanded'), 'false');
+
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Enter');
+  const dialog = page.getByRole('dialog', { name: 'עריכת פרטי הליך' });
+  await dialog.waitFor();
+  const amount = dialog.getByLabel('סכום התביעה בש"ח (לא חובה)');
+  assert.equal(await amount.inputValue(), '120,000.50');
+
+  // Wrong input in every field: too long names are cut at their limits, letters never reach the amount
+  // or the dates, and an amount over the limit is refused with a message.
+  const alias = dialog.getByLabel('כינוי להליך');
+  await alias.fill('א'.repeat(100));
+  assert.equal((await alias.inputValue()).length, 80);
+  const court = dialog.getByLabel('ערכאה (לא חובה)');
+  await court.fill('ב'.repeat(200));
+  assert.equal((await court.inputValue()).length, 120);
+  await amount.fill('');
+  await amount.pressSequentially('abc2,000,000,000');
+  assert.equal(await amount.inputValue(), '2,000,000,000');
+  await dialog.getByText('סכום התביעה גבוה מדי').waitFor();
+  assert.equal(await amount.getAttribute('aria-invalid'), 'true');
+  await dialog.getByRole('button', { name: 'שמור' }).click();
+  assert.equal(await dialog.isVisible(), true);
+  await dialog.getByLabel('דיון קרוב (לא חובה)').focus();
+  await page.keyboard.type('xx');
+  await page.screenshot({ path: screenshotPath('case-details-dialog-wrong-input'), fullPage: true });
+  await expectNoAxeViolations('details dialog');
+
+  await alias.fill('  תביעה חוזית — ACME  ');
+  await court.fill('');
+  await amount.fill('');
+  await amount.pressSequentially('250,000.75');
+  await dialog.getByRole('button', { name: 'שמור' }).click();
+  await dialog.waitFor({ state: 'detached' });
+  // The page loads the case again by itself: the cleared court leaves the subtitle.
+  await page.waitForFunction(() => !document.querySelector('header').textContent.includes('בית משפט השלום'));
+  await page.reload();
+  await page.getByRole('heading', { level: 1, name: 'תביעה חוזית — ACME' }).waitFor();
+  await page.getByRole('button', { name: 'פעולות נוספות' }).click();
+  await page.getByRole('button', { name: 'עריכת פרטי הליך' }).click();
+  assert.equal(await page.getByRole('dialog').getByLabel('סכום התביעה בש"ח (לא חובה)').inputValue(), '250,000.75');
+  await page.keyboard.press('Escape');
+});
+
+test('deleting a case asks first and then leaves for the list', async () => {
+  await page.goto(`${server.url}/case/${CIVIL}`);
+  await page.getByRole('button', { name: 'פעולות נוספות' }).click();
+  await page.getByRole('button', { name: 'מחיקת הליך' }).click();
+  await page.getByText('למחוק את ההליך לצמיתות?').waitFor();
+  assert.equal(await page.getByText('כל המסמכים של ההליך יימחקו').count(), 0);
+  assert.equal(await page.evaluate(() => document.activeElement.textContent), 'ביטול');
+  await page.screenshot({ path: screenshotPath('case-page-delete-question'), fullPage: true });
+  await page.getByRole('button', { name: 'כן, מחק' }).click();
+  await page.waitForURL(`${server.url}/`);
+  await page.goto(`${server.url}/case/${CIVIL}`);
+  await page.getByRole('heading', { name: 'ההליך לא נמצא' }).waitFor();
+});

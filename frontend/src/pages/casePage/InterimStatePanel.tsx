@@ -1,0 +1,75 @@
+// The interim measures: the one in force, when it was given, whom and what it covers, and on request
+// how the measures followed one another.
+
+import { useId, useMemo, useState } from 'react';
+import { firstActiveMeasureView, interimMeasureViews } from '../../domain/directivePartyMatrix';
+import { formatDate } from '../../domain/formatDate';
+import type { CaseEvent, CaseState } from '../../domain/types';
+import { INTERIM_MEASURE_STATUS_LABELS, REQUEST_DECISION_LABELS } from '../../domain/vocabulary';
+import { PanelFrame } from './PanelFrame';
+import { measureIssuedOn } from './panelViews';
+import { PANEL_BUTTON_CLASSES } from './tones';
+
+export function InterimStatePanel({ state, events }: { state: CaseState; events: readonly CaseEvent[] }) {
+  const [showHistory, setShowHistory] = useState(false);
+  const historyId = useId();
+  const { current, views } = useMemo(
+    () => ({ current: firstActiveMeasureView(state), views: interimMeasureViews(state) }),
+    [state],
+  );
+  const issuedOn = current ? measureIssuedOn(current.createdByEventId, events) : undefined;
+  const hasHistory = views.some((view) => view.id !== current?.id);
+  return (
+    <PanelFrame
+      title="המצב הזמני כעת"
+      compact
+      isEmpty={views.length === 0}
+      emptyMessage="אין צו זמני פעיל."
+      actions={
+        hasHistory && (
+          <button
+            type="button"
+            aria-expanded={showHistory}
+            aria-controls={showHistory ? historyId : undefined}
+            onClick={() => setShowHistory((shown) => !shown)}
+            className={PANEL_BUTTON_CLASSES}
+          >
+            {showHistory ? 'הסתר השתלשלות' : 'הצג השתלשלות'}
+          </button>
+        )
+      }
+    >
+      {current ? (
+        <div className="space-y-0.5 text-sm">
+          <p className="font-semibold">{`${current.typeLabel} — בתוקף`}</p>
+          {issuedOn && <p className="tabular-nums">{`ניתן ביום ${formatDate(issuedOn)}`}</p>}
+          {current.appliesToLabels.length > 0 && <p>{`חל על: ${current.appliesToLabels.join(', ')}`}</p>}
+          {current.appliesToReliefLabels.length > 0 && <p>{`לגבי: ${current.appliesToReliefLabels.join(', ')}`}</p>}
+        </div>
+      ) : (
+        <p className="text-sm text-ink-soft">אין משטר זמני פעיל כרגע.</p>
+      )}
+      {showHistory && (
+        <ol id={historyId} className="mt-3 space-y-2 border-t border-line-soft pt-2 text-sm">
+          {views.map((view) => (
+            <li key={view.id}>
+              <div>
+                {`${view.typeLabel} — ${
+                  view.isRequest && view.requestResolution !== undefined
+                    ? REQUEST_DECISION_LABELS[view.requestResolution]
+                    : INTERIM_MEASURE_STATUS_LABELS[view.status]
+                }`}
+              </div>
+              {view.appliesToReliefLabels.length > 0 && (
+                <div className="text-xs text-ink-soft">{`לגבי: ${view.appliesToReliefLabels.join(', ')}`}</div>
+              )}
+              {view.supersededByTypeLabel && (
+                <div className="text-xs text-ink-soft">{`הוחלף ב: ${view.supersededByTypeLabel}`}</div>
+              )}
+            </li>
+          ))}
+        </ol>
+      )}
+    </PanelFrame>
+  );
+}

@@ -1,0 +1,47 @@
+// The open directives in the order the case page shows them: fewest blockers first, then by date
+// (a directive's own date, else the date the rules give it), rows without a date last. The header's
+// focus directive is the first row of this order that nothing blocks, so the header and the "דורש
+// פעולה" panel never disagree on what comes next.
+
+import { resolveDirectiveDueDate, type ResolvedDueDate } from '../../domain/directiveDueDates';
+import { openDirectiveRows, type OpenDirectiveRow } from '../../domain/directivePartyMatrix';
+import type { CaseEvent, CaseState, Directive } from '../../domain/types';
+
+export interface ActionRequiredRow {
+  row: OpenDirectiveRow;
+  directive: Directive;
+  resolved: ResolvedDueDate;
+  /** The directive's own due date, else its computed date. */
+  date?: string;
+  /** The date is the one the rules give, not one set for the directive. */
+  dateIsComputed: boolean;
+}
+
+function compareRows(a: ActionRequiredRow, b: ActionRequiredRow): number {
+  const blockers = a.row.blockedByLabels.length - b.row.blockedByLabels.length;
+  if (blockers !== 0) return blockers;
+  if (a.date === undefined || b.date === undefined) {
+    return a.date === b.date ? 0 : a.date === undefined ? 1 : -1;
+  }
+  return a.date < b.date ? -1 : a.date > b.date ? 1 : 0;
+}
+
+export function actionRequiredRows(state: CaseState, events: readonly CaseEvent[]): ActionRequiredRow[] {
+  const rows: ActionRequiredRow[] = [];
+  for (const row of openDirectiveRows(state, false, events)) {
+    const directive = state.directives.find((d) => d.id === row.directiveId);
+    if (!directive) continue;
+    const resolved = resolveDirectiveDueDate(state, directive, events);
+    const date = row.dueDate ?? (resolved.kind === 'computed' ? resolved.date : undefined);
+    const entry: ActionRequiredRow = { row, directive, resolved, dateIsComputed: row.dueDate === undefined && date !== undefined };
+    if (date !== undefined) entry.date = date;
+    rows.push(entry);
+  }
+  // Array.prototype.sort is stable: rows that compare equal keep the state's order.
+  return rows.sort(compareRows);
+}
+
+/** The directive the header puts forward: the first row that nothing blocks. */
+export function focusRow(rows: readonly ActionRequiredRow[]): ActionRequiredRow | undefined {
+  return rows.find((entry) => entry.row.blockedByLabels.length === 0);
+}
