@@ -5,6 +5,8 @@ import { lazy, Suspense, type ReactNode } from 'react';
 import { BrowserRouter, Route, Routes } from 'react-router';
 import { DatabaseGate } from './components/DatabaseGate';
 import { AppLayout } from './components/AppLayout';
+import { LockScreen } from './components/LockScreen';
+import { isViewLocked, useUiSettingsStore } from './backup/uiSettingsStore';
 
 const HomePage = lazy(() => import('./pages/HomePage'));
 const NewCasePage = lazy(() => import('./pages/NewCasePage'));
@@ -52,10 +54,11 @@ export function AppFrame({ locked, lockScreen, overlay, children }: AppFrameProp
 }
 
 export default function App() {
+  const locked = useUiSettingsStore(isViewLocked);
   return (
     <DatabaseGate>
       <BrowserRouter>
-        <AppFrame locked={false}>
+        <AppFrame locked={locked} lockScreen={<LockScreen />}>
           <AppRoutes />
         </AppFrame>
       </BrowserRouter>

@@ -29,7 +29,3 @@ export function PendingDialog({ title, onClose }: { title: string; onClose: () =
 export function HelpPanel({ onClose }: { topic?: string; onClose: () => void }) {
   return <PendingDialog title="עזרה" onClose={onClose} />;
 }
-
-export function SettingsDialog({ onClose }: { onClose: () => void }) {
-  return <PendingDialog title="הגדרות" onClose={onClose} />;
-}

@@ -8,7 +8,8 @@ import type { CaseSummary, Urgency } from '../domain/caseSummary';
 import { OVERALL_STATUS_LABELS } from '../domain/overallStatus';
 import { formatDate } from '../domain/formatDate';
 import { localDateOfInstant } from '../domain/localDate';
-import { HelpPanel, SettingsDialog } from '../components/PendingDialog';
+import { HelpPanel } from '../components/PendingDialog';
+import { SettingsDialog } from '../components/settings/LazySettingsDialog';
 import {
   FILTER_OPTIONS,
   SORT_OPTIONS,

@@ -1,0 +1,176 @@
+// The full backup: every case and event and, inside the application window, every document with its
+// associations and its bytes, as one encrypted file.
+
+import type { CaseRepository } from '../data/caseRepositoryTypes';
+import type { DocumentAssociation, DocumentRecord } from '../data/documentRecords';
+import { nowIso } from '../domain/factories';
+import { caseEventSchema, caseRecordSchema } from '../domain/schemas';
+import type { CaseEvent, CaseRecord } from '../domain/types';
+import { defaultBackupDeps, type BackupDeps } from './backupDeps';
+import { awaitDownloadReport, offerDownload, type DownloadOutcome } from './download';
+import { bytesToBase64, encryptEnvelope } from './envelope';
+import { documentAssociationSchema, documentRecordSchema } from './backupSchemas';
+
+export const FULL_BACKUP_FORMAT = 'velmora-full-backup-v1';
+export const FULL_BACKUP_FORMAT_VERSION = 1;
+export const FULL_BACKUP_SCHEMA_VERSION = 2;
+export const APP_VERSION = '0.3.3';
+/** The total of all document bytes one backup may hold (the core reports the same figure). */
+export const DEFAULT_MAX_TOTAL_BACKUP_DOCUMENT_BYTES = 52_428_800;
+
+export interface DocumentFileEntry {
+  documentId: string;
+  contentBase64: string;
+}
+
+export interface FullBackup {
+  format: typeof FULL_BACKUP_FORMAT;
+  formatVersion: number;
+  schemaVersion: number;
+  exportedAt: string;
+  appVersion: string;
+  caseCount: number;
+  eventCount: number;
+  documentCount: number;
+  cases: CaseRecord[];
+  events: CaseEvent[];
+  documents: DocumentRecord[];
+  documentAssociations: DocumentAssociation[];
+  documentFiles: DocumentFileEntry[];
+}
+
+/**
+ * Megabytes for the user, rounded up, so that a size above a limit never reads as equal to it
+ * (52,428,800 bytes is 50 מגה-בייט; one byte more is 51).
+ */
+export function formatMegabytes(bytes: number): string {
+  return `${Math.ceil(bytes / 1_048_576)} מגה-בייט`;
+}
+
+export class BackupTooLargeError extends Error {
+  override name = 'BackupTooLargeError';
+  constructor(
+    readonly totalBytes: number,
+    readonly maxBytes: number,
+  ) {
+    super(
+      `נפח המסמכים בגיבוי (${formatMegabytes(totalBytes)}) חורג מהמגבלה הכוללת המותרת לגיבוי יחיד (${formatMegabytes(maxBytes)}). זו מגבלה זמנית של פורמט הגיבוי הנוכחי.`,
+    );
+  }
+}
+
+/** A backup refused because its own restore would refuse a record in it; the message names the case. */
+export class BackupUnrestorableError extends Error {
+  override name = 'BackupUnrestorableError';
+}
+
+export async function backupDocumentsSize(
+  deps: BackupDeps = defaultBackupDeps(),
+): Promise<{ totalBytes: number; maxBytes: number } | undefined> {
+  const documents = deps.documents;
+  if (!documents) return undefined;
+  const maxBytes = await documents.getMaxTotalBackupDocumentBytes();
+  let totalBytes = 0;
+  for (const caseRecord of await deps.cases.listCases()) {
+    for (const document of await documents.listDocumentsForCase(caseRecord.id)) totalBytes += document.sizeBytes;
+  }
+  return { totalBytes, maxBytes };
+}
+
+function refuseUnrestorable(caseRecord: CaseRecord | undefined, what: string): never {
+  const name = caseRecord ? `"${caseRecord.alias || caseRecord.id}"` : '';
+  throw new BackupUnrestorableError(
+    `לא ניתן ליצור גיבוי שאפשר לשחזר: ${what} של ההליך ${name} חורג מהמגבלות שהשחזור מקבל. יש לתקן אותו ולנסות שוב.`,
+  );
+}
+
+async function collectCases(repository: CaseRepository) {
+  const cases = await repository.listCases();
+  const events: CaseEvent[] = [];
+  for (const caseRecord of cases) {
+    if (!caseRecordSchema.safeParse(caseRecord).success) refuseUnrestorable(caseRecord, 'רשומת התיק');
+    for (const event of await repository.getEventsForCase(caseRecord.id)) {
+      if (!caseEventSchema.safeParse(event).success) refuseUnrestorable(caseRecord, 'אחד האירועים');
+      events.push(event);
+    }
+  }
+  return { cases, events };
+}
+
+export async function buildFullBackup(deps: BackupDeps = defaultBackupDeps()): Promise<FullBackup> {
+  const { cases, events } = await collectCases(deps.cases);
+  const documents: DocumentRecord[] = [];
+  const documentAssociations: DocumentAssociation[] = [];
+  const documentFiles: DocumentFileEntry[] = [];
+  const operations = deps.documents;
+  if (operations) {
+    for (const caseRecord of cases) {
+      for (const document of await operations.listDocumentsForCase(caseRecord.id)) {
+        if (!documentRecordSchema.safeParse(document).success) refuseUnrestorable(caseRecord, `המסמך "${document.title}"`);
+        documents.push(document);
+      }
+      for (const association of await operations.getAssociationsForCase(caseRecord.id)) {
+        if (!documentAssociationSchema.safeParse(association).success) refuseUnrestorable(caseRecord, 'שיוך של מסמך');
+        documentAssociations.push(association);
+      }
+    }
+    const totalBytes = documents.reduce((sum, document) => sum + document.sizeBytes, 0);
+    const maxBytes = await operations.getMaxTotalBackupDocumentBytes();
+    if (totalBytes > maxBytes) throw new BackupTooLargeError(totalBytes, maxBytes);
+    for (const document of documents) {
+      documentFiles.push({
+        documentId: document.id,
+        contentBase64: bytesToBase64(await operations.getDocumentFileBytes(document.id)),
+      });
+    }
+  }
+  return {
+    format: FULL_BACKUP_FORMAT,
+    formatVersion: FULL_BACKUP_FORMAT_VERSION,
+    schemaVersion: FULL_BACKUP_SCHEMA_VERSION,
+    exportedAt: nowIso(),
+    appVersion: APP_VERSION,
+    caseCount: cases.length,
+    eventCount: events.length,
+    documentCount: documents.length,
+    cases,
+    events,
+    documents,
+    documentAssociations,
+    documentFiles,
+  };
+}
+
+export function fullBackupFileName(exportedAt: string): string {
+  return `orvalin-backup-${exportedAt.slice(0, 10)}.json`;
+}
+
+export interface FullBackupExport {
+  fileName: string;
+  caseCount: number;
+  eventCount: number;
+  documentCount: number;
+  exportedAt: string;
+  /** Inside the application window, what the window said of the download; in a browser, `unknown`. */
+  download: DownloadOutcome;
+}
+
+export async function exportFullBackup(
+  password: string,
+  deps: BackupDeps = defaultBackupDeps(),
+  desktop: boolean = deps.documents !== null,
+): Promise<FullBackupExport> {
+  const backup = await buildFullBackup(deps);
+  const text = JSON.stringify(await encryptEnvelope(backup, password));
+  const fileName = fullBackupFileName(backup.exportedAt);
+  const report = desktop ? awaitDownloadReport() : Promise.resolve<DownloadOutcome>({ kind: 'unknown' });
+  offerDownload(text, fileName);
+  return {
+    fileName,
+    caseCount: backup.caseCount,
+    eventCount: backup.eventCount,
+    documentCount: backup.documentCount,
+    exportedAt: backup.exportedAt,
+    download: await report,
+  };
+}

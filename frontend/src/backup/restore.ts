@@ -1,0 +1,592 @@
+// Restoring from a full backup or a single-case file: the reader checks the whole file (documents by
+// their real content) before anything is written; the preview counts new, identical and conflicting
+// items; then a merge writes case by case, or a replacement writes everything in one step.
+
+import type { DocumentAssociation, DocumentRecord } from '../data/documentRecords';
+import { newId } from '../domain/factories';
+import type { CaseEvent, CaseRecord } from '../domain/types';
+import { defaultBackupDeps, type BackupDeps } from './backupDeps';
+import { fullBackupSchema, isVaultSafeId } from './backupSchemas';
+import { safeFileName } from './download';
+import { base64ToBytes } from './envelope';
+import { countDuplicates, openEnvelopeFile } from './envelopeFile';
+import {
+  DEFAULT_MAX_TOTAL_BACKUP_DOCUMENT_BYTES,
+  FULL_BACKUP_FORMAT_VERSION,
+  FULL_BACKUP_SCHEMA_VERSION,
+  formatMegabytes,
+  type DocumentFileEntry,
+} from './fullBackup';
+import { duplicatesText, otherCaseEventsText, singleCaseBundleSchema } from './singleCaseFile';
+
+/** Room for the records beside the documents, before the two Base64 steps and the envelope. */
+const RECORDS_ALLOWANCE_BYTES = 256 * 1_048_576;
+/**
+ * The largest restore file read: the documents limit and the records' allowance, each grown by
+ * Base64 (documents inside the backup), then by Base64 again (the envelope's ciphertext), plus the
+ * envelope's own members. A larger file is refused before a byte of it is read.
+ */
+export const MAX_RESTORE_FILE_BYTES =
+  Math.ceil(((Math.ceil(DEFAULT_MAX_TOTAL_BACKUP_DOCUMENT_BYTES / 3) * 4 + RECORDS_ALLOWANCE_BYTES) / 3) * 4) + 4096;
+
+export type RestoreErrorKind =
+  | 'invalid-json'
+  | 'unrecognized-file'
+  | 'decryption-failed'
+  | 'unrecognized-schema'
+  | 'unsupported-version'
+  | 'broken-relationships'
+  | 'backup-too-large';
+
+export interface RestoreError {
+  kind: RestoreErrorKind;
+  details?: string;
+}
+
+export interface ParsedBackup {
+  cases: CaseRecord[];
+  events: CaseEvent[];
+  documents: DocumentRecord[];
+  documentAssociations: DocumentAssociation[];
+  documentFiles: DocumentFileEntry[];
+  sourceFormat: 'full-backup' | 'single-case';
+  formatVersion: number;
+  schemaVersion: number;
+  exportedAt: string;
+  /** Each document's bytes, decoded once and found to match its recorded size and checksum. */
+  documentBytes: Map<string, Uint8Array>;
+}
+
+export type ReadBackupResult = { ok: true; data: ParsedBackup } | { ok: false; error: RestoreError };
+
+export function restoreErrorText(error: RestoreError): string {
+  switch (error.kind) {
+    case 'invalid-json':
+      return 'הקובץ שנבחר אינו קובץ JSON תקין - ייתכן שהוא פגום.';
+    case 'unrecognized-file':
+      return 'הקובץ שנבחר אינו קובץ גיבוי מוצפן של המערכת.';
+    case 'decryption-failed':
+      return 'פענוח נכשל — ייתכן שהסיסמה שגויה או שהקובץ פגום.';
+    case 'unrecognized-schema':
+      return 'תוכן הקובץ אינו תואם למבנה גיבוי מוכר.';
+    case 'broken-relationships':
+      return `הקובץ אינו עקבי: ${error.details ?? ''}`;
+    case 'unsupported-version':
+    case 'backup-too-large':
+      return error.details ?? '';
+  }
+}
+
+const broken = (details: string): ReadBackupResult => ({ ok: false, error: { kind: 'broken-relationships', details } });
+
+const PDF_SIGNATURE = [0x25, 0x50, 0x44, 0x46, 0x2d]; // %PDF-
+const PDF_END_MARKER = [0x25, 0x25, 0x45, 0x4f, 0x46]; // %%EOF
+const PDF_END_WINDOW = 2048;
+
+/** The shape the document store accepts: at least 8 bytes, "%PDF-" first, "%%EOF" near the end. */
+export function looksLikeWholePdf(bytes: Uint8Array): boolean {
+  if (bytes.length < 8 || PDF_SIGNATURE.some((byte, i) => bytes[i] !== byte)) return false;
+  const from = Math.max(0, bytes.length - PDF_END_WINDOW);
+  for (let i = from; i + PDF_END_MARKER.length <= bytes.length; i += 1) {
+    if (PDF_END_MARKER.every((byte, j) => bytes[i + j] === byte)) return true;
+  }
+  return false;
+}
+
+export async function sha256Hex(bytes: Uint8Array): Promise<string> {
+  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes as Uint8Array<ArrayBuffer>));
+  return Array.from(digest, (byte) => byte.toString(16).padStart(2, '0')).join('');
+}
+
+async function readFullBackup(value: unknown, deps: BackupDeps): Promise<ReadBackupResult | null> {
+  const parsed = fullBackupSchema.safeParse(value);
+  if (!parsed.success) return null;
+  const backup = parsed.data;
+  if (backup.formatVersion > FULL_BACKUP_FORMAT_VERSION || backup.schemaVersion > FULL_BACKUP_SCHEMA_VERSION) {
+    return {
+      ok: false,
+      error: {
+        kind: 'unsupported-version',
+        details: `הגיבוי נוצר בגרסה חדשה יותר של האפליקציה (פורמט ${backup.formatVersion}, סכימה ${backup.schemaVersion}) - יש לעדכן את האפליקציה לפני שחזור.`,
+      },
+    };
+  }
+  const cases = backup.cases as CaseRecord[];
+  const events = backup.events as CaseEvent[];
+  const documents = backup.documents.map((document) => ({
+    ...document,
+    originalFilename: safeFileName(document.originalFilename),
+  })) as DocumentRecord[];
+  const associations = backup.documentAssociations as DocumentAssociation[];
+  const files = backup.documentFiles;
+
+  const caseIds = new Set(cases.map((c) => c.id));
+  const strayEvents = events.filter((event) => !caseIds.has(event.caseId)).length;
+  if (strayEvents > 0) return broken(`${strayEvents} אירועים בגיבוי מתייחסים להליך שאינו קיים באותו גיבוי.`);
+  const strayDocuments = documents.filter((document) => !caseIds.has(document.caseId)).length;
+  if (strayDocuments > 0) return broken(`${strayDocuments} מסמכים בגיבוי מתייחסים להליך שאינו קיים באותו גיבוי.`);
+  const documentIds = new Set(documents.map((d) => d.id));
+  const strayAssociations = associations.filter((a) => !documentIds.has(a.documentId)).length;
+  if (strayAssociations > 0) {
+    return broken(`${strayAssociations} שיוכי מסמכים בגיבוי מתייחסים למסמך שאינו קיים באותו גיבוי.`);
+  }
+  const fileByDocument = new Map<string, DocumentFileEntry>();
+  for (const entry of files) if (!fileByDocument.has(entry.documentId)) fileByDocument.set(entry.documentId, entry);
+  const withoutContent = documents.filter((d) => !fileByDocument.has(d.id)).length;
+  if (withoutContent > 0) return broken(`${withoutContent} מסמכים בגיבוי חסרים את תוכן הקובץ שלהם.`);
+
+  for (const [list, what] of [
+    [cases.map((c) => c.id), 'הליכים'],
+    [events.map((e) => e.id), 'אירועים'],
+    [documents.map((d) => d.id), 'מסמכים'],
+    [associations.map((a) => a.id), 'שיוכי מסמכים'],
+    [files.filter((f) => documentIds.has(f.documentId)).map((f) => f.documentId), 'קובצי מסמכים'],
+  ] as const) {
+    const duplicates = countDuplicates(list, (key) => key);
+    if (duplicates > 0) return broken(duplicatesText(duplicates, what));
+  }
+  const badIds = documents.filter((d) => !isVaultSafeId(d.id)).length;
+  if (badIds > 0) return broken(`${badIds} מסמכים בגיבוי נושאים מזהה שאינו תקין.`);
+
+  const maxBytes =
+    documents.length > 0 && deps.documents
+      ? await deps.documents.getMaxTotalBackupDocumentBytes()
+      : DEFAULT_MAX_TOTAL_BACKUP_DOCUMENT_BYTES;
+  const tooLarge = (total: number): ReadBackupResult => ({
+    ok: false,
+    error: {
+      kind: 'backup-too-large',
+      details: `נפח המסמכים בגיבוי (${formatMegabytes(total)}) חורג מהמגבלה הכוללת המותרת (${formatMegabytes(maxBytes)}).`,
+    },
+  });
+  const recordedTotal = documents.reduce((sum, d) => sum + d.sizeBytes, 0);
+  if (recordedTotal > maxBytes) return tooLarge(recordedTotal);
+
+  // Each document is judged by its real content, not by what its record claims.
+  const documentBytes = new Map<string, Uint8Array>();
+  let realTotal = 0;
+  let mismatched = 0;
+  let notPdf = 0;
+  for (const document of documents) {
+    let bytes: Uint8Array;
+    try {
+      bytes = base64ToBytes(fileByDocument.get(document.id)!.contentBase64);
+    } catch {
+      mismatched += 1;
+      continue;
+    }
+    realTotal += bytes.length;
+    if (realTotal > maxBytes) return tooLarge(realTotal);
+    if (bytes.length !== document.sizeBytes || (await sha256Hex(bytes)) !== document.checksumSha256.toLowerCase()) {
+      mismatched += 1;
+      continue;
+    }
+    if (!looksLikeWholePdf(bytes)) {
+      notPdf += 1;
+      continue;
+    }
+    documentBytes.set(document.id, bytes);
+  }
+  if (mismatched > 0) {
+    return broken(`${mismatched} מסמכים בגיבוי אינם תואמים לגודל או לטביעת האצבע (SHA-256) הרשומים להם.`);
+  }
+  if (notPdf > 0) return broken(`${notPdf} מסמכים בגיבוי אינם קובצי PDF שלמים.`);
+
+  return {
+    ok: true,
+    data: {
+      cases,
+      events,
+      documents: documents.map((d) => ({ ...d, checksumSha256: d.checksumSha256.toLowerCase() })),
+      documentAssociations: associations,
+      documentFiles: files,
+      sourceFormat: 'full-backup',
+      formatVersion: backup.formatVersion,
+      schemaVersion: backup.schemaVersion,
+      exportedAt: backup.exportedAt,
+      documentBytes,
+    },
+  };
+}
+
+function readSingleCase(value: unknown): ReadBackupResult | null {
+  const parsed = singleCaseBundleSchema.safeParse(value);
+  if (!parsed.success) return null;
+  const caseRecord = parsed.data.case as CaseRecord;
+  const events = parsed.data.events as CaseEvent[];
+  const foreign = events.filter((event) => event.caseId !== caseRecord.id).length;
+  if (foreign > 0) return broken(otherCaseEventsText(foreign));
+  const duplicates = countDuplicates(events, (event) => event.id);
+  if (duplicates > 0) return broken(duplicatesText(duplicates, 'אירועים'));
+  return {
+    ok: true,
+    data: {
+      cases: [caseRecord],
+      events,
+      documents: [],
+      documentAssociations: [],
+      documentFiles: [],
+      sourceFormat: 'single-case',
+      formatVersion: 1,
+      schemaVersion: 1,
+      exportedAt: parsed.data.exportedAt,
+      documentBytes: new Map(),
+    },
+  };
+}
+
+/** Never rejects for a bad file: every problem is one error kind. */
+export async function readBackupFile(
+  file: Blob,
+  password: string,
+  deps: BackupDeps = defaultBackupDeps(),
+): Promise<ReadBackupResult> {
+  if (file.size > MAX_RESTORE_FILE_BYTES) {
+    return {
+      ok: false,
+      error: {
+        kind: 'backup-too-large',
+        details: `קובץ הגיבוי גדול מדי לשחזור (${formatMegabytes(file.size)}; לכל היותר ${formatMegabytes(MAX_RESTORE_FILE_BYTES)}) - ייתכן שאינו קובץ גיבוי של המערכת.`,
+      },
+    };
+  }
+  const opened = await openEnvelopeFile(file, password);
+  if (!opened.ok) return { ok: false, error: { kind: opened.failure } };
+  return (
+    (await readFullBackup(opened.value, deps)) ??
+    readSingleCase(opened.value) ?? { ok: false, error: { kind: 'unrecognized-schema' } }
+  );
+}
+
+function canonical(value: unknown): unknown {
+  if (Array.isArray(value)) return value.map(canonical);
+  if (typeof value === 'object' && value !== null) {
+    const out: Record<string, unknown> = {};
+    for (const key of Object.keys(value).sort()) {
+      const member = (value as Record<string, unknown>)[key];
+      if (member !== undefined) out[key] = canonical(member);
+    }
+    return out;
+  }
+  return value;
+}
+
+/** Equal JSON once every object's members are in order of their names and absent members left out. */
+export function sameContent(a: unknown, b: unknown): boolean {
+  return JSON.stringify(canonical(a)) === JSON.stringify(canonical(b));
+}
+
+export interface RestorePreview {
+  parsed: ParsedBackup;
+  newCaseCount: number;
+  identicalCaseCount: number;
+  conflictingCaseCount: number;
+  newEventCount: number;
+  identicalEventCount: number;
+  conflictingEventCount: number;
+  newDocumentCount: number;
+  identicalDocumentCount: number;
+  conflictingDocumentCount: number;
+  /** What a replacement would delete for good: stored cases and documents that the file does not hold. */
+  replaceDeletes: { cases: number; documents: number };
+}
+
+export type PreviewResult = { ok: true; preview: RestorePreview } | { ok: false; error: RestoreError };
+
+type Verdict = 'new' | 'identical' | 'conflicting';
+
+function judge<T extends { id: string }>(incoming: T, stored: Map<string, T>): Verdict {
+  const found = stored.get(incoming.id);
+  if (!found) return 'new';
+  return sameContent(found, incoming) ? 'identical' : 'conflicting';
+}
+
+export async function previewRestore(
+  file: Blob,
+  password: string,
+  deps: BackupDeps = defaultBackupDeps(),
+): Promise<PreviewResult> {
+  const read = await readBackupFile(file, password, deps);
+  if (!read.ok) return read;
+  const parsed = read.data;
+  const preview: RestorePreview = {
+    parsed,
+    newCaseCount: 0,
+    identicalCaseCount: 0,
+    conflictingCaseCount: 0,
+    newEventCount: 0,
+    identicalEventCount: 0,
+    conflictingEventCount: 0,
+    newDocumentCount: 0,
+    identicalDocumentCount: 0,
+    conflictingDocumentCount: 0,
+    replaceDeletes: { cases: 0, documents: 0 },
+  };
+  const storedCases = await deps.cases.listCases();
+  const storedById = new Map(storedCases.map((c) => [c.id, c]));
+  const fileCaseIds = new Set(parsed.cases.map((c) => c.id));
+  const fileDocumentIds = new Set(parsed.documents.map((d) => d.id));
+  const eventsByCase = groupBy(parsed.events, (e) => e.caseId);
+  const documentsByCase = groupBy(parsed.documents, (d) => d.caseId);
+
+  for (const caseRecord of parsed.cases) {
+    const verdict = judge(caseRecord, storedById);
+    if (verdict === 'new') {
+      preview.newCaseCount += 1;
+      preview.newEventCount += eventsByCase.get(caseRecord.id)?.length ?? 0;
+      if (deps.documents) preview.newDocumentCount += documentsByCase.get(caseRecord.id)?.length ?? 0;
+      continue;
+    }
+    if (verdict === 'identical') preview.identicalCaseCount += 1;
+    else preview.conflictingCaseCount += 1;
+    const storedEvents = new Map((await deps.cases.getEventsForCase(caseRecord.id)).map((e) => [e.id, e]));
+    for (const event of eventsByCase.get(caseRecord.id) ?? []) {
+      const eventVerdict = judge(event, storedEvents);
+      if (eventVerdict === 'new') preview.newEventCount += 1;
+      else if (eventVerdict === 'identical') preview.identicalEventCount += 1;
+      else preview.conflictingEventCount += 1;
+    }
+  }
+
+  if (deps.documents) {
+    for (const stored of storedCases) {
+      const storedDocuments = await deps.documents.listDocumentsForCase(stored.id);
+      preview.replaceDeletes.documents += storedDocuments.filter((d) => !fileDocumentIds.has(d.id)).length;
+      if (!fileCaseIds.has(stored.id)) continue;
+      const byId = new Map(storedDocuments.map((d) => [d.id, d]));
+      for (const document of documentsByCase.get(stored.id) ?? []) {
+        const verdict = judge(document, byId);
+        if (verdict === 'new') preview.newDocumentCount += 1;
+        else if (verdict === 'identical') preview.identicalDocumentCount += 1;
+        else preview.conflictingDocumentCount += 1;
+      }
+    }
+  }
+  preview.replaceDeletes.cases = storedCases.filter((c) => !fileCaseIds.has(c.id)).length;
+  return { ok: true, preview };
+}
+
+function groupBy<T>(entries: readonly T[], key: (entry: T) => string): Map<string, T[]> {
+  const groups = new Map<string, T[]>();
+  for (const entry of entries) {
+    const k = key(entry);
+    const group = groups.get(k);
+    if (group) group.push(entry);
+    else groups.set(k, [entry]);
+  }
+  return groups;
+}
+
+export type ConflictPolicy = 'keep-existing' | 'use-backup';
+export type RestoreMode = 'merge' | 'replace';
+
+export interface MergeResult {
+  casesAdded: number;
+  casesUpdated: number;
+  casesSkippedIdentical: number;
+  casesSkippedKept: number;
+  eventsAdded: number;
+  eventsUpdated: number;
+  eventsSkippedIdentical: number;
+  eventsSkippedKept: number;
+  documentsAdded: number;
+  documentsUpdated: number;
+  documentsSkippedIdentical: number;
+  documentsSkippedKept: number;
+  documentsSkippedDuplicate: number;
+}
+
+export function hasConflicts(preview: RestorePreview): boolean {
+  return preview.conflictingCaseCount + preview.conflictingEventCount + preview.conflictingDocumentCount > 0;
+}
+
+/** A merge stopped part of the way; what it wrote before `failure` stays. */
+export class MergeStoppedError extends Error {
+  override name = 'MergeStoppedError';
+  constructor(
+    readonly partial: MergeResult,
+    readonly failure: unknown,
+  ) {
+    super('merge stopped');
+  }
+}
+
+export async function mergeRestore(
+  preview: RestorePreview,
+  policy: ConflictPolicy,
+  deps: BackupDeps = defaultBackupDeps(),
+): Promise<MergeResult> {
+  const parsed = preview.parsed;
+  const result: MergeResult = {
+    casesAdded: 0,
+    casesUpdated: 0,
+    casesSkippedIdentical: 0,
+    casesSkippedKept: 0,
+    eventsAdded: 0,
+    eventsUpdated: 0,
+    eventsSkippedIdentical: 0,
+    eventsSkippedKept: 0,
+    documentsAdded: 0,
+    documentsUpdated: 0,
+    documentsSkippedIdentical: 0,
+    documentsSkippedKept: 0,
+    documentsSkippedDuplicate: 0,
+  };
+  try {
+    const storedById = new Map((await deps.cases.listCases()).map((c) => [c.id, c]));
+    const eventsByCase = groupBy(parsed.events, (e) => e.caseId);
+    const documentsByCase = groupBy(parsed.documents, (d) => d.caseId);
+    for (const caseRecord of parsed.cases) {
+      const stored = storedById.get(caseRecord.id);
+      const identical = stored !== undefined && sameContent(stored, caseRecord);
+      const writeCase = stored === undefined || (!identical && policy === 'use-backup');
+      const storedEvents = stored ? new Map((await deps.cases.getEventsForCase(caseRecord.id)).map((e) => [e.id, e])) : new Map<string, CaseEvent>();
+      const queue: CaseEvent[] = [];
+      let added = 0;
+      let updated = 0;
+      let skippedIdentical = 0;
+      let skippedKept = 0;
+      for (const event of eventsByCase.get(caseRecord.id) ?? []) {
+        const found = storedEvents.get(event.id);
+        if (!found) {
+          queue.push(event);
+          added += 1;
+        } else if (sameContent(found, event)) {
+          skippedIdentical += 1;
+        } else if (policy === 'use-backup') {
+          queue.push(event);
+          updated += 1;
+        } else {
+          skippedKept += 1;
+        }
+      }
+      if (writeCase || queue.length > 0) {
+        await deps.cases.importCaseBundle(writeCase ? caseRecord : stored!, queue);
+      }
+      result.eventsAdded += added;
+      result.eventsUpdated += updated;
+      result.eventsSkippedIdentical += skippedIdentical;
+      result.eventsSkippedKept += skippedKept;
+      if (!stored) result.casesAdded += 1;
+      else if (writeCase) result.casesUpdated += 1;
+      else if (identical) result.casesSkippedIdentical += 1;
+      else result.casesSkippedKept += 1;
+
+      const documents = documentsByCase.get(caseRecord.id);
+      if (deps.documents && documents && documents.length > 0) {
+        await mergeCaseDocuments(caseRecord.id, documents, parsed, policy, deps, result);
+      }
+    }
+  } catch (failure) {
+    throw new MergeStoppedError(result, failure);
+  }
+  return result;
+}
+
+/**
+ * Merges one case's documents from the file, counting into `result` as it goes. A stored document that
+ * the file replaces is deleted only after the incoming bytes were checked; if creating the incoming one
+ * then fails, the stored one is put back from its own bytes before the failure is passed on.
+ */
+export async function mergeCaseDocuments(
+  caseId: string,
+  documents: readonly DocumentRecord[],
+  parsed: Pick<ParsedBackup, 'documentAssociations' | 'documentBytes'>,
+  policy: ConflictPolicy,
+  deps: BackupDeps,
+  result: MergeResult,
+): Promise<void> {
+  const operations = deps.documents!;
+  const storedDocuments = await operations.listDocumentsForCase(caseId);
+  const storedAssociations = await operations.getAssociationsForCase(caseId);
+  const storedById = new Map(storedDocuments.map((d) => [d.id, d]));
+  const associationsOf = (documentId: string, list: readonly DocumentAssociation[]) =>
+    list.filter((a) => a.documentId === documentId);
+
+  const isDuplicate = (document: DocumentRecord, incoming: readonly DocumentAssociation[]) =>
+    storedDocuments.some((stored) => {
+      if (stored.checksumSha256.toLowerCase() !== document.checksumSha256) return false;
+      const storedLinks = associationsOf(stored.id, storedAssociations);
+      if (storedLinks.length === 0 && incoming.length === 0) return true;
+      return storedLinks.some((s) => incoming.some((i) => i.kind === s.kind && i.targetId === s.targetId));
+    });
+
+  const create = (document: DocumentRecord, links: readonly DocumentAssociation[], bytes: Uint8Array) =>
+    operations.createDocumentFromBytes(
+      {
+        id: document.id,
+        caseId: document.caseId,
+        originalFilename: document.originalFilename,
+        title: document.title,
+        docType: document.docType,
+        documentDate: document.documentDate,
+        description: document.description,
+        tags: document.tags,
+        createdAt: document.createdAt,
+        associations: links.map((link) => ({ id: newId('docassoc'), kind: link.kind, targetId: link.targetId })),
+      },
+      bytes,
+    );
+
+  for (const document of documents) {
+    const incoming = associationsOf(document.id, parsed.documentAssociations);
+    const bytes = parsed.documentBytes.get(document.id);
+    const hasContent = bytes !== undefined && bytes.length > 0;
+    const stored = storedById.get(document.id);
+    if (!stored) {
+      if (isDuplicate(document, incoming)) result.documentsSkippedDuplicate += 1;
+      else if (!hasContent) result.documentsSkippedKept += 1;
+      else {
+        await create(document, incoming, bytes);
+        result.documentsAdded += 1;
+      }
+    } else if (sameContent(stored, document)) {
+      result.documentsSkippedIdentical += 1;
+    } else if (policy === 'keep-existing' || !hasContent) {
+      result.documentsSkippedKept += 1;
+    } else {
+      // The incoming bytes passed the reader's checks (size, checksum, PDF shape). Keep what is needed
+      // to put the stored document back before it is removed.
+      const storedBytes = await operations.getDocumentFileBytes(stored.id);
+      const storedLinks = associationsOf(stored.id, storedAssociations);
+      await operations.deleteDocument(stored.id);
+      try {
+        await create(document, incoming, bytes);
+      } catch (failure) {
+        await operations.createDocumentFromBytes(
+          {
+            id: stored.id,
+            caseId: stored.caseId,
+            originalFilename: stored.originalFilename,
+            title: stored.title,
+            docType: stored.docType,
+            documentDate: stored.documentDate,
+            description: stored.description,
+            tags: stored.tags,
+            createdAt: stored.createdAt,
+            associations: storedLinks.map((link) => ({ id: link.id, kind: link.kind, targetId: link.targetId })),
+          },
+          storedBytes,
+        );
+        // The stored record's edit time and extracted text come back as they were.
+        await operations.updateDocumentMetadata(stored, storedLinks);
+        throw failure;
+      }
+      result.documentsUpdated += 1;
+    }
+  }
+}
+
+export async function replaceRestore(
+  parsed: ParsedBackup,
+  deps: BackupDeps = defaultBackupDeps(),
+): Promise<{ caseCount: number; eventCount: number; documentCount: number }> {
+  if (deps.documents) {
+    const files: Record<string, Uint8Array> = {};
+    for (const document of parsed.documents) files[document.id] = parsed.documentBytes.get(document.id)!;
+    await deps.documents.replaceAllDataFull(parsed.cases, parsed.events, parsed.documents, parsed.documentAssociations, files);
+    return { caseCount: parsed.cases.length, eventCount: parsed.events.length, documentCount: parsed.documents.length };
+  }
+  await deps.cases.replaceAllData(parsed.cases, parsed.events);
+  return { caseCount: parsed.cases.length, eventCount: parsed.events.length, documentCount: 0 };
+}

@@ -1,0 +1,139 @@
+// One case and all its events as an encrypted file: exported from the print page, imported from the
+// settings dialog. The import checks the file step by step and writes the case and its events in one
+// storage step, or nothing.
+
+import { z } from 'zod';
+import { caseRepository } from '../data/caseRepository';
+import { nowIso } from '../domain/factories';
+import { caseEventSchema, caseRecordSchema } from '../domain/schemas';
+import type { CaseEvent, CaseRecord } from '../domain/types';
+import { encryptEnvelope } from './envelope';
+import { countDuplicates, openEnvelopeFile } from './envelopeFile';
+import { offerDownload } from './download';
+
+export const BUNDLE_FORMAT = 'velmora-bundle-v1';
+export const SINGLE_CASE_FILE_MAX_BYTES = 2_097_152;
+export const MAX_BUNDLE_EVENTS = 5000;
+export const IMPORT_PASSWORD_MIN_LENGTH = 4;
+
+export interface SingleCaseBundle {
+  format: typeof BUNDLE_FORMAT;
+  exportedAt: string;
+  case: CaseRecord;
+  events: CaseEvent[];
+}
+
+export const singleCaseBundleSchema = z.object({
+  format: z.literal(BUNDLE_FORMAT),
+  exportedAt: z.string(),
+  case: caseRecordSchema,
+  events: z.array(caseEventSchema).max(MAX_BUNDLE_EVENTS),
+});
+
+/** An export refused because its own import would refuse the file; the message says why. */
+export class CaseExportRefusedError extends Error {
+  override name = 'CaseExportRefusedError';
+}
+
+export const IMPORT_TEXTS = {
+  wrongType: 'סוג קובץ לא נתמך — נדרש קובץ גיבוי מסוג JSON בלבד (סיומת .json).',
+  tooLarge: `הקובץ גדול מדי (עד ${SINGLE_CASE_FILE_MAX_BYTES / 1_048_576}MB לגיבוי הליך בודד) - כנראה אינו קובץ גיבוי תקין.`,
+  invalidJson: 'הקובץ אינו JSON תקין.',
+  notEnvelope: 'הקובץ אינו קובץ גיבוי מוצפן מוכר.',
+  decryptionFailed: 'פענוח נכשל — ייתכן שהסיסמה שגויה או שהקובץ פגום.',
+  badContent: 'תוכן הקובץ אינו תואם למבנה הצפוי ולא יובא.',
+  saveFailed: 'שמירת הנתונים במסד המקומי נכשלה. הקובץ תקין אך הייבוא לא הושלם - נסה שוב.',
+} as const;
+
+export function otherCaseEventsText(count: number): string {
+  return `${count} אירועים בגיבוי מתייחסים להליך אחר מזה שבגיבוי.`;
+}
+
+export async function buildCaseBundle(caseId: string): Promise<SingleCaseBundle> {
+  const caseRecord = await caseRepository.getCase(caseId);
+  if (!caseRecord) throw new Error('הליך לא נמצא');
+  const events = await caseRepository.getEventsForCase(caseId);
+  return { format: BUNDLE_FORMAT, exportedAt: nowIso(), case: caseRecord, events };
+}
+
+export function caseBundleFileName(caseId: string): string {
+  return `orvalin-${caseId}.json`;
+}
+
+/**
+ * Builds, encrypts and offers the case's file. A case whose file the import would refuse (too many
+ * events, too large, or a record outside the import's limits) is refused here with a message instead.
+ */
+export async function exportCaseBundle(caseId: string, password: string): Promise<{ fileName: string }> {
+  const bundle = await buildCaseBundle(caseId);
+  if (bundle.events.length > MAX_BUNDLE_EVENTS) {
+    throw new CaseExportRefusedError(
+      `לא ניתן לייצא את ההליך לקובץ של הליך בודד: יש בו ${bundle.events.length.toLocaleString('he-IL')} אירועים, ` +
+        `והייבוא מקבל עד ${MAX_BUNDLE_EVENTS.toLocaleString('he-IL')}. ניתן לגבות אותו בגיבוי המלא שבהגדרות.`,
+    );
+  }
+  if (!singleCaseBundleSchema.safeParse(bundle).success) {
+    throw new CaseExportRefusedError(
+      'לא ניתן לייצא את ההליך לקובץ של הליך בודד: חלק מנתוניו חורגים מהמגבלות שהייבוא מקבל, והקובץ לא היה ניתן לשחזור.',
+    );
+  }
+  const text = JSON.stringify(await encryptEnvelope(bundle, password), null, 2);
+  if (new TextEncoder().encode(text).length > SINGLE_CASE_FILE_MAX_BYTES) {
+    throw new CaseExportRefusedError(
+      `לא ניתן לייצא את ההליך לקובץ של הליך בודד: הקובץ גדול מ-${SINGLE_CASE_FILE_MAX_BYTES / 1_048_576} מגה-בייט, ` +
+        'והייבוא לא יקבל אותו. ניתן לגבות אותו בגיבוי המלא שבהגדרות.',
+    );
+  }
+  const fileName = caseBundleFileName(bundle.case.id);
+  offerDownload(text, fileName);
+  return { fileName };
+}
+
+export type CaseBundleCheck = { ok: true; bundle: SingleCaseBundle } | { ok: false; error: string };
+
+/** The rules a decrypted value must meet to be one case's file, the records cleaned. */
+export function checkCaseBundle(value: unknown): CaseBundleCheck {
+  const parsed = singleCaseBundleSchema.safeParse(value);
+  if (!parsed.success) return { ok: false, error: IMPORT_TEXTS.badContent };
+  const bundle = parsed.data as SingleCaseBundle;
+  // A file never writes into another case.
+  const foreign = bundle.events.filter((event) => event.caseId !== bundle.case.id).length;
+  if (foreign > 0) return { ok: false, error: `הקובץ אינו עקבי: ${otherCaseEventsText(foreign)}` };
+  const duplicates = countDuplicates(bundle.events, (event) => event.id);
+  if (duplicates > 0) return { ok: false, error: `הקובץ אינו עקבי: ${duplicatesText(duplicates, 'אירועים')}` };
+  return { ok: true, bundle };
+}
+
+export function duplicatesText(count: number, what: string): string {
+  return `${count} ${what} בגיבוי נושאים מזהה שכבר הופיע באותו גיבוי.`;
+}
+
+export async function importCaseBundleFile(
+  file: File,
+  password: string,
+): Promise<{ ok: true; caseId: string } | { ok: false; error: string }> {
+  try {
+    if (!file.name.toLowerCase().endsWith('.json')) return { ok: false, error: IMPORT_TEXTS.wrongType };
+    if (file.size > SINGLE_CASE_FILE_MAX_BYTES) return { ok: false, error: IMPORT_TEXTS.tooLarge };
+    const opened = await openEnvelopeFile(file, password);
+    if (!opened.ok) {
+      const texts = {
+        'invalid-json': IMPORT_TEXTS.invalidJson,
+        'unrecognized-file': IMPORT_TEXTS.notEnvelope,
+        'decryption-failed': IMPORT_TEXTS.decryptionFailed,
+      } as const;
+      return { ok: false, error: texts[opened.failure] };
+    }
+    const checked = checkCaseBundle(opened.value);
+    if (!checked.ok) return checked;
+    try {
+      await caseRepository.importCaseBundle(checked.bundle.case, checked.bundle.events);
+    } catch {
+      return { ok: false, error: IMPORT_TEXTS.saveFailed };
+    }
+    return { ok: true, caseId: checked.bundle.case.id };
+  } catch {
+    // Reading the chosen file itself failed (it was removed or cannot be read).
+    return { ok: false, error: IMPORT_TEXTS.invalidJson };
+  }
+}

@@ -1,0 +1,489 @@
+// "גיבוי מלא ושחזור": an encrypted backup of everything, and a restore from a full backup or a
+// single-case file with a preview, by merge or by replacement.
+
+import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
+import { passwordStrength } from '../../backup/envelope';
+import {
+  BackupTooLargeError,
+  BackupUnrestorableError,
+  backupDocumentsSize,
+  exportFullBackup,
+  formatMegabytes,
+  type FullBackupExport,
+} from '../../backup/fullBackup';
+import {
+  hasConflicts,
+  mergeRestore,
+  MergeStoppedError,
+  previewRestore,
+  replaceRestore,
+  restoreErrorText,
+  type ConflictPolicy,
+  type MergeResult,
+  type RestoreMode,
+  type RestorePreview,
+} from '../../backup/restore';
+import { isDesktop } from '../../data/hostRuntime';
+import { ConfirmWordField } from './DeleteAllData';
+import { SectionHeading } from './SectionHeading';
+
+export const REPLACE_CONFIRM_WORD = 'החלפה';
+export const EXPORT_PASSWORD_MIN_LENGTH = 8;
+
+type RestoreUiState =
+  | { kind: 'idle' }
+  | { kind: 'loading-preview' }
+  | { kind: 'error'; message: string }
+  | { kind: 'preview'; preview: RestorePreview; mode: RestoreMode }
+  | { kind: 'restoring' }
+  | { kind: 'done'; message: string };
+
+type Line = { text: string; tone: 'danger' | 'success' | 'neutral' };
+
+const TONE_CLASSES = { danger: 'text-danger-dark', success: 'text-success-dark', warn: 'text-warn-dark', neutral: 'text-ink' };
+
+/** A local date in Hebrew numeric form; a text that is no instant is shown as it stands. */
+export function localDateText(instant: string): string {
+  const date = new Date(instant);
+  return Number.isNaN(date.getTime()) ? instant : date.toLocaleDateString('he-IL');
+}
+
+function failureText(failure: unknown, fallback: string): string {
+  return failure instanceof BackupTooLargeError || failure instanceof BackupUnrestorableError ? failure.message : fallback;
+}
+
+/** The outcome line of an export: where the file went only when the window said it was saved. */
+export function exportOutcomeLine(result: FullBackupExport): Line {
+  const counts = `${result.caseCount} הליכים, ${result.eventCount} אירועים, בתאריך ${localDateText(result.exportedAt)}`;
+  switch (result.download.kind) {
+    case 'saved':
+      return { text: `הגיבוי נשמר בתיקיית ההורדות בשם "${result.download.filename}" — ${counts}.`, tone: 'success' };
+    case 'failed':
+      return { text: 'שמירת קובץ הגיבוי נכשלה - הגיבוי לא נשמר. נסה שוב.', tone: 'danger' };
+    case 'unknown':
+      return isDesktop
+        ? {
+            text: `לא התקבל אישור שקובץ הגיבוי נשמר. יש לבדוק בתיקיית ההורדות אם נשמר הקובץ "${result.fileName}".`,
+            tone: 'danger',
+          }
+        : { text: `קובץ הגיבוי "${result.fileName}" נמסר לדפדפן להורדה — ${counts}.`, tone: 'success' };
+  }
+}
+
+export function mergeDoneText(r: MergeResult): string {
+  let text =
+    `המיזוג הושלם: ${r.casesAdded} הליכים חדשים, ${r.casesUpdated} עודכנו, ${r.casesSkippedIdentical + r.casesSkippedKept} ללא שינוי` +
+    ` · ${r.eventsAdded} אירועים חדשים, ${r.eventsUpdated} עודכנו, ${r.eventsSkippedIdentical + r.eventsSkippedKept} ללא שינוי`;
+  const documentCounters = [
+    r.documentsAdded,
+    r.documentsUpdated,
+    r.documentsSkippedIdentical,
+    r.documentsSkippedKept,
+    r.documentsSkippedDuplicate,
+  ];
+  if (documentCounters.some((n) => n > 0)) {
+    text += ` · ${r.documentsAdded} מסמכים חדשים, ${r.documentsUpdated} עודכנו, ${r.documentsSkippedIdentical + r.documentsSkippedKept} ללא שינוי`;
+    if (r.documentsSkippedDuplicate > 0) text += `, ${r.documentsSkippedDuplicate} דולגו (כפילות תוכן)`;
+  }
+  return `${text}.`;
+}
+
+export function mergeStoppedText(partial: MergeResult): string {
+  const written = partial.casesAdded + partial.casesUpdated + partial.eventsAdded + partial.eventsUpdated + partial.documentsAdded + partial.documentsUpdated;
+  return written === 0
+    ? 'המיזוג נכשל. שום נתון לא נשמר - הנתונים הקיימים נשארו ללא שינוי.'
+    : `המיזוג נעצר באמצע: ${partial.casesAdded + partial.casesUpdated} הליכים, ${partial.eventsAdded + partial.eventsUpdated} אירועים ו-${partial.documentsAdded + partial.documentsUpdated} מסמכים נשמרו לפני התקלה, והשאר לא נשמר. שום נתון קיים לא נמחק. ניתן לבחור את הקובץ שוב ולמזג שוב - מה שכבר נשמר יימצא זהה.`;
+}
+
+function PasswordField({ id, label, placeholder = label, value, onChange }: { id: string; label: string; placeholder?: string; value: string; onChange: (v: string) => void }) {
+  return (
+    <>
+      <label htmlFor={id} className="sr-only">
+        {label}
+      </label>
+      <input
+        id={id}
+        type="password"
+        autoComplete="new-password"
+        placeholder={placeholder}
+        value={value}
+        onChange={(event) => onChange(event.target.value)}
+        className="w-full rounded-md border border-line bg-surface px-3 py-2 text-sm"
+      />
+    </>
+  );
+}
+
+function Radio({ name, checked, onChange, children }: { name: string; checked: boolean; onChange: () => void; children: ReactNode }) {
+  return (
+    <label className="flex items-center gap-2">
+      <input type="radio" name={name} checked={checked} onChange={onChange} />
+      {children}
+    </label>
+  );
+}
+
+export function FullBackupSection({ onBusyChange }: { onBusyChange?: (busy: boolean) => void }) {
+  const id = useId();
+  const [exportPassword, setExportPassword] = useState('');
+  const [exportConfirm, setExportConfirm] = useState('');
+  const [exportBusy, setExportBusy] = useState(false);
+  const [exportMessage, setExportMessage] = useState<Line | null>(null);
+  const [sizeInfo, setSizeInfo] = useState<{ totalBytes: number; maxBytes: number } | undefined>();
+  const [restorePassword, setRestorePassword] = useState('');
+  const [policy, setPolicy] = useState<ConflictPolicy>('keep-existing');
+  const [typedWord, setTypedWord] = useState('');
+  const [safetyDone, setSafetyDone] = useState(false);
+  const [safetyBusy, setSafetyBusy] = useState(false);
+  const [state, setState] = useState<RestoreUiState>({ kind: 'idle' });
+  const fileRef = useRef<HTMLInputElement>(null);
+
+  useEffect(() => {
+    let cancelled = false;
+    backupDocumentsSize().then(
+      (info) => !cancelled && setSizeInfo(info),
+      () => undefined,
+    );
+    return () => {
+      cancelled = true;
+    };
+  }, []);
+
+  const restoreBusy = state.kind === 'loading-preview' || state.kind === 'restoring';
+  const anyBusy = exportBusy || safetyBusy || restoreBusy;
+  useEffect(() => {
+    if (!anyBusy) return;
+    onBusyChange?.(true);
+    return () => onBusyChange?.(false);
+  }, [anyBusy, onBusyChange]);
+
+  const overLimit = sizeInfo !== undefined && sizeInfo.totalBytes > sizeInfo.maxBytes;
+
+  /** The export password rules, checked before anything is written; the text to show, or null. */
+  const passwordProblem = (safety: boolean): string | null => {
+    if (exportPassword.length < EXPORT_PASSWORD_MIN_LENGTH) {
+      return safety
+        ? 'להפקת גיבוי בטיחות יש להזין קודם סיסמת ייצוא (8 תווים לפחות) בשדה למעלה.'
+        : 'הסיסמה חייבת להכיל 8 תווים לפחות.';
+    }
+    if (exportConfirm !== exportPassword) return 'הסיסמה ואימות הסיסמה אינם תואמים.';
+    return null;
+  };
+
+  const runExport = async () => {
+    const problem = passwordProblem(false);
+    if (problem) {
+      setExportMessage({ text: problem, tone: 'danger' });
+      return;
+    }
+    setExportBusy(true);
+    setExportMessage(null);
+    try {
+      const result = await exportFullBackup(exportPassword);
+      const line = exportOutcomeLine(result);
+      setExportMessage(line);
+      if (line.tone === 'success') {
+        setExportPassword('');
+        setExportConfirm('');
+      }
+    } catch (failure) {
+      setExportMessage({ text: failureText(failure, 'שגיאה ביצירת הגיבוי. נסה שוב.'), tone: 'danger' });
+    } finally {
+      setExportBusy(false);
+    }
+  };
+
+  const runSafetyBackup = async () => {
+    const problem = passwordProblem(true);
+    if (problem) {
+      setExportMessage({ text: problem, tone: 'danger' });
+      return;
+    }
+    setSafetyBusy(true);
+    try {
+      const result = await exportFullBackup(exportPassword);
+      if (result.download.kind === 'failed' || (isDesktop && result.download.kind === 'unknown')) {
+        setState({ kind: 'error', message: 'גיבוי הבטיחות נכשל - ההחלפה לא בוצעה.' });
+      } else {
+        setSafetyDone(true);
+        setExportMessage(exportOutcomeLine(result));
+      }
+    } catch (failure) {
+      setState({ kind: 'error', message: failureText(failure, 'גיבוי הבטיחות נכשל - ההחלפה לא בוצעה.') });
+    } finally {
+      setSafetyBusy(false);
+    }
+  };
+
+  const onFile = async (input: HTMLInputElement) => {
+    const file = input.files?.[0];
+    input.value = '';
+    if (!file) return;
+    if (restorePassword === '') {
+      setState({ kind: 'error', message: 'יש להזין את סיסמת קובץ הגיבוי לפני הבחירה.' });
+      return;
+    }
+    setState({ kind: 'loading-preview' });
+    try {
+      const result = await previewRestore(file, restorePassword);
+      if (!result.ok) {
+        setState({ kind: 'error', message: restoreErrorText(result.error) });
+        return;
+      }
+      setSafetyDone(false);
+      setTypedWord('');
+      setPolicy('keep-existing');
+      setState({ kind: 'preview', preview: result.preview, mode: 'merge' });
+    } catch {
+      setState({ kind: 'error', message: 'שגיאה לא צפויה בקריאת קובץ הגיבוי.' });
+    }
+  };
+
+  const runRestore = async () => {
+    if (state.kind !== 'preview') return;
+    const { preview, mode } = state;
+    if (mode === 'replace' && typedWord !== REPLACE_CONFIRM_WORD) {
+      setState({ kind: 'error', message: `יש להקליד את המילה "${REPLACE_CONFIRM_WORD}" בדיוק כדי לאשר החלפה מלאה.` });
+      return;
+    }
+    setState({ kind: 'restoring' });
+    if (mode === 'replace') {
+      try {
+        const done = await replaceRestore(preview.parsed);
+        const documents = done.documentCount > 0 ? `, ${done.documentCount} מסמכים` : '';
+        setState({ kind: 'done', message: `ההחלפה הושלמה: ${done.caseCount} הליכים, ${done.eventCount} אירועים${documents}.` });
+        setRestorePassword('');
+      } catch {
+        setState({ kind: 'error', message: 'השחזור נכשל. שום נתון לא נשמר - הנתונים הקיימים נשארו ללא שינוי.' });
+      }
+      return;
+    }
+    try {
+      const result = await mergeRestore(preview, hasConflicts(preview) ? policy : 'keep-existing');
+      setState({ kind: 'done', message: mergeDoneText(result) });
+      setRestorePassword('');
+    } catch (failure) {
+      setState({
+        kind: 'error',
+        message: failure instanceof MergeStoppedError ? mergeStoppedText(failure.partial) : mergeStoppedText(emptyMerge),
+      });
+    }
+  };
+
+  const strength = exportPassword === '' ? null : passwordStrength(exportPassword);
+
+  return (
+    <section aria-labelledby={`${id}-heading`} className="border-t border-line px-5 py-4">
+      <SectionHeading id={`${id}-heading`} title="גיבוי מלא ושחזור" />
+      <div className="mt-2 space-y-4 rounded-md border border-line p-3 text-sm">
+        <p className="text-ink">
+          כל הנתונים נשמרים מקומית בלבד על מחשב זה. קובץ הגיבוי מוצפן — ללא הסיסמה שתבחר/י לא ניתן לשחזר ממנו, והמערכת
+          אינה שומרת ואינה יכולה לשחזר את סיסמת הגיבוי בעצמה. מומלץ ליצור גיבוי מעת לעת: אובדן המחשב, תקלה, או הסרת
+          האפליקציה ללא גיבוי עלולים לגרום לאובדן מידע לצמיתות.
+        </p>
+
+        <form
+          className="space-y-2"
+          aria-labelledby={`${id}-export`}
+          onSubmit={(event) => {
+            event.preventDefault();
+            void runExport();
+          }}
+        >
+          <h4 id={`${id}-export`} className="font-semibold">
+            יצירת גיבוי מלא מוצפן
+          </h4>
+          {sizeInfo && (
+            <p className={overLimit ? 'font-semibold text-danger-dark' : 'text-ink-soft'}>
+              {`גיבוי זה כולל מסמכים בנפח ${formatMegabytes(sizeInfo.totalBytes)} מתוך ${formatMegabytes(sizeInfo.maxBytes)} המותרים. לגיבויים גדולים יותר יידרש בעתיד פורמט גיבוי מוזרם.`}
+            </p>
+          )}
+          <PasswordField id={`${id}-pw`} label="סיסמה לגיבוי" value={exportPassword} onChange={setExportPassword} />
+          <PasswordField id={`${id}-pw2`} label="אימות סיסמה" value={exportConfirm} onChange={setExportConfirm} />
+          {strength && (
+            <p className={TONE_CLASSES[strength.tone]}>
+              חוזק סיסמה: <span className="font-semibold">{strength.label}</span>
+            </p>
+          )}
+          <button
+            type="submit"
+            disabled={exportBusy || safetyBusy || overLimit}
+            className="rounded-md bg-accent px-4 py-2 font-semibold text-white hover:bg-accent-dark disabled:cursor-not-allowed disabled:opacity-60"
+          >
+            {exportBusy ? 'יוצר גיבוי…' : 'יצירת גיבוי מלא מוצפן'}
+          </button>
+          <p role="status" className={`min-h-5 ${exportMessage ? TONE_CLASSES[exportMessage.tone] : ''}`}>
+            {exportMessage?.text}
+          </p>
+        </form>
+
+        <div className="space-y-2 border-t border-line pt-3">
+          <h4 className="font-semibold">שחזור מגיבוי (תיק בודד או גיבוי מלא)</h4>
+          <PasswordField
+            id={`${id}-restore-pw`}
+            label="סיסמת קובץ הגיבוי לשחזור"
+            placeholder="סיסמת קובץ הגיבוי"
+            value={restorePassword}
+            onChange={setRestorePassword}
+          />
+          <button
+            type="button"
+            disabled={restoreBusy || safetyBusy}
+            onClick={() => fileRef.current?.click()}
+            className="rounded-md border border-accent px-3 py-2 font-medium text-accent hover:bg-accent-soft disabled:cursor-not-allowed disabled:opacity-60"
+          >
+            בחירת קובץ גיבוי
+          </button>
+          <input
+            ref={fileRef}
+            type="file"
+            accept=".json,application/json"
+            tabIndex={-1}
+            aria-hidden="true"
+            className="hidden"
+            data-testid="full-restore-file"
+            onChange={(event) => void onFile(event.currentTarget)}
+          />
+          <div role="status" aria-live="polite">
+            {state.kind === 'loading-preview' && <p className="text-ink">בודק את קובץ הגיבוי…</p>}
+            {state.kind === 'restoring' && <p className="text-ink">משחזר…</p>}
+            {state.kind === 'error' && <p className="font-semibold text-danger-dark">{state.message}</p>}
+            {state.kind === 'done' && <p className="font-semibold text-success-dark">{state.message}</p>}
+          </div>
+          {state.kind === 'preview' && (
+            <PreviewBox
+              preview={state.preview}
+              mode={state.mode}
+              onMode={(mode) => setState({ ...state, mode })}
+              policy={policy}
+              onPolicy={setPolicy}
+              typedWord={typedWord}
+              onTypedWord={setTypedWord}
+              safetyDone={safetyDone}
+              safetyBusy={safetyBusy}
+              onSafetyBackup={() => void runSafetyBackup()}
+              onRestore={() => void runRestore()}
+              onCancel={() => setState({ kind: 'idle' })}
+            />
+          )}
+        </div>
+      </div>
+    </section>
+  );
+}
+
+const emptyMerge: MergeResult = {
+  casesAdded: 0,
+  casesUpdated: 0,
+  casesSkippedIdentical: 0,
+  casesSkippedKept: 0,
+  eventsAdded: 0,
+  eventsUpdated: 0,
+  eventsSkippedIdentical: 0,
+  eventsSkippedKept: 0,
+  documentsAdded: 0,
+  documentsUpdated: 0,
+  documentsSkippedIdentical: 0,
+  documentsSkippedKept: 0,
+  documentsSkippedDuplicate: 0,
+};
+
+/** What a replacement deletes for good, said before it runs. */
+export function replaceDeletesText(preview: RestorePreview, desktop: boolean = isDesktop): string {
+  const { cases, documents } = preview.replaceDeletes;
+  return desktop
+    ? `ההחלפה תמחק לצמיתות ${cases} הליכים ו-${documents} מסמכים השמורים במחשב זה ואינם בקובץ.`
+    : `ההחלפה תמחק לצמיתות ${cases} הליכים השמורים במחשב זה ואינם בקובץ.`;
+}
+
+interface PreviewBoxProps {
+  preview: RestorePreview;
+  mode: RestoreMode;
+  onMode: (mode: RestoreMode) => void;
+  policy: ConflictPolicy;
+  onPolicy: (policy: ConflictPolicy) => void;
+  typedWord: string;
+  onTypedWord: (word: string) => void;
+  safetyDone: boolean;
+  safetyBusy: boolean;
+  onSafetyBackup: () => void;
+  onRestore: () => void;
+  onCancel: () => void;
+}
+
+function PreviewBox(props: PreviewBoxProps) {
+  const { preview, mode } = props;
+  const id = useId();
+  const parsed = preview.parsed;
+  const kind = parsed.sourceFormat === 'single-case' ? 'תיק בודד' : 'כל התיקים';
+  let counts =
+    `${preview.newCaseCount} הליכים חדשים, ${preview.identicalCaseCount} זהים, ${preview.conflictingCaseCount} בהתנגשות` +
+    ` · ${preview.newEventCount} אירועים חדשים, ${preview.identicalEventCount} זהים, ${preview.conflictingEventCount} בהתנגשות`;
+  if (parsed.documents.length > 0) {
+    counts += ` · ${preview.newDocumentCount} מסמכים חדשים, ${preview.identicalDocumentCount} זהים, ${preview.conflictingDocumentCount} בהתנגשות`;
+  }
+  return (
+    <div className="space-y-3 rounded-md border border-line bg-surface-sunken p-3" aria-label="תצוגה מקדימה של השחזור" role="group">
+      <p className="font-semibold">{`גיבוי מ-${localDateText(parsed.exportedAt)} · ${kind}`}</p>
+      <p>{counts}</p>
+      {parsed.cases.length === 0 && <p className="font-semibold text-warn-dark">שים לב: הגיבוי ריק (0 הליכים).</p>}
+      <fieldset className="space-y-1">
+        <legend className="sr-only">אופן השחזור</legend>
+        <Radio name={`${id}-mode`} checked={mode === 'merge'} onChange={() => props.onMode('merge')}>
+          מיזוג (משמר את הקיים, מוסיף חדש)
+        </Radio>
+        <Radio name={`${id}-mode`} checked={mode === 'replace'} onChange={() => props.onMode('replace')}>
+          החלפה מלאה
+        </Radio>
+      </fieldset>
+      {mode === 'merge' && hasConflicts(preview) && (
+        <fieldset className="space-y-1 rounded-md border border-warn bg-warn-soft p-3 text-warn-dark">
+          <legend className="px-1 font-semibold">
+            יש התנגשויות — פריטים עם אותו מזהה אך תוכן שונה מהקיים. יש לבחור איך לטפל בהן:
+          </legend>
+          <Radio name={`${id}-policy`} checked={props.policy === 'keep-existing'} onChange={() => props.onPolicy('keep-existing')}>
+            השאר את הגרסה הקיימת במחשב זה
+          </Radio>
+          <Radio name={`${id}-policy`} checked={props.policy === 'use-backup'} onChange={() => props.onPolicy('use-backup')}>
+            החלף בגרסה מהגיבוי
+          </Radio>
+        </fieldset>
+      )}
+      {mode === 'replace' && (
+        <div className="space-y-2 rounded-md border border-danger bg-danger-soft p-3 text-danger-dark">
+          <p className="font-semibold">
+            אזהרה: כל הנתונים הקיימים במחשב זה יימחקו ויוחלפו בתוכן הגיבוי. פעולה זו אינה הפיכה.
+          </p>
+          <p className="font-semibold">{replaceDeletesText(preview)}</p>
+          <button
+            type="button"
+            disabled={props.safetyDone || props.safetyBusy}
+            onClick={props.onSafetyBackup}
+            className="rounded-md border border-danger bg-surface px-3 py-1.5 font-medium text-danger-dark hover:bg-danger-soft disabled:cursor-not-allowed"
+          >
+            {props.safetyDone ? '✓ גיבוי בטיחות נוצר' : props.safetyBusy ? 'יוצר גיבוי בטיחות…' : 'צור גיבוי בטיחות לפני ההחלפה'}
+          </button>
+          <ConfirmWordField word={REPLACE_CONFIRM_WORD} value={props.typedWord} onChange={props.onTypedWord} />
+        </div>
+      )}
+      <div className="flex gap-2">
+        <button
+          type="button"
+          disabled={(mode === 'replace' && props.typedWord !== REPLACE_CONFIRM_WORD) || props.safetyBusy}
+          onClick={props.onRestore}
+          className="rounded-md bg-accent px-4 py-2 font-semibold text-white hover:bg-accent-dark disabled:cursor-not-allowed disabled:opacity-60"
+        >
+          ביצוע שחזור
+        </button>
+        <button
+          type="button"
+          disabled={props.safetyBusy}
+          onClick={props.onCancel}
+          className="rounded-md border border-line bg-surface px-4 py-2 hover:bg-surface-sunken"
+        >
+          ביטול
+        </button>
+      </div>
+    </div>
+  );
+}
