@@ -18,6 +18,12 @@ import { ReliefsPanel } from './casePage/ReliefsPanel';
 import { RespondentsPanel } from './casePage/RespondentsPanel';
 import { DirectiveDependenciesPanel } from './casePage/DirectiveDependenciesPanel';
 import { AddEventWizard } from './casePage/AddEventWizard';
+import { EditDueDateDialog } from './casePage/EditDueDateDialog';
+import { CustomStageDialog } from './casePage/CustomStageDialog';
+import { CivilTimelinePanel } from './casePage/CivilTimelinePanel';
+import { EventHistoryPanel } from './casePage/EventHistoryPanel';
+import type { StageDialogRequest } from './casePage/ActionRequiredPanel';
+import type { Directive } from '../domain/types';
 
 type WizardState = { open: false } | { open: true; preset?: WizardPreset };
 
@@ -26,6 +32,8 @@ export default function CaseStatePage() {
   const { loading, state, events, notFound, error } = useCaseState(caseId);
   const [wizard, setWizard] = useState<WizardState>({ open: false });
   const [toast, setToast] = useState<ToastValue>();
+  const [dueDateDirective, setDueDateDirective] = useState<Directive>();
+  const [stageDialog, setStageDialog] = useState<StageDialogRequest>();
   const onSaved = useCallback((value: ToastValue) => setToast(value), []);
   const dismissToast = useCallback(() => setToast(undefined), []);
 
@@ -49,7 +57,13 @@ export default function CaseStatePage() {
       <AttentionPanel state={state} events={events} />
       <div className="grid grid-cols-1 items-start gap-4 lg:grid-cols-10">
         <div className="space-y-4 lg:col-span-7">
-          <ActionRequiredPanel state={state} events={events} onSaved={onSaved} />
+          <ActionRequiredPanel
+            state={state}
+            events={events}
+            onSaved={onSaved}
+            onEditDueDate={setDueDateDirective}
+            onOpenStageDialog={setStageDialog}
+          />
           <AwaitingCourtPanel state={state} events={events} />
           <RecentEventsPanel state={state} events={events} />
         </div>
@@ -63,7 +77,8 @@ export default function CaseStatePage() {
         <summary className="cursor-pointer rounded-lg px-4 py-3 font-semibold hover:bg-surface-sunken">פירוט נוסף</summary>
         <div className="space-y-4 p-4 pt-0">
           <DirectiveDependenciesPanel state={state} />
-          {/* The civil timeline and the event history follow here, in this order. */}
+          <CivilTimelinePanel state={state} events={events} onSaved={onSaved} />
+          <EventHistoryPanel state={state} events={events} onSaved={onSaved} />
         </div>
       </details>
       {wizard.open && (
@@ -78,6 +93,25 @@ export default function CaseStatePage() {
                 initialRelatedDirectiveIds: [wizard.preset.directiveId],
               }
             : {})}
+        />
+      )}
+      {dueDateDirective && (
+        <EditDueDateDialog
+          state={state}
+          events={events}
+          directive={dueDateDirective}
+          onClose={() => setDueDateDirective(undefined)}
+          onSaved={onSaved}
+        />
+      )}
+      {stageDialog && (
+        <CustomStageDialog
+          state={state}
+          {...(stageDialog.kind === 'existing'
+            ? { stage: stageDialog.stage, dependentLabels: stageDialog.dependentLabels }
+            : { prefill: stageDialog.prepared })}
+          onClose={() => setStageDialog(undefined)}
+          onSaved={onSaved}
         />
       )}
       {toast && <Toast toast={toast} onDismiss={dismissToast} />}

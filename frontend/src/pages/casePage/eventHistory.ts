@@ -43,3 +43,19 @@ export function groupByDay<T extends Pick<CaseEvent, 'recordedAt'>>(events: read
   }
   return groups;
 }
+
+/** The case's documents associated with one event, in the documents' order. */
+export function eventDocuments<D extends { id: string }>(
+  documents: readonly D[],
+  associations: readonly { documentId: string; kind: string; targetId: string }[],
+  eventId: string,
+): D[] {
+  const linked = new Set(associations.filter((a) => a.kind === 'event' && a.targetId === eventId).map((a) => a.documentId));
+  return documents.filter((document) => linked.has(document.id));
+}
+
+/** Where an event's documents are listed in the document centre. */
+export function eventDocumentsPath(caseId: string, eventId: string): string {
+  const query = new URLSearchParams({ kind: 'event', targetId: eventId });
+  return `/case/${encodeURIComponent(caseId)}/documents?${query.toString()}`;
+}
