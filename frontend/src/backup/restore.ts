@@ -252,9 +252,13 @@ export async function readBackupFile(
   }
   const opened = await openEnvelopeFile(file, password);
   if (!opened.ok) return { ok: false, error: { kind: opened.failure } };
+  return readDecryptedBackup(opened.value, deps);
+}
+
+/** The checks of a decrypted value, in order: a full backup, else a single-case file, else unrecognized. */
+export async function readDecryptedBackup(value: unknown, deps: BackupDeps = defaultBackupDeps()): Promise<ReadBackupResult> {
   return (
-    (await readFullBackup(opened.value, deps)) ??
-    readSingleCase(opened.value) ?? { ok: false, error: { kind: 'unrecognized-schema' } }
+    (await readFullBackup(value, deps)) ?? readSingleCase(value) ?? { ok: false, error: { kind: 'unrecognized-schema' } }
   );
 }
 

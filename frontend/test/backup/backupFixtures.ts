@@ -1,0 +1,131 @@
+// A store for the backup tests: the browser case repository over an in-memory IndexedDB, and, for
+// desktop mode, document operations kept in memory that check what the core checks (a whole PDF, a
+// free id) and compute size and checksum from the bytes as the core does.
+
+import 'fake-indexeddb/auto';
+import { createHash } from 'node:crypto';
+import { VelmoraDb } from '../../src/data/browserDb';
+import { makeBrowserCaseRepository } from '../../src/data/caseRepositoryBrowser';
+import type { DocumentAssociation, DocumentRecord, NewDocumentInput } from '../../src/data/documentRecords';
+import type { BackupDeps, DocumentOperations } from '../../src/backup/backupDeps';
+
+let counter = 0;
+
+export function pdfBytes(text: string): Uint8Array {
+  return new TextEncoder().encode(`%PDF-1.4\n${text}\n%%EOF\n`);
+}
+
+export function sha256(bytes: Uint8Array): string {
+  return createHash('sha256').update(bytes).digest('hex');
+}
+
+export interface MemoryDocuments extends DocumentOperations {
+  records: Map<string, DocumentRecord>;
+  associations: DocumentAssociation[];
+  files: Map<string, Uint8Array>;
+  calls: string[];
+  maxTotal: number;
+  failNextCreate: boolean;
+}
+
+export function memoryDocuments(cases: () => BackupDeps['cases']): MemoryDocuments {
+  const store: MemoryDocuments = {
+    records: new Map(),
+    associations: [],
+    files: new Map(),
+    calls: [],
+    maxTotal: 52_428_800,
+    failNextCreate: false,
+    async listDocumentsForCase(caseId) {
+      store.calls.push('list');
+      return [...store.records.values()].filter((d) => d.caseId === caseId).map((d) => structuredClone(d));
+    },
+    async getAssociationsForCase(caseId) {
+      const ids = new Set([...store.records.values()].filter((d) => d.caseId === caseId).map((d) => d.id));
+      return store.associations.filter((a) => ids.has(a.documentId)).map((a) => ({ ...a }));
+    },
+    async getDocumentFileBytes(documentId) {
+      store.calls.push(`bytes:${documentId}`);
+      const bytes = store.files.get(documentId);
+      if (!bytes) throw { kind: 'NotFound', message: 'אין מסמך' };
+      return bytes.slice();
+    },
+    async getMaxTotalBackupDocumentBytes() {
+      return store.maxTotal;
+    },
+    async createDocumentFromBytes(input: NewDocumentInput, bytes: Uint8Array) {
+      store.calls.push(`create:${input.id}`);
+      if (store.failNextCreate) {
+        store.failNextCreate = false;
+        throw { kind: 'Io', message: 'disk full' };
+      }
+      if (store.records.has(input.id)) throw { kind: 'Validation', message: 'exists' };
+      const { associations, ...fields } = input;
+      const record: DocumentRecord = {
+        ...fields,
+        mimeType: 'application/pdf',
+        sizeBytes: bytes.length,
+        checksumSha256: sha256(bytes),
+        updatedAt: input.createdAt,
+      };
+      for (const key of ['documentDate', 'description'] as const) if (record[key] == null) delete record[key];
+      store.records.set(input.id, record);
+      store.files.set(input.id, bytes.slice());
+      store.associations.push(...associations.map((a) => ({ ...a, documentId: input.id })));
+      return record;
+    },
+    async deleteDocument(documentId) {
+      store.calls.push(`delete:${documentId}`);
+      store.records.delete(documentId);
+      store.files.delete(documentId);
+      store.associations = store.associations.filter((a) => a.documentId !== documentId);
+    },
+    async updateDocumentMetadata(document, associations) {
+      store.calls.push(`update:${document.id}`);
+      store.records.set(document.id, structuredClone(document));
+      store.associations = store.associations.filter((a) => a.documentId !== document.id).concat(associations);
+    },
+    async replaceAllDataFull(caseList, events, documents, associations, files) {
+      store.calls.push('replaceAll');
+      await cases().replaceAllData(caseList, events);
+      store.records = new Map(documents.map((d) => [d.id, structuredClone(d)]));
+      store.associations = associations.map((a) => ({ ...a }));
+      store.files = new Map(Object.entries(files));
+    },
+  };
+  return store;
+}
+
+/** A fresh store; `desktop` adds the in-memory document operations. */
+export function backupStore(desktop: boolean) {
+  const db = new VelmoraDb(`velmora-backup-test-${++counter}`);
+  const cases = makeBrowserCaseRepository(() => db);
+  const documents = desktop ? memoryDocuments(() => cases) : null;
+  const deps: BackupDeps = { cases, documents };
+  return { db, cases, documents, deps };
+}
+
+/** Stores one document for a case, as the document centre would, and returns its record. */
+export async function storeDocument(
+  documents: MemoryDocuments,
+  id: string,
+  caseId: string,
+  text: string,
+  associations: { kind: string; targetId: string }[] = [],
+  extra: Partial<NewDocumentInput> = {},
+): Promise<DocumentRecord> {
+  return documents.createDocumentFromBytes(
+    {
+      id,
+      caseId,
+      originalFilename: `${id}.pdf`,
+      title: `מסמך ${id}`,
+      docType: 'decision',
+      tags: [],
+      createdAt: '2026-02-01T10:00:00.000Z',
+      associations: associations.map((a, i) => ({ id: `${id}-assoc-${i}`, ...a })),
+      ...extra,
+    },
+    pdfBytes(text),
+  );
+}

@@ -1,0 +1,334 @@
+// The full backup and the restore over a real (in-memory) IndexedDB and, for desktop mode, document
+// operations that check what the core checks. Crafted files are refused with their message and leave
+// the store untouched.
+
+import { afterEach, describe, expect, it } from 'vitest';
+import { bytesToBase64, encryptEnvelope } from '../../src/backup/envelope';
+import {
+  BackupTooLargeError,
+  buildFullBackup,
+  formatMegabytes,
+  type FullBackup,
+} from '../../src/backup/fullBackup';
+import {
+  MAX_RESTORE_FILE_BYTES,
+  mergeRestore,
+  previewRestore,
+  readBackupFile,
+  readDecryptedBackup,
+  replaceRestore,
+  restoreErrorText,
+  sameContent,
+  type RestorePreview,
+} from '../../src/backup/restore';
+import { caseEvent, caseRecord } from '../fixtures/cases';
+import { backupStore, pdfBytes, sha256, storeDocument } from './backupFixtures';
+
+const stores: { db: { delete(): Promise<void> } }[] = [];
+function store(desktop: boolean) {
+  const made = backupStore(desktop);
+  stores.push(made);
+  return made;
+}
+afterEach(async () => {
+  for (const made of stores.splice(0)) await made.db.delete();
+});
+
+function documentRecord(id: string, caseId: string, bytes: Uint8Array, extra: Record<string, unknown> = {}) {
+  return {
+    id,
+    caseId,
+    originalFilename: `${id}.pdf`,
+    title: `מסמך ${id}`,
+    docType: 'decision',
+    tags: [],
+    mimeType: 'application/pdf',
+    sizeBytes: bytes.length,
+    checksumSha256: sha256(bytes),
+    createdAt: '2026-02-01T10:00:00.000Z',
+    updatedAt: '2026-02-01T10:00:00.000Z',
+    ...extra,
+  };
+}
+
+/** A small, consistent full backup: two cases, three events, one document with one association. */
+function backupValue(change: (b: Record<string, unknown> & FullBackup) => void = () => undefined) {
+  const bytes = pdfBytes('one');
+  const value = {
+    format: 'velmora-full-backup-v1',
+    formatVersion: 1,
+    schemaVersion: 2,
+    exportedAt: '2026-03-01T08:00:00.000Z',
+    appVersion: '0.3.3',
+    caseCount: 2,
+    eventCount: 3,
+    documentCount: 1,
+    cases: [caseRecord('c1'), caseRecord('c2')],
+    events: [caseEvent('e1', 'c1'), caseEvent('e2', 'c1'), caseEvent('e3', 'c2')],
+    documents: [documentRecord('d1', 'c1', bytes)],
+    documentAssociations: [{ id: 'a1', documentId: 'd1', kind: 'event', targetId: 'e1' }],
+    documentFiles: [{ documentId: 'd1', contentBase64: bytesToBase64(bytes) }],
+  } as unknown as Record<string, unknown> & FullBackup;
+  change(value);
+  return value;
+}
+
+async function envelopeFile(value: unknown, password = 'correct horse', name = 'backup.json') {
+  return new File([JSON.stringify(await encryptEnvelope(value, password))], name, { type: 'application/json' });
+}
+
+describe('reading a restore file', () => {
+  const wrongBytes = pdfBytes('two');
+  it.each<[string, (b: Record<string, unknown> & FullBackup) => void, string]>([
+    ['a newer format version', (b) => (b.formatVersion = 2), 'הגיבוי נוצר בגרסה חדשה יותר של האפליקציה (פורמט 2, סכימה 2) - יש לעדכן את האפליקציה לפני שחזור.'],
+    ['a newer schema version', (b) => (b.schemaVersion = 3), 'הגיבוי נוצר בגרסה חדשה יותר של האפליקציה (פורמט 1, סכימה 3) - יש לעדכן את האפליקציה לפני שחזור.'],
+    ['format version 0', (b) => (b.formatVersion = 0), 'תוכן הקובץ אינו תואם למבנה גיבוי מוכר.'],
+    ['another format', (b) => (b.format = 'velmora-bundle-v1' as never), 'תוכן הקובץ אינו תואם למבנה גיבוי מוכר.'],
+    ['a truncated record', (b) => delete (b.cases[0] as Partial<typeof b.cases[0]>).procedureType, 'תוכן הקובץ אינו תואם למבנה גיבוי מוכר.'],
+    ['an impossible date', (b) => (b.events[0]!.occurredAt = '2026-02-30'), 'תוכן הקובץ אינו תואם למבנה גיבוי מוכר.'],
+    ['a null optional member', (b) => ((b.documents[0] as unknown as Record<string, unknown>).description = null), 'תוכן הקובץ אינו תואם למבנה גיבוי מוכר.'],
+    ['a title over its limit', (b) => (b.documents[0]!.title = 'א'.repeat(201)), 'תוכן הקובץ אינו תואם למבנה גיבוי מוכר.'],
+    ['too many cases', (b) => (b.cases = Array.from({ length: 100_001 }, (_, i) => caseRecord(`k${i}`))), 'תוכן הקובץ אינו תואם למבנה גיבוי מוכר.'],
+    ['two events of a missing case', (b) => b.events.push(caseEvent('x1', 'gone'), caseEvent('x2', 'gone')), 'הקובץ אינו עקבי: 2 אירועים בגיבוי מתייחסים להליך שאינו קיים באותו גיבוי.'],
+    ['a document of a missing case', (b) => (b.documents[0]!.caseId = 'gone'), 'הקובץ אינו עקבי: 1 מסמכים בגיבוי מתייחסים להליך שאינו קיים באותו גיבוי.'],
+    ['an association of a missing document', (b) => b.documentAssociations.push({ id: 'a2', documentId: 'nope', kind: 'event', targetId: 'e1' }), 'הקובץ אינו עקבי: 1 שיוכי מסמכים בגיבוי מתייחסים למסמך שאינו קיים באותו גיבוי.'],
+    ['a document without its content', (b) => (b.documentFiles = []), 'הקובץ אינו עקבי: 1 מסמכים בגיבוי חסרים את תוכן הקובץ שלהם.'],
+    ['a case id twice', (b) => b.cases.push(caseRecord('c1')), 'הקובץ אינו עקבי: 1 הליכים בגיבוי נושאים מזהה שכבר הופיע באותו גיבוי.'],
+    ['an event id twice', (b) => b.events.push(caseEvent('e1', 'c2')), 'הקובץ אינו עקבי: 1 אירועים בגיבוי נושאים מזהה שכבר הופיע באותו גיבוי.'],
+    ['a document id the vault cannot hold', (b) => {
+      b.documents[0]!.id = '../escape';
+      b.documentAssociations[0]!.documentId = '../escape';
+      b.documentFiles[0]!.documentId = '../escape';
+    }, 'הקובץ אינו עקבי: 1 מסמכים בגיבוי נושאים מזהה שאינו תקין.'],
+    ['a 1 GB claim in a record', (b) => (b.documents[0]!.sizeBytes = 1_000_000_000), 'נפח המסמכים בגיבוי (954 מגה-בייט) חורג מהמגבלה הכוללת המותרת (50 מגה-בייט).'],
+    ['a size that does not match the bytes', (b) => (b.documents[0]!.sizeBytes += 1), 'הקובץ אינו עקבי: 1 מסמכים בגיבוי אינם תואמים לגודל או לטביעת האצבע (SHA-256) הרשומים להם.'],
+    ['a checksum that does not match', (b) => (b.documents[0]!.checksumSha256 = sha256(wrongBytes)), 'הקובץ אינו עקבי: 1 מסמכים בגיבוי אינם תואמים לגודל או לטביעת האצבע (SHA-256) הרשומים להם.'],
+    ['content that is not Base64', (b) => (b.documentFiles[0]!.contentBase64 = '%%%'), 'הקובץ אינו עקבי: 1 מסמכים בגיבוי אינם תואמים לגודל או לטביעת האצבע (SHA-256) הרשומים להם.'],
+    ['content that is not a PDF', (b) => {
+      const text = new TextEncoder().encode('plain text, no pdf');
+      b.documents[0] = documentRecord('d1', 'c1', text) as never;
+      b.documentFiles[0]!.contentBase64 = bytesToBase64(text);
+    }, 'הקובץ אינו עקבי: 1 מסמכים בגיבוי אינם קובצי PDF שלמים.'],
+  ])('%s is refused', async (_name, change, text) => {
+    const { deps } = store(true);
+    const read = await readDecryptedBackup(backupValue(change), deps);
+    expect(read.ok).toBe(false);
+    if (!read.ok) expect(restoreErrorText(read.error)).toBe(text);
+  });
+
+  it('the documents limit holds on the real bytes: exactly the limit passes, one byte more is refused', async () => {
+    const { deps, documents } = store(true);
+    const size = pdfBytes('one').length;
+    documents!.maxTotal = size;
+    expect((await readDecryptedBackup(backupValue(), deps)).ok).toBe(true);
+    documents!.maxTotal = size - 1;
+    const read = await readDecryptedBackup(backupValue(), deps);
+    expect(read.ok || read.error.kind).toBe('backup-too-large');
+  });
+
+  it('a backup without any document members reads as one without documents', async () => {
+    const value = backupValue((b) => {
+      for (const key of ['documentCount', 'documents', 'documentAssociations', 'documentFiles']) delete b[key];
+    });
+    const read = await readDecryptedBackup(value, store(true).deps);
+    expect(read.ok && [read.data.documents, read.data.documentFiles, read.data.sourceFormat]).toEqual([[], [], 'full-backup']);
+  });
+
+  it('a single-case file reads as one case; events of another case are refused', async () => {
+    const bundle = { format: 'velmora-bundle-v1', exportedAt: '2026-03-01T08:00:00.000Z', case: caseRecord('c1'), events: [caseEvent('e1', 'c1')] };
+    const read = await readDecryptedBackup(bundle, store(false).deps);
+    expect(read.ok && [read.data.sourceFormat, read.data.formatVersion, read.data.schemaVersion, read.data.cases.length]).toEqual(['single-case', 1, 1, 1]);
+    const foreign = await readDecryptedBackup({ ...bundle, events: [caseEvent('e1', 'other')] }, store(false).deps);
+    expect(!foreign.ok && restoreErrorText(foreign.error)).toBe('הקובץ אינו עקבי: 1 אירועים בגיבוי מתייחסים להליך אחר מזה שבגיבוי.');
+  });
+
+  it('the file itself: too large is refused before it is read; bad JSON, a foreign file and a wrong password', async () => {
+    const { deps } = store(false);
+    let read = false;
+    const huge = { size: MAX_RESTORE_FILE_BYTES + 1, text: async () => ((read = true), '') } as unknown as Blob;
+    const tooLarge = await readBackupFile(huge, 'pw', deps);
+    expect(!tooLarge.ok && tooLarge.error.kind).toBe('backup-too-large');
+    expect(read).toBe(false);
+    const kinds = async (file: Blob, password = 'correct horse') => {
+      const result = await readBackupFile(file, password, deps);
+      return result.ok ? 'ok' : restoreErrorText(result.error);
+    };
+    expect(await kinds(new File(['{oops'], 'x.json'))).toBe('הקובץ שנבחר אינו קובץ JSON תקין - ייתכן שהוא פגום.');
+    expect(await kinds(new File(['[1,2]'], 'x.json'))).toBe('הקובץ שנבחר אינו קובץ גיבוי מוצפן של המערכת.');
+    const file = await envelopeFile(backupValue());
+    expect(await kinds(file, 'wrong horse')).toBe('פענוח נכשל — ייתכן שהסיסמה שגויה או שהקובץ פגום.');
+    expect(await kinds(file)).toBe('ok');
+    expect(await kinds(await envelopeFile({ hello: 'world' }))).toBe('תוכן הקובץ אינו תואם למבנה גיבוי מוכר.');
+  });
+});
+
+describe('sameContent and sizes', () => {
+  it.each([
+    [{ a: 1, b: { c: 2, d: 3 } }, { b: { d: 3, c: 2 }, a: 1 }, true],
+    [[1, 2], [2, 1], false],
+    [{ a: 1, b: undefined }, { a: 1 }, true],
+    [{ a: null }, { a: undefined }, false],
+  ])('%j vs %j → %s', (a, b, expected) => {
+    expect(sameContent(a, b)).toBe(expected);
+  });
+
+  it.each([
+    [52_428_800, '50 מגה-בייט'],
+    [52_428_801, '51 מגה-בייט'],
+    [1_000_000, '1 מגה-בייט'],
+    [0, '0 מגה-בייט'],
+  ])('%i bytes → %s (rounded up, never below the real size)', (bytes, text) => {
+    expect(formatMegabytes(bytes)).toBe(text);
+  });
+});
+
+async function seed(deps: ReturnType<typeof store>['deps']) {
+  await deps.cases.createCase(caseRecord('c1'), caseEvent('e1', 'c1'));
+  await deps.cases.addEvent(caseEvent('e2', 'c1', { status: 'voided' }));
+  await deps.cases.createCase(caseRecord('c2', '2026-01-02T10:00:00.000Z'), caseEvent('e3', 'c2'));
+}
+
+async function previewOf(value: unknown, deps: ReturnType<typeof store>['deps']): Promise<RestorePreview> {
+  const result = await previewRestore(await envelopeFile(value), 'correct horse', deps);
+  if (!result.ok) throw new Error(restoreErrorText(result.error));
+  return result.preview;
+}
+
+describe('full backup and restore, browser mode', () => {
+  it('backs up everything, restores it by replacement into another store, and merges into itself without writing', async () => {
+    const source = store(false);
+    await seed(source.deps);
+    const backup = await buildFullBackup(source.deps);
+    expect([backup.caseCount, backup.eventCount, backup.documentCount, backup.documents, backup.documentFiles]).toEqual([2, 3, 0, [], []]);
+
+    const target = store(false);
+    await target.deps.cases.createCase(caseRecord('old'), caseEvent('old-e', 'old'));
+    const preview = await previewOf(backup, target.deps);
+    expect(preview.replaceDeletes).toEqual({ cases: 1, documents: 0 });
+    expect(await replaceRestore(preview.parsed, target.deps)).toEqual({ caseCount: 2, eventCount: 3, documentCount: 0 });
+    expect((await target.deps.cases.listCases()).map((c) => c.id)).toEqual(['c2', 'c1']);
+    expect((await target.deps.cases.getEventsForCase('c1')).find((e) => e.id === 'e2')?.status).toBe('voided');
+
+    const again = await previewOf(backup, target.deps);
+    expect([again.identicalCaseCount, again.identicalEventCount, again.newCaseCount, again.conflictingEventCount]).toEqual([2, 3, 0, 0]);
+    const before = JSON.stringify(await target.db.table('events').toArray());
+    const merged = await mergeRestore(again, 'use-backup', target.deps);
+    expect([merged.casesSkippedIdentical, merged.eventsSkippedIdentical, merged.casesAdded, merged.eventsAdded]).toEqual([2, 3, 0, 0]);
+    expect(JSON.stringify(await target.db.table('events').toArray())).toBe(before);
+  });
+
+  it('merge: keep-existing adds the new event of a conflicting case and keeps its record; use-backup overwrites', async () => {
+    const target = store(false);
+    await seed(target.deps);
+    const value = backupValue((b) => {
+      b.cases = [caseRecord('c1', undefined, { alias: 'שם מהגיבוי' })];
+      b.events = [caseEvent('e1', 'c1', { note: 'מהגיבוי' }), caseEvent('e9', 'c1')];
+      b.documents = [];
+      b.documentAssociations = [];
+      b.documentFiles = [];
+    });
+    const preview = await previewOf(value, target.deps);
+    expect([preview.conflictingCaseCount, preview.conflictingEventCount, preview.newEventCount]).toEqual([1, 1, 1]);
+    const kept = await mergeRestore(preview, 'keep-existing', target.deps);
+    expect([kept.casesSkippedKept, kept.eventsAdded, kept.eventsSkippedKept]).toEqual([1, 1, 1]);
+    expect((await target.deps.cases.getCase('c1'))?.alias).toBe('הליך c1');
+    expect((await target.deps.cases.getEventsForCase('c1')).map((e) => e.id).sort()).toEqual(['e1', 'e2', 'e9']);
+
+    const used = await mergeRestore(await previewOf(value, target.deps), 'use-backup', target.deps);
+    expect([used.casesUpdated, used.eventsUpdated, used.eventsSkippedIdentical]).toEqual([1, 1, 1]);
+    expect((await target.deps.cases.getCase('c1'))?.alias).toBe('שם מהגיבוי');
+    expect((await target.deps.cases.getEventsForCase('c1')).find((e) => e.id === 'e1')?.note).toBe('מהגיבוי');
+    // Stored cases and events the file does not hold are never touched by a merge.
+    expect(await target.deps.cases.getCase('c2')).toBeDefined();
+  });
+
+  it('a replacement with a backup that holds documents restores cases and events and reports 0 documents', async () => {
+    const target = store(false);
+    const preview = await previewOf(backupValue(), target.deps);
+    expect(await replaceRestore(preview.parsed, target.deps)).toEqual({ caseCount: 2, eventCount: 3, documentCount: 0 });
+  });
+
+  it('a replacement that fails leaves the stored data as they were', async () => {
+    const target = store(false);
+    await seed(target.deps);
+    const preview = await previewOf(backupValue(), target.deps);
+    await target.db.close();
+    await expect(replaceRestore(preview.parsed, target.deps)).rejects.toBeTruthy();
+    await target.db.open();
+    expect((await target.deps.cases.listCases()).length).toBe(2);
+  });
+});
+
+describe('full backup and restore with documents (desktop mode)', () => {
+  it('refuses a backup whose recorded sizes exceed the limit by one byte before any file is read; exactly the limit passes', async () => {
+    const { deps, documents } = store(true);
+    await seed(deps);
+    const d1 = await storeDocument(documents!, 'd1', 'c1', 'one');
+    const d2 = await storeDocument(documents!, 'd2', 'c2', 'two');
+    documents!.maxTotal = d1.sizeBytes + d2.sizeBytes - 1;
+    documents!.calls.length = 0;
+    const refused = await buildFullBackup(deps).catch((e: unknown) => e);
+    expect(refused).toBeInstanceOf(BackupTooLargeError);
+    expect((refused as Error).message).not.toContain('הדוח הטכני');
+    expect(documents!.calls.some((c) => c.startsWith('bytes:'))).toBe(false);
+    documents!.maxTotal += 1;
+    const backup = await buildFullBackup(deps);
+    expect(backup.documentFiles.map((f) => f.documentId)).toEqual(['d2', 'd1']);
+  });
+
+  it('replacement brings back every document byte for byte, and says beforehand what it deletes', async () => {
+    const source = store(true);
+    await seed(source.deps);
+    await storeDocument(source.documents!, 'd1', 'c1', 'one', [{ kind: 'event', targetId: 'e1' }]);
+    await storeDocument(source.documents!, 'd2', 'c2', 'two');
+    const backup = await buildFullBackup(source.deps);
+
+    const target = store(true);
+    await target.deps.cases.createCase(caseRecord('old'), caseEvent('old-e', 'old'));
+    await storeDocument(target.documents!, 'dx', 'old', 'old');
+    const preview = await previewOf(backup, target.deps);
+    expect(preview.replaceDeletes).toEqual({ cases: 1, documents: 1 });
+    expect(await replaceRestore(preview.parsed, target.deps)).toEqual({ caseCount: 2, eventCount: 3, documentCount: 2 });
+    expect([...target.documents!.files.keys()].sort()).toEqual(['d1', 'd2']);
+    expect(target.documents!.files.get('d1')).toEqual(source.documents!.files.get('d1'));
+    expect(target.documents!.records.get('d1')).toEqual(source.documents!.records.get('d1'));
+  });
+
+  it('merge: a document with the same content and link as a stored one is a duplicate; one with no links beside one with none too', async () => {
+    const target = store(true);
+    await seed(target.deps);
+    await storeDocument(target.documents!, 'stored1', 'c1', 'one', [{ kind: 'event', targetId: 'e1' }]);
+    await storeDocument(target.documents!, 'stored2', 'c2', 'two');
+    const two = pdfBytes('two');
+    const value = backupValue((b) => {
+      b.documents.push(documentRecord('d2', 'c2', two) as never);
+      b.documentFiles.push({ documentId: 'd2', contentBase64: bytesToBase64(two) });
+    });
+    const merged = await mergeRestore(await previewOf(value, target.deps), 'keep-existing', target.deps);
+    expect([merged.documentsSkippedDuplicate, merged.documentsAdded]).toEqual([2, 0]);
+    expect([...target.documents!.records.keys()].sort()).toEqual(['stored1', 'stored2']);
+  });
+
+  it('merge with use-backup replaces a conflicting document; if creating it fails, the stored one is put back', async () => {
+    const target = store(true);
+    await seed(target.deps);
+    const stored = await storeDocument(target.documents!, 'd1', 'c1', 'one', [{ kind: 'event', targetId: 'e1' }]);
+    target.documents!.records.set('d1', { ...stored, searchText: 'טקסט שחולץ', updatedAt: '2026-02-05T10:00:00.000Z' });
+    const value = backupValue((b) => (b.documents[0]!.title = 'כותרת מהגיבוי'));
+    const preview = await previewOf(value, target.deps);
+    expect(preview.conflictingDocumentCount).toBe(1);
+
+    target.documents!.failNextCreate = true;
+    await expect(mergeRestore(preview, 'use-backup', target.deps)).rejects.toThrow();
+    const back = target.documents!.records.get('d1')!;
+    expect([back.title, back.searchText, back.updatedAt]).toEqual(['מסמך d1', 'טקסט שחולץ', '2026-02-05T10:00:00.000Z']);
+    expect(target.documents!.files.get('d1')).toEqual(pdfBytes('one'));
+    expect(target.documents!.associations.map((a) => a.id)).toEqual(['d1-assoc-0']);
+
+    const merged = await mergeRestore(await previewOf(value, target.deps), 'use-backup', target.deps);
+    expect(merged.documentsUpdated).toBe(1);
+    const replaced = target.documents!.records.get('d1')!;
+    expect([replaced.title, replaced.searchText, replaced.updatedAt]).toEqual(['כותרת מהגיבוי', undefined, replaced.createdAt]);
+    expect(target.documents!.associations[0]!.id).toMatch(/^docassoc_/);
+  });
+});
