@@ -1,0 +1,260 @@
+/* global console, indexedDB */
+// The settings in browser mode, in Debian's Chromium: the view lock over a reload, a full backup, deleting
+// all data and restoring by replacement, a merge with a conflict, and a single-case file brought into an
+// empty browser profile. The single-case file is written here with Node's own crypto, independently of
+// the program, from the records the first profile holds.
+
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { createCipheriv, pbkdf2Sync, randomBytes } from 'node:crypto';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import AxeBuilder from '@axe-core/playwright';
+import { launchBrowser, screenshotPath, startStaticServer } from './support.mjs';
+
+let server;
+let browser;
+let page;
+const work = mkdtempSync(join(tmpdir(), 'orvalin-backup-e2e-'));
+const PASSWORD = 'גיבוי-בדיקה-2026';
+
+before(async () => {
+  server = await startStaticServer();
+  browser = await launchBrowser({ width: 1280, height: 900 });
+  page = await browser.context.newPage();
+  page.on('pageerror', (error) => console.error('page error:', error));
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
+
+function caseWithEvents(id, alias, eventCount) {
+  const caseRecord = { id, alias, procedureType: 'civil_claim', createdAt: `2026-0${1 + (id.length % 8)}-01T10:00:00.000Z` };
+  const events = Array.from({ length: eventCount }, (_, i) => ({
+    id: `${id}_e${i}`,
+    caseId: id,
+    type: i === 0 ? 'PETITION_FILED' : 'RESPONSE_ORDERED',
+    recordedAt: `2026-02-0${1 + i}T10:00:00.000Z`,
+    occurredAt: `2026-02-0${1 + i}`,
+    status: 'active',
+    ...NO_IDS,
+  }));
+  return { caseRecord, events };
+}
+
+const CASES = [
+  caseWithEvents('c_north', 'תביעה נגד חברת הצפון', 2),
+  caseWithEvents('c_south', 'ערעור בעניין הדרום', 1),
+  caseWithEvents('c_east', 'עתירה של המזרח', 3),
+];
+
+function idb(action, argument) {
+  return page.evaluate(
+    ([what, value]) =>
+      new Promise((resolve, reject) => {
+        const open = indexedDB.open('velmora');
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const db = open.result;
+          if (what === 'read') {
+            const tx = db.transaction(['cases', 'events']);
+            const cases = tx.objectStore('cases').getAll();
+            const events = tx.objectStore('events').getAll();
+            tx.oncomplete = () => {
+              db.close();
+              resolve({ cases: cases.result, events: events.result });
+            };
+            return;
+          }
+          const tx = db.transaction(['cases', 'events'], 'readwrite');
+          for (const { caseRecord, events } of value) {
+            tx.objectStore('cases').put(caseRecord);
+            for (const event of events) tx.objectStore('events').put(event);
+          }
+          tx.oncomplete = () => {
+            db.close();
+            resolve(null);
+          };
+          tx.onerror = () => reject(tx.error);
+        };
+      }),
+    [action, argument],
+  );
+}
+
+async function openSettings() {
+  await page.getByRole('complementary').getByRole('button', { name: 'הגדרות' }).click();
+  return page.getByRole('dialog', { name: 'הגדרות ונתונים' });
+}
+
+async function expectNoAxeViolations(name) {
+  const result = await new AxeBuilder({ page }).analyze();
+  const summary = result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(' | ')}`);
+  assert.deepEqual(summary, [], `${name}: ${summary.join('\n')}`);
+}
+
+async function homeAliases() {
+  await page.goto(`${server.url}/`);
+  await page.locator('main h2').first().waitFor();
+  const list = page.locator('ul[aria-label="רשימת ההליכים"]');
+  if ((await list.count()) === 0) return [];
+  return (await list.locator('> li div.truncate.font-bold').allTextContents()).sort();
+}
+
+test('view lock: a PIN set in the settings locks the next load; a wrong PIN is refused, the right one opens', async () => {
+  await page.goto(`${server.url}/`);
+  await page.locator('main h2').first().waitFor();
+  const dialog = await openSettings();
+  await dialog.getByLabel('PIN חדש (6 ספרות לפחות)').fill('12345');
+  await dialog.getByRole('button', { name: 'הפעל נעילה' }).click();
+  await dialog.getByText('PIN חייב להכיל 6 ספרות לפחות.').waitFor();
+  await dialog.getByLabel('PIN חדש (6 ספרות לפחות)').fill('246810');
+  await dialog.getByRole('button', { name: 'הפעל נעילה' }).click();
+  await dialog.getByText('נעילת PIN הופעלה.').waitFor();
+  await dialog.getByText('נעילת PIN פעילה').waitFor();
+  await page.screenshot({ path: screenshotPath('settings-view-lock'), fullPage: true });
+  await expectNoAxeViolations('settings dialog');
+  await dialog.getByRole('button', { name: 'סגור' }).click();
+  // This page stays open; the next load asks for the PIN.
+  await page.locator('main h2').first().waitFor();
+
+  await page.reload();
+  await page.getByRole('heading', { name: 'Orvalin נעול' }).waitFor();
+  assert.equal(await page.getByRole('navigation', { name: 'ניווט ראשי' }).count(), 0);
+  const field = page.getByPlaceholder('הזן PIN');
+  assert.equal(await field.evaluate((element) => element === element.ownerDocument.activeElement), true);
+  await field.fill('000000');
+  await field.press('Enter');
+  await page.getByText('PIN שגוי').waitFor();
+  assert.equal(await field.inputValue(), '');
+  await page.screenshot({ path: screenshotPath('lock-screen-wrong-pin'), fullPage: true });
+  await expectNoAxeViolations('lock screen');
+  await field.fill('246810');
+  await page.getByRole('button', { name: 'פתח נעילה' }).click();
+  await page.getByRole('navigation', { name: 'ניווט ראשי' }).waitFor();
+
+  const again = await openSettings();
+  await again.getByRole('button', { name: 'בטל נעילה' }).click();
+  await again.getByRole('button', { name: 'סגור' }).click();
+  await page.reload();
+  await page.getByRole('navigation', { name: 'ניווט ראשי' }).waitFor();
+});
+
+let backupPath;
+
+test('full backup, delete all data, restore by replacement: every case comes back', async () => {
+  await page.goto(`${server.url}/`);
+  await page.locator('main h2').first().waitFor();
+  await idb('write', CASES);
+  const before = await homeAliases();
+  assert.equal(before.length, 3);
+
+  let dialog = await openSettings();
+  await dialog.getByLabel('סיסמה לגיבוי', { exact: true }).fill(PASSWORD);
+  await dialog.getByText('חוזק סיסמה:').waitFor();
+  await dialog.getByLabel('אימות סיסמה').fill(`${PASSWORD}x`);
+  await dialog.getByRole('button', { name: 'יצירת גיבוי מלא מוצפן' }).click();
+  await dialog.getByText('הסיסמה ואימות הסיסמה אינם תואמים.').waitFor();
+  await dialog.getByLabel('אימות סיסמה').fill(PASSWORD);
+  const downloadPromise = page.waitForEvent('download');
+  await dialog.getByRole('button', { name: 'יצירת גיבוי מלא מוצפן' }).click();
+  const download = await downloadPromise;
+  assert.match(download.suggestedFilename(), /^orvalin-backup-\d{4}-\d{2}-\d{2}\.json$/);
+  backupPath = join(work, download.suggestedFilename());
+  await download.saveAs(backupPath);
+  await dialog.getByText(/3 הליכים, 6 אירועים/).waitFor();
+  assert.equal(await dialog.getByLabel('סיסמה לגיבוי', { exact: true }).inputValue(), '');
+  const envelope = JSON.parse(readFileSync(backupPath, 'utf8'));
+  assert.deepEqual(Object.keys(envelope), ['format', 'salt', 'iv', 'ciphertext']);
+
+  await dialog.getByText('אזור מסוכן: מחיקת נתונים').click();
+  await dialog.getByText('פעולה זו תמחק את כל ההליכים והאירועים במכשיר זה, לצמיתות ומיידית.').waitFor();
+  await dialog.getByLabel('הקלד/י "מחיקה" כדי לאשר').fill('מחיקה');
+  await dialog.getByRole('button', { name: 'מחק את כל הנתונים' }).click();
+  await dialog.getByText('כל הנתונים נמחקו.').waitFor();
+  await dialog.getByRole('button', { name: 'סגור' }).click();
+  assert.deepEqual(await homeAliases(), []);
+
+  dialog = await openSettings();
+  await dialog.getByTestId('full-restore-file').setInputFiles(backupPath);
+  await dialog.getByText('יש להזין את סיסמת קובץ הגיבוי לפני הבחירה.').waitFor();
+  await dialog.getByLabel('סיסמת קובץ הגיבוי לשחזור').fill('not the password');
+  await dialog.getByTestId('full-restore-file').setInputFiles(backupPath);
+  await dialog.getByText('פענוח נכשל — ייתכן שהסיסמה שגויה או שהקובץ פגום.').waitFor();
+  await dialog.getByLabel('סיסמת קובץ הגיבוי לשחזור').fill(PASSWORD);
+  await dialog.getByTestId('full-restore-file').setInputFiles(backupPath);
+  await dialog.getByText('3 הליכים חדשים, 0 זהים, 0 בהתנגשות · 6 אירועים חדשים, 0 זהים, 0 בהתנגשות').waitFor();
+  await dialog.getByRole('radio', { name: 'החלפה מלאה' }).check();
+  await dialog.getByText('ההחלפה תמחק לצמיתות 0 הליכים השמורים במחשב זה ואינם בקובץ.').waitFor();
+  const run = dialog.getByRole('button', { name: 'ביצוע שחזור' });
+  await dialog.getByLabel('הקלד/י "החלפה" כדי לאשר').fill('החלפה ');
+  assert.equal(await run.isDisabled(), true);
+  await dialog.getByLabel('הקלד/י "החלפה" כדי לאשר').fill('החלפה');
+  await page.screenshot({ path: screenshotPath('settings-restore-replace'), fullPage: true });
+  await expectNoAxeViolations('restore preview');
+  await run.click();
+  await dialog.getByText('ההחלפה הושלמה: 3 הליכים, 6 אירועים.').waitFor();
+  await dialog.getByRole('button', { name: 'סגור' }).click();
+  assert.deepEqual(await homeAliases(), before);
+});
+
+test('restore by merge with a conflict: the backup version replaces the changed case when chosen', async () => {
+  assert.ok(backupPath, 'the backup of the previous test');
+  const changed = structuredClone(CASES[0]);
+  changed.caseRecord.alias = 'שם ששונה אחרי הגיבוי';
+  const extra = caseWithEvents('c_west', 'הליך שנוסף אחרי הגיבוי', 1);
+  await idb('write', [changed, extra]);
+
+  const dialog = await openSettings();
+  await dialog.getByLabel('סיסמת קובץ הגיבוי לשחזור').fill(PASSWORD);
+  await dialog.getByTestId('full-restore-file').setInputFiles(backupPath);
+  await dialog.getByText('0 הליכים חדשים, 2 זהים, 1 בהתנגשות · 0 אירועים חדשים, 6 זהים, 0 בהתנגשות').waitFor();
+  await dialog.getByText(/יש התנגשויות/).waitFor();
+  await dialog.getByRole('radio', { name: 'החלף בגרסה מהגיבוי' }).check();
+  await page.screenshot({ path: screenshotPath('settings-restore-merge'), fullPage: true });
+  await dialog.getByRole('button', { name: 'ביצוע שחזור' }).click();
+  await dialog.getByText('המיזוג הושלם: 0 הליכים חדשים, 1 עודכנו, 2 ללא שינוי · 0 אירועים חדשים, 0 עודכנו, 6 ללא שינוי.').waitFor();
+  await dialog.getByRole('button', { name: 'סגור' }).click();
+  const aliases = await homeAliases();
+  assert.ok(aliases.includes('תביעה נגד חברת הצפון'));
+  assert.ok(aliases.includes('הליך שנוסף אחרי הגיבוי'), 'a merge never removes what the file does not hold');
+});
+
+test('a single-case file is imported into an empty browser profile and opens its case', async () => {
+  const { cases, events } = await idb('read');
+  const source = cases.find((c) => c.id === 'c_east');
+  const bundle = { format: 'velmora-bundle-v1', exportedAt: new Date().toISOString(), case: source, events: events.filter((e) => e.caseId === 'c_east') };
+  const salt = randomBytes(16);
+  const iv = randomBytes(12);
+  const key = pbkdf2Sync(Buffer.from(PASSWORD, 'utf8'), salt, 250_000, 32, 'sha256');
+  const cipher = createCipheriv('aes-256-gcm', key, iv);
+  const body = Buffer.concat([cipher.update(JSON.stringify(bundle), 'utf8'), cipher.final(), cipher.getAuthTag()]);
+  const filePath = join(work, 'orvalin-c_east.json');
+  const envelope = { format: 'velmora-encrypted-v1', salt: salt.toString('base64'), iv: iv.toString('base64'), ciphertext: body.toString('base64') };
+  writeFileSync(filePath, JSON.stringify(envelope, null, 2));
+
+  const empty = await launchBrowser({ width: 1280, height: 900 });
+  try {
+    const other = await empty.context.newPage();
+    await other.goto(`${server.url}/`);
+    await other.getByRole('heading', { name: 'אין הליכים פעילים' }).waitFor();
+    await other.getByRole('complementary').getByRole('button', { name: 'הגדרות' }).click();
+    const dialog = other.getByRole('dialog', { name: 'הגדרות ונתונים' });
+    await dialog.getByLabel('סיסמת קובץ הייבוא (תיק בודד)').fill('abc');
+    await dialog.getByTestId('single-case-import-file').setInputFiles(filePath);
+    await dialog.getByText('יש להזין את הסיסמה של קובץ הגיבוי לפני הבחירה (4 תווים לפחות).').waitFor();
+    await dialog.getByLabel('סיסמת קובץ הייבוא (תיק בודד)').fill(PASSWORD);
+    await dialog.getByTestId('single-case-import-file').setInputFiles(filePath);
+    await other.waitForURL(`${server.url}/case/c_east`);
+    assert.equal(await other.getByRole('dialog').count(), 0);
+    await other.getByText('עתירה של המזרח').first().waitFor();
+    await other.screenshot({ path: screenshotPath('single-case-imported'), fullPage: true });
+  } finally {
+    await empty.close();
+  }
+});
