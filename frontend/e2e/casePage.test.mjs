@@ -118,6 +118,14 @@ async function seed(...records) {
   );
 }
 
+// Headless Chromium lays the date's parts out as month/day/year from the input's left edge; a click on
+// the first part selects it, and each part moves on by itself once it is full.
+async function typeDate(field, digits) {
+  const box = await field.boundingBox();
+  await page.mouse.click(box.x + 18, box.y + box.height / 2);
+  await page.keyboard.type(digits);
+}
+
 async function expectNoAxeViolations(name) {
   const result = await new AxeBuilder({ page }).analyze();
   const summary = result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(' | ')}`);
@@ -244,15 +252,26 @@ test('the civil claim: its details dialog keeps the amount with agorot and refus
   assert.equal(await amount.getAttribute('aria-invalid'), 'true');
   await dialog.getByRole('button', { name: 'שמור' }).click();
   assert.equal(await dialog.isVisible(), true);
-  await dialog.getByLabel('דיון קרוב (לא חובה)').focus();
-  await page.keyboard.type('xx');
+  // A half date (no year) and an impossible one (30 February) stop the save at their fields.
+  const hearing = dialog.getByLabel('דיון קרוב (לא חובה)');
+  const filing = dialog.getByLabel('תאריך הגשה (לא חובה)');
+  await typeDate(hearing, '0215');
+  await typeDate(filing, '02302026');
+  await amount.fill('');
+  await amount.pressSequentially('250,000.75');
+  await dialog.getByRole('button', { name: 'שמור' }).click();
+  await dialog.getByText('הפרטים לא נשמרו: יש לתקן את התאריך המסומן או למחוק אותו.').waitFor();
+  assert.equal(await page.evaluate(() => document.activeElement.closest('[role=dialog]') !== null && document.activeElement.type), 'date');
+  assert.equal(await filing.getAttribute('aria-invalid'), 'true');
+  assert.equal(await hearing.getAttribute('aria-invalid'), 'true');
   await page.screenshot({ path: screenshotPath('case-details-dialog-wrong-input'), fullPage: true });
   await expectNoAxeViolations('details dialog');
 
+  await typeDate(filing, '03152026');
+  await typeDate(hearing, '04012027');
+  assert.equal(await filing.inputValue(), '2026-03-15');
   await alias.fill('  תביעה חוזית — ACME  ');
   await court.fill('');
-  await amount.fill('');
-  await amount.pressSequentially('250,000.75');
   await dialog.getByRole('button', { name: 'שמור' }).click();
   await dialog.waitFor({ state: 'detached' });
   // The page loads the case again by itself: the cleared court leaves the subtitle.
@@ -262,6 +281,8 @@ test('the civil claim: its details dialog keeps the amount with agorot and refus
   await page.getByRole('button', { name: 'פעולות נוספות' }).click();
   await page.getByRole('button', { name: 'עריכת פרטי הליך' }).click();
   assert.equal(await page.getByRole('dialog').getByLabel('סכום התביעה בש"ח (לא חובה)').inputValue(), '250,000.75');
+  assert.equal(await page.getByRole('dialog').getByLabel('דיון קרוב (לא חובה)').inputValue(), '2027-04-01');
+  assert.match(await page.locator('header').textContent(), /נפתח ב-15\.3\.2026/);
   await page.keyboard.press('Escape');
 });
 

@@ -5,9 +5,9 @@
 import { useId, useRef, useState, type FormEvent, type ReactNode } from 'react';
 import { Modal } from '../../components/Modal';
 import { formatDate } from '../../domain/formatDate';
-import { isIsoDate } from '../../domain/localDate';
 import type { CaseRecord } from '../../domain/types';
-import { caseRepository } from '../../data/caseRepository';
+import { storedWriter } from '../../data/storedCaseWrites';
+import { DateField, dateInput, hasInvalidDate, type DateInputValue } from '../../components/DateField';
 import {
   ALIAS_MAX,
   CLAIM_AMOUNT_MAX,
@@ -20,8 +20,8 @@ import {
 } from '../newCaseDraft';
 
 export const SAVE_FAILED_TEXT = 'השמירה נכשלה. נסה שוב.';
-export const FILING_DATE_INVALID_TEXT = 'תאריך ההגשה אינו תאריך תקין.';
-export const HEARING_DATE_INVALID_TEXT = 'מועד הדיון אינו תאריך תקין.';
+/** Saving stopped at a date typed wrong: the dialog says so above its button. */
+export const DATE_TO_FIX_TEXT = 'הפרטים לא נשמרו: יש לתקן את התאריך המסומן או למחוק אותו.';
 
 const INPUT_CLASSES =
   'w-full rounded-md border border-line bg-surface px-3 py-2 text-sm focus:border-accent aria-[invalid=true]:border-danger';
@@ -38,11 +38,11 @@ function Field({ id, label, children, hint }: { id: string; label: string; child
   );
 }
 
-interface DetailsForm {
+export interface DetailsForm {
   alias: string;
   court: string;
-  filingDate: string;
-  nextHearingDate: string;
+  filingDate: DateInputValue;
+  nextHearingDate: DateInputValue;
   amountText: string;
 }
 
@@ -55,32 +55,31 @@ function initialForm(caseRecord: CaseRecord): DetailsForm {
   return {
     alias: caseRecord.alias,
     court: caseRecord.courtGeneral ?? '',
-    filingDate: caseRecord.filingDate ?? '',
-    nextHearingDate: caseRecord.nextHearingDate ?? '',
+    filingDate: dateInput(caseRecord.filingDate),
+    nextHearingDate: dateInput(caseRecord.nextHearingDate),
     amountText:
       caseRecord.claimAmount !== undefined && caseRecord.claimAmount > 0 ? amountText(caseRecord.claimAmount) : '',
   };
 }
 
-/** The field problems of the form, by field; none when it can be saved. */
-export function detailsProblems(form: DetailsForm, isCivil: boolean): Partial<Record<'filingDate' | 'nextHearingDate' | 'amount', string>> {
-  const problems: Partial<Record<'filingDate' | 'nextHearingDate' | 'amount', string>> = {};
-  if (form.filingDate && !isIsoDate(form.filingDate)) problems.filingDate = FILING_DATE_INVALID_TEXT;
-  if (form.nextHearingDate && !isIsoDate(form.nextHearingDate)) problems.nextHearingDate = HEARING_DATE_INVALID_TEXT;
+/** The amount's problem: above the limit (a civil claim only). */
+export function amountProblem(form: Pick<DetailsForm, 'amountText'>, isCivil: boolean): string | undefined {
   const amount = parseAmount(form.amountText);
-  if (isCivil && amount !== undefined && amount > CLAIM_AMOUNT_MAX) problems.amount = CLAIM_AMOUNT_TOO_LARGE_TEXT;
-  return problems;
+  return isCivil && amount !== undefined && amount > CLAIM_AMOUNT_MAX ? CLAIM_AMOUNT_TOO_LARGE_TEXT : undefined;
 }
 
-/** The case record as saved from the form: every other field of the record is kept as it was. */
+/**
+ * The case record as saved from the form, applied to the record as stored now: every other field
+ * (timeline stages, manual dates) is kept as it is stored, even when it changed while the dialog was open.
+ */
 export function updatedCaseRecord(caseRecord: CaseRecord, form: DetailsForm): CaseRecord {
   const next: CaseRecord = { ...caseRecord, alias: form.alias.trim() || UNNAMED_CASE_ALIAS };
   const court = form.court.trim();
   if (court) next.courtGeneral = court;
   else delete next.courtGeneral;
-  if (form.filingDate) next.filingDate = form.filingDate;
+  if (form.filingDate.value) next.filingDate = form.filingDate.value;
   else delete next.filingDate;
-  if (form.nextHearingDate) next.nextHearingDate = form.nextHearingDate;
+  if (form.nextHearingDate.value) next.nextHearingDate = form.nextHearingDate.value;
   else delete next.nextHearingDate;
   const amount =
     caseRecord.procedureType === 'civil_claim' ? parseAmount(form.amountText) : caseRecord.claimAmount;
@@ -105,23 +104,27 @@ export function EditCaseDetailsDialog({ caseRecord, onClose }: { caseRecord: Cas
   const [showProblems, setShowProblems] = useState(false);
   const saveRef = useRef<HTMLButtonElement>(null);
   const set = (patch: Partial<DetailsForm>) => setForm((current) => ({ ...current, ...patch }));
-  const problems = detailsProblems(form, isCivil);
-  // The amount's limit is told as soon as it is passed; a date problem once saving was tried.
-  const amountProblem = problems.amount;
-  const filingProblem = showProblems ? problems.filingDate : undefined;
-  const hearingProblem = showProblems ? problems.nextHearingDate : undefined;
+  // The amount's limit is told as soon as it is passed; a date typed wrong at the field, and above the
+  // button once saving was tried.
+  const tooLarge = amountProblem(form, isCivil);
+  const datesWrong = hasInvalidDate(form.filingDate, form.nextHearingDate);
 
   const save = async (event: FormEvent) => {
     event.preventDefault();
     if (saving) return;
-    if (Object.keys(problems).length > 0) {
+    if (datesWrong) {
       setShowProblems(true);
+      document.getElementById(form.filingDate.invalid ? ids.filing : ids.hearing)?.focus();
+      return;
+    }
+    if (tooLarge) {
+      document.getElementById(ids.amount)?.focus();
       return;
     }
     setSaving(true);
     setFailed(false);
     try {
-      await caseRepository.updateCase(updatedCaseRecord(caseRecord, form));
+      await storedWriter.changeCase(caseRecord.id, (current) => updatedCaseRecord(current, form));
       onClose();
     } catch {
       setFailed(true);
@@ -164,58 +167,31 @@ export function EditCaseDetailsDialog({ caseRecord, onClose }: { caseRecord: Cas
               className={INPUT_CLASSES}
             />
           </Field>
-          <Field
-            id={ids.filing}
-            label="תאריך הגשה (לא חובה)"
-            hint={
-              filingProblem ? (
-                <p id={errorId(ids.filing)} role="alert" className="text-sm text-danger-dark">
-                  {filingProblem}
-                </p>
-              ) : (
-                form.filingDate && <p className="text-xs text-ink-soft">{formatDate(form.filingDate)}</p>
-              )
-            }
-          >
-            <input
+          <div className="space-y-1">
+            <DateField
               id={ids.filing}
-              type="date"
+              label="תאריך הגשה (לא חובה)"
               value={form.filingDate}
-              aria-invalid={filingProblem ? true : undefined}
-              aria-describedby={filingProblem ? errorId(ids.filing) : undefined}
-              onChange={(event) => set({ filingDate: event.target.value })}
-              className={`${INPUT_CLASSES} max-w-xs`}
+              onChange={(filingDate) => set({ filingDate })}
+              showInvalid={showProblems}
             />
-          </Field>
-          <Field
+            {form.filingDate.value && <p className="text-xs text-ink-soft">{formatDate(form.filingDate.value)}</p>}
+          </div>
+          <DateField
             id={ids.hearing}
             label="דיון קרוב (לא חובה)"
-            hint={
-              hearingProblem && (
-                <p id={errorId(ids.hearing)} role="alert" className="text-sm text-danger-dark">
-                  {hearingProblem}
-                </p>
-              )
-            }
-          >
-            <input
-              id={ids.hearing}
-              type="date"
-              value={form.nextHearingDate}
-              aria-invalid={hearingProblem ? true : undefined}
-              aria-describedby={hearingProblem ? errorId(ids.hearing) : undefined}
-              onChange={(event) => set({ nextHearingDate: event.target.value })}
-              className={`${INPUT_CLASSES} max-w-xs`}
-            />
-          </Field>
+            value={form.nextHearingDate}
+            onChange={(nextHearingDate) => set({ nextHearingDate })}
+            showInvalid={showProblems}
+          />
           {isCivil && (
             <Field
               id={ids.amount}
               label='סכום התביעה בש"ח (לא חובה)'
               hint={
-                amountProblem && (
+                tooLarge && (
                   <p id={errorId(ids.amount)} role="alert" className="text-sm text-danger-dark">
-                    {amountProblem}
+                    {tooLarge}
                   </p>
                 )
               }
@@ -227,8 +203,8 @@ export function EditCaseDetailsDialog({ caseRecord, onClose }: { caseRecord: Cas
                 inputMode="decimal"
                 placeholder="לדוגמה: 120,000"
                 value={showAmount(form.amountText)}
-                aria-invalid={amountProblem ? true : undefined}
-                aria-describedby={amountProblem ? errorId(ids.amount) : undefined}
+                aria-invalid={tooLarge ? true : undefined}
+                aria-describedby={tooLarge ? errorId(ids.amount) : undefined}
                 onChange={(event) => set({ amountText: cleanAmountText(event.target.value) })}
                 className={`${INPUT_CLASSES} max-w-xs text-left`}
               />
@@ -236,9 +212,14 @@ export function EditCaseDetailsDialog({ caseRecord, onClose }: { caseRecord: Cas
           )}
         </div>
         <div className="space-y-2 border-t border-line p-5">
-          {failed && (
+          {failed && !datesWrong && (
             <p role="alert" className="text-sm text-danger-dark">
               {SAVE_FAILED_TEXT}
+            </p>
+          )}
+          {showProblems && datesWrong && (
+            <p role="alert" className="text-sm text-danger-dark">
+              {DATE_TO_FIX_TEXT}
             </p>
           )}
           <div className="flex justify-start gap-2">
