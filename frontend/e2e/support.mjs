@@ -1,4 +1,4 @@
-/* global URL */
+/* global URL, window */
 // Shared pieces of the end-to-end runs: a static server for the built front end on 127.0.0.1 (with the
 // page served for every route, as the window does), and Debian's Chromium started headless with a fresh
 // profile. Never a downloaded browser.
@@ -66,8 +66,21 @@ export const CHROMIUM_ARGS = [
   '--disable-sync',
 ];
 
-/** Chromium with a fresh profile folder; `close` ends it and removes the folder. */
-export async function launchBrowser(viewport = { width: 1280, height: 800 }) {
+export const TUTORIAL_STORE_KEY = 'velmora-tutorial';
+
+/** The tutorial store as a user who has closed the tutorial leaves it. */
+export function markTutorialSeen(key) {
+  if (window.localStorage.getItem(key) === null) {
+    window.localStorage.setItem(key, JSON.stringify({ state: { hasSeenTutorial: true, requestedStep: null }, version: 0 }));
+  }
+}
+
+/**
+ * Chromium with a fresh profile folder; `close` ends it and removes the folder. The tutorial that a
+ * fresh profile shows at the first start is marked seen before any page loads, unless `firstStart`
+ * asks for a first start as a new user sees it.
+ */
+export async function launchBrowser(viewport = { width: 1280, height: 800 }, { firstStart = false } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'orvalin-e2e-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
@@ -77,6 +90,7 @@ export async function launchBrowser(viewport = { width: 1280, height: 800 }) {
     locale: 'he-IL',
     timezoneId: 'Asia/Jerusalem',
   });
+  if (!firstStart) await context.addInitScript(markTutorialSeen, TUTORIAL_STORE_KEY);
   return {
     context,
     async close() {

@@ -7,6 +7,7 @@ import { DatabaseGate } from './components/DatabaseGate';
 import { AppLayout } from './components/AppLayout';
 import { LockScreen } from './components/LockScreen';
 import { isViewLocked, useUiSettingsStore } from './backup/uiSettingsStore';
+import { TutorialGate } from './help/TutorialDialog';
 
 const HomePage = lazy(() => import('./pages/HomePage'));
 const NewCasePage = lazy(() => import('./pages/NewCasePage'));
@@ -58,7 +59,7 @@ export default function App() {
   return (
     <DatabaseGate>
       <BrowserRouter>
-        <AppFrame locked={locked} lockScreen={<LockScreen />}>
+        <AppFrame locked={locked} lockScreen={<LockScreen />} overlay={<TutorialGate />}>
           <AppRoutes />
         </AppFrame>
       </BrowserRouter>

@@ -3,7 +3,7 @@
 import { useState, type ReactNode } from 'react';
 import { Link, useLocation } from 'react-router';
 import { isDesktop } from '../data/hostRuntime';
-import { HelpPanel } from './PendingDialog';
+import { HelpPanel } from '../help/HelpPanel';
 import { SettingsDialog } from './settings/LazySettingsDialog';
 
 function NavEntry({ to, current, children }: { to: string; current: boolean; children: ReactNode }) {

@@ -1,8 +1,9 @@
 import { useState } from 'react';
-import { HelpPanel } from './PendingDialog';
+import { HelpPanel } from '../help/HelpPanel';
+import type { HelpTopicId } from '../help/helpTopics';
 
 /** A small text button that opens the help panel at one topic. */
-export function HelpTopicButton({ topic }: { topic: string }) {
+export function HelpTopicButton({ topic }: { topic: HelpTopicId }) {
   const [open, setOpen] = useState(false);
   return (
     <>
@@ -13,7 +14,7 @@ export function HelpTopicButton({ topic }: { topic: string }) {
       >
         איך זה עובד?
       </button>
-      {open && <HelpPanel topic={topic} onClose={() => setOpen(false)} />}
+      {open && <HelpPanel initialTopic={topic} onClose={() => setOpen(false)} />}
     </>
   );
 }

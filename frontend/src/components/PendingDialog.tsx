@@ -25,7 +25,3 @@ export function PendingDialog({ title, onClose }: { title: string; onClose: () =
     </Modal>
   );
 }
-
-export function HelpPanel({ onClose }: { topic?: string; onClose: () => void }) {
-  return <PendingDialog title="עזרה" onClose={onClose} />;
-}

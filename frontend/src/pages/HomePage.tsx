@@ -8,8 +8,9 @@ import type { CaseSummary, Urgency } from '../domain/caseSummary';
 import { OVERALL_STATUS_LABELS } from '../domain/overallStatus';
 import { formatDate } from '../domain/formatDate';
 import { localDateOfInstant } from '../domain/localDate';
-import { HelpPanel } from '../components/PendingDialog';
 import { SettingsDialog } from '../components/settings/LazySettingsDialog';
+import { HelpPanel } from '../help/HelpPanel';
+import { DemoCaseButtons, useDemoCaseLauncher } from '../help/DemoCaseButtons';
 import {
   FILTER_OPTIONS,
   SORT_OPTIONS,
@@ -251,6 +252,7 @@ export default function HomePage() {
   const [confirmingCaseId, setConfirmingCaseId] = useState<string | undefined>();
   const [deletingCaseId, setDeletingCaseId] = useState<string | undefined>();
   const [pageMessage, setPageMessage] = useState<string | undefined>();
+  const demo = useDemoCaseLauncher(() => setPageMessage(undefined), setPageMessage);
 
   const toggleMenu = (caseId: string) =>
     setOpenMenus((open) => {
@@ -311,6 +313,12 @@ export default function HomePage() {
             >
               פתיחת הליך
             </Link>
+            <div className="mt-4 flex flex-wrap justify-center gap-2">
+              <DemoCaseButtons
+                launcher={demo}
+                className="rounded-md border border-line bg-surface px-4 py-2 text-sm font-medium text-accent hover:bg-accent-soft disabled:opacity-60"
+              />
+            </div>
           </section>
         )}
 
@@ -365,6 +373,12 @@ export default function HomePage() {
                     </option>
                   ))}
                 </select>
+              </div>
+              <div className="flex gap-1">
+                <DemoCaseButtons
+                  launcher={demo}
+                  className="rounded-md px-2 py-1 text-xs font-medium text-accent underline-offset-2 hover:underline disabled:opacity-60"
+                />
               </div>
               <Link
                 to="/new"

@@ -3,6 +3,7 @@
 
 import { useCallback, useRef, useState, type ReactNode } from 'react';
 import { HelpTopicButton } from '../../components/HelpTopicButton';
+import type { HelpTopicId } from '../../help/helpTopics';
 import { DateField, type DateInputValue } from '../../components/DateField';
 import { CHANGE_REASON_LABELS } from '../../domain/vocabulary';
 import { CHANGE_REASONS, type ChangeReason } from '../../domain/types';
@@ -21,7 +22,7 @@ export const SMALL_BUTTON_CLASSES =
   'rounded-md border border-line bg-surface px-2.5 py-1 text-sm text-ink hover:bg-surface-sunken disabled:cursor-not-allowed disabled:opacity-60';
 
 /** The title of a dialog with the help button under it and the close button at its end. */
-export function DialogTitle({ id, title, helpTopic, onClose }: { id: string; title: string; helpTopic: string; onClose: () => void }) {
+export function DialogTitle({ id, title, helpTopic, onClose }: { id: string; title: string; helpTopic: HelpTopicId; onClose: () => void }) {
   return (
     <div className="flex items-start justify-between gap-3 border-b border-line p-5">
       <div className="space-y-1">
