@@ -1,0 +1,118 @@
+// @vitest-environment jsdom
+// The settings dialog's own rules: it cannot be closed while a backup runs and then shows the outcome;
+// the safety backup compares the password with its confirmation before anything is written; the
+// outcome line names a folder only when the download really happened.
+import 'fake-indexeddb/auto';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { MemoryRouter } from 'react-router';
+import type { FullBackupExport } from '../../src/backup/fullBackup';
+
+const exportFullBackup = vi.fn<(password: string) => Promise<FullBackupExport>>();
+const previewRestore = vi.fn();
+vi.mock('../../src/backup/fullBackup', async (original) => ({
+  ...(await original<typeof import('../../src/backup/fullBackup')>()),
+  exportFullBackup: (password: string) => exportFullBackup(password),
+  backupDocumentsSize: async () => undefined,
+}));
+vi.mock('../../src/backup/restore', async (original) => ({
+  ...(await original<typeof import('../../src/backup/restore')>()),
+  previewRestore: (...args: unknown[]) => previewRestore(...args),
+}));
+
+const { SettingsDialog } = await import('../../src/components/settings/SettingsDialog');
+const { exportOutcomeLine } = await import('../../src/components/settings/FullBackupSection');
+
+const result = (download: FullBackupExport['download']): FullBackupExport => ({
+  fileName: 'orvalin-backup-2026-03-01.json',
+  caseCount: 3,
+  eventCount: 7,
+  documentCount: 0,
+  exportedAt: '2026-03-01T08:00:00.000Z',
+  download,
+});
+
+beforeEach(() => {
+  exportFullBackup.mockReset();
+  previewRestore.mockReset();
+});
+afterEach(() => cleanup());
+
+function renderDialog() {
+  const onClose = vi.fn();
+  render(
+    <MemoryRouter>
+      <SettingsDialog onClose={onClose} />
+    </MemoryRouter>,
+  );
+  return onClose;
+}
+
+const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
+
+describe('SettingsDialog', () => {
+  it('cannot be closed while a backup runs, and shows its outcome', async () => {
+    let finish!: (value: FullBackupExport) => void;
+    exportFullBackup.mockReturnValue(new Promise((resolve) => (finish = resolve)));
+    const onClose = renderDialog();
+    fireEvent.change(field('סיסמה לגיבוי'), { target: { value: 'long-password' } });
+    fireEvent.change(field('אימות סיסמה'), { target: { value: 'long-password' } });
+    fireEvent.click(screen.getByRole('button', { name: 'יצירת גיבוי מלא מוצפן' }));
+    await screen.findByRole('button', { name: 'יוצר גיבוי…' });
+    const close = screen.getByRole('button', { name: 'סגור' }) as HTMLButtonElement;
+    expect(close.disabled).toBe(true);
+    fireEvent.keyDown(document, { key: 'Escape' });
+    expect(onClose).not.toHaveBeenCalled();
+    await act(async () => finish(result({ kind: 'unknown' })));
+    await screen.findByText('קובץ הגיבוי "orvalin-backup-2026-03-01.json" נמסר לדפדפן להורדה — 3 הליכים, 7 אירועים, בתאריך 1.3.2026.');
+    expect(field('סיסמה לגיבוי').value).toBe('');
+    fireEvent.click(close);
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ['1234567', '1234567', 'הסיסמה חייבת להכיל 8 תווים לפחות.'],
+    ['12345678', '12345679', 'הסיסמה ואימות הסיסמה אינם תואמים.'],
+  ])('export with %s / %s is refused before anything is written', async (password, confirmation, text) => {
+    renderDialog();
+    fireEvent.change(field('סיסמה לגיבוי'), { target: { value: password } });
+    fireEvent.change(field('אימות סיסמה'), { target: { value: confirmation } });
+    fireEvent.click(screen.getByRole('button', { name: 'יצירת גיבוי מלא מוצפן' }));
+    await screen.findByText(text);
+    expect(exportFullBackup).not.toHaveBeenCalled();
+    expect(field('סיסמה לגיבוי').value).toBe(password);
+  });
+
+  it('the safety backup compares the confirmation first, and a failed one keeps the replacement from running', async () => {
+    const { restorePreviewFixture } = await import('./settingsFixtures');
+    previewRestore.mockResolvedValue({ ok: true, preview: restorePreviewFixture });
+    renderDialog();
+    fireEvent.change(field('סיסמת קובץ הגיבוי לשחזור'), { target: { value: 'pw' } });
+    const input = screen.getByTestId('full-restore-file') as HTMLInputElement;
+    fireEvent.change(input, { target: { files: [new File(['{}'], 'b.json')] } });
+    fireEvent.click(await screen.findByRole('radio', { name: 'החלפה מלאה' }));
+    screen.getByText('ההחלפה תמחק לצמיתות 2 הליכים השמורים במחשב זה ואינם בקובץ.');
+
+    fireEvent.change(field('סיסמה לגיבוי'), { target: { value: 'long-password' } });
+    fireEvent.change(field('אימות סיסמה'), { target: { value: 'other-password' } });
+    fireEvent.click(screen.getByRole('button', { name: 'צור גיבוי בטיחות לפני ההחלפה' }));
+    await screen.findByText('הסיסמה ואימות הסיסמה אינם תואמים.');
+    expect(exportFullBackup).not.toHaveBeenCalled();
+
+    fireEvent.change(field('אימות סיסמה'), { target: { value: 'long-password' } });
+    exportFullBackup.mockRejectedValueOnce(new Error('io'));
+    fireEvent.click(screen.getByRole('button', { name: 'צור גיבוי בטיחות לפני ההחלפה' }));
+    await screen.findByText('גיבוי הבטיחות נכשל - ההחלפה לא בוצעה.');
+    expect(screen.queryByRole('button', { name: 'ביצוע שחזור' })).toBeNull();
+  });
+});
+
+describe('the export outcome line', () => {
+  it.each<[FullBackupExport['download'], string]>([
+    [{ kind: 'saved', filename: 'orvalin-backup-2026-03-01 (1).json' }, 'הגיבוי נשמר בתיקיית ההורדות בשם "orvalin-backup-2026-03-01 (1).json" — 3 הליכים, 7 אירועים, בתאריך 1.3.2026.'],
+    [{ kind: 'failed' }, 'שמירת קובץ הגיבוי נכשלה - הגיבוי לא נשמר. נסה שוב.'],
+  ])('%j', (download, text) => {
+    expect(exportOutcomeLine(result(download)).text).toBe(text);
+  });
+});
+
