@@ -1,4 +1,4 @@
-/* global console, indexedDB */
+/* global console, indexedDB, structuredClone, Buffer */
 // The settings in browser mode, in Debian's Chromium: the view lock over a reload, a full backup, deleting
 // all data and restoring by replacement, a merge with a conflict, and a single-case file brought into an
 // empty browser profile. The single-case file is written here with Node's own crypto, independently of
