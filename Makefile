@@ -64,6 +64,7 @@ bench-desktop: automation-program
 bench: native frontend bench-desktop
 	cd frontend && npm run bench
 	cd frontend && node bench/homeList.bench.mjs
+	cd frontend && node bench/casePageBrowser.bench.mjs
 	@for b in $(BUILD_DIR)/*_bench; do [ -x "$$b" ] && "$$b"; done; true
 
 clean:

@@ -199,6 +199,10 @@ test('the petition: header, status strip and every panel', async () => {
   const chain = await panel('תלויות בין הוראות').textContent();
   assert.match(chain, /תיפתח לאחר: כתב תשובה/);
   await page.screenshot({ path: screenshotPath('case-page-petition-1280'), fullPage: true });
+  const panels = ['דורש תשומת לב', 'דורש פעולה', 'מה ממתין לבית המשפט', 'ציר הזמן', 'המצב הזמני כעת', 'הסעדים', 'המשיבים', 'תלויות בין הוראות'];
+  for (const [index, title] of panels.entries()) {
+    await panel(title).screenshot({ path: screenshotPath(`case-panel-${index + 1}-1280`) });
+  }
   await expectNoAxeViolations('petition page');
 
   await page.setViewportSize({ width: 1000, height: 800 });

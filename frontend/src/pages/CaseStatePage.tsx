@@ -23,19 +23,13 @@ import { CustomStageDialog } from './casePage/CustomStageDialog';
 import { CivilTimelinePanel } from './casePage/CivilTimelinePanel';
 import { EventHistoryPanel } from './casePage/EventHistoryPanel';
 import type { StageDialogRequest } from './casePage/ActionRequiredPanel';
-import type { Directive } from '../domain/types';
+import type { CaseEvent, CaseState, Directive } from '../domain/types';
 
 type WizardState = { open: false } | { open: true; preset?: WizardPreset };
 
 export default function CaseStatePage() {
   const { caseId } = useParams();
   const { loading, state, events, notFound, error } = useCaseState(caseId);
-  const [wizard, setWizard] = useState<WizardState>({ open: false });
-  const [toast, setToast] = useState<ToastValue>();
-  const [dueDateDirective, setDueDateDirective] = useState<Directive>();
-  const [stageDialog, setStageDialog] = useState<StageDialogRequest>();
-  const onSaved = useCallback((value: ToastValue) => setToast(value), []);
-  const dismissToast = useCallback(() => setToast(undefined), []);
 
   if (notFound) return <CaseNotFound />;
   if (error) {
@@ -49,11 +43,23 @@ export default function CaseStatePage() {
     );
   }
   if (loading || !state) return <p className="p-6 text-center text-ink-soft">טוען…</p>;
+  // Another case starts with its own dialogs closed and no toast.
+  return <CaseStateView key={state.case.id} state={state} events={events} />;
+}
+
+/** The loaded page of one case: the header, the panels, and the wizard, dialogs and toast they open. */
+export function CaseStateView({ state, events }: { state: CaseState; events: CaseEvent[] }) {
+  const [wizard, setWizard] = useState<WizardState>({ open: false });
+  const [toast, setToast] = useState<ToastValue>();
+  const [dueDateDirective, setDueDateDirective] = useState<Directive>();
+  const [stageDialog, setStageDialog] = useState<StageDialogRequest>();
+  const onSaved = useCallback((value: ToastValue) => setToast(value), []);
+  const dismissToast = useCallback(() => setToast(undefined), []);
 
   return (
     <main className="mx-auto max-w-7xl space-y-4 p-4 sm:p-6">
       <CaseHeader state={state} events={events} onAddEvent={(preset) => setWizard({ open: true, preset })} />
-      <WhatChangedPanel key={state.case.id} caseRecord={state.case} events={events} />
+      <WhatChangedPanel caseRecord={state.case} events={events} />
       <AttentionPanel state={state} events={events} />
       <div className="grid grid-cols-1 items-start gap-4 lg:grid-cols-10">
         <div className="space-y-4 lg:col-span-7">

@@ -1,0 +1,102 @@
+// Time to show the case page of a long case (500 events, 40 court directives) in Debian's Chromium
+// against the built front end (run `npm run build` first): from the route change inside the running
+// program to the page with its rows, which covers the IndexedDB read, the derivation and the render.
+// Beside it, the same events read straight from IndexedDB: the floor of the figure.
+
+/* global console, indexedDB, document, performance, history, dispatchEvent, PopStateEvent, requestAnimationFrame */
+import { launchBrowser, startStaticServer } from '../e2e/support.mjs';
+import { buildLongCase } from './longCase.mjs';
+
+const { caseRecord, events, directiveCount } = buildLongCase();
+
+const server = await startStaticServer();
+const browser = await launchBrowser({ width: 1280, height: 800 });
+const page = await browser.context.newPage();
+await page.goto(`${server.url}/`);
+await page.locator('main h2').first().waitFor();
+
+await page.evaluate(
+  ({ caseRecord, events }) =>
+    new Promise((resolve, reject) => {
+      const open = indexedDB.open('velmora');
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const tx = open.result.transaction(['cases', 'events'], 'readwrite');
+        tx.objectStore('cases').put(caseRecord);
+        for (const event of events) tx.objectStore('events').put(event);
+        tx.oncomplete = () => {
+          open.result.close();
+          resolve();
+        };
+        tx.onerror = () => reject(tx.error);
+      };
+    }),
+  { caseRecord, events },
+);
+
+/**
+ * Moves the running program to a route and waits, frame by frame, until the case page shows its rows
+ * (`alias` given) or the home list stands again; measured inside the page.
+ */
+function routeTo(path, alias) {
+  return page.evaluate(
+    ({ path, alias }) =>
+      new Promise((resolve) => {
+        const started = performance.now();
+        history.pushState({}, '', path);
+        dispatchEvent(new PopStateEvent('popstate'));
+        const ready = () => {
+          const rows = document.querySelector('[data-directive-id]') !== null;
+          if (alias === null) return !rows && document.querySelector('main h2') !== null;
+          return rows && document.querySelector('h1')?.textContent === alias;
+        };
+        const check = () => (ready() ? resolve(performance.now() - started) : requestAnimationFrame(check));
+        check();
+      }),
+    { path, alias },
+  );
+}
+
+const showCase = () => routeTo(`/case/${caseRecord.id}`, caseRecord.alias);
+const showHome = () => routeTo('/', null);
+
+async function rawRead() {
+  return page.evaluate(async (caseId) => {
+    const db = await new Promise((resolve, reject) => {
+      const open = indexedDB.open('velmora');
+      open.onsuccess = () => resolve(open.result);
+      open.onerror = () => reject(open.error);
+    });
+    const started = performance.now();
+    const count = await new Promise((resolve, reject) => {
+      const request = db.transaction('events').objectStore('events').index('caseId').getAll(caseId);
+      request.onsuccess = () => resolve(request.result.length);
+      request.onerror = () => reject(request.error);
+    });
+    const elapsed = performance.now() - started;
+    db.close();
+    return { count, elapsed };
+  }, caseRecord.id);
+}
+
+try {
+  const raw = await rawRead();
+  console.log(`raw read of the case's ${raw.count} events in the page: ${raw.elapsed.toFixed(1)} ms`);
+  // Warm-up: the page's module is loaded on the first visit.
+  await showCase();
+  await showHome();
+  const times = [];
+  for (let run = 0; run < 9; run += 1) {
+    times.push(await showCase());
+    await showHome();
+  }
+  times.sort((a, b) => a - b);
+  const median = times[Math.floor(times.length / 2)];
+  console.log(
+    `case page, ${events.length} events and ${directiveCount} directives: route change to rendered page ` +
+      `median ${median.toFixed(0)} ms (goal: under 100 ms; runs: ${times.map((t) => t.toFixed(0)).join(', ')} ms)`,
+  );
+} finally {
+  await browser.close();
+  await server.close();
+}
