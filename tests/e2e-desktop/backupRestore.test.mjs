@@ -1,0 +1,186 @@
+// The full backup and the restore in the real window: three cases with three PDFs backed up from the
+// settings dialog into the Downloads folder, all data deleted, the file restored by replacement (every
+// document byte for byte, with the text it is found by), and a merge that keeps the stored copy.
+import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import { readdirSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { By, until } from 'selenium-webdriver';
+import { invokeInPage, newProfile, startProgram, waitForPage } from './harness.mjs';
+
+const PASSWORD = 'סיסמת-גיבוי-ארוכה';
+const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
+
+function pdf(text) {
+  const body = `%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\n% ${text}\n${'x'.repeat(2000)}\n%%EOF\n`;
+  return Array.from(Buffer.from(body, 'utf8'));
+}
+const sha = (bytes) => createHash('sha256').update(Buffer.from(bytes)).digest('hex');
+
+async function call(driver, command, args) {
+  const result = await invokeInPage(driver, command, args);
+  assert.equal(result.ok, true, `${command}: ${JSON.stringify(result.error)}`);
+  return result.value;
+}
+
+async function bytesOf(driver, documentId) {
+  const hex = await driver.executeAsyncScript(
+    `const [id, done] = arguments;
+     window.__ORVALIN_BRIDGE__.invoke('get_document_file_bytes', { documentId: id })
+       .then((b) => crypto.subtle.digest('SHA-256', b))
+       .then((d) => done([...new Uint8Array(d)].map((x) => x.toString(16).padStart(2, '0')).join('')), (e) => done({ e }));`,
+    documentId,
+  );
+  return hex;
+}
+
+async function snapshot(driver) {
+  const cases = (await call(driver, 'list_cases', {})).map((c) => c.id).sort();
+  const documents = [];
+  for (const id of cases) documents.push(...(await call(driver, 'list_documents_for_case', { caseId: id })));
+  documents.sort((a, b) => a.id.localeCompare(b.id));
+  return { cases, documents };
+}
+
+// Texts are quoted with apostrophes in the paths: some labels hold double quotes.
+const byText = (tag, text) => By.xpath(`//${tag}[normalize-space()='${text}']`);
+const inputLabelled = (label) => By.xpath(`//input[@id=//label[normalize-space()='${label}']/@for]`);
+
+async function rootText(driver) {
+  return driver.executeScript('return document.body.innerText;');
+}
+
+async function waitForText(driver, text, timeout = 60000) {
+  await driver.wait(async () => (await rootText(driver)).includes(text), timeout, `waiting for: ${text}`);
+}
+
+async function type(driver, label, value) {
+  const field = await driver.findElement(inputLabelled(label));
+  await field.clear();
+  await field.sendKeys(value);
+}
+
+async function openSettings(driver) {
+  // The start-up gate may still be asking whether the database is ready.
+  const settings = await driver.wait(until.elementLocated(By.xpath('//aside//button[normalize-space()="הגדרות"]')), 20000);
+  await settings.click();
+  await driver.wait(until.elementLocated(By.xpath('//*[@role="dialog"]//h2[normalize-space()="הגדרות ונתונים"]')), 10000);
+}
+
+async function closeSettings(driver) {
+  await driver.findElement(By.css('[role="dialog"] button[aria-label="סגור"]')).click();
+}
+
+async function chooseRestoreFile(driver, file) {
+  const input = await driver.findElement(By.css('[data-testid="full-restore-file"]'));
+  // The file chooser's input is hidden behind its button: show it where the driver can type into it.
+  await driver.executeScript(
+    'const e = arguments[0]; e.classList.remove("hidden"); Object.assign(e.style, { position: "fixed", top: "0", left: "0", zIndex: "99999" });',
+    input,
+  );
+  await input.sendKeys(file);
+}
+
+describe('full backup and restore in the real window', () => {
+  const profile = newProfile();
+  let program;
+  let before_;
+  let backupFile;
+
+  before(async () => {
+    program = await startProgram(profile);
+    await waitForPage(program.driver);
+    const { driver } = program;
+    for (const [i, alias] of ['תביעה ראשונה', 'עתירה שנייה', 'ערעור שלישי'].entries()) {
+      const id = `case_${i + 1}`;
+      const caseRecord = { id, alias, procedureType: 'civil_claim', createdAt: `2026-01-0${i + 1}T10:00:00.000Z` };
+      const firstEvent = { id: `${id}_e1`, caseId: id, type: 'PETITION_FILED', recordedAt: caseRecord.createdAt, status: 'active', ...NO_IDS };
+      await call(driver, 'create_case', { caseRecord, firstEvent });
+      const documentId = `doc_${i + 1}`;
+      const record = await call(driver, 'create_document_from_bytes', {
+        input: {
+          id: documentId, caseId: id, originalFilename: `כתב-${i + 1}.pdf`, title: `כתב טענות ${i + 1}`, docType: 'decision',
+          tags: ['חשוב'], createdAt: '2026-02-01T10:00:00.000Z',
+          associations: [{ id: `assoc_${i + 1}`, kind: 'event', targetId: firstEvent.id }],
+        },
+        fileBytes: pdf(`מסמך ${i + 1}`),
+      });
+      // The text the document centre extracted and searches by.
+      await call(driver, 'update_document_metadata', {
+        document: { ...record, searchText: `טקסט מחולץ ${i + 1} פסק דין` },
+        associations: [{ id: `assoc_${i + 1}`, documentId, kind: 'event', targetId: firstEvent.id }],
+      });
+    }
+    await driver.navigate().refresh();
+    await waitForPage(driver);
+    before_ = await snapshot(driver);
+  });
+
+  after(async () => {
+    await program?.stop();
+    profile.remove();
+  });
+
+  test('backup, delete all data, restore by replacement: every document byte-identical and searchable as before', async () => {
+    const { driver } = program;
+    assert.equal(before_.documents.length, 3);
+    const hashes = {};
+    for (const d of before_.documents) hashes[d.id] = await bytesOf(driver, d.id);
+    assert.equal(hashes.doc_1, sha(pdf('מסמך 1')));
+
+    await openSettings(driver);
+    await waitForText(driver, 'גיבוי זה כולל מסמכים בנפח 1 מגה-בייט מתוך 50 מגה-בייט המותרים.');
+    await type(driver, 'סיסמה לגיבוי', PASSWORD);
+    await type(driver, 'אימות סיסמה', PASSWORD);
+    await driver.findElement(byText('button', 'יצירת גיבוי מלא מוצפן')).click();
+    await waitForText(driver, 'הגיבוי נשמר בתיקיית ההורדות בשם "orvalin-backup-');
+    const downloads = readdirSync(path.join(profile.home, 'Downloads')).filter((n) => n.startsWith('orvalin-backup-'));
+    assert.equal(downloads.length, 1);
+    backupFile = path.join(profile.home, 'Downloads', downloads[0]);
+    assert.ok((await rootText(driver)).includes(`"${downloads[0]}" — 3 הליכים, 3 אירועים`));
+
+    await driver.findElement(byText('summary', 'אזור מסוכן: מחיקת נתונים')).click();
+    await waitForText(driver, 'פעולה זו תמחק את כל ההליכים, האירועים והמסמכים במכשיר זה, לצמיתות ומיידית.');
+    await type(driver, 'הקלד/י "מחיקה" כדי לאשר', 'מחיקה');
+    await driver.findElement(byText('button', 'מחק את כל הנתונים')).click();
+    await waitForText(driver, 'כל הנתונים נמחקו.');
+    assert.deepEqual(await snapshot(driver), { cases: [], documents: [] });
+
+    await type(driver, 'סיסמת קובץ הגיבוי לשחזור', PASSWORD);
+    await chooseRestoreFile(driver, backupFile);
+    await waitForText(driver, '3 הליכים חדשים, 0 זהים, 0 בהתנגשות · 3 אירועים חדשים, 0 זהים, 0 בהתנגשות · 3 מסמכים חדשים, 0 זהים, 0 בהתנגשות');
+    await driver.findElement(By.xpath('//label[normalize-space()="החלפה מלאה"]/input')).click();
+    await waitForText(driver, 'ההחלפה תמחק לצמיתות 0 הליכים ו-0 מסמכים השמורים במחשב זה ואינם בקובץ.');
+    await type(driver, 'הקלד/י "החלפה" כדי לאשר', 'החלפה');
+    await driver.findElement(byText('button', 'ביצוע שחזור')).click();
+    await waitForText(driver, 'ההחלפה הושלמה: 3 הליכים, 3 אירועים, 3 מסמכים.');
+    await closeSettings(driver);
+
+    const restored = await snapshot(driver);
+    assert.deepEqual(restored, before_);
+    for (const d of restored.documents) assert.equal(await bytesOf(driver, d.id), hashes[d.id], d.id);
+    assert.ok(restored.documents.every((d, i) => d.searchText === `טקסט מחולץ ${i + 1} פסק דין`));
+  });
+
+  test('a merge with a conflicting document keeps the stored copy', async () => {
+    const { driver } = program;
+    assert.ok(backupFile);
+    const [stored] = await call(driver, 'list_documents_for_case', { caseId: 'case_1' });
+    const associations = await call(driver, 'get_associations_for_case', { caseId: 'case_1' });
+    await call(driver, 'update_document_metadata', { document: { ...stored, title: 'כותרת שתוקנה אחרי הגיבוי' }, associations });
+
+    await openSettings(driver);
+    await type(driver, 'סיסמת קובץ הגיבוי לשחזור', PASSWORD);
+    await chooseRestoreFile(driver, backupFile);
+    await waitForText(driver, '0 הליכים חדשים, 3 זהים, 0 בהתנגשות · 0 אירועים חדשים, 3 זהים, 0 בהתנגשות · 0 מסמכים חדשים, 2 זהים, 1 בהתנגשות');
+    // The stored version is the choice already made.
+    assert.equal(await driver.findElement(By.xpath('//label[normalize-space()="השאר את הגרסה הקיימת במחשב זה"]/input')).isSelected(), true);
+    await driver.findElement(byText('button', 'ביצוע שחזור')).click();
+    await waitForText(driver, 'המיזוג הושלם: 0 הליכים חדשים, 0 עודכנו, 3 ללא שינוי · 0 אירועים חדשים, 0 עודכנו, 3 ללא שינוי · 0 מסמכים חדשים, 0 עודכנו, 3 ללא שינוי.');
+    await closeSettings(driver);
+    const [after] = await call(driver, 'list_documents_for_case', { caseId: 'case_1' });
+    assert.equal(after.title, 'כותרת שתוקנה אחרי הגיבוי');
+    assert.equal(await bytesOf(driver, 'doc_1'), sha(pdf('מסמך 1')));
+  });
+});
