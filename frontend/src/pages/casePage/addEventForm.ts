@@ -1,0 +1,632 @@
+// The pure side of the add-event dialog: its form, which fields an event type shows, what each field
+// offers, whether the form may be saved, and the event it stands for. The dialog renders from the same
+// answers that build the event, so a value can only reach the stored event through a field the user saw.
+
+import { deriveCaseState, submissionKindOf, submissionKindOfType, submissionMatches } from '../../domain/deriveCaseState';
+import { EVENT_TYPE_CAPABILITIES, eventTypeLabel, type EventTypeCapabilities } from '../../domain/eventCatalog';
+import { defaultDirectiveLabel } from '../../domain/factories';
+import { localDateOfInstant } from '../../domain/localDate';
+import { SUBMISSION_TYPE_LABELS } from '../../domain/vocabulary';
+import type {
+  CaseEvent,
+  CaseState,
+  Directive,
+  DirectiveSpec,
+  DueDateSource,
+  EventPayload,
+  EventType,
+  InterimMeasure,
+  JudgmentOutcome,
+  PartyRole,
+  RequestDecision,
+} from '../../domain/types';
+import type { NewDocumentInput, PickedFile } from '../../data/documentRecords';
+
+/** A date as its field holds it: a real date or '', and whether the typed text is no whole date. */
+export interface FormDate {
+  value: string;
+  invalid: boolean;
+}
+
+const NO_DATE: FormDate = Object.freeze({ value: '', invalid: false });
+
+function formDate(iso: string | undefined): FormDate {
+  return iso ? { value: iso, invalid: false } : NO_DATE;
+}
+
+export const NOTE_MAX = 500;
+export const FILE_REFERENCE_MAX = 200;
+export const PARTY_LABEL_MAX = 60;
+export const DIRECTIVE_TEXT_MAX = 100;
+
+/** How an item of the directive list refers to an earlier item of the same list. */
+export const SIBLING_PREFIX = '__sibling_';
+
+export function siblingRef(position: number): string {
+  return `${SIBLING_PREFIX}${position}`;
+}
+
+function siblingPosition(ref: string): number | undefined {
+  if (!ref.startsWith(SIBLING_PREFIX)) return undefined;
+  const text = ref.slice(SIBLING_PREFIX.length);
+  return /^\d+$/.test(text) ? Number(text) : undefined;
+}
+
+/** The key parts of a directive spec that the list has no field for; a correction carries them. */
+type HiddenSpecParts = Pick<DirectiveSpec, 'requiredSubmissionType' | 'useProcedureResponseKind'>;
+
+export interface DirectiveItem {
+  /** Identifies the item on the screen while items are added and removed. */
+  key: string;
+  label: string;
+  responsibleActorIds: string[];
+  dependsOnDirectiveIds: string[];
+  dueDate: FormDate;
+  dueDateSource: DueDateSource;
+  hidden?: HiddenSpecParts;
+}
+
+export interface EventForm {
+  actorIds: string[];
+  targetIds: string[];
+  relatedReliefIds: string[];
+  relatedDirectiveIds: string[];
+  supersedesEventIds: string[];
+  note: string;
+  occurredAt: FormDate;
+  judgmentOutcome: JudgmentOutcome | '';
+  newDueDate: FormDate;
+  newDueDateSource: DueDateSource;
+  requestedAsUrgent: boolean;
+  joinedRespondentId: string;
+  newDirectivesList: DirectiveItem[];
+  newPartyRole: PartyRole;
+  newPartyLabel: string;
+  fulfillsDirectiveOverride: boolean;
+  pendingRequestEventId: string;
+  requestDecision: RequestDecision | '';
+  fileReferenceNote: string;
+}
+
+let itemCounter = 0;
+
+export function emptyDirectiveItem(): DirectiveItem {
+  itemCounter += 1;
+  return {
+    key: `item_${itemCounter}`,
+    label: '',
+    responsibleActorIds: [],
+    dependsOnDirectiveIds: [],
+    dueDate: NO_DATE,
+    dueDateSource: 'explicit',
+  };
+}
+
+export function emptyForm(relatedDirectiveIds: readonly string[] = []): EventForm {
+  return {
+    actorIds: [],
+    targetIds: [],
+    relatedReliefIds: [],
+    relatedDirectiveIds: [...relatedDirectiveIds],
+    supersedesEventIds: [],
+    note: '',
+    occurredAt: NO_DATE,
+    judgmentOutcome: '',
+    newDueDate: NO_DATE,
+    newDueDateSource: 'explicit',
+    requestedAsUrgent: false,
+    joinedRespondentId: '',
+    newDirectivesList: [emptyDirectiveItem()],
+    newPartyRole: 'respondent',
+    newPartyLabel: '',
+    fulfillsDirectiveOverride: false,
+    pendingRequestEventId: '',
+    requestDecision: '',
+    fileReferenceNote: '',
+  };
+}
+
+/** Toggles a value in a list, keeping the order of the others. */
+export function toggled(list: readonly string[], value: string): string[] {
+  return list.includes(value) ? list.filter((v) => v !== value) : [...list, value];
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the dialog offers
+
+/**
+ * The state the new event applies to: the case as it is, or, for a correction, the case without the
+ * event being corrected. Every chooser offers from it, so a correction is offered the request, the
+ * measures and the directives its event had answered, and never the directives that event created.
+ */
+export function baseStateFor(state: CaseState, events: readonly CaseEvent[], editingEvent?: CaseEvent): CaseState {
+  if (!editingEvent) return state;
+  return deriveCaseState(state.case, baseEventsFor(events, editingEvent));
+}
+
+export function baseEventsFor(events: readonly CaseEvent[], editingEvent?: CaseEvent): CaseEvent[] {
+  return editingEvent ? events.filter((e) => e.id !== editingEvent.id) : [...events];
+}
+
+export interface PartyOption {
+  id: string;
+  label: string;
+}
+
+/** The parties of the party chooser: the respondents, or the petitioners followed by the respondents. */
+export function offeredParties(state: CaseState, type: EventType): PartyOption[] {
+  const role = EVENT_TYPE_CAPABILITIES[type].actorRole;
+  if (!role) return [];
+  const respondents = state.respondents.map((r) => ({ id: r.id, label: r.label }));
+  if (role === 'respondents') return respondents;
+  return [...state.petitioners.map((p) => ({ id: p.id, label: p.label })), ...respondents];
+}
+
+function isOpen(directive: Directive): boolean {
+  return directive.status === 'open' || directive.status === 'partially_fulfilled';
+}
+
+export interface DirectiveCandidates {
+  matching: Directive[];
+  others: Directive[];
+}
+
+/**
+ * The open directives a filing or decision may relate to: those whose every dependency names a
+ * fulfilled directive. The matching ones require the kind of filing the type records (for a type that
+ * records none, those that require no kind); the others are offered apart.
+ */
+export function directiveCandidates(state: CaseState, type: EventType, editingEventId?: string): DirectiveCandidates {
+  const fulfilled = new Set(state.directives.filter((d) => d.status === 'fulfilled').map((d) => d.id));
+  const kind = submissionKindOfType(type);
+  const matching: Directive[] = [];
+  const others: Directive[] = [];
+  for (const directive of state.directives) {
+    if (!isOpen(directive)) continue;
+    if (editingEventId !== undefined && directive.createdByEventId === editingEventId) continue;
+    if (!directive.dependsOnDirectiveIds.every((id) => fulfilled.has(id))) continue;
+    (directive.requiredSubmissionType === kind ? matching : others).push(directive);
+  }
+  return { matching, others };
+}
+
+/** The directives a directive of a new decision may depend on; never one the corrected event created. */
+export function dependencyCandidates(state: CaseState, editingEventId?: string): Directive[] {
+  return state.directives.filter(
+    (d) =>
+      isOpen(d) &&
+      (editingEventId === undefined ||
+        (d.createdByEventId !== editingEventId && !d.id.startsWith(`${editingEventId}_directive`))),
+  );
+}
+
+/** Interim requests still waiting for the court. */
+export function pendingRequests(state: CaseState): InterimMeasure[] {
+  return state.interimMeasures.filter((m) => m.status === 'active' && m.type === 'request_pending');
+}
+
+/** Active orders and undertakings that a new one may replace. */
+export function replaceableMeasures(state: CaseState): InterimMeasure[] {
+  return state.interimMeasures.filter((m) => m.status === 'active' && m.type !== 'request_pending');
+}
+
+/** Respondents whose position the filer may join: every respondent not among the chosen parties. */
+export function joinableRespondents(state: CaseState, actorIds: readonly string[]): PartyOption[] {
+  return state.respondents.filter((r) => !actorIds.includes(r.id)).map((r) => ({ id: r.id, label: r.label }));
+}
+
+/** The directive chosen by itself when a type is picked: the only matching candidate, if there is one. */
+export function autoChosenDirectives(state: CaseState, type: EventType, form: EventForm, editingEventId?: string): string[] {
+  if (form.relatedDirectiveIds.length > 0) return form.relatedDirectiveIds;
+  const { matching } = directiveCandidates(state, type, editingEventId);
+  return matching.length === 1 ? [matching[0]!.id] : form.relatedDirectiveIds;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Which fields a type shows
+
+export interface WizardContext {
+  /** The case as it is now. */
+  state: CaseState;
+  /** The state the event applies to (see baseStateFor). */
+  baseState: CaseState;
+  editingEvent?: CaseEvent;
+}
+
+export interface ShownFields {
+  parties: boolean;
+  reliefs: boolean;
+  directive: boolean;
+  /** The label of the filing's kind when the override question is asked. */
+  overrideKindLabel: string | undefined;
+  request: boolean;
+  decision: boolean;
+  replacedMeasures: boolean;
+  joinedPosition: boolean;
+  urgent: boolean;
+  outcome: boolean;
+  dueDate: boolean;
+  date: boolean;
+  directives: boolean;
+  newParty: boolean;
+  removedParty: boolean;
+  fileReference: boolean;
+  note: boolean;
+}
+
+/** The parties of the form that the party chooser offers (a value left from another type is not). */
+function chosenParties(ctx: WizardContext, type: EventType, form: EventForm): string[] {
+  const offered = new Set(offeredParties(ctx.baseState, type).map((p) => p.id));
+  const chosen = form.actorIds.filter((id) => offered.has(id));
+  return EVENT_TYPE_CAPABILITIES[type].actorMultiple ? chosen : chosen.slice(0, 1);
+}
+
+function chosenJoinedRespondent(ctx: WizardContext, type: EventType, form: EventForm): string | undefined {
+  if (!EVENT_TYPE_CAPABILITIES[type].supportsJoinedRespondent || !form.joinedRespondentId) return undefined;
+  const parties = chosenParties(ctx, type, form);
+  return joinableRespondents(ctx.baseState, parties).some((r) => r.id === form.joinedRespondentId)
+    ? form.joinedRespondentId
+    : undefined;
+}
+
+function chosenDirectives(ctx: WizardContext, type: EventType, form: EventForm): Directive[] {
+  const { matching, others } = directiveCandidates(ctx.baseState, type, ctx.editingEvent?.id);
+  return [...matching, ...others].filter((d) => form.relatedDirectiveIds.includes(d.id));
+}
+
+export function shownFields(ctx: WizardContext, type: EventType, form: EventForm): ShownFields {
+  const c: Readonly<EventTypeCapabilities> = EVENT_TYPE_CAPABILITIES[type];
+  let overrideKindLabel: string | undefined;
+  if (c.needsFulfillsDirectiveOverride) {
+    const joined = chosenJoinedRespondent(ctx, type, form);
+    const kind = submissionKindOf({ type, payload: joined ? { joinedRespondentId: joined } : {} });
+    const mismatch = chosenDirectives(ctx, type, form).some(
+      (d) => !submissionMatches(kind, d.requiredSubmissionType),
+    );
+    if (mismatch) {
+      overrideKindLabel = kind ? SUBMISSION_TYPE_LABELS[kind] : eventTypeLabel(type, ctx.state.case.procedureType);
+    }
+  }
+  return {
+    parties: c.actorRole !== undefined,
+    reliefs: c.needsRelief === true,
+    directive: c.needsDirectiveTarget === true,
+    overrideKindLabel,
+    request: c.needsPendingRequest === true,
+    decision: c.needsRequestDecision === true,
+    replacedMeasures: c.needsSupersedesInterim === true && replaceableMeasures(ctx.baseState).length > 0,
+    joinedPosition: c.supportsJoinedRespondent === true,
+    urgent: c.supportsUrgentFlag === true,
+    outcome: c.needsJudgmentOutcome === true,
+    dueDate: c.needsNewDueDate === true,
+    date: c.needsOccurredAt === true,
+    directives: c.needsNewDirective === true,
+    newParty: type === 'PARTY_ADDED',
+    removedParty: type === 'PARTY_REMOVED',
+    fileReference: c.needsFileReference === true,
+    note: c.needsNote !== false,
+  };
+}
+
+// ---------------------------------------------------------------------------------------------
+// Validity
+
+/** Whether the form of this type may be saved. No message explains a disabled save button. */
+export function isFormValid(ctx: WizardContext, type: EventType | undefined, form: EventForm): boolean {
+  if (!type) return false;
+  const c = EVENT_TYPE_CAPABILITIES[type];
+  const shown = shownFields(ctx, type, form);
+  if (c.actorRole) {
+    const count =
+      type === 'PARTY_REMOVED'
+        ? removedParties(ctx, form).length
+        : form.actorIds.filter((id) => offeredParties(ctx.baseState, type).some((p) => p.id === id)).length;
+    if (count < 1 || (!c.actorMultiple && count !== 1)) return false;
+  }
+  if (c.needsRelief && chosenReliefs(ctx, form).length === 0) return false;
+  if (c.needsJudgmentOutcome && !form.judgmentOutcome) return false;
+  if (c.needsNewDirective) {
+    if (form.newDirectivesList.length === 0) return false;
+    for (const item of form.newDirectivesList) {
+      if (item.label.trim() === '' || item.responsibleActorIds.length === 0) return false;
+    }
+  }
+  if (c.needsPendingRequest && chosenRequest(ctx, form) === undefined) return false;
+  if (c.needsRequestDecision && !form.requestDecision) return false;
+  if (type === 'PARTY_ADDED' && form.newPartyLabel.trim() === '') return false;
+  if (shown.date && form.occurredAt.invalid) return false;
+  if (shown.dueDate && form.newDueDate.invalid) return false;
+  if (shown.directives && form.newDirectivesList.some((item) => item.dueDate.invalid)) return false;
+  return true;
+}
+
+function removedParties(ctx: WizardContext, form: EventForm): string[] {
+  const respondents = new Set(ctx.baseState.respondents.map((r) => r.id));
+  return form.targetIds.filter((id) => respondents.has(id));
+}
+
+function chosenReliefs(ctx: WizardContext, form: EventForm): string[] {
+  const reliefs = new Set(ctx.baseState.reliefs.map((r) => r.id));
+  return form.relatedReliefIds.filter((id) => reliefs.has(id));
+}
+
+function chosenRequest(ctx: WizardContext, form: EventForm): string | undefined {
+  if (!form.pendingRequestEventId) return undefined;
+  return pendingRequests(ctx.baseState).some((m) => m.createdByEventId === form.pendingRequestEventId)
+    ? form.pendingRequestEventId
+    : undefined;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The event the form stands for
+
+/**
+ * The chosen values of a chooser: those it offers, and, in a correction, whatever the corrected event
+ * held that the chooser does not offer (the user could neither see nor change it).
+ */
+function keptList(chosen: readonly string[], offered: ReadonlySet<string>, original: readonly string[] | undefined): string[] {
+  const kept = chosen.filter((id) => offered.has(id));
+  for (const id of original ?? []) if (!offered.has(id) && !kept.includes(id)) kept.push(id);
+  return kept;
+}
+
+/** Payload keys written through a field of the form, by the field that writes them. */
+function ownedPayloadKeys(type: EventType): Set<keyof EventPayload> {
+  const c = EVENT_TYPE_CAPABILITIES[type];
+  const keys = new Set<keyof EventPayload>();
+  if (c.needsJudgmentOutcome) keys.add('judgmentOutcome');
+  if (c.needsNewDueDate) {
+    keys.add('newDueDate');
+    keys.add('newDueDateSource');
+  }
+  if (c.supportsUrgentFlag) keys.add('requestedAsUrgent');
+  if (c.supportsJoinedRespondent) keys.add('joinedRespondentId');
+  if (c.needsFulfillsDirectiveOverride) keys.add('fulfillsDirectiveOverride');
+  if (c.needsRequestDecision) keys.add('requestDecision');
+  if (c.needsFileReference) keys.add('fileReferenceNote');
+  if (c.needsNewDirective) {
+    keys.add('newDirectives');
+    keys.add('newDirective');
+  }
+  if (type === 'PARTY_ADDED') {
+    keys.add('newPartyRole');
+    keys.add('newPartyLabel');
+  }
+  return keys;
+}
+
+export interface CandidateIdentity {
+  id: string;
+  recordedAt: string;
+}
+
+/**
+ * The event the form stands for. Only fields the type shows are written. A correction of an event of
+ * the same type also keeps what its form could not show: payload keys without a field (the parties and
+ * reliefs of a filing, date-change details, hidden parts of directive specs), dependencies after the
+ * first, and the events it replaced; the corrected event's id comes last among those it replaces.
+ */
+export function buildCandidateEvent(
+  ctx: WizardContext,
+  type: EventType,
+  form: EventForm,
+  identity: CandidateIdentity,
+): CaseEvent {
+  const c = EVENT_TYPE_CAPABILITIES[type];
+  const shown = shownFields(ctx, type, form);
+  const editing = ctx.editingEvent;
+  const original = editing && editing.type === type ? editing : undefined;
+  const base = ctx.baseState;
+
+  const actorIds = shown.parties ? chosenParties(ctx, type, form) : [...(original?.actorIds ?? [])];
+  let targetIds: string[];
+  if (shown.removedParty) {
+    const removed = removedParties(ctx, form);
+    targetIds = removed.length > 0 ? removed : actorIds;
+  } else if (shown.parties) {
+    targetIds = actorIds;
+  } else {
+    targetIds = [...(original?.targetIds ?? [])];
+  }
+
+  const relatedReliefIds = shown.reliefs
+    ? keptList(form.relatedReliefIds, new Set(base.reliefs.map((r) => r.id)), original?.relatedReliefIds)
+    : [...(original?.relatedReliefIds ?? [])];
+
+  let relatedDirectiveIds: string[];
+  if (shown.directive) {
+    const { matching, others } = directiveCandidates(base, type, editing?.id);
+    const offered = new Set([...matching, ...others].map((d) => d.id));
+    relatedDirectiveIds = keptList(form.relatedDirectiveIds, offered, original?.relatedDirectiveIds);
+  } else {
+    relatedDirectiveIds = [...(original?.relatedDirectiveIds ?? [])];
+  }
+
+  const measureCreators = new Set(replaceableMeasures(base).map((m) => m.createdByEventId));
+  const supersedesEventIds = shown.replacedMeasures
+    ? keptList(form.supersedesEventIds, measureCreators, original?.supersedesEventIds)
+    : [...(original?.supersedesEventIds ?? [])];
+  if (editing) {
+    const at = supersedesEventIds.indexOf(editing.id);
+    if (at >= 0) supersedesEventIds.splice(at, 1);
+    supersedesEventIds.push(editing.id);
+  }
+
+  let dependsOnEventIds: string[];
+  if (shown.request) {
+    const request = chosenRequest(ctx, form);
+    const rest = (original?.dependsOnEventIds ?? []).slice(1).filter((id) => id !== request);
+    dependsOnEventIds = request ? [request, ...rest] : rest;
+  } else {
+    dependsOnEventIds = [...(original?.dependsOnEventIds ?? [])];
+  }
+
+  const event: CaseEvent = {
+    id: identity.id,
+    caseId: ctx.state.case.id,
+    type,
+    recordedAt: identity.recordedAt,
+    actorIds,
+    targetIds,
+    relatedReliefIds,
+    relatedDirectiveIds,
+    supersedesEventIds,
+    dependsOnEventIds,
+    status: 'active',
+  };
+
+  const occurredAt = shown.date ? form.occurredAt.value || undefined : original?.occurredAt;
+  if (occurredAt) event.occurredAt = occurredAt;
+  const note = shown.note ? form.note || undefined : original?.note;
+  if (note) event.note = note;
+
+  const payload: EventPayload = {};
+  if (original?.payload) {
+    const owned = ownedPayloadKeys(type);
+    for (const [key, value] of Object.entries(original.payload) as [keyof EventPayload, unknown][]) {
+      if (!owned.has(key) && value !== undefined) (payload as Record<string, unknown>)[key] = value;
+    }
+  }
+  if (shown.outcome && form.judgmentOutcome) payload.judgmentOutcome = form.judgmentOutcome;
+  if (shown.dueDate && form.newDueDate.value) {
+    payload.newDueDate = form.newDueDate.value;
+    payload.newDueDateSource = form.newDueDateSource;
+  }
+  if (shown.urgent && form.requestedAsUrgent) payload.requestedAsUrgent = true;
+  const joined = chosenJoinedRespondent(ctx, type, form);
+  if (joined) payload.joinedRespondentId = joined;
+  if (shown.overrideKindLabel !== undefined && form.fulfillsDirectiveOverride) payload.fulfillsDirectiveOverride = true;
+  if (shown.decision && form.requestDecision) payload.requestDecision = form.requestDecision;
+  if (shown.fileReference && form.fileReferenceNote.trim() !== '') {
+    payload.fileReferenceNote = form.fileReferenceNote.trim();
+  }
+  if (shown.newParty) {
+    payload.newPartyRole = form.newPartyRole;
+    payload.newPartyLabel = form.newPartyLabel;
+  }
+  if (c.needsNewDirective) {
+    payload.newDirectives = form.newDirectivesList.map((item, i) =>
+      directiveSpecOf(item, i, identity.id, base.directives.length),
+    );
+  }
+  if (Object.keys(payload).length > 0) event.payload = payload;
+  return event;
+}
+
+function directiveSpecOf(item: DirectiveItem, position: number, eventId: string, existing: number): DirectiveSpec {
+  const spec: DirectiveSpec = {
+    ...item.hidden,
+    label: item.label === '' ? defaultDirectiveLabel(existing + position) : item.label,
+    requiredProductType: item.label === '' ? 'הוראה' : item.label,
+    responsibleActorIds: [...item.responsibleActorIds],
+    dependsOnDirectiveIds: item.dependsOnDirectiveIds.map((ref) => {
+      const k = siblingPosition(ref);
+      return k === undefined ? ref : `${eventId}_directive_${k}`;
+    }),
+  };
+  if (item.dueDate.value) {
+    spec.dueDate = item.dueDate.value;
+    spec.dueDateSource = item.dueDateSource;
+  }
+  return spec;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The form of a correction
+
+function directiveItemOf(spec: DirectiveSpec, correctedId: string | undefined): DirectiveItem {
+  const item = emptyDirectiveItem();
+  item.label = typeof spec.label === 'string' ? spec.label : '';
+  item.responsibleActorIds = [...(spec.responsibleActorIds ?? [])];
+  const prefix = correctedId === undefined ? undefined : `${correctedId}_directive_`;
+  item.dependsOnDirectiveIds = (spec.dependsOnDirectiveIds ?? []).map((id) => {
+    if (prefix === undefined || !id.startsWith(prefix)) return id;
+    const k = id.slice(prefix.length);
+    return /^\d+$/.test(k) ? siblingRef(Number(k)) : id;
+  });
+  item.dueDate = formDate(spec.dueDate);
+  item.dueDateSource = spec.dueDateSource ?? 'explicit';
+  const hidden: HiddenSpecParts = {};
+  if (spec.requiredSubmissionType !== undefined) hidden.requiredSubmissionType = spec.requiredSubmissionType;
+  if (spec.useProcedureResponseKind !== undefined) hidden.useProcedureResponseKind = spec.useProcedureResponseKind;
+  if (Object.keys(hidden).length > 0) item.hidden = hidden;
+  return item;
+}
+
+/**
+ * The form that starts a correction, from the corrected event. The measures it replaced that are
+ * offered again once it is taken away start chosen, so that the correction replaces them too unless
+ * the user says otherwise.
+ */
+export function correctionForm(event: CaseEvent, baseState: CaseState): EventForm {
+  const payload = event.payload ?? {};
+  const form = emptyForm(event.relatedDirectiveIds ?? []);
+  form.actorIds = [...(event.actorIds ?? [])];
+  form.targetIds = [...(event.targetIds ?? [])];
+  form.relatedReliefIds = [...(event.relatedReliefIds ?? [])];
+  const creators = new Set(replaceableMeasures(baseState).map((m) => m.createdByEventId));
+  form.supersedesEventIds = (event.supersedesEventIds ?? []).filter((id) => creators.has(id));
+  form.note = event.note ?? '';
+  form.occurredAt = formDate(event.occurredAt);
+  form.judgmentOutcome = payload.judgmentOutcome ?? '';
+  form.newDueDate = formDate(payload.newDueDate);
+  form.newDueDateSource = payload.newDueDateSource ?? 'explicit';
+  form.requestedAsUrgent = payload.requestedAsUrgent === true;
+  form.joinedRespondentId = payload.joinedRespondentId ?? '';
+  form.newPartyRole = payload.newPartyRole ?? 'respondent';
+  form.newPartyLabel = payload.newPartyLabel ?? '';
+  form.fulfillsDirectiveOverride = payload.fulfillsDirectiveOverride === true;
+  form.requestDecision = payload.requestDecision ?? '';
+  form.fileReferenceNote = payload.fileReferenceNote ?? '';
+  form.pendingRequestEventId = event.dependsOnEventIds?.[0] ?? '';
+  if (Array.isArray(payload.newDirectives) && payload.newDirectives.length > 0) {
+    form.newDirectivesList = payload.newDirectives.map((spec) => directiveItemOf(spec, event.id));
+  } else if (payload.newDirective) {
+    form.newDirectivesList = [directiveItemOf(payload.newDirective, undefined)];
+  }
+  return form;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The directive list
+
+/**
+ * Removes the item at `position`; in the others, a reference to it is dropped and references to later
+ * items move down by one, so every remaining dependency still names the same directive.
+ */
+export function removeDirectiveItem(items: readonly DirectiveItem[], position: number): DirectiveItem[] {
+  return items
+    .filter((_, i) => i !== position)
+    .map((item) => ({
+      ...item,
+      dependsOnDirectiveIds: item.dependsOnDirectiveIds.flatMap((ref) => {
+        const k = siblingPosition(ref);
+        if (k === undefined || k < position) return [ref];
+        if (k === position) return [];
+        return [siblingRef(k - 1)];
+      }),
+    }));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The attached document
+
+/** The stored document of an event's attachment: a judgment's is a ruling, any other a decision. */
+export function attachmentInput(
+  event: CaseEvent,
+  file: PickedFile,
+  ids: { documentId: string; associationId: string },
+  createdAt: string,
+): NewDocumentInput {
+  return {
+    id: ids.documentId,
+    caseId: event.caseId,
+    originalFilename: file.filename,
+    title: file.filename.replace(/\.pdf$/i, ''),
+    docType: event.type === 'JUDGMENT_ISSUED' ? 'ruling' : 'decision',
+    documentDate: event.occurredAt ?? localDateOfInstant(event.recordedAt),
+    tags: [],
+    createdAt,
+    associations: [{ id: ids.associationId, kind: 'event', targetId: event.id }],
+  };
+}

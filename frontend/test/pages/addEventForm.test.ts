@@ -1,0 +1,486 @@
+import { describe, expect, test } from 'vitest';
+import { deriveCaseState, SUBMISSION_TYPE_LABELS } from '../../src/domain/deriveCaseState';
+import type { CaseEvent, EventType } from '../../src/domain/types';
+import {
+  attachmentInput,
+  baseEventsFor,
+  baseStateFor,
+  buildCandidateEvent,
+  correctionForm,
+  dependencyCandidates,
+  directiveCandidates,
+  emptyDirectiveItem,
+  emptyForm,
+  isFormValid,
+  removeDirectiveItem,
+  shownFields,
+  siblingRef,
+  type DirectiveItem,
+  type EventForm,
+  type WizardContext,
+} from '../../src/pages/casePage/addEventForm';
+import { deepFreeze, History, makeCase } from '../domain/fixtures/directiveCase';
+
+const CASE = makeCase('administrative_petition');
+const ID = { id: 'ev_new', recordedAt: '2026-06-01T09:00:00.000Z' };
+
+/** Petitioner p1, respondents r1 and r2, reliefs rel1 and rel2; a response ordered from both (d1). */
+function orderedCase() {
+  const history = new History();
+  history.filed();
+  const d1 = history.responseOrdered('ev_order', ['r1', 'r2'], { newDueDate: '2026-07-01', newDueDateSource: 'explicit' });
+  return { history, d1 };
+}
+
+function contextOf(events: CaseEvent[], editingEvent?: CaseEvent): WizardContext {
+  const state = deriveCaseState(CASE, events);
+  return deepFreeze({ state, baseState: baseStateFor(state, events, editingEvent), editingEvent });
+}
+
+function date(value: string) {
+  return { value, invalid: false };
+}
+
+function item(patch: Partial<DirectiveItem> = {}): DirectiveItem {
+  return { ...emptyDirectiveItem(), ...patch };
+}
+
+/** A form in which every field holds a value, whatever the type shows. */
+function crowdedForm(): EventForm {
+  return {
+    ...emptyForm(),
+    actorIds: ['r1'],
+    targetIds: ['r2'],
+    relatedReliefIds: ['rel1'],
+    relatedDirectiveIds: ['ev_order_directive'],
+    supersedesEventIds: ['ev_x'],
+    note: 'הערה',
+    occurredAt: date('2026-06-10'),
+    judgmentOutcome: 'accepted',
+    newDueDate: date('2026-06-20'),
+    newDueDateSource: 'internal',
+    requestedAsUrgent: true,
+    joinedRespondentId: 'r2',
+    newDirectivesList: [item({ label: 'השלמת מסמכים', responsibleActorIds: ['p1'] })],
+    newPartyRole: 'petitioner',
+    newPartyLabel: 'עותר 2',
+    fulfillsDirectiveOverride: true,
+    pendingRequestEventId: 'ev_filed',
+    requestDecision: 'granted',
+    fileReferenceNote: '  תיק 12/3  ',
+  };
+}
+
+describe('the event a form stands for, by type family', () => {
+  const { history } = orderedCase();
+  const interim = history.add('INTERIM_ORDER_GRANTED', { id: 'ev_interim', actorIds: ['r1'], targetIds: ['r1'], relatedReliefIds: ['rel1'] });
+  const request = history.add('INTERIM_RELIEF_REQUESTED', { id: 'ev_request', actorIds: ['r2'], targetIds: ['r2'], relatedReliefIds: ['rel2'] });
+  const ctx = contextOf(history.events);
+  void interim;
+  void request;
+
+  interface Row {
+    family: string;
+    type: EventType;
+    form: Partial<EventForm>;
+    expected: Partial<CaseEvent>;
+  }
+  const rows: Row[] = [
+    {
+      family: 'a filing answering a directive, joined to another respondent',
+      type: 'STATEMENT_OF_RESPONSE_FILED',
+      form: {
+        actorIds: ['r1'],
+        relatedDirectiveIds: ['ev_order_directive'],
+        joinedRespondentId: 'r2',
+        fulfillsDirectiveOverride: true,
+        fileReferenceNote: '  תיק 12/3  ',
+        note: 'הוגש בזמן',
+      },
+      expected: {
+        actorIds: ['r1'],
+        targetIds: ['r1'],
+        relatedDirectiveIds: ['ev_order_directive'],
+        supersedesEventIds: [],
+        dependsOnEventIds: [],
+        note: 'הוגש בזמן',
+        payload: { joinedRespondentId: 'r2', fulfillsDirectiveOverride: true, fileReferenceNote: 'תיק 12/3' },
+      },
+    },
+    {
+      family: 'an order to respond with its due date',
+      type: 'RESPONSE_ORDERED',
+      form: { actorIds: ['r1', 'r2'], newDueDate: date('2026-08-01'), newDueDateSource: 'internal' },
+      expected: {
+        actorIds: ['r1', 'r2'],
+        targetIds: ['r1', 'r2'],
+        payload: { newDueDate: '2026-08-01', newDueDateSource: 'internal' },
+      },
+    },
+    {
+      family: 'an extension for one party of a directive',
+      type: 'EXTENSION_GRANTED',
+      form: { actorIds: ['r2'], relatedDirectiveIds: ['ev_order_directive'], newDueDate: date('2026-07-15') },
+      expected: {
+        actorIds: ['r2'],
+        targetIds: ['r2'],
+        relatedDirectiveIds: ['ev_order_directive'],
+        payload: { newDueDate: '2026-07-15', newDueDateSource: 'explicit' },
+      },
+    },
+    {
+      family: 'an interim order replacing an existing one',
+      type: 'INTERIM_ORDER_GRANTED',
+      form: { actorIds: ['r2'], relatedReliefIds: ['rel2'], supersedesEventIds: ['ev_interim'] },
+      expected: {
+        actorIds: ['r2'],
+        targetIds: ['r2'],
+        relatedReliefIds: ['rel2'],
+        supersedesEventIds: ['ev_interim'],
+        dependsOnEventIds: [],
+      },
+    },
+    {
+      family: 'the decision on an interim request',
+      type: 'INTERIM_RELIEF_REQUEST_DECIDED',
+      form: { pendingRequestEventId: 'ev_request', requestDecision: 'denied' },
+      expected: { actorIds: [], targetIds: [], dependsOnEventIds: ['ev_request'], payload: { requestDecision: 'denied' } },
+    },
+    {
+      family: 'a new party',
+      type: 'PARTY_ADDED',
+      form: { newPartyRole: 'respondent', newPartyLabel: 'משיב 3', note: 'לא מוצג לסוג הזה' },
+      expected: { actorIds: [], payload: { newPartyRole: 'respondent', newPartyLabel: 'משיב 3' } },
+    },
+    {
+      family: 'a party removed',
+      type: 'PARTY_REMOVED',
+      form: { actorIds: ['r1'], targetIds: ['r2'] },
+      expected: { actorIds: ['r1'], targetIds: ['r2'] },
+    },
+    {
+      family: 'a hearing with its date',
+      type: 'HEARING_HELD',
+      form: { occurredAt: date('2026-06-10') },
+      expected: { occurredAt: '2026-06-10', actorIds: [], targetIds: [] },
+    },
+    {
+      family: 'a judgment',
+      type: 'JUDGMENT_ISSUED',
+      form: { relatedReliefIds: ['rel1', 'rel2'], judgmentOutcome: 'partial' },
+      expected: { relatedReliefIds: ['rel1', 'rel2'], payload: { judgmentOutcome: 'partial' } },
+    },
+  ];
+
+  test.each(rows)('$family', ({ type, form, expected }) => {
+    const event = buildCandidateEvent(ctx, type, { ...emptyForm(), ...form }, ID);
+    expect(event).toMatchObject({ id: 'ev_new', caseId: CASE.id, type, recordedAt: ID.recordedAt, status: 'active' });
+    expect(event).toMatchObject(expected);
+    if (!('payload' in expected)) expect(event.payload).toBeUndefined();
+    else expect(event.payload).toEqual(expected.payload);
+  });
+
+  test('a decision with directives: default labels, sibling dependencies and due dates', () => {
+    const event = buildCandidateEvent(
+      ctx,
+      'HEARING_DIRECTIVE_ISSUED',
+      {
+        ...emptyForm(),
+        newDirectivesList: [
+          item({ label: 'הודעת עדכון', responsibleActorIds: ['r1'], dueDate: date('2026-06-30'), dueDateSource: 'internal' }),
+          item({ label: '', responsibleActorIds: ['p1'], dependsOnDirectiveIds: [siblingRef(0), 'ev_order_directive'] }),
+        ],
+      },
+      ID,
+    );
+    // One directive exists in the state, so the unnamed second item is the state's third directive.
+    expect(event.payload?.newDirectives).toEqual([
+      {
+        label: 'הודעת עדכון',
+        requiredProductType: 'הודעת עדכון',
+        responsibleActorIds: ['r1'],
+        dependsOnDirectiveIds: [],
+        dueDate: '2026-06-30',
+        dueDateSource: 'internal',
+      },
+      {
+        label: 'הוראה 3',
+        requiredProductType: 'הוראה',
+        responsibleActorIds: ['p1'],
+        dependsOnDirectiveIds: ['ev_new_directive_0', 'ev_order_directive'],
+      },
+    ]);
+    // The reducer opens the second directive blocked by the first, as the user asked.
+    const after = deriveCaseState(CASE, [...history.events, event]);
+    expect(after.directives.find((d) => d.id === 'ev_new_directive_1')?.dependsOnDirectiveIds).toEqual([
+      'ev_new_directive_0',
+      'ev_order_directive',
+    ]);
+  });
+});
+
+describe('only what the final type shows reaches the event', () => {
+  const { history } = orderedCase();
+  const ctx = contextOf(history.events);
+
+  test.each<[EventType, Partial<CaseEvent>]>([
+    ['HEARING_HELD', { occurredAt: '2026-06-10', note: 'הערה' }],
+    ['CASES_CONSOLIDATED', { note: 'הערה' }],
+    ['SUPPLEMENT_FILED', { actorIds: ['r1'], relatedDirectiveIds: ['ev_order_directive'], note: 'הערה', payload: { fulfillsDirectiveOverride: true, fileReferenceNote: 'תיק 12/3' } }],
+    ['RELIEF_WITHDRAWN', { relatedReliefIds: ['rel1'], note: 'הערה' }],
+  ])('%s from a form holding every value', (type, expected) => {
+    const event = buildCandidateEvent(ctx, type, crowdedForm(), ID);
+    const written = {
+      actorIds: [],
+      targetIds: expected.actorIds ?? [],
+      relatedReliefIds: [],
+      relatedDirectiveIds: [],
+      supersedesEventIds: [],
+      dependsOnEventIds: [],
+      ...expected,
+    };
+    const { id: _id, caseId: _caseId, type: _type, recordedAt: _recordedAt, status: _status, ...rest } = event;
+    expect(rest).toEqual(written);
+  });
+
+  test('a joined respondent chosen for a response does not follow the switch to a supplement', () => {
+    const form = { ...emptyForm(), actorIds: ['r1'], joinedRespondentId: 'r2' };
+    expect(buildCandidateEvent(ctx, 'STATEMENT_OF_RESPONSE_FILED', form, ID).payload).toEqual({ joinedRespondentId: 'r2' });
+    expect(buildCandidateEvent(ctx, 'SUPPLEMENT_FILED', form, ID).payload).toBeUndefined();
+  });
+
+  test('a joined respondent who is then chosen as the filer is not written', () => {
+    const form = { ...emptyForm(), actorIds: ['r2'], joinedRespondentId: 'r2' };
+    expect(buildCandidateEvent(ctx, 'STATEMENT_OF_RESPONSE_FILED', form, ID).payload).toBeUndefined();
+  });
+
+  test('a second party left from a type that takes several is not written for a type that takes one', () => {
+    const form = { ...emptyForm(), actorIds: ['r1', 'r2'] };
+    expect(buildCandidateEvent(ctx, 'STATEMENT_OF_RESPONSE_FILED', form, ID).actorIds).toEqual(['r1']);
+    expect(isFormValid(ctx, 'STATEMENT_OF_RESPONSE_FILED', form)).toBe(false);
+  });
+
+  test('the override answer is written only while its question is asked', () => {
+    // A statement answers the response directive: no question, so no override.
+    const matching = { ...emptyForm(), actorIds: ['r1'], relatedDirectiveIds: ['ev_order_directive'], fulfillsDirectiveOverride: true };
+    expect(shownFields(ctx, 'STATEMENT_OF_RESPONSE_FILED', matching).overrideKindLabel).toBeUndefined();
+    expect(buildCandidateEvent(ctx, 'STATEMENT_OF_RESPONSE_FILED', matching, ID).payload).toBeUndefined();
+    // Joined to another respondent's position, the same filing raises the question whatever the directive needs.
+    const joined = { ...matching, joinedRespondentId: 'r2' };
+    expect(shownFields(ctx, 'STATEMENT_OF_RESPONSE_FILED', joined).overrideKindLabel).toBe(SUBMISSION_TYPE_LABELS.joined_position);
+    expect(buildCandidateEvent(ctx, 'STATEMENT_OF_RESPONSE_FILED', joined, ID).payload).toEqual({
+      joinedRespondentId: 'r2',
+      fulfillsDirectiveOverride: true,
+    });
+  });
+});
+
+describe('a correction', () => {
+  test('of the filing keeps the parties and reliefs it set up, and comes after it in the history', () => {
+    const { history } = orderedCase();
+    const filed = history.events[0]!;
+    const ctx = contextOf(history.events, filed);
+    const form = { ...correctionForm(filed, ctx.baseState), note: 'תיקון: שם העותרת' };
+    const event = buildCandidateEvent(ctx, 'PETITION_FILED', form, ID);
+    expect(event.payload?.initialSetup).toEqual(filed.payload?.initialSetup);
+    expect(event.supersedesEventIds).toEqual([filed.id]);
+    const corrected: CaseEvent = { ...filed, status: 'corrected' };
+    const after = deriveCaseState(CASE, [...baseEventsFor(history.events, filed), corrected, event]);
+    const before = ctx.state;
+    expect(after.respondents.map((r) => r.id)).toEqual(before.respondents.map((r) => r.id));
+    expect(after.reliefs.map((r) => r.id)).toEqual(before.reliefs.map((r) => r.id));
+    expect(after.petitioners).toEqual(before.petitioners);
+  });
+
+  test('of a date change keeps its reason and decision date, and what it replaced', () => {
+    const { history, d1 } = orderedCase();
+    const extension = history.add('EXTENSION_GRANTED', {
+      actorIds: ['r1', 'r2'],
+      relatedDirectiveIds: [d1],
+      supersedesEventIds: ['ev_old'],
+      dependsOnEventIds: ['ev_a', 'ev_b'],
+      payload: { newDueDate: '2026-07-20', newDueDateSource: 'explicit', changeReason: 'extension_decision', decisionDate: '2026-06-02', freeText: 'x' },
+    });
+    const ctx = contextOf(history.events, extension);
+    const form = { ...correctionForm(extension, ctx.baseState), newDueDate: date('2026-07-25') };
+    const event = buildCandidateEvent(ctx, 'EXTENSION_GRANTED', form, ID);
+    expect(event.payload).toEqual({
+      newDueDate: '2026-07-25',
+      newDueDateSource: 'explicit',
+      changeReason: 'extension_decision',
+      decisionDate: '2026-06-02',
+      freeText: 'x',
+    });
+    expect(event.supersedesEventIds).toEqual(['ev_old', extension.id]);
+    expect(event.dependsOnEventIds).toEqual(['ev_a', 'ev_b']);
+    expect(event.relatedDirectiveIds).toEqual([d1]);
+  });
+
+  test('of a decision keeps hidden parts of its directives and turns its own references into the new event', () => {
+    const { history } = orderedCase();
+    const decision = history.add('HEARING_DIRECTIVE_ISSUED', {
+      id: 'ev_dec',
+      payload: {
+        newDirectives: [
+          { label: 'תגובה', requiredProductType: 'תגובה', responsibleActorIds: ['r1'], requiredSubmissionType: 'update_notice' },
+          { label: 'כתב תשובה', requiredProductType: 'כתב תשובה', responsibleActorIds: ['r2'], useProcedureResponseKind: true, dependsOnDirectiveIds: ['ev_dec_directive_0'] },
+        ],
+      },
+    });
+    const ctx = contextOf(history.events, decision);
+    const form = correctionForm(decision, ctx.baseState);
+    expect(form.newDirectivesList.map((i) => i.dependsOnDirectiveIds)).toEqual([[], [siblingRef(0)]]);
+    const event = buildCandidateEvent(ctx, 'HEARING_DIRECTIVE_ISSUED', form, ID);
+    expect(event.payload?.newDirectives).toEqual([
+      { label: 'תגובה', requiredProductType: 'תגובה', responsibleActorIds: ['r1'], dependsOnDirectiveIds: [], requiredSubmissionType: 'update_notice' },
+      { label: 'כתב תשובה', requiredProductType: 'כתב תשובה', responsibleActorIds: ['r2'], useProcedureResponseKind: true, dependsOnDirectiveIds: ['ev_new_directive_0'] },
+    ]);
+  });
+
+  test('of a filing is offered the directive it answered, and still answers it', () => {
+    const { history, d1 } = orderedCase();
+    const statement = history.statement(d1, ['r1']);
+    const ctx = contextOf(history.events, statement);
+    expect(directiveCandidates(ctx.baseState, 'STATEMENT_OF_RESPONSE_FILED').matching.map((d) => d.id)).toEqual([d1]);
+    const form = { ...correctionForm(statement, ctx.baseState), fileReferenceNote: 'תיק 7' };
+    const event = buildCandidateEvent(ctx, 'STATEMENT_OF_RESPONSE_FILED', form, ID);
+    const after = deriveCaseState(CASE, [...baseEventsFor(history.events, statement), event]);
+    expect(after.directives.find((d) => d.id === d1)?.fulfilledByActorIds).toEqual(['r1']);
+  });
+
+  test('of an order starts with the measures it replaced chosen, and replaces them again', () => {
+    const { history } = orderedCase();
+    history.add('INTERIM_ORDER_GRANTED', { id: 'ev_first', actorIds: ['r1'], targetIds: ['r1'], relatedReliefIds: ['rel1'] });
+    const second = history.add('INTERIM_ORDER_GRANTED', {
+      id: 'ev_second',
+      actorIds: ['r1'],
+      targetIds: ['r1'],
+      relatedReliefIds: ['rel1'],
+      supersedesEventIds: ['ev_first'],
+    });
+    const ctx = contextOf(history.events, second);
+    const form = correctionForm(second, ctx.baseState);
+    expect(form.supersedesEventIds).toEqual(['ev_first']);
+    const event = buildCandidateEvent(ctx, 'INTERIM_ORDER_GRANTED', form, ID);
+    expect(event.supersedesEventIds).toEqual(['ev_first', 'ev_second']);
+    // Unchosen, it is no longer replaced.
+    const unchosen = buildCandidateEvent(ctx, 'INTERIM_ORDER_GRANTED', { ...form, supersedesEventIds: [] }, ID);
+    expect(unchosen.supersedesEventIds).toEqual(['ev_second']);
+  });
+
+  test('that changes the type carries nothing hidden of the old one', () => {
+    const { history, d1 } = orderedCase();
+    const statement = history.statement(d1, ['r1'], { payload: { freeText: 'x' }, dependsOnEventIds: ['ev_a'] });
+    const ctx = contextOf(history.events, statement);
+    const event = buildCandidateEvent(ctx, 'SUPPLEMENT_FILED', correctionForm(statement, ctx.baseState), ID);
+    expect(event.payload).toBeUndefined();
+    expect(event.dependsOnEventIds).toEqual([]);
+    expect(event.supersedesEventIds).toEqual([statement.id]);
+  });
+
+  test('is never offered the directives the corrected event created as dependencies', () => {
+    const { history } = orderedCase();
+    const decision = history.add('HEARING_DIRECTIVE_ISSUED', {
+      id: 'ev_dec',
+      payload: {
+        newDirectives: [
+          { label: 'א', requiredProductType: 'א', responsibleActorIds: ['r1'] },
+          { label: 'ב', requiredProductType: 'ב', responsibleActorIds: ['r2'] },
+        ],
+      },
+    });
+    const state = deriveCaseState(CASE, history.events);
+    const ids = (list: { id: string }[]) => list.map((d) => d.id);
+    expect(ids(dependencyCandidates(state))).toEqual(['ev_order_directive', 'ev_dec_directive_0', 'ev_dec_directive_1']);
+    // Neither from the state as it is, nor from the state the correction applies to.
+    expect(ids(dependencyCandidates(state, decision.id))).toEqual(['ev_order_directive']);
+    expect(ids(dependencyCandidates(baseStateFor(state, history.events, decision), decision.id))).toEqual(['ev_order_directive']);
+    const order = history.events.find((e) => e.id === 'ev_order')!;
+    expect(ids(dependencyCandidates(state, order.id))).toEqual(['ev_dec_directive_0', 'ev_dec_directive_1']);
+  });
+});
+
+describe('validity', () => {
+  const { history } = orderedCase();
+  history.add('INTERIM_RELIEF_REQUESTED', { id: 'ev_request', actorIds: ['r2'], targetIds: ['r2'], relatedReliefIds: ['rel2'] });
+  const ctx = contextOf(history.events);
+  const ok = (label: string) => item({ label, responsibleActorIds: ['r1'] });
+
+  test.each<[string, EventType | undefined, Partial<EventForm>, boolean]>([
+    ['no type', undefined, {}, false],
+    ['a hearing with nothing', 'HEARING_HELD', {}, true],
+    ['a hearing whose typed date is no date', 'HEARING_HELD', { occurredAt: { value: '', invalid: true } }, false],
+    ['a response order without a party', 'RESPONSE_ORDERED', {}, false],
+    ['a response order to two', 'RESPONSE_ORDERED', { actorIds: ['r1', 'r2'] }, true],
+    ['a response order whose due date is no date', 'RESPONSE_ORDERED', { actorIds: ['r1'], newDueDate: { value: '', invalid: true } }, false],
+    ['a statement by two', 'STATEMENT_OF_RESPONSE_FILED', { actorIds: ['r1', 'r2'] }, false],
+    ['a statement by a petitioner only', 'STATEMENT_OF_RESPONSE_FILED', { actorIds: ['p1'] }, false],
+    ['a statement by one', 'STATEMENT_OF_RESPONSE_FILED', { actorIds: ['r1'] }, true],
+    ['an interim order without a relief', 'INTERIM_ORDER_GRANTED', { actorIds: ['r1'] }, false],
+    ['an interim order with a relief', 'INTERIM_ORDER_GRANTED', { actorIds: ['r1'], relatedReliefIds: ['rel1'] }, true],
+    ['a judgment without an outcome', 'JUDGMENT_ISSUED', { relatedReliefIds: ['rel1'] }, false],
+    ['a judgment with an outcome', 'JUDGMENT_ISSUED', { relatedReliefIds: ['rel1'], judgmentOutcome: 'rejected' }, true],
+    ['a decision with no directive', 'HEARING_DIRECTIVE_ISSUED', { newDirectivesList: [] }, false],
+    ['a decision with a blank directive text', 'HEARING_DIRECTIVE_ISSUED', { newDirectivesList: [ok('א'), ok('   ')] }, false],
+    ['a decision with a directive nobody owes', 'HEARING_DIRECTIVE_ISSUED', { newDirectivesList: [item({ label: 'א' })] }, false],
+    ['a decision with a directive whose date is no date', 'HEARING_DIRECTIVE_ISSUED', { newDirectivesList: [{ ...ok('א'), dueDate: { value: '', invalid: true } }] }, false],
+    ['a decision with two directives', 'HEARING_DIRECTIVE_ISSUED', { newDirectivesList: [ok('א'), ok('ב')] }, true],
+    ['a request decided without a request', 'INTERIM_RELIEF_REQUEST_DECIDED', { requestDecision: 'granted' }, false],
+    ['a request decided without a decision', 'INTERIM_RELIEF_REQUEST_DECIDED', { pendingRequestEventId: 'ev_request' }, false],
+    ['a request decided', 'INTERIM_RELIEF_REQUEST_DECIDED', { pendingRequestEventId: 'ev_request', requestDecision: 'granted' }, true],
+    ['a request decided that names no pending request', 'INTERIM_RELIEF_REQUEST_DECIDED', { pendingRequestEventId: 'ev_order', requestDecision: 'granted' }, false],
+    ['a new party with a blank name', 'PARTY_ADDED', { newPartyLabel: '  ' }, false],
+    ['a new party', 'PARTY_ADDED', { newPartyLabel: 'משיב 3' }, true],
+    ['two parties to remove', 'PARTY_REMOVED', { targetIds: ['r1', 'r2'] }, false],
+    ['one party to remove', 'PARTY_REMOVED', { targetIds: ['r2'] }, true],
+    ['one party to remove and a party in the other chooser', 'PARTY_REMOVED', { targetIds: ['r2'], actorIds: ['r1'] }, true],
+    ['a party only in the other chooser', 'PARTY_REMOVED', { actorIds: ['r1'] }, false],
+    ['a hidden date field that holds a slip', 'SUPPLEMENT_FILED', { actorIds: ['r1'], occurredAt: { value: '', invalid: true } }, true],
+  ])('%s', (_name, type, form, valid) => {
+    expect(isFormValid(ctx, type, { ...emptyForm(), ...form })).toBe(valid);
+  });
+});
+
+describe('removing an item of the directive list', () => {
+  const refs = (items: DirectiveItem[]) => items.map((i) => i.dependsOnDirectiveIds);
+  const list = (deps: string[][]) => deps.map((d, i) => item({ label: `הוראה ${i}`, dependsOnDirectiveIds: d }));
+
+  test.each<[string, string[][], number, string[][]]>([
+    ['the first of three: the third still depends on the former second', [[], [], [siblingRef(1)]], 0, [[], [siblingRef(0)]]],
+    ['a dependency on the removed item is dropped', [[], [siblingRef(0)], [siblingRef(0), siblingRef(1)]], 0, [[], [siblingRef(0)]]],
+    ['the middle of four', [[], [siblingRef(0)], [siblingRef(1), 'd_ext'], [siblingRef(0), siblingRef(2)]], 1, [[], ['d_ext'], [siblingRef(0), siblingRef(1)]]],
+    ['the last: earlier references stay', [[], [siblingRef(0)], [siblingRef(1)]], 2, [[], [siblingRef(0)]]],
+  ])('%s', (_name, before, position, after) => {
+    const items = deepFreeze(list(before));
+    const remaining = removeDirectiveItem(items, position);
+    expect(refs(remaining)).toEqual(after);
+    expect(remaining.map((i) => i.label)).toEqual(items.filter((_, i) => i !== position).map((i) => i.label));
+  });
+});
+
+describe('the document of an attachment', () => {
+  const file = { path: '/tmp/החלטה.PDF', filename: 'החלטה.PDF', sizeBytes: 10 };
+  const ids = { documentId: 'doc_1', associationId: 'docassoc_1' };
+  const event = (type: EventType, extra: Partial<CaseEvent> = {}) =>
+    ({ ...buildCandidateEvent(contextOf(orderedCase().history.events), type, emptyForm(), ID), ...extra }) as CaseEvent;
+
+  test.each<[string, CaseEvent, { docType: string; documentDate: string }]>([
+    ['a judgment is a ruling', event('JUDGMENT_ISSUED'), { docType: 'ruling', documentDate: '2026-06-01' }],
+    ['a hearing is dated by its date', event('HEARING_HELD', { occurredAt: '2026-05-20' }), { docType: 'decision', documentDate: '2026-05-20' }],
+    // 21:30 UTC is already the next day in Israel.
+    ['without a date, the local day it was recorded', event('RESPONSE_ORDERED', { recordedAt: '2026-06-01T21:30:00.000Z' }), { docType: 'decision', documentDate: '2026-06-02' }],
+  ])('%s', (_name, candidate, expected) => {
+    const input = attachmentInput(candidate, file, ids, '2026-06-01T09:00:01.000Z');
+    expect(input).toEqual({
+      id: 'doc_1',
+      caseId: CASE.id,
+      originalFilename: 'החלטה.PDF',
+      title: 'החלטה',
+      tags: [],
+      createdAt: '2026-06-01T09:00:01.000Z',
+      associations: [{ id: 'docassoc_1', kind: 'event', targetId: 'ev_new' }],
+      ...expected,
+    });
+  });
+});
+
