@@ -6,6 +6,7 @@ import { deriveCaseState, submissionKindOf, submissionKindOfType, submissionMatc
 import { EVENT_TYPE_CAPABILITIES, eventTypeLabel, type EventTypeCapabilities } from '../../domain/eventCatalog';
 import { defaultDirectiveLabel } from '../../domain/factories';
 import { localDateOfInstant } from '../../domain/localDate';
+import { describeEventImpact } from '../../domain/caseChangeAnalyses';
 import { SUBMISSION_TYPE_LABELS } from '../../domain/vocabulary';
 import type {
   CaseEvent,
@@ -21,18 +22,13 @@ import type {
   RequestDecision,
 } from '../../domain/types';
 import type { NewDocumentInput, PickedFile } from '../../data/documentRecords';
+import { dateInput, EMPTY_DATE_INPUT, hasInvalidDate, type DateInputValue } from '../../components/DateField';
 
 /** A date as its field holds it: a real date or '', and whether the typed text is no whole date. */
-export interface FormDate {
-  value: string;
-  invalid: boolean;
-}
+export type FormDate = DateInputValue;
 
-const NO_DATE: FormDate = Object.freeze({ value: '', invalid: false });
-
-function formDate(iso: string | undefined): FormDate {
-  return iso ? { value: iso, invalid: false } : NO_DATE;
-}
+const NO_DATE = EMPTY_DATE_INPUT;
+const formDate = dateInput;
 
 export const NOTE_MAX = 500;
 export const FILE_REFERENCE_MAX = 200;
@@ -334,9 +330,12 @@ export function isFormValid(ctx: WizardContext, type: EventType | undefined, for
   if (c.needsPendingRequest && chosenRequest(ctx, form) === undefined) return false;
   if (c.needsRequestDecision && !form.requestDecision) return false;
   if (type === 'PARTY_ADDED' && form.newPartyLabel.trim() === '') return false;
-  if (shown.date && form.occurredAt.invalid) return false;
-  if (shown.dueDate && form.newDueDate.invalid) return false;
-  if (shown.directives && form.newDirectivesList.some((item) => item.dueDate.invalid)) return false;
+  const shownDates = [
+    ...(shown.date ? [form.occurredAt] : []),
+    ...(shown.dueDate ? [form.newDueDate] : []),
+    ...(shown.directives ? form.newDirectivesList.map((item) => item.dueDate) : []),
+  ];
+  if (hasInvalidDate(...shownDates)) return false;
   return true;
 }
 
@@ -629,4 +628,12 @@ export function attachmentInput(
     createdAt,
     associations: [{ id: ids.associationId, kind: 'event', targetId: event.id }],
   };
+}
+
+// ---------------------------------------------------------------------------------------------
+// The preview
+
+/** What saving the candidate would change, in words: the case as it is against the case with it. */
+export function previewLines(ctx: WizardContext, baseEvents: readonly CaseEvent[], candidate: CaseEvent): string[] {
+  return describeEventImpact(ctx.state, deriveCaseState(ctx.state.case, [...baseEvents, candidate]));
 }

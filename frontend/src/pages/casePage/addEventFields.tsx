@@ -1,0 +1,605 @@
+// The fields of the add-event dialog for a chosen type, in the order they are shown. Which fields show
+// is decided by shownFields, the same answer that decides what reaches the saved event.
+
+import { useId, useState, type ReactNode } from 'react';
+import { DateField, type DateInputValue } from '../../components/DateField';
+import { HelpTopicButton } from '../../components/HelpTopicButton';
+import { formatDate } from '../../domain/formatDate';
+import type { DueDateSource, EventType, JudgmentOutcome, PartyRole, RequestDecision } from '../../domain/types';
+import { EVENT_TYPE_CAPABILITIES } from '../../domain/eventCatalog';
+import { INTERIM_MEASURE_TYPE_LABELS, REQUEST_DECISION_LABELS } from '../../domain/vocabulary';
+import {
+  dependencyCandidates,
+  directiveCandidates,
+  DIRECTIVE_TEXT_MAX,
+  emptyDirectiveItem,
+  FILE_REFERENCE_MAX,
+  joinableRespondents,
+  NOTE_MAX,
+  offeredParties,
+  PARTY_LABEL_MAX,
+  pendingRequests,
+  removeDirectiveItem,
+  replaceableMeasures,
+  siblingRef,
+  toggled,
+  type DirectiveItem,
+  type EventForm,
+  type ShownFields,
+  type WizardContext,
+} from './addEventForm';
+
+export const inputClasses =
+  'w-full rounded-md border border-line bg-surface px-3 py-2 text-sm focus:border-accent disabled:opacity-60';
+
+function Chip({ pressed, onClick, children }: { pressed: boolean; onClick: () => void; children: ReactNode }) {
+  return (
+    <button
+      type="button"
+      aria-pressed={pressed}
+      onClick={onClick}
+      className={`rounded-full border px-3 py-1 text-sm ${
+        pressed ? 'border-accent bg-accent text-white' : 'border-line bg-surface text-ink hover:bg-surface-sunken'
+      }`}
+    >
+      {pressed && <span aria-hidden="true">✓ </span>}
+      {children}
+    </button>
+  );
+}
+
+function ChipGroup({ legend, children, empty }: { legend: string; children: ReactNode[]; empty?: string }) {
+  return (
+    <fieldset className="space-y-2">
+      <legend className="text-sm font-semibold">{legend}</legend>
+      {children.length > 0 ? (
+        <div className="flex flex-wrap gap-2">{children}</div>
+      ) : (
+        empty && <p className="text-sm text-ink-soft">{empty}</p>
+      )}
+    </fieldset>
+  );
+}
+
+function Remark({ children }: { children: ReactNode }) {
+  return <p className="text-xs text-ink-soft">{children}</p>;
+}
+
+const SOURCE_LABELS: Readonly<Record<DueDateSource, string>> = {
+  explicit: 'נקבע בהחלטה',
+  internal: 'תזכורת פנימית שלי',
+};
+
+interface DateWithSourceProps {
+  label: string;
+  value: DateInputValue;
+  onChange: (value: DateInputValue) => void;
+  source?: DueDateSource;
+  onSourceChange?: (source: DueDateSource) => void;
+  remark?: string;
+  showInvalid: boolean;
+}
+
+/** A date field, the date in words once set, and (for due dates) where the date comes from. */
+function DateWithSource({ label, value, onChange, source, onSourceChange, remark, showInvalid }: DateWithSourceProps) {
+  const id = useId();
+  return (
+    <div className="space-y-1">
+      <DateField id={id} label={label} value={value} onChange={onChange} showInvalid={showInvalid} />
+      {value.value && <p className="text-sm text-ink-soft">{formatDate(value.value)}</p>}
+      {value.value && source !== undefined && onSourceChange && (
+        <fieldset className="flex flex-wrap gap-4 text-sm">
+          <legend className="sr-only">{`מקור ה${label.replace(/ \(לא חובה\)$/, '')}`}</legend>
+          {(['explicit', 'internal'] as const).map((option) => (
+            <label key={option} className="flex items-center gap-1.5">
+              <input
+                type="radio"
+                name={`${id}-source`}
+                checked={source === option}
+                onChange={() => onSourceChange(option)}
+              />
+              {SOURCE_LABELS[option]}
+            </label>
+          ))}
+        </fieldset>
+      )}
+      {remark && <Remark>{remark}</Remark>}
+    </div>
+  );
+}
+
+const DUE_DATE_REMARK = 'תאריך שאתה בוחר להזין בעצמך — לא חישוב מועד משפטי אוטומטי.';
+
+function dueDateLabel(type: EventType): string {
+  if (type === 'RESPONSE_ORDERED' || type === 'RESPONSE_TO_ORDER_NISI_REQUIRED') return 'המועד האחרון להגשה (לא חובה)';
+  if (type === 'EXTENSION_GRANTED') return 'המועד החדש שניתן (לא חובה)';
+  return 'מועד חדש (לא חובה)';
+}
+
+const OUTCOME_CHOICES: readonly [JudgmentOutcome, string][] = [
+  ['accepted', 'התקבל'],
+  ['rejected', 'נדחה'],
+  ['partial', 'התקבל חלקית'],
+  ['remanded_to_authority', 'הוחזר לרשות עם הוראות'],
+];
+
+export interface EventFieldsProps {
+  ctx: WizardContext;
+  type: EventType;
+  form: EventForm;
+  shown: ShownFields;
+  onChange: (update: (form: EventForm) => EventForm) => void;
+  /** Show the invalid-date messages without waiting for the field to lose focus. */
+  showInvalid: boolean;
+}
+
+export function EventFields({ ctx, type, form, shown, onChange, showInvalid }: EventFieldsProps) {
+  const base = ctx.baseState;
+  const procedureType = ctx.state.case.procedureType;
+  const civil = procedureType === 'civil_claim';
+  const c = EVENT_TYPE_CAPABILITIES[type];
+  const set = <K extends keyof EventForm>(key: K, value: EventForm[K]) => onChange((f) => ({ ...f, [key]: value }));
+  const ids = { decision: useId(), outcome: useId(), joined: useId(), role: useId(), partyLabel: useId(), fileRef: useId(), note: useId() };
+  const [noteOpen] = useState(form.note !== '');
+  const [joinedOpen] = useState(form.joinedRespondentId !== '');
+
+  const parties = offeredParties(base, type);
+  const candidates = directiveCandidates(base, type, ctx.editingEvent?.id);
+  const [otherOpen] = useState(() => candidates.others.some((d) => form.relatedDirectiveIds.includes(d.id)));
+  const requests = pendingRequests(base);
+  const measures = replaceableMeasures(base);
+  const reliefLabel = (id: string) => base.reliefs.find((r) => r.id === id)?.label ?? id;
+
+  const chooseParty = (id: string) =>
+    onChange((f) => {
+      if (c.actorMultiple) return { ...f, actorIds: toggled(f.actorIds, id) };
+      return { ...f, actorIds: f.actorIds.length === 1 && f.actorIds[0] === id ? [] : [id] };
+    });
+
+  return (
+    <div className="space-y-5">
+      {shown.parties && (
+        <ChipGroup legend={c.actorMultiple ? 'צדדים רלוונטיים' : 'צד רלוונטי'} empty="אין צדדים זמינים.">
+          {parties.map((p) => (
+            <Chip key={p.id} pressed={form.actorIds.includes(p.id)} onClick={() => chooseParty(p.id)}>
+              {p.label}
+            </Chip>
+          ))}
+        </ChipGroup>
+      )}
+
+      {shown.reliefs && (
+        <ChipGroup legend="סעדים רלוונטיים" empty="אין סעדים בתיק.">
+          {base.reliefs.map((r) => (
+            <Chip
+              key={r.id}
+              pressed={form.relatedReliefIds.includes(r.id)}
+              onClick={() => set('relatedReliefIds', toggled(form.relatedReliefIds, r.id))}
+            >
+              {r.label}
+            </Chip>
+          ))}
+        </ChipGroup>
+      )}
+
+      {shown.directive && (
+        <div className="space-y-2">
+          <ChipGroup legend="בקשר להוראה (לא חובה)" empty="לא נמצאה הוראה פתוחה מתאימה.">
+            {candidates.matching.map((d) => (
+              <Chip
+                key={d.id}
+                pressed={form.relatedDirectiveIds.includes(d.id)}
+                onClick={() => set('relatedDirectiveIds', toggled(form.relatedDirectiveIds, d.id))}
+              >
+                {d.label}
+              </Chip>
+            ))}
+          </ChipGroup>
+          {candidates.others.length > 0 && (
+            <details open={otherOpen} className="rounded-md border border-line-soft p-3">
+              <summary className="cursor-pointer text-sm font-medium">קשר להוראה מסוג אחר</summary>
+              <div className="mt-2 flex flex-wrap gap-2">
+                {candidates.others.map((d) => (
+                  <Chip
+                    key={d.id}
+                    pressed={form.relatedDirectiveIds.includes(d.id)}
+                    onClick={() => set('relatedDirectiveIds', toggled(form.relatedDirectiveIds, d.id))}
+                  >
+                    {d.label}
+                  </Chip>
+                ))}
+              </div>
+            </details>
+          )}
+        </div>
+      )}
+
+      {shown.overrideKindLabel !== undefined && (
+        <div className="space-y-2 rounded-md border border-warn bg-warn-soft p-3 text-sm">
+          <p>{`המסמך שנבחר (${shown.overrideKindLabel}) אינו מאותו סוג שנדרש בהוראה שנבחרה. האם לשייך אותו בכל זאת כמענה להוראה זו?`}</p>
+          <label className="flex items-center gap-2 font-medium">
+            <input
+              type="checkbox"
+              checked={form.fulfillsDirectiveOverride}
+              onChange={(e) => set('fulfillsDirectiveOverride', e.target.checked)}
+            />
+            כן, שייך כמענה להוראה (ברירת המחדל: לא)
+          </label>
+        </div>
+      )}
+
+      {shown.request && (
+        <ChipGroup legend="הבקשה המוכרעת" empty="אין בקשות ממתינות להכרעה.">
+          {requests.map((m) => (
+            <Chip
+              key={m.id}
+              pressed={form.pendingRequestEventId === m.createdByEventId}
+              onClick={() => set('pendingRequestEventId', m.createdByEventId)}
+            >
+              {requests.length > 1 && m.appliesToReliefIds.length > 0
+                ? `בקשה לסעד זמני · ${m.appliesToReliefIds.map(reliefLabel).join(', ')}`
+                : 'בקשה לסעד זמני'}
+            </Chip>
+          ))}
+        </ChipGroup>
+      )}
+
+      {shown.decision && (
+        <div className="space-y-1">
+          <label htmlFor={ids.decision} className="block text-sm font-semibold">
+            תוצאת ההכרעה
+          </label>
+          <select
+            id={ids.decision}
+            value={form.requestDecision}
+            onChange={(e) => set('requestDecision', e.target.value as RequestDecision | '')}
+            className={`${inputClasses} max-w-xs`}
+          >
+            <option value="">בחר תוצאה</option>
+            {(['granted', 'partially_granted', 'denied', 'withdrawn'] as const).map((d) => (
+              <option key={d} value={d}>
+                {REQUEST_DECISION_LABELS[d]}
+              </option>
+            ))}
+          </select>
+        </div>
+      )}
+
+      {shown.replacedMeasures && (
+        <ChipGroup legend="להחליף אמצעי זמני קיים (לא חובה)">
+          {measures.map((m) => (
+            <Chip
+              key={m.id}
+              pressed={form.supersedesEventIds.includes(m.createdByEventId)}
+              onClick={() => set('supersedesEventIds', toggled(form.supersedesEventIds, m.createdByEventId))}
+            >
+              {INTERIM_MEASURE_TYPE_LABELS[m.type]}
+            </Chip>
+          ))}
+        </ChipGroup>
+      )}
+
+      {shown.joinedPosition && (
+        <details open={joinedOpen} className="rounded-md border border-line-soft p-3">
+          <summary className="cursor-pointer text-sm font-medium">המסמך כולל גם הצטרפות לעמדת משיב אחר</summary>
+          <div className="mt-2 space-y-1">
+            <label htmlFor={ids.joined} className="block text-sm font-semibold">
+              הצטרפות לעמדת
+            </label>
+            <select
+              id={ids.joined}
+              value={form.joinedRespondentId}
+              onChange={(e) => set('joinedRespondentId', e.target.value)}
+              className={`${inputClasses} max-w-xs`}
+            >
+              <option value="">— לא רלוונטי —</option>
+              {joinableRespondents(base, form.actorIds).map((r) => (
+                <option key={r.id} value={r.id}>
+                  {r.label}
+                </option>
+              ))}
+            </select>
+            <Remark>הצטרפות בלבד אינה מקיימת הוראה אישית עבור הצד, אלא אם תסומן ההתאמה למעלה במפורש.</Remark>
+          </div>
+        </details>
+      )}
+
+      {shown.urgent && (
+        <label className="flex items-center gap-2 text-sm font-medium">
+          <input
+            type="checkbox"
+            checked={form.requestedAsUrgent}
+            onChange={(e) => set('requestedAsUrgent', e.target.checked)}
+          />
+          התבקש/ניתן כדחוף
+        </label>
+      )}
+
+      {shown.outcome && (
+        <div className="space-y-1">
+          <label htmlFor={ids.outcome} className="block text-sm font-semibold">
+            תוצאה
+          </label>
+          <select
+            id={ids.outcome}
+            value={form.judgmentOutcome}
+            onChange={(e) => set('judgmentOutcome', e.target.value as JudgmentOutcome | '')}
+            className={`${inputClasses} max-w-xs`}
+          >
+            <option value="">בחר תוצאה</option>
+            {OUTCOME_CHOICES.map(([value, label]) => (
+              <option key={value} value={value}>
+                {label}
+              </option>
+            ))}
+          </select>
+        </div>
+      )}
+
+      {shown.dueDate && (
+        <DateWithSource
+          label={dueDateLabel(type)}
+          value={form.newDueDate}
+          onChange={(value) => set('newDueDate', value)}
+          source={form.newDueDateSource}
+          onSourceChange={(source) => set('newDueDateSource', source)}
+          remark={DUE_DATE_REMARK}
+          showInvalid={showInvalid}
+        />
+      )}
+
+      {shown.date && (
+        <DateWithSource
+          label="תאריך"
+          value={form.occurredAt}
+          onChange={(value) => set('occurredAt', value)}
+          showInvalid={showInvalid}
+        />
+      )}
+
+      {shown.directives && <DirectiveList ctx={ctx} form={form} onChange={onChange} showInvalid={showInvalid} />}
+
+      {shown.newParty && (
+        <div className="grid gap-3 sm:grid-cols-2">
+          <div className="space-y-1">
+            <label htmlFor={ids.role} className="block text-sm font-semibold">
+              תפקיד הצד החדש
+            </label>
+            <select
+              id={ids.role}
+              value={form.newPartyRole}
+              onChange={(e) => set('newPartyRole', e.target.value as PartyRole)}
+              className={inputClasses}
+            >
+              <option value="respondent">{civil ? 'נתבע' : 'משיב'}</option>
+              <option value="petitioner">{civil ? 'תובע' : 'עותר'}</option>
+            </select>
+          </div>
+          <div className="space-y-1">
+            <label htmlFor={ids.partyLabel} className="block text-sm font-semibold">
+              כינוי
+            </label>
+            <input
+              id={ids.partyLabel}
+              type="text"
+              value={form.newPartyLabel}
+              maxLength={PARTY_LABEL_MAX}
+              placeholder={civil ? 'לדוגמה: נתבע 3' : 'לדוגמה: משיב 5'}
+              onChange={(e) => set('newPartyLabel', e.target.value)}
+              className={inputClasses}
+            />
+          </div>
+        </div>
+      )}
+
+      {shown.removedParty && (
+        <ChipGroup legend="צד להסרה" empty="אין צדדים זמינים.">
+          {base.respondents.map((r) => (
+            <Chip
+              key={r.id}
+              pressed={form.targetIds.includes(r.id)}
+              onClick={() => set('targetIds', toggled(form.targetIds, r.id))}
+            >
+              {r.label}
+            </Chip>
+          ))}
+        </ChipGroup>
+      )}
+
+      {shown.fileReference && (
+        <div className="space-y-1">
+          <label htmlFor={ids.fileRef} className="block text-sm font-semibold">
+            הפניה לקובץ במערכת המשרדית (לא חובה)
+          </label>
+          <input
+            id={ids.fileRef}
+            type="text"
+            value={form.fileReferenceNote}
+            maxLength={FILE_REFERENCE_MAX}
+            placeholder="לדוגמה: שם קובץ או מספר אסמכתה במערכת המשרד"
+            onChange={(e) => set('fileReferenceNote', e.target.value)}
+            className={inputClasses}
+          />
+          <Remark>טקסט חופשי בלבד - לא קובץ מצורף. אין קישור אוטומטי למערכת המשרדית.</Remark>
+        </div>
+      )}
+
+      {shown.note && (
+        <details open={noteOpen} className="rounded-md border border-line-soft p-3">
+          <summary className="cursor-pointer text-sm font-medium">פרטים נוספים (לא חובה)</summary>
+          <textarea
+            id={ids.note}
+            rows={2}
+            value={form.note}
+            maxLength={NOTE_MAX}
+            placeholder="הערה חופשית — לא מהווה טענה משפטית"
+            aria-label="הערה חופשית (לא מהווה טענה משפטית)"
+            onChange={(e) => set('note', e.target.value)}
+            className={`${inputClasses} mt-2`}
+          />
+        </details>
+      )}
+    </div>
+  );
+}
+
+function DirectiveList({
+  ctx,
+  form,
+  onChange,
+  showInvalid,
+}: {
+  ctx: WizardContext;
+  form: EventForm;
+  onChange: (update: (form: EventForm) => EventForm) => void;
+  showInvalid: boolean;
+}) {
+  const base = ctx.baseState;
+  const items = form.newDirectivesList;
+  const several = items.length > 1;
+  const people = [...base.petitioners, ...base.respondents];
+  const dependencies = dependencyCandidates(base, ctx.editingEvent?.id);
+  const update = (position: number, patch: Partial<DirectiveItem>) =>
+    onChange((f) => ({
+      ...f,
+      newDirectivesList: f.newDirectivesList.map((item, i) => (i === position ? { ...item, ...patch } : item)),
+    }));
+
+  return (
+    <div className="space-y-3">
+      {several && (
+        <div className="flex items-center gap-3">
+          <h3 className="text-sm font-semibold">הוראות בהחלטה זו</h3>
+          <HelpTopicButton topic="recordDecision" />
+        </div>
+      )}
+      {items.map((item, position) => (
+        <DirectiveItemFields
+          key={item.key}
+          item={item}
+          position={position}
+          items={items}
+          several={several}
+          people={people}
+          dependencies={dependencies}
+          onUpdate={(patch) => update(position, patch)}
+          onRemove={() => onChange((f) => ({ ...f, newDirectivesList: removeDirectiveItem(f.newDirectivesList, position) }))}
+          showInvalid={showInvalid}
+        />
+      ))}
+      <button
+        type="button"
+        onClick={() => onChange((f) => ({ ...f, newDirectivesList: [...f.newDirectivesList, emptyDirectiveItem()] }))}
+        className="rounded-md px-2 py-1 text-sm font-medium text-accent hover:bg-surface-sunken"
+      >
+        + הוסף הוראה
+      </button>
+    </div>
+  );
+}
+
+interface DirectiveItemFieldsProps {
+  item: DirectiveItem;
+  position: number;
+  items: readonly DirectiveItem[];
+  several: boolean;
+  people: readonly { id: string; label: string }[];
+  dependencies: readonly { id: string; label: string }[];
+  onUpdate: (patch: Partial<DirectiveItem>) => void;
+  onRemove: () => void;
+  showInvalid: boolean;
+}
+
+function DirectiveItemFields({
+  item,
+  position,
+  items,
+  several,
+  people,
+  dependencies,
+  onUpdate,
+  onRemove,
+  showInvalid,
+}: DirectiveItemFieldsProps) {
+  const textId = useId();
+  const number = position + 1;
+  const earlier = items.slice(0, position);
+  const body = (
+    <div className="space-y-3">
+      <div className="space-y-1">
+        <label htmlFor={textId} className="block text-sm font-semibold">
+          מה נדרש
+        </label>
+        <input
+          id={textId}
+          type="text"
+          value={item.label}
+          maxLength={DIRECTIVE_TEXT_MAX}
+          placeholder="לדוגמה: הודעת עותר, השלמת מסמכים"
+          onChange={(e) => onUpdate({ label: e.target.value })}
+          className={inputClasses}
+        />
+      </div>
+      <ChipGroup legend="מי אחראי">
+        {people.map((p) => (
+          <Chip
+            key={p.id}
+            pressed={item.responsibleActorIds.includes(p.id)}
+            onClick={() => onUpdate({ responsibleActorIds: toggled(item.responsibleActorIds, p.id) })}
+          >
+            {p.label}
+          </Chip>
+        ))}
+      </ChipGroup>
+      {(earlier.length > 0 || dependencies.length > 0) && (
+        <ChipGroup legend="תלוי בהשלמת הוראה אחרת (לא חובה)">
+          {[
+            ...earlier.map((other, k) => (
+              <Chip
+                key={other.key}
+                pressed={item.dependsOnDirectiveIds.includes(siblingRef(k))}
+                onClick={() => onUpdate({ dependsOnDirectiveIds: toggled(item.dependsOnDirectiveIds, siblingRef(k)) })}
+              >
+                {other.label === '' ? `הוראה ${k + 1} בהחלטה זו` : `הוראה ${k + 1}: ${other.label}`}
+              </Chip>
+            )),
+            ...dependencies.map((d) => (
+              <Chip
+                key={d.id}
+                pressed={item.dependsOnDirectiveIds.includes(d.id)}
+                onClick={() => onUpdate({ dependsOnDirectiveIds: toggled(item.dependsOnDirectiveIds, d.id) })}
+              >
+                {d.label}
+              </Chip>
+            )),
+          ]}
+        </ChipGroup>
+      )}
+      <DateWithSource
+        label="מועד יעד (לא חובה)"
+        value={item.dueDate}
+        onChange={(dueDate) => onUpdate({ dueDate })}
+        source={item.dueDateSource}
+        onSourceChange={(dueDateSource) => onUpdate({ dueDateSource })}
+        showInvalid={showInvalid}
+      />
+    </div>
+  );
+  if (!several) return body;
+  return (
+    <fieldset className="space-y-3 rounded-md border border-line p-3">
+      <legend className="px-1 text-sm font-bold">{`הוראה ${number}`}</legend>
+      <div className="flex justify-end">
+        <button
+          type="button"
+          onClick={onRemove}
+          aria-label={`הסר את הוראה ${number}`}
+          className="rounded-md px-2 py-1 text-sm text-danger-dark hover:bg-danger-soft"
+        >
+          הסר
+        </button>
+      </div>
+      {body}
+    </fieldset>
+  );
+}
