@@ -1,0 +1,305 @@
+/* global console, indexedDB, document */
+// Recording developments through the add-event dialog, in browser mode in Debian's Chromium at 1280x800:
+// an administrative petition with two respondents gets a response order for both, one response, an
+// extension for the other only (undone from the toast and recorded again), and survives a reload; a
+// civil claim gets a hearing with its date. Screenshots of the case page and of each step of the
+// dialog; axe-core over the dialog.
+
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import AxeBuilder from '@axe-core/playwright';
+import { launchBrowser, screenshotPath, startStaticServer } from './support.mjs';
+
+let server;
+let browser;
+let page;
+
+function localDatePlusDays(days) {
+  return new Intl.DateTimeFormat('en-CA', { timeZone: 'Asia/Jerusalem' }).format(new Date(Date.now() + days * 86_400_000));
+}
+
+function heDate(iso) {
+  const [y, m, d] = iso.split('-').map(Number);
+  return `${d}.${m}.${y}`;
+}
+
+const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
+const PETITION = 'case_wizard_petition';
+const CIVIL = 'case_wizard_civil';
+
+function filed(caseId, hoursAgo, setup) {
+  return {
+    id: `${caseId}_filed`,
+    caseId,
+    type: 'PETITION_FILED',
+    recordedAt: new Date(Date.now() - hoursAgo * 3_600_000).toISOString(),
+    status: 'active',
+    ...NO_IDS,
+    payload: { initialSetup: setup },
+  };
+}
+
+const SEED = [
+  {
+    caseRecord: {
+      id: PETITION,
+      alias: 'עתירה נגד הוועדה המקומית',
+      procedureType: 'administrative_petition',
+      createdAt: new Date(Date.now() - 48 * 3_600_000).toISOString(),
+    },
+    events: [
+      filed(PETITION, 48, {
+        petitioners: [{ id: 'p1', label: 'אגודת השכנים' }],
+        respondents: [
+          { id: 'r1', label: 'הוועדה המקומית', partyKind: 'public_authority' },
+          { id: 'r2', label: 'היזם בע"מ', partyKind: 'private' },
+        ],
+        reliefs: [{ id: 'rel1', label: 'ביטול היתר הבנייה', initialStatus: 'live' }],
+      }),
+    ],
+  },
+  {
+    caseRecord: {
+      id: CIVIL,
+      alias: 'תביעה חוזית — ACME',
+      procedureType: 'civil_claim',
+      createdAt: new Date(Date.now() - 72 * 3_600_000).toISOString(),
+    },
+    events: [
+      filed(CIVIL, 72, {
+        petitioners: [{ id: 'c_p1', label: 'ACME בע"מ' }],
+        respondents: [{ id: 'c_r1', label: 'ספק השירות' }],
+        reliefs: [{ id: 'c_rel1', label: 'פיצוי כספי', initialStatus: 'live' }],
+      }),
+    ],
+  },
+];
+
+async function seed() {
+  await page.goto(`${server.url}/`);
+  await page.locator('main h2').first().waitFor();
+  await page.evaluate(
+    (all) =>
+      new Promise((resolve, reject) => {
+        const open = indexedDB.open('velmora');
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const tx = open.result.transaction(['cases', 'events'], 'readwrite');
+          for (const { caseRecord, events } of all) {
+            tx.objectStore('cases').put(caseRecord);
+            for (const event of events) tx.objectStore('events').put(event);
+          }
+          tx.oncomplete = () => {
+            open.result.close();
+            resolve();
+          };
+          tx.onerror = () => reject(tx.error);
+        };
+      }),
+    SEED,
+  );
+}
+
+async function storedEvents(caseId) {
+  return page.evaluate(
+    (id) =>
+      new Promise((resolve, reject) => {
+        const open = indexedDB.open('velmora');
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const all = open.result.transaction('events').objectStore('events').getAll();
+          all.onsuccess = () => {
+            open.result.close();
+            resolve(all.result.filter((e) => e.caseId === id).sort((a, b) => (a.recordedAt < b.recordedAt ? -1 : 1)));
+          };
+        };
+      }),
+    caseId,
+  );
+}
+
+before(async () => {
+  server = await startStaticServer();
+  browser = await launchBrowser({ width: 1280, height: 800 });
+  page = await browser.context.newPage();
+  page.on('pageerror', (error) => console.error('page error:', error));
+  await seed();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const dialog = () => page.getByRole('dialog', { name: /הוסף התפתחות|תיקון אירוע/ });
+const panel = (title) => page.locator('section').filter({ has: page.getByRole('heading', { name: title, exact: true }) });
+const chip = (name) => dialog().getByRole('button', { name, exact: true });
+
+async function expectNoAxeViolations(name) {
+  const result = await new AxeBuilder({ page }).include('[role="dialog"]').analyze();
+  const summary = result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(' | ')}`);
+  assert.deepEqual(summary, [], `${name}: ${summary.join('\n')}`);
+}
+
+async function headerItem(label) {
+  const strip = page.locator('header dl');
+  return (await strip.locator('div').filter({ has: page.locator('dt', { hasText: label }) }).locator('dd').textContent()).trim();
+}
+
+async function responseCells() {
+  const row = panel('דורש פעולה').locator('li[data-directive-id="' + (await responseDirectiveId()) + '"]');
+  return row.locator('tbody tr').evaluateAll((trs) => trs.map((tr) => [...tr.children].map((c) => c.textContent.trim())));
+}
+
+let orderId;
+async function responseDirectiveId() {
+  return `${orderId}_directive`;
+}
+
+async function saveAndExpectToast(message) {
+  await dialog().getByRole('button', { name: /^שמור/ }).click();
+  await dialog().waitFor({ state: 'detached' });
+  await page.getByRole('status').filter({ hasText: message }).waitFor();
+}
+
+test('a petition: a response ordered from both, one response, an extension for the other only, Undo and reload', async () => {
+  const due = localDatePlusDays(10);
+  const extended = localDatePlusDays(20);
+  await page.goto(`${server.url}/case/${PETITION}`);
+  await page.getByRole('heading', { level: 1, name: 'עתירה נגד הוועדה המקומית' }).waitFor();
+  await page.screenshot({ path: screenshotPath('add-event-0-case-page'), fullPage: true });
+
+  // Step 1: the categories.
+  await page.getByRole('button', { name: '+ הוסף התפתחות' }).click();
+  await dialog().waitFor();
+  await page.screenshot({ path: screenshotPath('add-event-1-categories') });
+  await expectNoAxeViolations('categories');
+  // The keyboard starts inside the dialog, and Escape closes it.
+  assert.equal(await page.evaluate(() => Boolean(document.activeElement?.closest('[role="dialog"]'))), true);
+  await page.keyboard.press('Escape');
+  await dialog().waitFor({ state: 'detached' });
+  await page.getByRole('button', { name: '+ הוסף התפתחות' }).click();
+
+  // Step 2: the sub-groups, then the types, by keyboard.
+  await dialog().getByRole('button', { name: /בית המשפט נתן החלטה/ }).click();
+  await page.screenshot({ path: screenshotPath('add-event-2-subgroups') });
+  assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'חזרה לקטגוריות');
+  await dialog().getByRole('button', { name: 'בנושא תגובות' }).focus();
+  await page.keyboard.press('Enter');
+  await dialog().getByRole('button', { name: 'הוראה לכתב תשובה' }).waitFor();
+  await page.screenshot({ path: screenshotPath('add-event-3-types') });
+  await expectNoAxeViolations('types');
+  await dialog().getByRole('button', { name: 'הוראה לכתב תשובה' }).click();
+
+  // Step 3: the fields. Nothing can be saved before a party is chosen.
+  const save = dialog().getByRole('button', { name: 'שמור אירוע' });
+  assert.equal(await save.isDisabled(), true);
+  await chip('הוועדה המקומית').click();
+  await chip('היזם בע"מ').click();
+  assert.equal(await chip('היזם בע"מ').getAttribute('aria-pressed'), 'true');
+  const dueField = dialog().getByLabel('המועד האחרון להגשה (לא חובה)');
+  // A day that does not exist is refused at the field and stops the save.
+  // Headless Chromium lays the parts out as month/day/year from the input's left edge: 30 February.
+  const box = await dueField.boundingBox();
+  await page.mouse.click(box.x + 18, box.y + box.height / 2);
+  await page.keyboard.type('02302031');
+  await dueField.blur();
+  await dialog().getByText('התאריך אינו שלם או שאינו תאריך קיים').waitFor();
+  assert.equal(await save.isDisabled(), true);
+  await dueField.fill(due);
+  assert.equal(await save.isDisabled(), false);
+  await dialog().getByText(heDate(due), { exact: true }).waitFor();
+  const preview = dialog().getByRole('region', { name: 'מה ישתנה' });
+  assert.match(await preview.textContent(), /הוועדה המקומית יעבור ל/);
+  assert.match(await preview.textContent(), /הוראת "כתב תשובה" תיפתח/);
+  await page.screenshot({ path: screenshotPath('add-event-4-fields'), fullPage: false });
+  await expectNoAxeViolations('fields');
+  await saveAndExpectToast('האירוע נשמר.');
+
+  const events = await storedEvents(PETITION);
+  const order = events.find((e) => e.type === 'RESPONSE_ORDERED');
+  orderId = order.id;
+  assert.deepEqual(order.actorIds, ['r1', 'r2']);
+  assert.deepEqual(order.payload, { newDueDate: due, newDueDateSource: 'explicit' });
+
+  // Both owe the response, in the panel and in the header.
+  const cellsAfterOrder = await responseCells();
+  assert.deepEqual(cellsAfterOrder.map((r) => [r[0], r[3]]), [
+    ['הוועדה המקומית', heDate(due)],
+    ['היזם בע"מ', heDate(due)],
+  ]);
+  assert.equal(await headerItem('פעולה הבאה'), 'כתב תשובה');
+  assert.equal(await headerItem('אחראי'), 'הוועדה המקומית, היזם בע"מ');
+
+  // The header's suggested filing opens the dialog at the form, with the directive chosen.
+  await page.getByRole('button', { name: 'רשום שהוגש כתב תשובה ←' }).click();
+  await dialog().waitFor();
+  assert.equal(await chip('כתב תשובה').getAttribute('aria-pressed'), 'true');
+  await chip('הוועדה המקומית').click();
+  await page.screenshot({ path: screenshotPath('add-event-5-response') });
+  await saveAndExpectToast('האירוע נשמר.');
+  const afterResponse = await responseCells();
+  assert.notDeepEqual(afterResponse, cellsAfterOrder);
+  assert.equal(afterResponse[0][0], 'הוועדה המקומית');
+  assert.notEqual(afterResponse[0][1], cellsAfterOrder[0][1]);
+  assert.deepEqual(afterResponse[1], cellsAfterOrder[1]);
+  assert.equal(await headerItem('אחראי'), 'היזם בע"מ');
+
+  // An extension for the other respondent only moves only its personal date.
+  const recordExtension = async () => {
+    await page.getByRole('button', { name: '+ הוסף התפתחות' }).click();
+    await dialog().getByRole('button', { name: /בית המשפט נתן החלטה/ }).click();
+    await dialog().getByRole('button', { name: 'בנושא תגובות' }).click();
+    await dialog().getByRole('button', { name: 'ארכה ניתנה' }).click();
+    await chip('היזם בע"מ').click();
+    // The response directive needs a kind of filing an extension is not: it is offered apart.
+    await dialog().getByText('קשר להוראה מסוג אחר').click();
+    await chip('כתב תשובה').click();
+    await dialog().getByLabel('המועד החדש שניתן (לא חובה)').fill(extended);
+    await page.screenshot({ path: screenshotPath('add-event-6-extension') });
+    await saveAndExpectToast('האירוע נשמר.');
+  };
+  await recordExtension();
+  const afterExtension = await responseCells();
+  assert.deepEqual(afterExtension[0], afterResponse[0]);
+  assert.equal(afterExtension[1][3], heDate(extended));
+
+  // Undo from the toast takes the extension back.
+  await page.getByRole('button', { name: 'בטל (Undo)' }).click();
+  await page.getByRole('status').waitFor({ state: 'detached' });
+  assert.deepEqual(await responseCells(), afterResponse);
+  assert.equal((await storedEvents(PETITION)).filter((e) => e.type === 'EXTENSION_GRANTED').length, 0);
+
+  await recordExtension();
+  const final = await responseCells();
+  assert.equal(final[1][3], heDate(extended));
+  await page.screenshot({ path: screenshotPath('add-event-7-case-page-after'), fullPage: true });
+  const storedBefore = await storedEvents(PETITION);
+
+  await page.reload();
+  await page.getByRole('heading', { level: 1, name: 'עתירה נגד הוועדה המקומית' }).waitFor();
+  assert.deepEqual(await responseCells(), final);
+  assert.equal(await headerItem('אחראי'), 'היזם בע"מ');
+  assert.deepEqual(await storedEvents(PETITION), storedBefore);
+  assert.deepEqual(
+    storedBefore.map((e) => e.type),
+    ['PETITION_FILED', 'RESPONSE_ORDERED', 'STATEMENT_OF_RESPONSE_FILED', 'EXTENSION_GRANTED'],
+  );
+});
+
+test('a civil claim: a hearing with its date', async () => {
+  const day = localDatePlusDays(14);
+  await page.goto(`${server.url}/case/${CIVIL}`);
+  await page.getByRole('heading', { level: 1, name: 'תביעה חוזית — ACME' }).waitFor();
+  await page.getByRole('button', { name: '+ הוסף התפתחות' }).click();
+  await dialog().getByRole('button', { name: /^התקיים דיון/ }).click();
+  await dialog().getByRole('button', { name: 'נקבע דיון' }).click();
+  await dialog().getByLabel('תאריך', { exact: true }).fill(day);
+  await page.screenshot({ path: screenshotPath('add-event-8-civil-hearing') });
+  await expectNoAxeViolations('hearing');
+  await saveAndExpectToast('האירוע נשמר.');
+  const hearing = (await storedEvents(CIVIL)).find((e) => e.type === 'HEARING_SCHEDULED');
+  assert.equal(hearing.occurredAt, day);
+  assert.equal(hearing.payload, undefined);
+  assert.match(await panel('ציר הזמן').textContent(), /נקבע דיון/);
+});
