@@ -1,4 +1,4 @@
-/* global console, indexedDB, document */
+/* global console, indexedDB, document, window */
 // The case page in browser mode, in Debian's Chromium: an administrative petition with two respondents
 // and a civil claim seeded into IndexedDB, each panel at 1280 and 1000 pixels, axe-core over the page and
 // the case details dialog, the header and the dialog walked with the keyboard, wrong input in every field.
@@ -96,6 +96,11 @@ function civilSeed() {
 async function seed(...records) {
   await page.goto(`${server.url}/`);
   await page.locator('main h2').first().waitFor();
+  await store(records);
+}
+
+/** Writes records straight into the browser database, as another window of the program would. */
+async function store(records) {
   await page.evaluate(
     (all) =>
       new Promise((resolve, reject) => {
@@ -302,4 +307,98 @@ test('deleting a case asks first and then leaves for the list', async () => {
   await page.waitForURL(`${server.url}/`);
   await page.goto(`${server.url}/case/${CIVIL}`);
   await page.getByRole('heading', { name: 'ההליך לא נמצא' }).waitFor();
+});
+
+test('what changed since the last visit is listed when the user comes back', async () => {
+  await page.goto(`${server.url}/case/${PETITION}`);
+  await page.getByRole('heading', { level: 1, name: 'עתירה נגד הוועדה המקומית' }).waitFor();
+  // Leaving the page marks the case viewed.
+  await page.getByRole('link', { name: 'כל ההליכים' }).click();
+  await page.getByRole('link', { name: 'עתירה נגד הוועדה המקומית' }).waitFor();
+  await store([
+    {
+      caseRecord: petitionSeed().caseRecord,
+      events: [
+        {
+          id: 'ev_later', caseId: PETITION, type: 'HEARING_DIRECTIVE_ISSUED', recordedAt: new Date().toISOString(), status: 'active', ...NO_IDS,
+          payload: { newDirectives: [{ label: 'סיכומים', requiredProductType: 'סיכומים', responsibleActorIds: ['p1'] }] },
+        },
+      ],
+    },
+  ]);
+  // The running program caches its reads of what it wrote itself: a write from outside is seen after a reload.
+  await page.reload();
+  await page.getByRole('link', { name: 'עתירה נגד הוועדה המקומית' }).click();
+  const changed = panel('מה השתנה מאז הכניסה האחרונה');
+  await changed.waitFor();
+  assert.deepEqual(await changed.locator('li').allTextContents(), ['• הוראה חדשה נפתחה: "סיכומים"']);
+  await changed.screenshot({ path: screenshotPath('case-panel-what-changed') });
+});
+
+/** Runs in the page: a small core behind the window's bridge with one case and its documents' links. */
+function fakeCore({ caseRecord, events, associations }) {
+  window.__ORVALIN_DESKTOP__ = true;
+  const deleted = [];
+  window.__ORVALIN_DELETED__ = deleted;
+  const handlers = {
+    check_db_ready: () => null,
+    get_document_recovery_warnings: () => [],
+    list_cases: () => [caseRecord],
+    get_case: ({ caseId }) => (caseId === caseRecord.id ? caseRecord : null),
+    get_events_for_case: () => events,
+    get_associations_for_case: () => associations,
+    list_documents_for_case: () => [],
+    delete_case: ({ caseId }) => {
+      deleted.push(caseId);
+      return null;
+    },
+  };
+  window.__ORVALIN_BRIDGE__ = {
+    invoke(command, args) {
+      const handler = handlers[command];
+      if (!handler) return Promise.reject(`Command ${command} not found`);
+      return Promise.resolve(JSON.parse(JSON.stringify(handler(args ?? {}))));
+    },
+  };
+}
+
+test('in the window: document links, counts of associated documents, and a delete question that names the documents', async () => {
+  const { caseRecord, events } = petitionSeed();
+  const association = (id, kind, targetId) => ({ id, documentId: `doc_${id}`, kind, targetId });
+  const desktop = await browser.context.newPage();
+  desktop.on('pageerror', (error) => console.error('page error:', error));
+  await desktop.addInitScript(fakeCore, {
+    caseRecord,
+    events,
+    associations: [
+      association('a1', 'relief', 'rel1'),
+      association('a2', 'relief', 'rel1'),
+      association('a3', 'directive', 'ev_order_directive'),
+      association('a4', 'event', 'rel2'),
+    ],
+  });
+  try {
+    await desktop.goto(`${server.url}/case/${PETITION}`);
+    await desktop.getByRole('heading', { level: 1, name: caseRecord.alias }).waitFor();
+    assert.equal(await desktop.getByRole('link', { name: '+ הוספת PDF' }).getAttribute('href'), `/case/${PETITION}/documents?upload=1`);
+    assert.equal(await desktop.getByRole('link', { name: 'מסמכי התיק' }).getAttribute('href'), `/case/${PETITION}/documents`);
+    await desktop.getByText('פירוט נוסף').click();
+    const reliefLinks = desktop.getByRole('link', { name: /מסמכים משויכים/ });
+    await reliefLinks.first().waitFor();
+    assert.deepEqual(await reliefLinks.evaluateAll((links) => links.map((a) => [a.textContent, a.getAttribute('href')])), [
+      ['📎 2 מסמכים משויכים', `/case/${PETITION}/documents?kind=relief&targetId=rel1`],
+      ['📎 1 מסמכים משויכים', `/case/${PETITION}/documents?kind=directive&targetId=ev_order_directive`],
+    ]);
+    await desktop.screenshot({ path: screenshotPath('case-page-window-mode'), fullPage: true });
+
+    await desktop.getByRole('button', { name: 'פעולות נוספות' }).click();
+    await desktop.getByRole('link', { name: 'מסמכים והחלטות' }).waitFor();
+    await desktop.getByRole('button', { name: 'מחיקת הליך' }).click();
+    await desktop.getByText('כל המסמכים של ההליך יימחקו יחד איתו.').waitFor();
+    await desktop.getByRole('button', { name: 'כן, מחק' }).click();
+    await desktop.waitForURL(`${server.url}/`);
+    assert.deepEqual(await desktop.evaluate(() => window.__ORVALIN_DELETED__), [PETITION]);
+  } finally {
+    await desktop.close();
+  }
 });
