@@ -1,5 +1,6 @@
 #include "app/command_args.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "storage/document_records.h"
@@ -8,6 +9,10 @@ namespace orvalin::app {
 
 using nlohmann::json;
 using storage::describe_json;
+
+std::string too_deep_message() {
+    return "הבקשה מכילה נתונים מקוננים לעומק רב מדי (יותר מ-" + std::to_string(kMaxArgumentDepth) + " רמות).";
+}
 
 std::string CommandArguments::missing_key(std::string_view command, std::string_view key) {
     return "command " + std::string(command) + " missing required key " + std::string(key);
@@ -50,8 +55,10 @@ public:
     bool string(string_t& v) { return scalar(json(std::move(v))); }
     bool binary(binary_t& v) { return scalar(json::binary(std::move(v))); }
 
-    bool start_object(std::size_t) { return open(true); }
-    bool start_array(std::size_t) { return open(false); }
+    // Reading stops at the first container past the deepest level allowed, so that neither this
+    // reader's frames nor anything that later walks the values grows with a hostile body.
+    bool start_object(std::size_t) { return !too_deep() && open(true); }
+    bool start_array(std::size_t) { return !too_deep() && open(false); }
     bool end_object() { return close(); }
     bool end_array() { return close(); }
 
@@ -73,6 +80,8 @@ public:
         return false;
     }
 
+    bool nested_too_deep() const { return nested_too_deep_; }
+
     std::optional<std::string> failure() const {
         if (syntax_error_) return syntax_error_;
         if (root_error_) return root_error_;
@@ -90,7 +99,14 @@ private:
         CommandArguments::ByteMapArgument* map = nullptr;   // ByteMap frames, and ByteArray frames inside one
         Bytes* target = nullptr;                            // ByteArray and Marker frames: where the bytes go
         std::optional<std::uint64_t> attachment = std::nullopt;  // Marker frames: the attachment named
+        const std::string* key = nullptr;                   // frames inside a ByteMap: the identifier filled
     };
+
+    bool too_deep() {
+        if (frames_.size() < kMaxArgumentDepth) return false;
+        nested_too_deep_ = true;
+        return true;
+    }
 
     bool in_bytes() const { return !frames_.empty() && frames_.back().kind == Kind::ByteArray; }
 
@@ -101,14 +117,14 @@ private:
         return nullptr;
     }
 
-    // Marks the byte argument that the current Bytes or ByteMap frame fills as unreadable.
+    // Marks the byte argument that the current Bytes or ByteMap frame fills as unreadable; in a map,
+    // only the identifier whose value this is.
     void fail_bytes(const Frame& frame, std::string reason) {
         if (frame.map != nullptr) {
-            if (!frame.map->invalid) {
-                frame.map->invalid = true;
-                frame.map->failure = std::move(reason);
-                frame.map->files.clear();
+            if (frame.key != nullptr && !frame.map->faults.contains(*frame.key)) {
+                frame.map->faults.emplace(*frame.key, std::make_pair(faults_seen_++, std::move(reason)));
             }
+            if (frame.target != nullptr) *frame.target = Bytes();
         } else if (frame.bytes != nullptr && !frame.bytes->invalid) {
             frame.bytes->invalid = true;
             frame.bytes->failure = std::move(reason);
@@ -177,16 +193,18 @@ private:
                 return true;
             }
             case Kind::ByteMap: {
+                // A repeated identifier starts afresh: its last value counts, as for repeated members
+                // of the body itself.
                 CommandArguments::ByteMapArgument* map = top.map;
+                auto entry = map->files.try_emplace(map_key_).first;
+                entry->second = Bytes();
+                map->faults.erase(map_key_);
+                Frame inner{Kind::Skip, nullptr, map, &entry->second, std::nullopt, &entry->first};
                 if (container) {
-                    Bytes& target = map->files[map_key_];
-                    target.clear();
-                    frames_.push_back({object ? Kind::Marker : Kind::ByteArray, nullptr, map, &target});
-                    if (map->invalid) frames_.back().kind = Kind::Skip;
+                    inner.kind = object ? Kind::Marker : Kind::ByteArray;
+                    frames_.push_back(inner);
                 } else {
-                    Frame copy = top;
-                    fail_bytes(copy, "invalid type: " + describe_json(value) + ", expected a sequence");
-                    if (container) frames_.push_back({Kind::Skip});
+                    fail_bytes(inner, "invalid type: " + describe_json(value) + ", expected a sequence");
                 }
                 return true;
             }
@@ -265,15 +283,18 @@ private:
     std::string marker_key_;
     std::optional<std::string> syntax_error_;
     std::optional<std::string> root_error_;
+    bool nested_too_deep_ = false;
+    std::size_t faults_seen_ = 0;
 };
 
-Extracted<CommandArguments> CommandArguments::parse(std::string_view command, std::string_view body,
-                                                     std::span<const ArgumentSpec> wanted,
-                                                     std::span<const std::span<const std::uint8_t>> attachments) {
+std::expected<CommandArguments, ParseFailure> CommandArguments::parse(
+    std::string_view command, std::string_view body, std::span<const ArgumentSpec> wanted,
+    std::span<const std::span<const std::uint8_t>> attachments) {
     CommandArguments args;
     args.command_ = std::string(command);
     ArgumentsReader reader(args, wanted, attachments);
     json::sax_parse(body.begin(), body.end(), &reader, nlohmann::detail::input_format_t::json, true);
+    if (reader.nested_too_deep()) return std::unexpected(storage::AppError::validation(too_deep_message()));
     if (auto failure = reader.failure()) {
         return std::unexpected("invalid args for command `" + std::string(command) + "`: " + *failure);
     }
@@ -313,6 +334,12 @@ Extracted<BytesById> CommandArguments::bytes_by_id(std::string_view key) {
     auto it = byte_maps_.find(key);
     if (it == byte_maps_.end()) return std::unexpected(missing_key(command_, key));
     if (it->second.invalid) return std::unexpected(invalid(key, it->second.failure));
+    // Of the identifiers whose value cannot be read, the one that came first in the body is named.
+    const auto& faults = it->second.faults;
+    const auto first = std::min_element(faults.begin(), faults.end(), [](const auto& a, const auto& b) {
+        return a.second.first < b.second.first;
+    });
+    if (first != faults.end()) return std::unexpected(invalid(key, first->second.second));
     return std::move(it->second.files);
 }
 

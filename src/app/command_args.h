@@ -6,6 +6,9 @@
 // numbers. Each accessor either yields the argument or the channel's plain-text rejection:
 //   "command <name> missing required key <key>"
 //   "invalid args `<key>` for command `<name>`: <what the reader found wrong>"
+// A body nested deeper than kMaxArgumentDepth is not read at all: it is answered with a Validation
+// error of the core, so that nothing later (storing a record, copying a value) recurses deeper than
+// that.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +18,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "storage/app_error.h"
 
 namespace orvalin::app {
 
@@ -42,10 +48,22 @@ using Rejection = std::string;
 template <class T>
 using Extracted = std::expected<T, Rejection>;
 
+// The deepest nesting of objects and arrays a request body may have, the body itself counting as
+// the first level. The records the page sends are a few levels deep; a whole backup about ten.
+inline constexpr std::size_t kMaxArgumentDepth = 64;
+
+// The Validation message of a body nested too deep.
+std::string too_deep_message();
+
+// Why a body could not be read: a rejection of the channel (not a JSON object, broken JSON), or an
+// error of the core (nested deeper than kMaxArgumentDepth).
+using ParseFailure = std::variant<Rejection, storage::AppError>;
+
 class CommandArguments {
 public:
-    // Reads the request body. Fails (with a rejection) only when the body is not a JSON object.
-    static Extracted<CommandArguments> parse(std::string_view command, std::string_view body,
+    // Reads the request body. Fails with a rejection when the body is not a JSON object, and with a
+    // Validation error when it is nested too deep.
+    static std::expected<CommandArguments, ParseFailure> parse(std::string_view command, std::string_view body,
                                              std::span<const ArgumentSpec> wanted,
                                              std::span<const std::span<const std::uint8_t>> attachments = {});
 
@@ -78,10 +96,14 @@ public:
         std::string failure;
         Bytes bytes;
     };
+    // A repeated identifier is read like a repeated top-level member: its last value counts, and a
+    // fault in an earlier value is forgotten.
     struct ByteMapArgument {
-        bool invalid = false;
+        bool invalid = false;  // the value is not a map at all
         std::string failure;
         BytesById files;
+        // Identifiers whose (last) value cannot be read: what is wrong, and where in the body it was.
+        std::map<std::string, std::pair<std::size_t, std::string>, std::less<>> faults;
     };
 
 private:

@@ -324,7 +324,11 @@ bool invoke_handler(shell::AppHandle& app, const shell::CommandRequest& request,
     if (command == nullptr) return false;
     auto args = CommandArguments::parse(command->name, request.body, command->arguments, request.attachments);
     if (!args) {
-        responder.reject(std::move(args.error()));
+        if (const auto* error = std::get_if<AppError>(&args.error())) {
+            answer_error(responder, *error);
+        } else {
+            responder.reject(std::get<Rejection>(std::move(args.error())));
+        }
         return true;
     }
     Call call{app, *args, responder};

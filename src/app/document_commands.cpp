@@ -1,6 +1,9 @@
 // The document commands: creating documents from a picked file or from bytes, reading, editing and
 // deleting them, and the full restore with document files.
 #include "app/commands.h"
+
+#include <algorithm>
+
 #include "storage/database.h"
 #include "storage/intake.h"
 #include "storage/restore.h"
@@ -23,8 +26,13 @@ Result<DocumentRecord> create_document(const AppState& state, const shell::FileD
     if (!r) return std::unexpected(r.error());
     // Only a file that this program's own dialog returned during this run may be opened: a page
     // script must not be able to read arbitrary files through this command.
+    // The path is opened exactly as the dialog returned it, so it may hold no "." or ".." step: after
+    // a link, ".." leaves the folder the user saw.
     const std::filesystem::path path(file_path);
-    if (!path.is_absolute() || !dialog.was_picked(path)) {
+    const bool plain = std::none_of(path.begin(), path.end(), [](const std::filesystem::path& step) {
+        return step == "." || step == "..";
+    });
+    if (!path.is_absolute() || !plain || !dialog.was_picked(path)) {
         return std::unexpected(AppError::validation(std::string(kPathNotPickedMessage)));
     }
     return storage::create_document_from_path(*(*r)->db, (*r)->vault_dir, (*r)->master_key.bytes(), input, path);

@@ -110,8 +110,9 @@ public:
     virtual ~FileDialog() = default;
     virtual void pick(std::vector<FileFilter> filters, bool multiple, Done done) = 0;
 
-    // Whether this path was returned by this dialog during this run. Only such paths may be
-    // opened on the page's behalf: a page script must not name arbitrary files.
+    // Whether this path, exactly as written, was returned by this dialog during this run. Only such
+    // paths may be opened on the page's behalf: a page script must not name arbitrary files. A path
+    // that only normalises to a picked one is not picked: through a link, ".." leads elsewhere.
     virtual bool was_picked(const std::filesystem::path& path) const = 0;
 };
 

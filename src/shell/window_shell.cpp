@@ -162,10 +162,16 @@ std::string safe_download_name(std::string_view suggested) {
             name.push_back(static_cast<char>(c));
         }
     }
+    // A long name keeps its last 200 bytes (the extension stays), cut where a character begins; the
+    // trimming comes after the cut, so that the cut cannot leave a leading dot or blank.
+    if (name.size() > kMaxDownloadNameBytes) {
+        std::size_t cut = name.size() - kMaxDownloadNameBytes;
+        while (cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) ++cut;
+        name.erase(0, cut);
+    }
     std::size_t start = name.find_first_not_of(". ");
     name = start == std::string::npos ? std::string() : name.substr(start);
     while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
-    if (name.size() > 200) name = name.substr(name.size() - 200);
     if (name.empty()) name = "download";
     return name;
 }
@@ -323,7 +329,9 @@ public:
         gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
     }
 
-    bool was_picked(const fs::path& path) const override { return picked_.contains(path.lexically_normal()); }
+    // The very text the dialog returned, not a normalised form of it: "<picked folder>/<link>/../x.pdf"
+    // normalises to a picked path but opens a file elsewhere.
+    bool was_picked(const fs::path& path) const override { return picked_.contains(path.native()); }
 
 private:
     struct Pending {
@@ -346,7 +354,7 @@ private:
                 entries.emplace_back(std::unexpected(std::string("not a local file: ") + (uri.text ? uri.text : "")));
             } else {
                 fs::path chosen(path);
-                picked_.insert(chosen.lexically_normal());
+                picked_.insert(chosen.native());
                 entries.emplace_back(std::move(chosen));
                 g_free(path);
             }
@@ -356,7 +364,7 @@ private:
     }
 
     GtkWindow* parent_ = nullptr;
-    std::set<fs::path> picked_;
+    std::set<std::string> picked_;
 };
 
 class NoFileDialog final : public FileDialog {

@@ -45,7 +45,9 @@ std::string bridge_script();
 std::optional<CommandRequest> split_attachments(std::string name, std::string body);
 
 // A name the user's Downloads folder can take: no path separators or control characters, no leading
-// dots; "download" when nothing is left.
+// dots or blanks, no trailing ones, at most kMaxDownloadNameBytes bytes (a long name keeps its end,
+// cut on a character boundary); "download" when nothing is left.
+inline constexpr std::size_t kMaxDownloadNameBytes = 200;
 std::string safe_download_name(std::string_view suggested);
 
 }  // namespace orvalin::shell

@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app_state.h"
+#include "app/command_args.h"
+#include "app/commands.h"
 #include "app/dispatcher.h"
 #include "app/fake_app.h"
 #include "app/startup.h"
@@ -187,6 +189,59 @@ TEST_F(Commands, APathIsOpenedOnlyWhenTheProgramsOwnDialogReturnedIt) {
     const fs::path other = write("other.pdf", pdf());
     EXPECT_EQ(error(call("create_document", {{"input", input("doc_q")}, {"filePath", other.string()}}))["kind"],
               "Validation");
+}
+
+// "<picked folder>/<link to elsewhere>/../x.pdf" reads as the picked file once ".." is taken
+// lexically, but the system follows the link first and opens x.pdf beside the link's target.
+TEST_F(Commands, APathThatOnlyNormalisesToAPickedFileIsRefused) {
+    create_case();
+    const fs::path picked = write("x.pdf", pdf(64));
+    fs::create_directories(dir_ / "outside" / "inner");
+    const fs::path outside = dir_ / "outside" / "x.pdf";
+    testing::write_file_bytes(outside, pdf(96));
+    fs::create_directory_symlink(dir_ / "outside" / "inner", dir_ / "files" / "link");
+    app_.dialog.answers.push_back(std::vector<shell::PickedEntry>{picked});
+    ok(call("pick_pdf_file", json::object()));
+
+    const std::string detour = (dir_ / "files" / "link" / ".." / "x.pdf").string();
+    const std::string dotted = (dir_ / "files" / "." / "x.pdf").string();
+    for (const std::string& path : {detour, dotted}) {
+        json refused = error(call("create_document", {{"input", input("doc_x")}, {"filePath", path}}));
+        EXPECT_EQ(refused["kind"], "Validation") << path;
+        EXPECT_EQ(refused["message"], std::string(kPathNotPickedMessage)) << path;
+    }
+    EXPECT_EQ(ok(call("list_documents_for_case", {{"caseId", "case_1"}})), json::array());
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "vault" / "doc_x.bin"));
+
+    // The file as picked is stored, with its own bytes.
+    ok(call("create_document", {{"input", input("doc_x")}, {"filePath", picked.string()}}));
+    CommandAnswer stored = call("get_document_file_bytes", {{"documentId", "doc_x"}});
+    EXPECT_EQ(stored.bytes, pdf(64));
+}
+
+// A body nested 100,000 levels deep (about 200 KB) is answered with a Validation error before
+// anything is stored or copied, wherever the nesting sits, and the next request is served.
+TEST_F(Commands, ARequestNestedTooDeepIsRefusedAndTheProgramServesOn) {
+    create_case();
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    const std::string record = R"({"id":"case_1","createdAt":"2026-01-01T00:00:00.000Z","x":)" + deep + "}";
+    const std::vector<std::pair<std::string, std::string>> requests = {
+        {"update_case", R"({"caseRecord":)" + record + "}"},
+        {"create_case", R"({"caseRecord":)" + record + R"(,"firstEvent":{"id":"e9","caseId":"case_1"}})"},
+        {"replace_all_data", R"({"cases":[)" + record + R"(],"events":[]})"},
+        {"add_event", R"({"ignored":)" + deep + R"(,"event":{"id":"e9","caseId":"case_1"}})"},
+    };
+    const json expected = {{"kind", "Validation"}, {"message", too_deep_message()}};
+    for (const auto& [name, body] : requests) {
+        testing::Captured captured;
+        ASSERT_TRUE(invoke_handler(app_, {name, body}, captured.responder()));
+        ASSERT_EQ(captured.answers, 1) << name;
+        EXPECT_EQ(error(*captured.answer), expected) << name;
+    }
+    json cases = ok(call("list_cases", json::object()));
+    ASSERT_EQ(cases.size(), 1u);
+    EXPECT_FALSE(cases[0].contains("x"));
+    EXPECT_EQ(ok(call("get_events_for_case", {{"caseId", "case_1"}})).size(), 1u);
 }
 
 TEST_F(Commands, PickingSeveralFilesStopsAtTheFirstUnusableOne) {

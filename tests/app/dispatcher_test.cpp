@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/command_args.h"
 #include "app/dispatcher.h"
 #include "app/fake_app.h"
 #include "storage/app_error.h"
@@ -35,6 +36,10 @@ struct Row {
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name << " " << row.body.substr(0, 80); }
 
 std::string stored_wire() { return kStored.to_wire_text(); }
+std::string too_deep_wire() { return AppError::validation(too_deep_message()).to_wire_text(); }
+
+// Arrays nested `levels` deep.
+std::string nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
 
 const std::string kInput =
     R"({"id":"doc_1","caseId":"case_1","originalFilename":"a.pdf","title":"t","docType":"other","tags":[],)"
@@ -119,6 +124,34 @@ std::vector<Row> rows() {
         {"replace_all_data_full",
          R"({"cases":[],"events":[],"documents":[],"associations":[],"fileBytesByDocumentId":{"d1":[1]}})",
          {A::Error, stored_wire()}},
+        // A repeated identifier is read like a repeated member of the body: its last value counts.
+        {"replace_all_data_full",
+         R"({"cases":[],"events":[],"documents":[],"associations":[],"fileBytesByDocumentId":{"d1":[300],"d1":[1]}})",
+         {A::Error, stored_wire()}},
+        {"replace_all_data_full",
+         R"({"cases":[],"events":[],"documents":[],"associations":[],"fileBytesByDocumentId":{"d1":[1],"d1":[300]}})",
+         {A::Rejection,
+          "invalid args `fileBytesByDocumentId` for command `replace_all_data_full`: invalid value: integer `300`, expected u8"}},
+        {"replace_all_data_full",
+         R"({"cases":[],"events":[],"documents":[],"associations":[],"fileBytesByDocumentId":{"d1":[1,2],"d1":{"__orvalinBytes":0}}})",
+         {A::Rejection,
+          "invalid args `fileBytesByDocumentId` for command `replace_all_data_full`: invalid type: map, expected a sequence"}},
+        {"replace_all_data_full",
+         R"({"cases":[],"events":[],"documents":[],"associations":[],"fileBytesByDocumentId":{"d1":[300],"d2":null,"d1":[-1]}})",
+         {A::Rejection,
+          "invalid args `fileBytesByDocumentId` for command `replace_all_data_full`: invalid type: null, expected a sequence"}},
+        {"replace_all_data_full",
+         R"({"cases":[],"events":[],"documents":[],"associations":[],"fileBytesByDocumentId":{"d1":[300]},"fileBytesByDocumentId":{"d1":[1]}})",
+         {A::Error, stored_wire()}},
+        {"update_case", R"({"caseRecord":{"id":1},"caseRecord":"last"})", {A::Error, stored_wire()}},
+        // Nesting: 64 levels (the body's own counted) are read, one more is a Validation error, also
+        // inside a member no argument names and before the state is looked at.
+        {"update_case", R"({"caseRecord":)" + nested(63) + "}", {A::Error, stored_wire()}},
+        {"update_case", R"({"caseRecord":)" + nested(64) + "}", {A::Error, too_deep_wire()}},
+        {"update_case", R"({"other":)" + nested(64) + R"(,"caseRecord":{}})", {A::Error, too_deep_wire()}},
+        {"list_cases", R"({"x":[{"y":)" + nested(62) + "}]}", {A::Error, too_deep_wire()}},
+        {"get_case", nested(100'000), {A::Error, too_deep_wire()}},
+        {"get_case", nested(64), {A::Rejection, "invalid args for command `get_case`: invalid type: sequence, expected a map"}},
         // The commands that need no state answer the same while storage is unavailable.
         {"get_max_document_size_bytes", "{}", {A::Json, "52428800"}},
         {"get_max_total_backup_document_bytes", R"({"x":[1,2,3]})", {A::Json, "52428800"}},

@@ -41,7 +41,7 @@ public:
         }
         if (answer) {
             for (const auto& entry : *answer) {
-                if (entry) picked_.insert(entry->lexically_normal());
+                if (entry) picked_.insert(entry->native());
             }
         }
         if (done) done(std::move(answer));
@@ -49,13 +49,12 @@ public:
 
     bool waiting() const { return static_cast<bool>(pending_); }
 
-    bool was_picked(const std::filesystem::path& path) const override {
-        return picked_.contains(path.lexically_normal());
-    }
+    // Like the window's dialog: exactly the text returned, never a normalised form of it.
+    bool was_picked(const std::filesystem::path& path) const override { return picked_.contains(path.native()); }
 
 private:
     Done pending_;
-    std::set<std::filesystem::path> picked_;
+    std::set<std::string> picked_;
 };
 
 class FakeApp final : public shell::AppHandle {

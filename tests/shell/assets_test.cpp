@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/assets.h"
@@ -189,6 +190,56 @@ TEST(Downloads, NamesAreMadeSafeForTheDownloadsFolder) {
     EXPECT_EQ(safe_download_name("..."), "download");
     EXPECT_EQ(safe_download_name(""), "download");
     EXPECT_EQ(safe_download_name(".hidden"), "hidden");
+}
+
+bool valid_utf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::string repeat(std::string_view unit, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += unit;
+    return out;
+}
+
+// A long name keeps its last 200 bytes, cut where a character begins, and is trimmed after the cut.
+TEST(Downloads, ALongNameIsCutOnACharacterBoundaryThenTrimmed) {
+    const std::string hebrew = "\xD7\x90";      // one letter, two bytes
+    const std::string emoji = "\xF0\x9F\x93\x84";  // four bytes
+    struct Case {
+        std::string suggested;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        // 211 bytes whose last 200 begin with a dot.
+        {repeat("x", 11) + "." + repeat("b", 199), repeat("b", 199)},
+        {repeat("x", 10) + ". ." + repeat("b", 198), repeat("b", 198)},
+        // 205 bytes of Hebrew: the cut would split the third letter.
+        {repeat(hebrew, 100) + "x.pdf", repeat(hebrew, 97) + "x.pdf"},
+        {repeat(hebrew, 101) + ".pdf", repeat(hebrew, 98) + ".pdf"},
+        {repeat(emoji, 60) + "a.ics", repeat(emoji, 48) + "a.ics"},
+        // Exactly 200 bytes stay whole; trailing dots and blanks go.
+        {repeat("a", 196) + ".pdf", repeat("a", 196) + ".pdf"},
+        {repeat("a", 300) + ". . ", repeat("a", 196)},
+        {repeat(".", 300), "download"},
+    };
+    for (const auto& c : cases) {
+        const std::string safe = safe_download_name(c.suggested);
+        EXPECT_EQ(safe, c.expected) << c.suggested.size() << " bytes";
+        EXPECT_LE(safe.size(), kMaxDownloadNameBytes);
+        EXPECT_TRUE(valid_utf8(safe));
+        EXPECT_NE(safe.front(), '.');
+    }
 }
 
 }  // namespace
