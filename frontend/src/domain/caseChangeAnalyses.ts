@@ -4,7 +4,17 @@
 import { reduceCaseEvents, submissionCtaLabel, SUBMISSION_EVENT_TYPES } from './deriveCaseState';
 import { directiveDueDateLedger } from './directiveDueDateLedger';
 import { daysUntilDue, resolveDirectiveDueDate, resolvedDate } from './directiveDueDates';
-import { openDirectiveRows, partyDirectiveStates, partyStillToAct, type OpenDirectiveRow } from './directivePartyMatrix';
+import {
+  blockingLabels,
+  firstUnblockedOpenDirectiveRow,
+  isOpenDirective,
+  partyDirectiveStates,
+  partyStillToAct,
+  petitionerOf,
+  respondentOf,
+  stateLookup,
+  type OpenDirectiveRow,
+} from './directivePartyMatrix';
 import { countPhrase, formatDate } from './formatDate';
 import type { CaseEvent, CaseRecord, CaseState, EventType, Tone } from './types';
 import {
@@ -47,9 +57,16 @@ export const ATTENTION_WINDOW_DAYS = 7;
 export const UNASSIGNED_PARTY_ID = 'unassigned';
 export const UNASSIGNED_PARTY_LABEL = 'הצד האחראי';
 
+/** The items of a list by id, the first of an id counting (as a search from the start would find it). */
+function firstById<T extends { id: string }>(items: readonly T[]): Map<string, T> {
+  const byId = new Map<string, T>();
+  for (const item of items) if (!byId.has(item.id)) byId.set(item.id, item);
+  return byId;
+}
+
 /** The filing to record next for the first open directive that is not blocked. */
 export function suggestNextAction(state: CaseState, events: readonly CaseEvent[]): NextActionSuggestion | undefined {
-  const row = openDirectiveRows(state, false, events).find((r) => r.blockedByLabels.length === 0);
+  const row = firstUnblockedOpenDirectiveRow(state, false, events);
   return row ? suggestionForDirectiveRow(state, row) : undefined;
 }
 
@@ -63,7 +80,7 @@ export function suggestionForDirectiveRow(state: CaseState, row: OpenDirectiveRo
 
 /** The directive's own date in a state, as the given events set it. */
 function ownDueDate(state: CaseState, directiveId: string, events: readonly CaseEvent[]): string | undefined {
-  const directive = state.directives.find((d) => d.id === directiveId);
+  const directive = stateLookup(state).directiveById.get(directiveId);
   return directive ? directiveDueDateLedger(state, directive, events).own.dueDate : undefined;
 }
 
@@ -81,16 +98,20 @@ export function diffSinceLastVisit(
   const then = reduceCaseEvents(caseRecord, eventsThen);
   const now = reduceCaseEvents(caseRecord, events);
   const lines: string[] = [];
+  const respondentsThen = firstById(then.respondents);
+  const directivesThen = firstById(then.directives);
+  const reliefsThen = firstById(then.reliefs);
+  const measuresThen = firstById(then.interimMeasures);
 
   for (const respondent of now.respondents) {
-    const before = then.respondents.find((r) => r.id === respondent.id);
+    const before = respondentsThen.get(respondent.id);
     if (before && before.status !== respondent.status) {
       lines.push(`${respondent.label}: ${respondentStatusLabel(respondent.status, caseRecord.procedureType)}`);
     }
   }
 
   for (const directive of now.directives) {
-    const before = then.directives.find((d) => d.id === directive.id);
+    const before = directivesThen.get(directive.id);
     if (!before) {
       lines.push(`הוראה חדשה נפתחה: "${directive.label}"`);
       continue;
@@ -110,14 +131,14 @@ export function diffSinceLastVisit(
   }
 
   for (const relief of now.reliefs) {
-    const before = then.reliefs.find((r) => r.id === relief.id);
+    const before = reliefsThen.get(relief.id);
     if (before && before.status !== relief.status) {
       lines.push(`סעד "${relief.label}" סומן כ"${RELIEF_STATUS_LABELS[relief.status]}"`);
     }
   }
 
   for (const measure of now.interimMeasures) {
-    const before = then.interimMeasures.find((m) => m.id === measure.id);
+    const before = measuresThen.get(measure.id);
     const typeLabel = INTERIM_MEASURE_TYPE_LABELS[measure.type];
     if (!before) {
       if (measure.type !== 'request_pending' && measure.status === 'active') lines.push(`"${typeLabel}" ניתן`);
@@ -156,9 +177,36 @@ export function buildAttentionItems(
   }));
   if (state.isConcluded) return items;
 
-  for (const row of openDirectiveRows(state, false, events)) {
-    if (row.blockedByLabels.length > 0) continue;
-    const directive = state.directives.find((d) => d.id === row.directiveId);
+  const { directiveById } = stateLookup(state);
+  // Many parties share a date and a name: each date is counted from today and printed once, each
+  // name looked up once.
+  const daysTo = new Map<string, number | undefined>();
+  const daysUntil = (date: string) => {
+    if (!daysTo.has(date)) daysTo.set(date, daysUntilDue(date, now));
+    return daysTo.get(date);
+  };
+  const printed = new Map<string, string>();
+  const print = (date: string) => {
+    let text = printed.get(date);
+    if (text === undefined) {
+      text = formatDate(date);
+      printed.set(date, text);
+    }
+    return text;
+  };
+  const names = new Map<string, string>();
+  const nameOf = (actorId: string) => {
+    let name = names.get(actorId);
+    if (name === undefined) {
+      name = respondentOf(state, actorId)?.label ?? petitionerOf(state, actorId)?.label ?? actorId;
+      names.set(actorId, name);
+    }
+    return name;
+  };
+  // The open directives in the state's order (as openDirectiveRows lists them) that nothing blocks.
+  for (const open of state.directives) {
+    if (!isOpenDirective(open) || blockingLabels(directiveById, open).length > 0) continue;
+    const directive = directiveById.get(open.id);
     if (!directive) continue;
 
     const parties = partyDirectiveStates(state, directive, events);
@@ -169,9 +217,7 @@ export function buildAttentionItems(
             .filter((party) => partyStillToAct(party.state))
             .map((party) => ({
               id: party.actorId,
-              label: state.respondents.find((r) => r.id === party.actorId)?.label ??
-                state.petitioners.find((p) => p.id === party.actorId)?.label ??
-                party.actorId,
+              label: nameOf(party.actorId),
               ...(party.personalDueDate !== undefined ? { personalDueDate: party.personalDueDate } : {}),
             }));
     // Nobody still owes this directive: nothing to remind of.
@@ -192,20 +238,20 @@ export function buildAttentionItems(
       if (date === undefined) continue;
       const yearDataMissing =
         party.personalDueDate === undefined && resolved.kind === 'computed' && resolved.yearDataMissing;
-      const days = daysUntilDue(date, now);
+      const days = daysUntil(date);
       if (days === undefined) continue;
       let item: AttentionItem | undefined;
       if (days < 0) {
         item = {
           id: `${directive.id}_${party.id}_overdue`,
           tone: 'danger',
-          text: `${party.label} באיחור בהגשת "${directive.label}" של ${latenessText(-days)} (המועד היה ${formatDate(date)}).`,
+          text: `${party.label} באיחור בהגשת "${directive.label}" של ${latenessText(-days)} (המועד היה ${print(date)}).`,
         };
       } else if (days <= ATTENTION_WINDOW_DAYS) {
         item = {
           id: `${directive.id}_${party.id}_due_soon`,
           tone: 'warn',
-          text: `${party.label} נדרש להגיש "${directive.label}" ${dueSoonText(days)} (${formatDate(date)}).`,
+          text: `${party.label} נדרש להגיש "${directive.label}" ${dueSoonText(days)} (${print(date)}).`,
         };
       }
       if (!item) continue;
@@ -234,17 +280,26 @@ export function listAwaitingCourt(state: CaseState, events: readonly CaseEvent[]
     items.push(item);
   }
   const active = events.filter((event) => event.caseId === state.case.id && event.status === 'active');
+  // A request is answered by a grant recorded after it on one of its directives: the latest grant
+  // on each directive is all that needs comparing.
+  const latestGrant = new Map<string, string>();
+  for (const grant of active) {
+    if (grant.type !== 'EXTENSION_GRANTED') continue;
+    for (const id of grant.relatedDirectiveIds) {
+      const latest = latestGrant.get(id);
+      if (latest === undefined || grant.recordedAt > latest) latestGrant.set(id, grant.recordedAt);
+    }
+  }
   for (const request of active) {
     if (request.type !== 'EXTENSION_REQUESTED') continue;
-    const answered = active.some(
-      (grant) =>
-        grant.type === 'EXTENSION_GRANTED' &&
-        grant.recordedAt > request.recordedAt &&
-        grant.relatedDirectiveIds.some((id) => request.relatedDirectiveIds.includes(id)),
-    );
+    const answered = request.relatedDirectiveIds.some((id) => {
+      const latest = latestGrant.get(id);
+      return latest !== undefined && latest > request.recordedAt;
+    });
     if (answered) continue;
     const item: AwaitingCourtItem = { id: request.id, kind: 'extension_request', label: 'בקשת ארכה' };
-    const directive = state.directives.find((d) => request.relatedDirectiveIds.includes(d.id));
+    const related = new Set(request.relatedDirectiveIds);
+    const directive = state.directives.find((d) => related.has(d.id));
     if (directive) item.detail = `בקשר ל"${directive.label}"`;
     items.push(item);
   }
@@ -255,16 +310,20 @@ export function listAwaitingCourt(state: CaseState, events: readonly CaseEvent[]
 export function describeEventImpact(before: CaseState, after: CaseState): string[] {
   const lines: string[] = [];
   const procedureType = after.case.procedureType;
+  const respondentsBefore = firstById(before.respondents);
+  const directivesBefore = firstById(before.directives);
+  const reliefsBefore = firstById(before.reliefs);
+  const measuresBefore = firstById(before.interimMeasures);
 
   for (const respondent of after.respondents) {
-    const previous = before.respondents.find((r) => r.id === respondent.id);
+    const previous = respondentsBefore.get(respondent.id);
     if (previous && previous.status !== respondent.status) {
       lines.push(`${respondent.label} יעבור ל"${respondentStatusLabel(respondent.status, procedureType)}"`);
     }
   }
 
   for (const directive of after.directives) {
-    const previous = before.directives.find((d) => d.id === directive.id);
+    const previous = directivesBefore.get(directive.id);
     if (!previous) {
       lines.push(`הוראת "${directive.label}" תיפתח`);
     } else if (previous.status === directive.status) {
@@ -281,14 +340,14 @@ export function describeEventImpact(before: CaseState, after: CaseState): string
   }
 
   for (const relief of after.reliefs) {
-    const previous = before.reliefs.find((r) => r.id === relief.id);
+    const previous = reliefsBefore.get(relief.id);
     if (previous && previous.status !== relief.status) {
       lines.push(`הסעד "${relief.label}" יעבור ל"${RELIEF_STATUS_LABELS[relief.status]}"`);
     }
   }
 
   for (const measure of after.interimMeasures) {
-    const previous = before.interimMeasures.find((m) => m.id === measure.id);
+    const previous = measuresBefore.get(measure.id);
     if (!previous) {
       if (measure.type !== 'request_pending' && measure.status === 'active') {
         lines.push(`"${INTERIM_MEASURE_TYPE_LABELS[measure.type]}" ייכנס לתוקף`);

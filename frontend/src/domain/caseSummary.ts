@@ -2,7 +2,7 @@
 
 import { deriveCaseState } from './deriveCaseState';
 import { daysUntilDue, effectiveDirectiveDueDateInfo } from './directiveDueDates';
-import { hasActiveInterimMeasure, isOpenDirective, openDirectiveRows } from './directivePartyMatrix';
+import { firstUnblockedOpenDirectiveRow, hasActiveInterimMeasure, isOpenDirective } from './directivePartyMatrix';
 import { caseOverallStatus, OVERALL_STATUS_LABELS, type OverallStatus } from './overallStatus';
 import type { CaseEvent, CaseRecord } from './types';
 import { procedureVocabulary } from './vocabulary';
@@ -93,7 +93,7 @@ export function summarizeCase(caseRecord: CaseRecord, events: readonly CaseEvent
     if (nearest.yearDataMissing) summary.nearestDueDateYearDataMissing = true;
     if (days !== undefined) summary.daysUntilDue = days;
   }
-  const next = openDirectiveRows(state, false, events).find((row) => row.blockedByLabels.length === 0);
+  const next = firstUnblockedOpenDirectiveRow(state, false, events);
   if (next) {
     summary.nextActionLabel = next.label;
     summary.nextActionResponsible = next.pendingLabels.join(', ');

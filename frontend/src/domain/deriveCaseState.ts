@@ -849,46 +849,107 @@ function warningsOf(state: CaseState, active: readonly CaseEvent[], events: read
     }
   }
 
-  // 8. A directive marked fulfilled by a filing of another kind, confirmed by hand.
-  const overriding = active.filter((e) => e.payload?.fulfillsDirectiveOverride === true);
-  if (overriding.length > 0) {
-    for (const directive of state.directives) {
-      for (const event of overriding) {
-        if (!list(event.relatedDirectiveIds).includes(directive.id)) continue;
-        if (submissionMatches(submissionKindOf(event), directive.requiredSubmissionType)) continue;
-        warnings.push(
-          warning(
-            'needs_review',
-            `ההוראה "${directive.label}" סומנה כקוימה על ידי מסמך מסוג שונה מהנדרש (אושר באופן ידני - override). ודא שזה מכוון.`,
-            [event.id],
-            [directive.id],
-          ),
-        );
-      }
+  // 8. A directive marked fulfilled by a filing of another kind, confirmed by hand. The overriding
+  // filings are indexed by the directives they name once, so that no directive searches them all.
+  const overridingByDirective = new Map<string, CaseEvent[]>();
+  for (const event of active) {
+    if (event.payload?.fulfillsDirectiveOverride !== true) continue;
+    for (const directiveId of new Set(list(event.relatedDirectiveIds))) {
+      const named = overridingByDirective.get(directiveId);
+      if (named) named.push(event);
+      else overridingByDirective.set(directiveId, [event]);
     }
   }
-
-  // 9. Two interim measures in force on the same relief, neither replacing the other.
-  const inForce = state.interimMeasures.filter((m) => m.status === 'active' && m.type !== 'request_pending');
-  for (let i = 0; i < inForce.length; i++) {
-    const earlier = inForce[i]!;
-    for (let j = i + 1; j < inForce.length; j++) {
-      const later = inForce[j]!;
-      const laterReliefs = new Set(later.appliesToReliefIds);
-      const shared = [...new Set(earlier.appliesToReliefIds.filter((id) => laterReliefs.has(id)))];
-      if (shared.length === 0) continue;
-      const labels = shared.map((id) => reliefs.get(id)?.label ?? '').filter((label) => label.length > 0);
-      const named = labels.length > 0 ? labels.join(', ') : 'אותו סעד';
+  for (const directive of state.directives) {
+    for (const event of overridingByDirective.get(directive.id) ?? []) {
+      if (submissionMatches(submissionKindOf(event), directive.requiredSubmissionType)) continue;
       warnings.push(
         warning(
           'needs_review',
-          `שני אמצעים זמניים פעילים חלים במקביל על ${named} ללא קשר החלפה ביניהם. נדרש בירור.`,
-          [earlier.createdByEventId, later.createdByEventId],
-          [earlier.id, later.id],
+          `ההוראה "${directive.label}" סומנה כקוימה על ידי מסמך מסוג שונה מהנדרש (אושר באופן ידני - override). ודא שזה מכוון.`,
+          [event.id],
+          [directive.id],
         ),
       );
     }
   }
 
+  // 9. Two interim measures in force on the same relief, neither replacing the other. Pairs with
+  // the same reliefs in common share one list of them, and so one text.
+  const textOfShared = new Map<readonly string[], string>();
+  for (const [earlier, later, shared] of measuresSharingReliefs(state)) {
+    let text = textOfShared.get(shared);
+    if (text === undefined) {
+      const labels = shared.map((id) => reliefs.get(id)?.label ?? '').filter((label) => label.length > 0);
+      const named = labels.length > 0 ? labels.join(', ') : 'אותו סעד';
+      text = `שני אמצעים זמניים פעילים חלים במקביל על ${named} ללא קשר החלפה ביניהם. נדרש בירור.`;
+      textOfShared.set(shared, text);
+    }
+    warnings.push(
+      warning('needs_review', text, [earlier.createdByEventId, later.createdByEventId], [earlier.id, later.id]),
+    );
+  }
+
   return warnings;
+}
+
+interface ReliefGroup {
+  /** The reliefs, each once, in the order of the group's first measure. */
+  reliefIds: readonly string[];
+  reliefSet: ReadonlySet<string>;
+  /** Positions of its measures among those in force, ascending. */
+  members: number[];
+  /** The groups with a relief in common, and those reliefs in this group's order; worked out once. */
+  meets?: { group: ReliefGroup; shared: readonly string[] }[];
+}
+
+/**
+ * The pairs of interim measures in force (pending requests aside) that apply to a common relief, in
+ * the state's order (by the earlier measure, then the later one), each with the reliefs they share
+ * in the earlier one's order. Measures naming the same reliefs form one group, and a group meets only
+ * the groups that hold one of its reliefs: the work follows the pairs found, not every pair.
+ */
+function measuresSharingReliefs(state: CaseState): [InterimMeasure, InterimMeasure, readonly string[]][] {
+  const inForce = state.interimMeasures.filter((m) => m.status === 'active' && m.type !== 'request_pending');
+  const byKey = new Map<string, ReliefGroup>();
+  const groupOf: ReliefGroup[] = [];
+  const withRelief = new Map<string, ReliefGroup[]>();
+  inForce.forEach((measure, position) => {
+    const reliefIds = [...new Set(list(measure.appliesToReliefIds))];
+    const key = JSON.stringify(reliefIds);
+    let group = byKey.get(key);
+    if (!group) {
+      group = { reliefIds, reliefSet: new Set(reliefIds), members: [] };
+      byKey.set(key, group);
+      for (const id of reliefIds) {
+        const holders = withRelief.get(id);
+        if (holders) holders.push(group);
+        else withRelief.set(id, [group]);
+      }
+    }
+    group.members.push(position);
+    groupOf.push(group);
+  });
+  const meetings = (group: ReliefGroup) => {
+    if (group.meets) return group.meets;
+    const common = new Map<ReliefGroup, number>();
+    for (const id of group.reliefIds) {
+      for (const other of withRelief.get(id) ?? []) common.set(other, (common.get(other) ?? 0) + 1);
+    }
+    group.meets = [...common].map(([other, count]) => ({
+      group: other,
+      shared: count === group.reliefIds.length ? group.reliefIds : group.reliefIds.filter((id) => other.reliefSet.has(id)),
+    }));
+    return group.meets;
+  };
+  const pairs: [InterimMeasure, InterimMeasure, readonly string[]][] = [];
+  inForce.forEach((earlier, i) => {
+    const later: [number, readonly string[]][] = [];
+    for (const { group, shared } of meetings(groupOf[i]!)) {
+      for (const j of group.members) if (j > i) later.push([j, shared]);
+    }
+    later.sort((a, b) => a[0] - b[0]);
+    for (const [j, shared] of later) pairs.push([earlier, inForce[j]!, shared]);
+  });
+  return pairs;
 }

@@ -7,7 +7,7 @@
 // party is never shown a later deadline than the court gave it, whatever the state's directive
 // record carries.
 
-import { caseEventIndex, eventsRelatedToDirective } from './caseEventIndex';
+import { caseEventIndex, eventsRelatedToDirective, type CaseEventIndex } from './caseEventIndex';
 import type { CaseEvent, CaseState, ChangeReason, Directive, DirectiveSpec, DueDateSource } from './types';
 
 /** The date of a directive as a whole, with who set it and why it last changed. */
@@ -87,6 +87,24 @@ export function directiveDueDateLedger(
   events: readonly CaseEvent[],
 ): DirectiveDueDateLedger {
   const index = caseEventIndex(state.case.id, events);
+  // The screens ask for the same directive's ledger once per party; it is replayed once per event
+  // index (which stands for one list of events of one case) and directive.
+  let byDirective = ledgers.get(index);
+  if (!byDirective) {
+    byDirective = new WeakMap();
+    ledgers.set(index, byDirective);
+  }
+  let ledger = byDirective.get(directive);
+  if (!ledger) {
+    ledger = replayLedger(index, directive);
+    byDirective.set(directive, ledger);
+  }
+  return ledger;
+}
+
+const ledgers = new WeakMap<CaseEventIndex, WeakMap<Directive, DirectiveDueDateLedger>>();
+
+function replayLedger(index: CaseEventIndex, directive: Directive): DirectiveDueDateLedger {
   const createdAt = index.replayPosition.get(directive.createdByEventId);
   const created = createdAt !== undefined ? index.replay[createdAt] : undefined;
   const initial = created ? ownAtCreation(created, directive) : undefined;
@@ -103,7 +121,9 @@ export function directiveDueDateLedger(
 
   for (const { event } of extensions) {
     const payload = event.payload ?? {};
-    const named = responsible.filter((id) => event.actorIds.includes(id));
+    const actors = new Set(Array.isArray(event.actorIds) ? event.actorIds : []);
+    const named = responsible.filter((id) => actors.has(id));
+    const namedSet = new Set(named);
     const partial = named.length > 0 && named.length < responsible.length;
 
     if (!partial) {
@@ -121,7 +141,7 @@ export function directiveDueDateLedger(
       if (payload.newDueDate !== undefined) {
         const date = payload.newDueDate;
         for (const id of responsible) {
-          if (named.includes(id)) parties.set(id, { date, namedInExtension: true });
+          if (namedSet.has(id)) parties.set(id, { date, namedInExtension: true });
           else parties.delete(id);
         }
       } else {

@@ -131,42 +131,149 @@ export function isOpenDirective(directive: Directive): boolean {
   return directive.status === 'open' || directive.status === 'partially_fulfilled';
 }
 
+/** Where each party and directive of a state sits in its lists, looked up by id (the first of an id counts). */
+export interface StateLookup {
+  respondentIndex: ReadonlyMap<string, number>;
+  petitionerIndex: ReadonlyMap<string, number>;
+  directiveById: ReadonlyMap<string, Directive>;
+}
+
+function firstIndexById(items: readonly { id: string }[]): Map<string, number> {
+  const positions = new Map<string, number>();
+  items.forEach((item, position) => {
+    if (!positions.has(item.id)) positions.set(item.id, position);
+  });
+  return positions;
+}
+
+// States are derived afresh whenever a case changes and never changed afterwards; a lookup is
+// built again if the lists it was built from are not the state's lists any more.
+interface CachedLookup {
+  respondents: CaseState['respondents'];
+  petitioners: CaseState['petitioners'];
+  directives: CaseState['directives'];
+  counts: [number, number, number];
+  lookup: StateLookup;
+}
+const lookups = new WeakMap<CaseState, CachedLookup>();
+
+/** The state's parties and directives by id, built once per state. */
+export function stateLookup(state: CaseState): StateLookup {
+  const cached = lookups.get(state);
+  if (
+    cached &&
+    cached.respondents === state.respondents &&
+    cached.petitioners === state.petitioners &&
+    cached.directives === state.directives &&
+    cached.counts[0] === state.respondents.length &&
+    cached.counts[1] === state.petitioners.length &&
+    cached.counts[2] === state.directives.length
+  ) {
+    return cached.lookup;
+  }
+  const directiveById = new Map<string, Directive>();
+  for (const directive of state.directives) if (!directiveById.has(directive.id)) directiveById.set(directive.id, directive);
+  const lookup: StateLookup = {
+    respondentIndex: firstIndexById(state.respondents),
+    petitionerIndex: firstIndexById(state.petitioners),
+    directiveById,
+  };
+  lookups.set(state, {
+    respondents: state.respondents,
+    petitioners: state.petitioners,
+    directives: state.directives,
+    counts: [state.respondents.length, state.petitioners.length, state.directives.length],
+    lookup,
+  });
+  return lookup;
+}
+
+/** The respondent of this id, if the state has one. */
+export function respondentOf(state: CaseState, actorId: string): CaseState['respondents'][number] | undefined {
+  const position = stateLookup(state).respondentIndex.get(actorId);
+  return position === undefined ? undefined : state.respondents[position];
+}
+
+/** The petitioner of this id, if the state has one. */
+export function petitionerOf(state: CaseState, actorId: string): CaseState['petitioners'][number] | undefined {
+  const position = stateLookup(state).petitionerIndex.get(actorId);
+  return position === undefined ? undefined : state.petitioners[position];
+}
+
 /**
  * A party's name: its own label, or with genericLabels its position ("משיב 2", "העותר") so that a
  * printed snapshot can leave names out. Respondents are looked up first; an unknown id is shown as is.
  */
 export function partyDisplayLabel(state: CaseState, actorId: string, genericLabels: boolean): string {
   const procedureType = state.case.procedureType;
-  const respondentIndex = state.respondents.findIndex((r) => r.id === actorId);
-  if (respondentIndex >= 0) {
-    const respondent = state.respondents[respondentIndex]!;
-    return genericLabels ? defaultRespondentLabel(respondentIndex, procedureType) : respondent.label;
+  const { respondentIndex, petitionerIndex } = stateLookup(state);
+  const asRespondent = respondentIndex.get(actorId);
+  if (asRespondent !== undefined) {
+    const respondent = state.respondents[asRespondent]!;
+    return genericLabels ? defaultRespondentLabel(asRespondent, procedureType) : respondent.label;
   }
-  const petitionerIndex = state.petitioners.findIndex((p) => p.id === actorId);
-  if (petitionerIndex >= 0) {
-    const petitioner = state.petitioners[petitionerIndex]!;
+  const asPetitioner = petitionerIndex.get(actorId);
+  if (asPetitioner !== undefined) {
+    const petitioner = state.petitioners[asPetitioner]!;
     return genericLabels
-      ? defaultPetitionerLabel(petitionerIndex, state.petitioners.length, procedureType)
+      ? defaultPetitionerLabel(asPetitioner, state.petitioners.length, procedureType)
       : petitioner.label;
   }
   return actorId;
 }
 
-/** Filings of this case that relate to the directive and name the party, in the given order. */
-function filingsOf(index: CaseEventIndex, directiveId: string, partyId: string): CaseEvent[] {
-  return eventsRelatedToDirective(index, directiveId).filter(
-    (event) => event.actorIds.includes(partyId) && submissionKindOf(event) !== undefined,
-  );
+// The names of parties, each worked out once per state and form.
+const knownLabels = new WeakMap<StateLookup, [Map<string, string>, Map<string, string>]>();
+
+function labelsOf(state: CaseState, genericLabels: boolean): (actorId: string) => string {
+  const lookup = stateLookup(state);
+  let both = knownLabels.get(lookup);
+  if (!both) {
+    both = [new Map(), new Map()];
+    knownLabels.set(lookup, both);
+  }
+  const known = both[genericLabels ? 1 : 0];
+  return (actorId) => {
+    let label = known.get(actorId);
+    if (label === undefined) {
+      label = partyDisplayLabel(state, actorId, genericLabels);
+      known.set(actorId, label);
+    }
+    return label;
+  };
 }
 
-function firstMismatchingFiling(
+// The parties an event names, as a set, made once per event object.
+const actorSets = new WeakMap<CaseEvent, ReadonlySet<string>>();
+function actorsOf(event: CaseEvent): ReadonlySet<string> {
+  let actors = actorSets.get(event);
+  if (!actors) {
+    actors = new Set(Array.isArray(event.actorIds) ? event.actorIds : []);
+    actorSets.set(event, actors);
+  }
+  return actors;
+}
+
+/**
+ * The filings of this case that relate to the directive and name the party, in the given order: the
+ * first of them, and the first whose kind does not satisfy the directive.
+ */
+function partyFilings(
   index: CaseEventIndex,
   directive: Directive,
   partyId: string,
-): CaseEvent | undefined {
-  return filingsOf(index, directive.id, partyId).find(
-    (event) => !submissionMatches(submissionKindOf(event), directive.requiredSubmissionType),
-  );
+): { first?: CaseEvent; firstMismatch?: CaseEvent } {
+  const found: { first?: CaseEvent; firstMismatch?: CaseEvent } = {};
+  for (const event of eventsRelatedToDirective(index, directive.id)) {
+    const kind = submissionKindOf(event);
+    if (kind === undefined || !actorsOf(event).has(partyId)) continue;
+    found.first ??= event;
+    if (!submissionMatches(kind, directive.requiredSubmissionType)) {
+      found.firstMismatch = event;
+      break;
+    }
+  }
+  return found;
 }
 
 function submittedLabelOf(event: CaseEvent | undefined): string | undefined {
@@ -180,23 +287,49 @@ export function openDirectiveRows(
   genericLabels = false,
   events: readonly CaseEvent[] = [],
 ): OpenDirectiveRow[] {
+  return [...eachOpenDirectiveRow(state, genericLabels, events)];
+}
+
+/** The labels of the directives this one depends on that are not fulfilled, in dependency order. */
+export function blockingLabels(directiveById: StateLookup['directiveById'], directive: Directive): string[] {
+  const labels: string[] = [];
+  for (const dependencyId of directive.dependsOnDirectiveIds) {
+    const dependency = directiveById.get(dependencyId);
+    if (dependency && dependency.status !== 'fulfilled') labels.push(dependency.label);
+  }
+  return labels;
+}
+
+/** The first row of openDirectiveRows that no unfulfilled directive blocks, worked out alone. */
+export function firstUnblockedOpenDirectiveRow(
+  state: CaseState,
+  genericLabels = false,
+  events: readonly CaseEvent[] = [],
+): OpenDirectiveRow | undefined {
+  for (const row of eachOpenDirectiveRow(state, genericLabels, events)) {
+    if (row.blockedByLabels.length === 0) return row;
+  }
+  return undefined;
+}
+
+function* eachOpenDirectiveRow(
+  state: CaseState,
+  genericLabels: boolean,
+  events: readonly CaseEvent[],
+): Generator<OpenDirectiveRow> {
   const index = caseEventIndex(state.case.id, events);
-  const label = (id: string) => partyDisplayLabel(state, id, genericLabels);
-  const rows: OpenDirectiveRow[] = [];
+  const label = labelsOf(state, genericLabels);
+  const { directiveById } = stateLookup(state);
   for (const directive of state.directives) {
     if (!isOpenDirective(directive)) continue;
-    const pending = directive.responsibleActorIds.filter((id) => !directive.fulfilledByActorIds.includes(id));
-    const joined = pending.filter(
-      (id) => state.respondents.find((r) => r.id === id)?.status === 'joined_other_respondent',
-    );
+    const fulfilled = new Set(directive.fulfilledByActorIds);
+    const pending = directive.responsibleActorIds.filter((id) => !fulfilled.has(id));
+    const joined = pending.filter((id) => respondentOf(state, id)?.status === 'joined_other_respondent');
+    const joinedSet = new Set(joined);
     const mismatching = pending.filter(
-      (id) => !joined.includes(id) && firstMismatchingFiling(index, directive, id) !== undefined,
+      (id) => !joinedSet.has(id) && partyFilings(index, directive, id).firstMismatch !== undefined,
     );
-    const blockedByLabels: string[] = [];
-    for (const dependencyId of directive.dependsOnDirectiveIds) {
-      const dependency = state.directives.find((d) => d.id === dependencyId);
-      if (dependency && dependency.status !== 'fulfilled') blockedByLabels.push(dependency.label);
-    }
+    const blockedByLabels = blockingLabels(directiveById, directive);
     const row: OpenDirectiveRow = {
       directiveId: directive.id,
       label: directive.label,
@@ -216,9 +349,8 @@ export function openDirectiveRows(
     if (directive.requiredSubmissionType !== undefined) row.requiredSubmissionType = directive.requiredSubmissionType;
     const dueDate = events.length > 0 ? directiveDueDateLedger(state, directive, events).own.dueDate : directive.dueDate;
     if (dueDate !== undefined) row.dueDate = dueDate;
-    rows.push(row);
+    yield row;
   }
-  return rows;
 }
 
 /** The state and personal due date of each responsible party of one directive, in responsible order. */
@@ -228,26 +360,41 @@ export function partyDirectiveStates(
   events: readonly CaseEvent[],
   genericLabels = false,
 ): PartyOnDirective[] {
+  const onDirective = partyOnDirective(state, directive, events, genericLabels);
+  return directive.responsibleActorIds.map(onDirective);
+}
+
+/** What works out one responsible party's state on a directive; the directive's own work is done once. */
+function partyOnDirective(
+  state: CaseState,
+  directive: Directive,
+  events: readonly CaseEvent[],
+  genericLabels: boolean,
+): (actorId: string) => PartyOnDirective {
   const index = caseEventIndex(state.case.id, events);
   const ledger = directiveDueDateLedger(state, directive, events);
-  return directive.responsibleActorIds.map((actorId) => {
-    const respondentStatus = state.respondents.find((r) => r.id === actorId)?.status;
+  const fulfilled = new Set(directive.fulfilledByActorIds);
+  const label = labelsOf(state, genericLabels);
+  const { respondentIndex } = stateLookup(state);
+  return (actorId) => {
+    const asRespondent = respondentIndex.get(actorId);
+    const respondentStatus = asRespondent === undefined ? undefined : state.respondents[asRespondent]!.status;
     const entry: PartyOnDirective = {
       actorId,
-      label: partyDisplayLabel(state, actorId, genericLabels),
+      label: label(actorId),
       state: 'not_yet_acted',
     };
     const extendedDueDate = extensionDueDateFromLedger(ledger, actorId);
     if (respondentStatus === 'exempted_or_removed') {
       entry.state = 'no_longer_required';
-    } else if (directive.fulfilledByActorIds.includes(actorId)) {
+    } else if (fulfilled.has(actorId)) {
       entry.state = 'fulfilled';
-      const submitted = submittedLabelOf(filingsOf(index, directive.id, actorId)[0]);
+      const submitted = submittedLabelOf(partyFilings(index, directive, actorId).first);
       if (submitted !== undefined) entry.submittedLabel = submitted;
     } else if (respondentStatus === 'joined_other_respondent') {
       entry.state = 'joined_other';
     } else {
-      const mismatch = firstMismatchingFiling(index, directive, actorId);
+      const mismatch = partyFilings(index, directive, actorId).firstMismatch;
       if (mismatch) {
         entry.state = 'wrong_document';
         const submitted = submittedLabelOf(mismatch);
@@ -260,7 +407,7 @@ export function partyDirectiveStates(
     const personalDueDate = personalDueDateFromLedger(ledger, actorId);
     if (personalDueDate !== undefined) entry.personalDueDate = personalDueDate;
     return entry;
-  });
+  };
 }
 
 /** True when the parties' personal due dates are not all the same date. */
@@ -284,8 +431,7 @@ export function partyPendingItems(state: CaseState, events: readonly CaseEvent[]
   const items: PartyPendingItem[] = [];
   for (const directive of state.directives) {
     if (!isOpenDirective(directive) || !directive.responsibleActorIds.includes(partyId)) continue;
-    const entry = partyDirectiveStates(state, directive, events).find((p) => p.actorId === partyId);
-    if (!entry) continue;
+    const entry = partyOnDirective(state, directive, events, false)(partyId);
     if (entry.state !== 'not_yet_acted' && entry.state !== 'wrong_document' && entry.state !== 'extension_granted') {
       continue;
     }
@@ -298,7 +444,7 @@ export function partyPendingItems(state: CaseState, events: readonly CaseEvent[]
 }
 
 export function partyActionSummary(state: CaseState, events: readonly CaseEvent[], partyId: string): PartySummary {
-  const respondent = state.respondents.find((r) => r.id === partyId);
+  const respondent = respondentOf(state, partyId);
   if (respondent?.status === 'exempted_or_removed') return { kind: 'exempted' };
   const items = partyPendingItems(state, events, partyId);
   if (items.length > 0) return { kind: 'action_required', items };

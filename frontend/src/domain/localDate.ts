@@ -53,11 +53,14 @@ export function localDateOf(date: Date): string {
 /**
  * The user's local calendar date of a UTC instant: an event recorded at 00:30 in Israel belongs to
  * that day, not to the previous UTC day. Text that is no instant falls back to its first ten characters.
+ * An instant whose local day is no calendar date of years 1 to 9999 (9999-12-31T22:00:00Z is already
+ * 10000-01-01 in Israel) has no date: the empty text.
  */
 export function localDateOfInstant(instant: string): string {
   const time = Date.parse(instant);
   if (!isIsoInstant(instant) || Number.isNaN(time)) return instant.slice(0, 10);
-  return localDateOf(new Date(time));
+  const day = localDateOf(new Date(time));
+  return isIsoDate(day) ? day : '';
 }
 
 /** Today's local calendar date. */

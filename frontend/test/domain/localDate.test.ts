@@ -60,7 +60,12 @@ describe('localDateOfInstant', () => {
     ['2026-06-30T21:30:00.000Z', '2026-07-01'],
     ['2026-06-30T20:59:00.000Z', '2026-06-30'],
     ['2026-12-31T22:00:00.000Z', '2027-01-01'],
-  ])('%s → %s', (instant, day) => {
+    // The last local day of year 9999, and instants whose local day would have five digits.
+    ['9999-12-31T21:59:59.999Z', '9999-12-31'],
+    ['9999-12-31T22:00:00.000Z', ''],
+    ['9999-12-31T23:59:59Z', ''],
+    ['0001-01-01T00:00:00Z', '0001-01-01'],
+  ])('%s → "%s"', (instant, day) => {
     expect(localDateOfInstant(instant)).toBe(day);
   });
 
