@@ -233,12 +233,15 @@ test('the civil claim: its details dialog keeps the amount with agorot and refus
   assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'פעולות נוספות');
   await page.keyboard.press('Enter');
   await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.textContent), 'הדפסה / ייצוא');
+  await page.keyboard.press('Tab');
   assert.equal(await page.evaluate(() => document.activeElement.textContent), 'עריכת פרטי הליך');
   await page.keyboard.press('Escape');
   assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'פעולות נוספות');
   assert.equal(await page.getByRole('button', { name: 'פעולות נוספות' }).getAttribute('aria-expanded'), 'false');
 
   await page.keyboard.press('Enter');
+  await page.keyboard.press('Tab');
   await page.keyboard.press('Tab');
   await page.keyboard.press('Enter');
   const dialog = page.getByRole('dialog', { name: 'עריכת פרטי הליך' });

@@ -8,11 +8,11 @@
 // is left out rather than written raw.
 
 import type { CaseEvent, CaseState } from '../domain/types';
-import { openDirectiveRows, type OpenDirectiveRow } from '../domain/directivePartyMatrix';
-import { effectiveDirectiveDueDate, resolveDirectiveDueDate } from '../domain/directiveDueDates';
+import { effectiveDirectiveDueDate } from '../domain/directiveDueDates';
+import { actionRequiredRows } from '../pages/casePage/actionRequiredRows';
 import { isIsoDate, isIsoInstant } from '../domain/localDate';
 import { MAX_ID_LENGTH } from '../domain/schemas';
-import { downloadTextFile, safeFileNamePart } from './downloadFile';
+import { offerDownload } from '../backup/download';
 
 export interface CalendarItem {
   uid: string;
@@ -107,40 +107,6 @@ function pendingLine(pendingLabels: readonly string[]): string | undefined {
   return pendingLabels.length > 0 ? `ממתין ל: ${pendingLabels.join(', ')}` : undefined;
 }
 
-export interface DeadlineRow {
-  row: OpenDirectiveRow;
-  /** The row's own due date, else its computed date; none when it has neither. */
-  date?: string;
-  /** The date is the computed one (the row has no own due date). */
-  computed: boolean;
-}
-
-/**
- * The open directive rows in the order the action panel lists them: fewer blockers first, then rows
- * with a date (own, else computed) before rows without one, earlier dates first; ties keep their order.
- */
-export function orderedDeadlineRows(state: CaseState, events: readonly CaseEvent[]): DeadlineRow[] {
-  const rows = openDirectiveRows(state, false, events).map((row): DeadlineRow => {
-    if (row.dueDate !== undefined) return { row, date: row.dueDate, computed: false };
-    const directive = state.directives.find((d) => d.id === row.directiveId);
-    const resolved = directive ? resolveDirectiveDueDate(state, directive, events) : undefined;
-    return resolved?.kind === 'computed' ? { row, date: resolved.date, computed: true } : { row, computed: false };
-  });
-  return rows
-    .map((entry, index) => ({ entry, index }))
-    .sort((a, b) => {
-      const blockers = a.entry.row.blockedByLabels.length - b.entry.row.blockedByLabels.length;
-      if (blockers !== 0) return blockers;
-      const dateA = a.entry.date;
-      const dateB = b.entry.date;
-      if (dateA !== undefined && dateB !== undefined && dateA !== dateB) return dateA < dateB ? -1 : 1;
-      if (dateA !== undefined && dateB === undefined) return -1;
-      if (dateA === undefined && dateB !== undefined) return 1;
-      return a.index - b.index;
-    })
-    .map(({ entry }) => entry);
-}
-
 /**
  * One item per open directive that has an effective due date, blocked ones included, in the panel's
  * order. Titles mark computed dates and internal reminders; the UID carries the "@orvalin" suffix, so
@@ -148,10 +114,9 @@ export function orderedDeadlineRows(state: CaseState, events: readonly CaseEvent
  */
 export function buildAllDeadlinesItems(state: CaseState, events: readonly CaseEvent[]): CalendarItem[] {
   const items: CalendarItem[] = [];
-  for (const { row } of orderedDeadlineRows(state, events)) {
-    const directive = state.directives.find((d) => d.id === row.directiveId);
-    if (!directive || !usableDirectiveId(directive.id)) continue;
-    const kind = resolveDirectiveDueDate(state, directive, events).kind;
+  for (const { row, directive, resolved } of actionRequiredRows(state, events)) {
+    if (!usableDirectiveId(directive.id)) continue;
+    const kind = resolved.kind;
     const date = effectiveDirectiveDueDate(state, directive, events);
     if (date === undefined || !isIsoDate(date)) continue;
     const kindLabel = kind === 'computed' ? COMPUTED_ALL_TITLE : kind === 'internal' ? INTERNAL_ALL_TITLE : ACTIVE_ALL_TITLE;
@@ -197,6 +162,16 @@ export function buildDeadlineItem(
 // ------------------------------------------------------------------------------------------------
 // Downloads
 
+/**
+ * A part of a file name made from stored data (a case or directive id): every character other than
+ * Latin letters, digits, "-" and "_" becomes "_", so that no id can add a folder, an extension or a
+ * character a file system refuses.
+ */
+function safeFileNamePart(text: string): string {
+  const safe = text.replace(/[^A-Za-z0-9_-]/g, '_');
+  return safe.length > 0 ? safe : '_';
+}
+
 export function allDeadlinesFileName(caseId: string): string {
   return `orvalin-${safeFileNamePart(caseId)}-deadlines.ics`;
 }
@@ -206,7 +181,7 @@ export function deadlineFileName(item: CalendarItem): string {
 }
 
 export function downloadCalendarFile(text: string, fileName: string): void {
-  downloadTextFile(text, fileName, CALENDAR_FILE_TYPE);
+  offerDownload(text, fileName, CALENDAR_FILE_TYPE);
 }
 
 export function downloadAllDeadlinesCalendar(items: readonly CalendarItem[], caseId: string): void {

@@ -232,4 +232,18 @@ export function createCivilDemoCase(): Promise<string> {
   return writeDemoCase(civilDemoCase());
 }
 
+/**
+ * A fresh demo case of the same family (civil for a civil claim, else administrative) in place of this
+ * one: the new case is written first, then this one deleted; returns the new id. A failed deletion
+ * leaves the new case beside the old one, never neither.
+ */
+export async function resetDemoCase(caseRecord: Pick<CaseRecord, 'id' | 'procedureType'>): Promise<string> {
+  const newCaseId =
+    caseRecord.procedureType === 'civil_claim' ? await createCivilDemoCase() : await createAdministrativeDemoCase();
+  await caseRepository.deleteCase(caseRecord.id);
+  return newCaseId;
+}
+
+export const DEMO_RESET_FAILED_TEXT = 'איפוס תיק הדוגמה נכשל. נסה שוב.';
+export const DEMO_STRIP_TEXT = 'זהו תיק לדוגמה. פעולות שתבצע בו לא ישפיעו על הליכים שיצרת.';
 export const DEMO_LOAD_FAILED_TEXT = 'טעינת תיק הדוגמה נכשלה. נסה שוב.';

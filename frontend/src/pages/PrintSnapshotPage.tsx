@@ -8,6 +8,9 @@ import { useCaseState } from '../data/useCaseState';
 import { procedureVocabulary } from '../domain/vocabulary';
 import { todayLocal } from '../domain/localDate';
 import { BackLink } from '../components/BackButton';
+import { HelpTopicButton } from '../components/HelpTopicButton';
+import { passwordStrength } from '../backup/envelope';
+import { CaseExportRefusedError, exportCaseBundle } from '../backup/singleCaseFile';
 import { CaseNotFound } from './ScreenPlaceholder';
 import { printSnapshot, PRINT_FOOTER } from './print/printSnapshot';
 
@@ -28,6 +31,115 @@ function Check({ checked, onChange, children }: { checked: boolean; onChange: (v
       />
       <span>{children}</span>
     </label>
+  );
+}
+
+export const EXPORT_PASSWORD_MIN_LENGTH = 8;
+export const EXPORT_TEXTS = {
+  tooShort: 'יש להזין סיסמה של 8 תווים לפחות.',
+  mismatch: 'הסיסמה ואימות הסיסמה אינם תואמים. הקלד את אותה סיסמה בשני השדות.',
+  done: 'הקובץ המוצפן הורד בהצלחה. שמור את הסיסמה במקום בטוח — היא אינה נשמרת בשום מקום.',
+  failed: 'הייצוא נכשל. נסה שוב.',
+} as const;
+
+const STRENGTH_CLASSES = { danger: 'text-danger-dark', success: 'text-success-dark', warn: 'text-warn-dark', neutral: 'text-warn-dark' };
+const FIELD = 'mt-1 w-full rounded-md border border-line bg-surface px-3 py-2 text-sm placeholder:text-ink-soft';
+
+/**
+ * The encrypted file of this one case. The password is typed twice and the two must match before
+ * anything is written: a typo would leave a file nobody can open.
+ */
+function CaseExportBox({ caseId }: { caseId: string | undefined }) {
+  const [password, setPassword] = useState('');
+  const [confirmation, setConfirmation] = useState('');
+  const [message, setMessage] = useState<{ text: string; ok: boolean }>();
+  const [exporting, setExporting] = useState(false);
+  const strength = password === '' ? undefined : passwordStrength(password);
+
+  const runExport = async () => {
+    if (!caseId || password.length < EXPORT_PASSWORD_MIN_LENGTH) {
+      setMessage({ text: EXPORT_TEXTS.tooShort, ok: false });
+      return;
+    }
+    if (confirmation !== password) {
+      setMessage({ text: EXPORT_TEXTS.mismatch, ok: false });
+      return;
+    }
+    setExporting(true);
+    setMessage(undefined);
+    try {
+      await exportCaseBundle(caseId, password);
+      setMessage({ text: EXPORT_TEXTS.done, ok: true });
+    } catch (failure) {
+      setMessage({ text: failure instanceof CaseExportRefusedError ? failure.message : EXPORT_TEXTS.failed, ok: false });
+    } finally {
+      setExporting(false);
+    }
+  };
+
+  return (
+    <section aria-labelledby="export-box-title" className={BOX}>
+      <div className="flex flex-wrap items-baseline justify-between gap-2">
+        <h2 id="export-box-title" className="text-lg font-bold">
+          גיבוי מוצפן (קובץ JSON)
+        </h2>
+        <HelpTopicButton topic="backupRestore" />
+      </div>
+      <p className="mt-1 text-sm text-ink-soft">
+        קובץ מלא עם כל האירועים, מוצפן בסיסמה שתבחר — לצורך שחזור מלא בעתיד, לא הצגה. שמור את הסיסמה במקום בטוח; ללא הסיסמה לא ניתן לשחזר את הקובץ, ואיננו שומרים אותה בשום מקום.
+      </p>
+      <form
+        className="mt-4 space-y-3"
+        onSubmit={(event) => {
+          event.preventDefault();
+          void runExport();
+        }}
+      >
+        <div>
+          <label htmlFor="export-password" className="text-sm font-medium">
+            {`סיסמת הגיבוי (${EXPORT_PASSWORD_MIN_LENGTH} תווים לפחות)`}
+          </label>
+          <input
+            id="export-password"
+            type="password"
+            autoComplete="new-password"
+            value={password}
+            onChange={(event) => setPassword(event.target.value)}
+            placeholder="בחר סיסמה (8 תווים לפחות)"
+            className={FIELD}
+          />
+          {strength && (
+            <p className={`mt-1 text-sm ${STRENGTH_CLASSES[strength.tone]}`}>
+              חוזק סיסמה: <span className="font-semibold">{strength.label}</span>
+            </p>
+          )}
+        </div>
+        <div>
+          <label htmlFor="export-password-confirm" className="text-sm font-medium">
+            אימות הסיסמה
+          </label>
+          <input
+            id="export-password-confirm"
+            type="password"
+            autoComplete="new-password"
+            value={confirmation}
+            onChange={(event) => setConfirmation(event.target.value)}
+            placeholder="הקלד שוב את אותה סיסמה"
+            className={FIELD}
+          />
+        </div>
+        <button
+          type="submit"
+          disabled={exporting}
+          className="rounded-md bg-accent px-4 py-2 text-sm font-medium text-white hover:bg-accent-dark disabled:opacity-60"
+        >
+          {exporting ? 'מייצא…' : 'ייצא קובץ מוצפן'}
+        </button>
+        <p role="status" className={`min-h-5 text-sm ${message ? (message.ok ? 'text-success-dark' : 'text-danger-dark') : ''}`}>
+          {message?.text}
+        </p>
+      </form>
+    </section>
   );
 }
 
@@ -103,6 +215,8 @@ export default function PrintSnapshotPage() {
             הדפסה או שמירה כ-PDF
           </button>
         </section>
+
+        <CaseExportBox caseId={caseId} />
       </main>
 
       <article

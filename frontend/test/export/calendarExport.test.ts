@@ -10,10 +10,10 @@ import {
   deadlineFileName,
   downloadDeadlineCalendar,
   escapeIcsText,
-  orderedDeadlineRows,
   type CalendarItem,
 } from '../../src/export/calendarExport';
 import { effectiveDirectiveDueDate } from '../../src/domain/directiveDueDates';
+import { actionRequiredRows } from '../../src/pages/casePage/actionRequiredRows';
 import { deepFreeze, directiveOf, History, makeCase } from '../domain/fixtures/directiveCase';
 
 const STAMP = new Date('2026-03-05T07:08:09.999Z');
@@ -255,13 +255,13 @@ describe('the items of a case', () => {
 
   it('gives a single directive its own date (not a personal one), its own UID and its computed mark', () => {
     const { h, state, computedId, setId } = twoDirectives();
-    const rows = orderedDeadlineRows(state, h.events);
-    expect(rows.map((r) => [r.row.directiveId, r.date, r.computed])).toEqual([
+    const rows = actionRequiredRows(state, h.events);
+    expect(rows.map((r) => [r.row.directiveId, r.date, r.dateIsComputed])).toEqual([
       [setId, '2026-07-10', false],
       [computedId, '2026-09-16', true],
     ]);
-    const single = rows.map(({ row, date, computed }) =>
-      buildDeadlineItem(row.directiveId, row.label, date!, row.pendingLabels, computed),
+    const single = rows.map(({ row, date, dateIsComputed }) =>
+      buildDeadlineItem(row.directiveId, row.label, date!, row.pendingLabels, dateIsComputed),
     );
     expect(single).toEqual([
       {
@@ -310,7 +310,7 @@ describe('the items of a case', () => {
       // Blocked by the first order: after the unblocked rows, though its date is the earliest.
       ['מועד פעיל', '2026-07-01'],
     ]);
-    expect(orderedDeadlineRows(state, h.events).at(-1)?.row.blockedByLabels).toEqual(['כתב תשובה']);
+    expect(actionRequiredRows(state, h.events).at(-1)?.row.blockedByLabels).toEqual(['כתב תשובה']);
   });
 
   it('gives no items when no open directive has a date', () => {

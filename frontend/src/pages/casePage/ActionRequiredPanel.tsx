@@ -21,6 +21,12 @@ import { actionRequiredRows, type ActionRequiredRow } from './actionRequiredRows
 import { DueDistance } from './DueDistance';
 import { PanelFrame } from './PanelFrame';
 import { PANEL_BUTTON_CLASSES } from './tones';
+import {
+  buildAllDeadlinesItems,
+  buildDeadlineItem,
+  downloadAllDeadlinesCalendar,
+  downloadDeadlineCalendar,
+} from '../../export/calendarExport';
 
 /** The values a new custom stage starts from when a directive is added to the timeline. */
 export interface PreparedStage {
@@ -128,7 +134,36 @@ interface SimilarQuestion {
   prepared: PreparedStage;
 }
 
-export function ActionRequiredPanel({ state, events, onEditDueDate, onOpenStageDialog }: ActionRequiredPanelProps) {
+/** The box that downloads one calendar file with every open directive's date. */
+function CalendarBox({ state, events, onSaved }: Pick<ActionRequiredPanelProps, 'state' | 'events' | 'onSaved'>) {
+  const items = useMemo(() => buildAllDeadlinesItems(state, events), [state, events]);
+  if (items.length === 0) return null;
+  const count = items.length;
+  return (
+    <div className="mb-3 rounded-md border border-line bg-accent-soft p-3">
+      <h3 className="font-semibold">הוספת מועדי התיק ליומן</h3>
+      <p className="mt-1 text-sm">{`קובץ אחד הכולל ${count} מועדים פעילים. מועדים אוטומטיים מסומנים כצפי לבדיקה.`}</p>
+      <button
+        type="button"
+        className={`${PANEL_BUTTON_CLASSES} mt-2`}
+        onClick={() => {
+          downloadAllDeadlinesCalendar(items, state.case.id);
+          onSaved({ message: `קובץ יומן עם ${count} מועדים הורד למחשב.` });
+        }}
+      >
+        הוספת כל המועדים ליומן
+      </button>
+    </div>
+  );
+}
+
+/** The single-deadline calendar file of an unblocked row with a date (its own, else the computed one). */
+function calendarItemOf(entry: ActionRequiredRow) {
+  if (entry.date === undefined) return undefined;
+  return buildDeadlineItem(entry.row.directiveId, entry.row.label, entry.date, entry.row.pendingLabels, entry.dateIsComputed);
+}
+
+export function ActionRequiredPanel({ state, events, onSaved, onEditDueDate, onOpenStageDialog }: ActionRequiredPanelProps) {
   const rows = useMemo(() => actionRequiredRows(state, events), [state, events]);
   const [question, setQuestion] = useState<SimilarQuestion>();
   const isCivil = state.case.procedureType === 'civil_claim';
@@ -158,11 +193,13 @@ export function ActionRequiredPanel({ state, events, onEditDueDate, onOpenStageD
 
   return (
     <PanelFrame title="דורש פעולה" isEmpty={rows.length === 0} emptyMessage="אין הוראות פתוחות כרגע.">
+      <CalendarBox state={state} events={events} onSaved={onSaved} />
       <ul className="space-y-3">
         {rows.map((entry) => {
           const blocked = entry.row.blockedByLabels.length > 0;
           const parties = blocked ? [] : partyDirectiveStates(state, entry.directive, events);
           const asking = question?.directiveId === entry.row.directiveId ? question : undefined;
+          const calendarItem = blocked ? undefined : calendarItemOf(entry);
           return (
             <li
               key={entry.row.directiveId}
@@ -180,8 +217,13 @@ export function ActionRequiredPanel({ state, events, onEditDueDate, onOpenStageD
                   <div className="mt-2">
                     <PartyStates parties={parties} />
                   </div>
-                  {(onEditDueDate || (isCivil && onOpenStageDialog)) && (
+                  {(calendarItem || onEditDueDate || (isCivil && onOpenStageDialog)) && (
                     <div className="mt-2 flex flex-wrap gap-2">
+                      {calendarItem && (
+                        <button type="button" className={PANEL_BUTTON_CLASSES} onClick={() => downloadDeadlineCalendar(calendarItem)}>
+                          {`${entry.dateIsComputed ? 'הוסף צפי מחושב ליומן שלך' : 'הוסף ליומן שלך'} (קובץ\u200e.ics)`}
+                        </button>
+                      )}
                       {onEditDueDate && (
                         <button type="button" className={PANEL_BUTTON_CLASSES} onClick={() => onEditDueDate(entry.directive)}>
                           ערוך מועד

@@ -22,6 +22,7 @@ import { BackLink } from '../../components/BackButton';
 import { actionRequiredRows, focusRow } from './actionRequiredRows';
 import { DueDistance } from './DueDistance';
 import { EditCaseDetailsDialog } from './EditCaseDetailsDialog';
+import { DEMO_RESET_FAILED_TEXT, DEMO_STRIP_TEXT, isDemoCaseId, resetDemoCase } from '../../help/demoCases';
 import { YEAR_DATA_MISSING_TEXT } from './tones';
 
 export const DELETE_FAILED_TEXT = 'מחיקת ההליך נכשלה. ההליך לא נמחק - נסה שוב.';
@@ -144,6 +145,8 @@ export function CaseHeader({ state, events, onAddEvent }: CaseHeaderProps) {
   const [deleting, setDeleting] = useState(false);
   const [menuError, setMenuError] = useState<string>();
   const [editing, setEditing] = useState(false);
+  const [resetting, setResetting] = useState(false);
+  const isDemo = isDemoCaseId(caseId);
   const menuButtonRef = useRef<HTMLButtonElement>(null);
   const menuRef = useRef<HTMLDivElement>(null);
   const cancelRef = useRef<HTMLButtonElement>(null);
@@ -198,6 +201,20 @@ export function CaseHeader({ state, events, onAddEvent }: CaseHeaderProps) {
     }
   };
 
+  const resetDemo = async () => {
+    if (resetting) return;
+    setResetting(true);
+    setMenuError(undefined);
+    try {
+      const newCaseId = await resetDemoCase(caseRecord);
+      navigate(`/case/${newCaseId}`);
+    } catch {
+      setMenuError(DEMO_RESET_FAILED_TEXT);
+    } finally {
+      setResetting(false);
+    }
+  };
+
   const subtitle = [
     procedureVocabulary(caseRecord.procedureType).displayLabel,
     caseRecord.courtGeneral,
@@ -208,6 +225,11 @@ export function CaseHeader({ state, events, onAddEvent }: CaseHeaderProps) {
 
   return (
     <header>
+      {isDemo && (
+        <p className="mb-3 rounded-md border border-accent bg-accent-soft px-4 py-2 text-sm font-medium text-accent">
+          {DEMO_STRIP_TEXT}
+        </p>
+      )}
       <BackLink to="/">כל ההליכים</BackLink>
       <div className="mt-2 flex flex-wrap items-start justify-between gap-3">
         <div className="min-w-0">
@@ -256,6 +278,9 @@ export function CaseHeader({ state, events, onAddEvent }: CaseHeaderProps) {
                     מסמכים והחלטות
                   </Link>
                 )}
+                <Link to={`/case/${caseId}/print`} onClick={() => setMenuOpen(false)} className={MENU_ITEM_CLASSES}>
+                  הדפסה / ייצוא
+                </Link>
                 <button
                   type="button"
                   onClick={() => {
@@ -270,6 +295,16 @@ export function CaseHeader({ state, events, onAddEvent }: CaseHeaderProps) {
                   <p role="alert" className="px-2 py-1 text-danger-dark">
                     {menuError}
                   </p>
+                )}
+                {isDemo && (
+                  <button
+                    type="button"
+                    disabled={resetting || deleting}
+                    onClick={() => void resetDemo()}
+                    className={`${MENU_ITEM_CLASSES} disabled:opacity-60`}
+                  >
+                    {resetting ? 'מאפס…' : 'אפס תיק לדוגמה'}
+                  </button>
                 )}
                 {confirming ? (
                   <div className="space-y-2 border-t border-line-soft px-2 pt-2">
