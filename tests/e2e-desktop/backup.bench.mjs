@@ -4,7 +4,7 @@
 import { readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { By, until } from 'selenium-webdriver';
-import { newProfile, startProgram, waitForPage } from './harness.mjs';
+import { markTutorialSeen, newProfile, startProgram, waitForPage } from './harness.mjs';
 
 const MIB = 1024 * 1024;
 const CASES = Number(process.env.BENCH_CASES ?? 2000);
@@ -103,6 +103,7 @@ try {
     DOCUMENT_BYTES,
   );
   if (seeded.error) throw new Error(seeded.error);
+  await markTutorialSeen(driver);
   await driver.navigate().refresh();
   await waitForPage(driver);
   // The start-up gate may still be asking whether the database is ready.

@@ -7,7 +7,7 @@ import { readdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
-import { invokeInPage, newProfile, startProgram, waitForPage } from './harness.mjs';
+import { invokeInPage, markTutorialSeen, newProfile, startProgram, waitForPage } from './harness.mjs';
 
 const PASSWORD = 'סיסמת-גיבוי-ארוכה';
 const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
@@ -112,6 +112,7 @@ describe('full backup and restore in the real window', () => {
         associations: [{ id: `assoc_${i + 1}`, documentId, kind: 'event', targetId: firstEvent.id }],
       });
     }
+    await markTutorialSeen(driver);
     await driver.navigate().refresh();
     await waitForPage(driver);
     before_ = await snapshot(driver);

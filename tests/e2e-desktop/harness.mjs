@@ -117,3 +117,13 @@ export async function waitForPage(driver) {
   }
   throw new Error('the front end did not come up');
 }
+
+// The tutorial that a fresh profile shows at the first start, marked seen as a user who closed it
+// leaves it; takes effect at the next load of the page.
+export async function markTutorialSeen(driver) {
+  await driver.executeScript(
+    `if (localStorage.getItem('velmora-tutorial') === null) {
+       localStorage.setItem('velmora-tutorial', JSON.stringify({ state: { hasSeenTutorial: true, requestedStep: null }, version: 0 }));
+     }`,
+  );
+}

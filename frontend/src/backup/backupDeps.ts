@@ -27,3 +27,25 @@ export interface BackupDeps {
 export function defaultBackupDeps(): BackupDeps {
   return { cases: caseRepository, documents: isDesktop ? documentsApi : null };
 }
+
+/** How many reads of the store may be in flight at once: the window answers them one after another,
+ * but keeping several requests queued hides each one's round trip. */
+export const READ_CONCURRENCY = 16;
+
+/** `fn` over every item with at most `limit` calls at once; the results keep the items' order. */
+export async function mapConcurrently<T, R>(
+  items: readonly T[],
+  fn: (item: T) => Promise<R>,
+  limit: number = READ_CONCURRENCY,
+): Promise<R[]> {
+  const results = new Array<R>(items.length);
+  let next = 0;
+  const worker = async () => {
+    while (next < items.length) {
+      const index = next++;
+      results[index] = await fn(items[index]!);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(limit, items.length) }, worker));
+  return results;
+}

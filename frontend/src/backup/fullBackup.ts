@@ -6,7 +6,7 @@ import type { DocumentAssociation, DocumentRecord } from '../data/documentRecord
 import { nowIso } from '../domain/factories';
 import { caseEventSchema, caseRecordSchema } from '../domain/schemas';
 import type { CaseEvent, CaseRecord } from '../domain/types';
-import { defaultBackupDeps, type BackupDeps } from './backupDeps';
+import { defaultBackupDeps, mapConcurrently, type BackupDeps } from './backupDeps';
 import { awaitDownloadReport, offerDownload, type DownloadOutcome } from './download';
 import { bytesToBase64, encryptEnvelope } from './envelope';
 import { documentAssociationSchema, documentRecordSchema } from './backupSchemas';
@@ -70,10 +70,8 @@ export async function backupDocumentsSize(
   const documents = deps.documents;
   if (!documents) return undefined;
   const maxBytes = await documents.getMaxTotalBackupDocumentBytes();
-  let totalBytes = 0;
-  for (const caseRecord of await deps.cases.listCases()) {
-    for (const document of await documents.listDocumentsForCase(caseRecord.id)) totalBytes += document.sizeBytes;
-  }
+  const perCase = await mapConcurrently(await deps.cases.listCases(), (c) => documents.listDocumentsForCase(c.id));
+  const totalBytes = perCase.flat().reduce((sum, document) => sum + document.sizeBytes, 0);
   return { totalBytes, maxBytes };
 }
 
@@ -86,14 +84,15 @@ function refuseUnrestorable(caseRecord: CaseRecord | undefined, what: string): n
 
 async function collectCases(repository: CaseRepository) {
   const cases = await repository.listCases();
+  const perCase = await mapConcurrently(cases, (c) => repository.getEventsForCase(c.id));
   const events: CaseEvent[] = [];
-  for (const caseRecord of cases) {
+  cases.forEach((caseRecord, index) => {
     if (!caseRecordSchema.safeParse(caseRecord).success) refuseUnrestorable(caseRecord, 'רשומת התיק');
-    for (const event of await repository.getEventsForCase(caseRecord.id)) {
+    for (const event of perCase[index]!) {
       if (!caseEventSchema.safeParse(event).success) refuseUnrestorable(caseRecord, 'אחד האירועים');
       events.push(event);
     }
-  }
+  });
   return { cases, events };
 }
 
@@ -104,16 +103,20 @@ export async function buildFullBackup(deps: BackupDeps = defaultBackupDeps()): P
   const documentFiles: DocumentFileEntry[] = [];
   const operations = deps.documents;
   if (operations) {
-    for (const caseRecord of cases) {
-      for (const document of await operations.listDocumentsForCase(caseRecord.id)) {
+    const perCase = await mapConcurrently(cases, async (c) => ({
+      documents: await operations.listDocumentsForCase(c.id),
+      associations: await operations.getAssociationsForCase(c.id),
+    }));
+    cases.forEach((caseRecord, index) => {
+      for (const document of perCase[index]!.documents) {
         if (!documentRecordSchema.safeParse(document).success) refuseUnrestorable(caseRecord, `המסמך "${document.title}"`);
         documents.push(document);
       }
-      for (const association of await operations.getAssociationsForCase(caseRecord.id)) {
+      for (const association of perCase[index]!.associations) {
         if (!documentAssociationSchema.safeParse(association).success) refuseUnrestorable(caseRecord, 'שיוך של מסמך');
         documentAssociations.push(association);
       }
-    }
+    });
     const totalBytes = documents.reduce((sum, document) => sum + document.sizeBytes, 0);
     const maxBytes = await operations.getMaxTotalBackupDocumentBytes();
     if (totalBytes > maxBytes) throw new BackupTooLargeError(totalBytes, maxBytes);

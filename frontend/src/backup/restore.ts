@@ -5,7 +5,7 @@
 import type { DocumentAssociation, DocumentRecord } from '../data/documentRecords';
 import { newId } from '../domain/factories';
 import type { CaseEvent, CaseRecord } from '../domain/types';
-import { defaultBackupDeps, type BackupDeps } from './backupDeps';
+import { defaultBackupDeps, mapConcurrently, type BackupDeps } from './backupDeps';
 import { fullBackupSchema, isVaultSafeId } from './backupSchemas';
 import { safeFileName } from './download';
 import { base64ToBytes } from './envelope';
@@ -333,6 +333,9 @@ export async function previewRestore(
   const eventsByCase = groupBy(parsed.events, (e) => e.caseId);
   const documentsByCase = groupBy(parsed.documents, (d) => d.caseId);
 
+  const storedInFile = parsed.cases.filter((c) => storedById.has(c.id));
+  const storedEventLists = await mapConcurrently(storedInFile, (c) => deps.cases.getEventsForCase(c.id));
+  const storedEventsByCase = new Map(storedInFile.map((c, index) => [c.id, storedEventLists[index]!]));
   for (const caseRecord of parsed.cases) {
     const verdict = judge(caseRecord, storedById);
     if (verdict === 'new') {
@@ -343,7 +346,7 @@ export async function previewRestore(
     }
     if (verdict === 'identical') preview.identicalCaseCount += 1;
     else preview.conflictingCaseCount += 1;
-    const storedEvents = new Map((await deps.cases.getEventsForCase(caseRecord.id)).map((e) => [e.id, e]));
+    const storedEvents = new Map(storedEventsByCase.get(caseRecord.id)!.map((e) => [e.id, e]));
     for (const event of eventsByCase.get(caseRecord.id) ?? []) {
       const eventVerdict = judge(event, storedEvents);
       if (eventVerdict === 'new') preview.newEventCount += 1;
@@ -352,9 +355,11 @@ export async function previewRestore(
     }
   }
 
-  if (deps.documents) {
-    for (const stored of storedCases) {
-      const storedDocuments = await deps.documents.listDocumentsForCase(stored.id);
+  const documentOperations = deps.documents;
+  if (documentOperations) {
+    const storedDocumentLists = await mapConcurrently(storedCases, (c) => documentOperations.listDocumentsForCase(c.id));
+    for (const [index, stored] of storedCases.entries()) {
+      const storedDocuments = storedDocumentLists[index]!;
       preview.replaceDeletes.documents += storedDocuments.filter((d) => !fileDocumentIds.has(d.id)).length;
       if (!fileCaseIds.has(stored.id)) continue;
       const byId = new Map(storedDocuments.map((d) => [d.id, d]));

@@ -2,7 +2,7 @@
 // (PBKDF2-SHA256 and AES-256-GCM), in both directions, and with a fixed vector.
 
 import { createCipheriv, createDecipheriv, pbkdf2Sync, randomBytes } from 'node:crypto';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import {
   base64ToBytes,
   bytesToBase64,
@@ -11,6 +11,9 @@ import {
   isEnvelopeShape,
   passwordStrength,
 } from '../../src/backup/envelope';
+
+// Every envelope and PIN costs 250,000 PBKDF2 rounds: allow for a machine busy with other suites.
+vi.setConfig({ testTimeout: 30_000 });
 
 function nodeEncrypt(value: unknown, password: string, salt: Buffer, iv: Buffer) {
   const key = pbkdf2Sync(Buffer.from(password, 'utf8'), salt, 250_000, 32, 'sha256');

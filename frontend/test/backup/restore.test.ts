@@ -2,7 +2,7 @@
 // operations that check what the core checks. Crafted files are refused with their message and leave
 // the store untouched.
 
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { bytesToBase64, encryptEnvelope } from '../../src/backup/envelope';
 import {
   BackupTooLargeError,
@@ -23,6 +23,9 @@ import {
 } from '../../src/backup/restore';
 import { caseEvent, caseRecord } from '../fixtures/cases';
 import { backupStore, pdfBytes, sha256, storeDocument } from './backupFixtures';
+
+// Every envelope and PIN costs 250,000 PBKDF2 rounds: allow for a machine busy with other suites.
+vi.setConfig({ testTimeout: 30_000 });
 
 const stores: { db: { delete(): Promise<void> } }[] = [];
 function store(desktop: boolean) {

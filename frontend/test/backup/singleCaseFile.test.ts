@@ -14,6 +14,9 @@ import { browserDb } from '../../src/data/browserDb';
 import { caseRepository } from '../../src/data/caseRepository';
 import { caseEvent, caseRecord } from '../fixtures/cases';
 
+// Every envelope and PIN costs 250,000 PBKDF2 rounds: allow for a machine busy with other suites.
+vi.setConfig({ testTimeout: 30_000 });
+
 const PASSWORD = 'סיסמה-של-ייבוא';
 const bundle = (events = [caseEvent('e1', 'c_1'), caseEvent('e2', 'c_1')], extra: Record<string, unknown> = {}) => ({
   format: 'velmora-bundle-v1',

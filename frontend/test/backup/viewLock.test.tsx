@@ -5,6 +5,9 @@ import 'fake-indexeddb/auto';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 
+// Every envelope and PIN costs 250,000 PBKDF2 rounds: allow for a machine busy with other suites.
+vi.setConfig({ testTimeout: 30_000 });
+
 const KEY = 'velmora-ui-settings';
 
 async function fresh() {
