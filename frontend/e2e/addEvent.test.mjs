@@ -273,6 +273,46 @@ test('a petition: a response ordered from both, one response, an extension for t
   await recordExtension();
   const final = await responseCells();
   assert.equal(final[1][3], heDate(extended));
+
+  // Correcting the extension from the history: the original is kept, marked "תוקן", and the new date holds.
+  const corrected = localDatePlusDays(25);
+  await page.getByText('פירוט נוסף').click();
+  const history = panel('היסטוריית אירועים');
+  await history.getByRole('button', { name: 'הצג ▼' }).click();
+  const historyRow = (text) => history.locator('li').filter({ hasText: text });
+  const openCorrection = async (text) => {
+    await historyRow(text).getByRole('button', { name: 'פעולות על האירוע' }).click();
+    await page.getByRole('menuitem', { name: 'ערוך' }).click();
+    await page.getByRole('dialog', { name: 'תיקון אירוע' }).waitFor();
+  };
+  await openCorrection(/ארכה ניתנה/);
+  await dialog().getByText('עריכה זו תיצור אירוע מתקן חדש').waitFor();
+  assert.equal(await chip('היזם בע"מ').getAttribute('aria-pressed'), 'true');
+  assert.equal(await dialog().getByLabel('המועד החדש שניתן (לא חובה)').inputValue(), extended);
+  await dialog().getByLabel('המועד החדש שניתן (לא חובה)').fill(corrected);
+  await page.screenshot({ path: screenshotPath('add-event-7-correction') });
+  await expectNoAxeViolations('correction');
+  await saveAndExpectToast('התיקון נשמר.');
+  assert.equal((await responseCells())[1][3], heDate(corrected));
+  const correctedRow = history.locator('li').filter({ hasText: 'תוקן' });
+  assert.equal(await correctedRow.count(), 1);
+  assert.match(await correctedRow.textContent(), /ארכה ניתנה/);
+  // Undo from the toast brings the original back.
+  await page.getByRole('button', { name: 'בטל (Undo)' }).click();
+  await page.getByRole('status').waitFor({ state: 'detached' });
+  assert.deepEqual(await responseCells(), final);
+  assert.equal(await history.locator('li').filter({ hasText: 'תוקן' }).count(), 0);
+
+  // Correcting the filing of the case offers no other type and keeps its parties and reliefs.
+  await openCorrection(/הגשת העתירה/);
+  assert.equal(await dialog().getByRole('button', { name: /בית המשפט נתן החלטה/ }).count(), 0);
+  await dialog().getByText('פרטים נוספים (לא חובה)').click();
+  await dialog().getByLabel('הערה חופשית (לא מהווה טענה משפטית)').fill('הוגשה ביום ראשון');
+  await saveAndExpectToast('התיקון נשמר.');
+  assert.deepEqual(await responseCells(), final);
+  assert.match(await panel('המשיבים').textContent(), /הוועדה המקומית[\s\S]*היזם בע"מ/);
+  await page.getByRole('button', { name: 'בטל (Undo)' }).click();
+  await page.getByRole('status').waitFor({ state: 'detached' });
   await page.screenshot({ path: screenshotPath('add-event-7-case-page-after'), fullPage: true });
   const storedBefore = await storedEvents(PETITION);
 
