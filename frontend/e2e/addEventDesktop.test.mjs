@@ -1,0 +1,187 @@
+/* global window, console */
+// The add-event dialog's PDF attachment in desktop mode, in Debian's Chromium with a fake core behind
+// the window's bridge: a failed pick, a document whose answer is lost after the core stored it (the
+// save is taken back whole: no event, no document), the retry that stores exactly one of each with the
+// text that the built front end's pdf.js worker read out of the file, and the Undo.
+
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import AxeBuilder from '@axe-core/playwright';
+import { launchBrowser, screenshotPath, startStaticServer } from './support.mjs';
+import { textPdf } from '../test/fixtures/textPdf.mjs';
+
+let server;
+let browser;
+
+before(async () => {
+  server = await startStaticServer();
+  browser = await launchBrowser({ width: 1280, height: 800 });
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const CASE_ID = 'case_desktop_attach';
+const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
+
+/** Runs in the page: an in-memory core with cases, events and documents, and scripted failures. */
+function fakeCore({ caseRecord, firstEvent, pdf }) {
+  const cases = new Map([[caseRecord.id, caseRecord]]);
+  const events = new Map([[firstEvent.id, firstEvent]]);
+  const documents = new Map();
+  const associations = new Map();
+  const failures = { pick: 1, createAfterStoring: 1 };
+  const log = [];
+  window.__CORE__ = { events, documents, associations, log };
+  window.__ORVALIN_DESKTOP__ = true;
+  const handlers = {
+    check_db_ready: () => null,
+    get_document_recovery_warnings: () => [],
+    get_max_document_size_bytes: () => 52_428_800,
+    list_cases: () => [...cases.values()],
+    get_case: ({ caseId }) => cases.get(caseId) ?? null,
+    get_events_for_case: ({ caseId }) => [...events.values()].filter((e) => e.caseId === caseId),
+    add_event: ({ event }) => {
+      if (events.has(event.id)) throw { kind: 'DatabaseError', message: 'UNIQUE constraint failed: events.id' };
+      events.set(event.id, event);
+      return null;
+    },
+    update_event: ({ event }) => (events.set(event.id, event), null),
+    delete_event: ({ eventId }) => (events.delete(eventId), null),
+    pick_pdf_file: () => {
+      if (failures.pick-- > 0) throw { kind: 'Io', message: 'the dialog could not be shown' };
+      return { path: '/home/user/החלטה-על-תשובה.pdf', filename: 'החלטה-על-תשובה.pdf', sizeBytes: pdf.length };
+    },
+    create_document: ({ input }) => {
+      if (documents.has(input.id)) throw { kind: 'Validation', message: 'exists' };
+      const { associations: items, ...fields } = input;
+      documents.set(input.id, { ...fields, mimeType: 'application/pdf', sizeBytes: pdf.length, checksumSha256: 'x', updatedAt: input.createdAt });
+      associations.set(input.id, items.map((a) => ({ ...a, documentId: input.id })));
+      // Stored, but the answer is lost on the way back (as after a timeout).
+      if (failures.createAfterStoring-- > 0) throw { kind: 'Io', message: 'the answer was lost' };
+      return documents.get(input.id);
+    },
+    get_document_file_bytes: ({ documentId }) => {
+      if (!documents.has(documentId)) throw { kind: 'NotFound', message: 'no such document' };
+      return new Uint8Array(pdf).buffer;
+    },
+    update_document_metadata: ({ document: record, associations: items }) => {
+      documents.set(record.id, record);
+      associations.set(record.id, items);
+      return null;
+    },
+    delete_document: ({ documentId }) => {
+      documents.delete(documentId);
+      associations.delete(documentId);
+      return null;
+    },
+    list_documents_for_case: ({ caseId }) => [...documents.values()].filter((d) => d.caseId === caseId),
+    get_associations_for_case: () => [...associations.values()].flat(),
+  };
+  window.__ORVALIN_BRIDGE__ = {
+    invoke(command, args) {
+      log.push(command);
+      const handler = handlers[command];
+      if (!handler) return Promise.reject(`Command ${command} not found`);
+      try {
+        const value = handler(args ?? {});
+        return Promise.resolve(value instanceof ArrayBuffer ? value : JSON.parse(JSON.stringify(value)));
+      } catch (failure) {
+        return Promise.reject(failure);
+      }
+    },
+  };
+}
+
+const core = (page) =>
+  page.evaluate(() => ({
+    events: [...window.__CORE__.events.values()],
+    documents: [...window.__CORE__.documents.values()],
+    associations: [...window.__CORE__.associations.values()].flat(),
+  }));
+
+test('a PDF attached to a decision: a lost answer leaves nothing behind, the retry stores one of each, Undo takes both back', async () => {
+  const createdAt = new Date(Date.now() - 86_400_000).toISOString();
+  const TEXT = 'Order to file a statement of response';
+  const page = await browser.context.newPage();
+  page.on('pageerror', (error) => console.error('page error:', error));
+  await page.addInitScript(fakeCore, {
+    caseRecord: { id: CASE_ID, alias: 'עתירה במצב שולחני', procedureType: 'administrative_petition', createdAt },
+    firstEvent: {
+      id: `${CASE_ID}_filed`, caseId: CASE_ID, type: 'PETITION_FILED', recordedAt: createdAt, status: 'active', ...NO_IDS,
+      payload: { initialSetup: { petitioners: [{ id: 'p1', label: 'העותרת' }], respondents: [{ id: 'r1', label: 'הוועדה המקומית' }], reliefs: [] } },
+    },
+    pdf: [...textPdf([[TEXT]])],
+  });
+  await page.goto(`${server.url}/case/${CASE_ID}`);
+  await page.getByRole('heading', { level: 1, name: 'עתירה במצב שולחני' }).waitFor();
+
+  await page.getByRole('button', { name: '+ הוסף התפתחות' }).click();
+  const dialog = page.getByRole('dialog', { name: 'הוסף התפתחות' });
+  await dialog.getByRole('button', { name: /בית המשפט נתן החלטה/ }).click();
+  await dialog.getByRole('button', { name: 'בנושא תגובות' }).click();
+  await dialog.getByRole('button', { name: 'הוראה לכתב תשובה' }).click();
+  await dialog.getByRole('button', { name: 'הוועדה המקומית', exact: true }).click();
+
+  // The first pick fails: the user is told, and can try again.
+  await dialog.getByRole('button', { name: 'בחר החלטה או מסמך PDF' }).click();
+  await dialog.getByRole('alert').filter({ hasText: 'בחירת ה-PDF נכשלה. אפשר לשמור את ההתפתחות בלי מסמך או לנסות שוב.' }).waitFor();
+  await dialog.getByRole('button', { name: 'בחר החלטה או מסמך PDF' }).click();
+  await dialog.getByRole('button', { name: 'הסר את החלטה-על-תשובה.pdf' }).waitFor();
+  await page.screenshot({ path: screenshotPath('add-event-desktop-attachment') });
+  const axe = await new AxeBuilder({ page }).include('[role="dialog"]').analyze();
+  assert.deepEqual(axe.violations.map((v) => v.id), []);
+
+  // The core stores the document but its answer is lost: the event and the document are taken back.
+  await dialog.getByRole('button', { name: 'שמור אירוע' }).click();
+  await dialog
+    .getByRole('alert')
+    .filter({ hasText: 'צירוף ה-PDF נכשל, ולכן גם האירוע לא נשמר. אפשר לבחור את הקובץ מחדש ולנסות שוב.' })
+    .waitFor();
+  let stored = await core(page);
+  assert.deepEqual(stored.events.map((e) => e.type), ['PETITION_FILED']);
+  assert.deepEqual(stored.documents, []);
+  // The file stays chosen; the retry stores exactly one event and one document, linked, with its text.
+  await dialog.getByRole('button', { name: 'הסר את החלטה-על-תשובה.pdf' }).waitFor();
+  await dialog.getByRole('button', { name: 'שמור אירוע' }).click();
+  await page.getByRole('status').filter({ hasText: 'האירוע והמסמך נשמרו וקושרו זה לזה.' }).waitFor();
+  stored = await core(page);
+  const order = stored.events.find((e) => e.type === 'RESPONSE_ORDERED');
+  assert.equal(stored.events.length, 2);
+  assert.equal(stored.documents.length, 1);
+  assert.deepEqual(
+    { ...stored.documents[0], id: undefined, createdAt: undefined, updatedAt: undefined },
+    {
+      id: undefined,
+      caseId: CASE_ID,
+      originalFilename: 'החלטה-על-תשובה.pdf',
+      title: 'החלטה-על-תשובה',
+      docType: 'decision',
+      documentDate: new Intl.DateTimeFormat('en-CA', { timeZone: 'Asia/Jerusalem' }).format(new Date(order.recordedAt)),
+      tags: [],
+      mimeType: 'application/pdf',
+      sizeBytes: stored.documents[0].sizeBytes,
+      checksumSha256: 'x',
+      searchText: TEXT,
+      createdAt: undefined,
+      updatedAt: undefined,
+    },
+  );
+  assert.deepEqual(
+    stored.associations.map(({ documentId, kind, targetId }) => ({ documentId, kind, targetId })),
+    [{ documentId: stored.documents[0].id, kind: 'event', targetId: order.id }],
+  );
+
+  // Undo: the document goes first, then the event.
+  await page.getByRole('button', { name: 'בטל (Undo)' }).click();
+  await page.getByRole('status').waitFor({ state: 'detached' });
+  stored = await core(page);
+  assert.deepEqual(stored.events.map((e) => e.type), ['PETITION_FILED']);
+  assert.deepEqual(stored.documents, []);
+  const log = await page.evaluate(() => window.__CORE__.log);
+  const undo = log.slice(log.lastIndexOf('delete_document'));
+  assert.deepEqual(undo.filter((c) => c === 'delete_document' || c === 'delete_event'), ['delete_document', 'delete_event']);
+  await page.close();
+});
