@@ -4,7 +4,7 @@
 // Beside it, the same events read straight from IndexedDB: the floor of the figure.
 
 /* global console, indexedDB, document, performance, history, dispatchEvent, PopStateEvent, requestAnimationFrame */
-import { launchBrowser, startStaticServer } from '../e2e/support.mjs';
+import { launchBrowser, startStaticServer, storeInBrowserDb } from '../e2e/support.mjs';
 import { buildLongCase } from './longCase.mjs';
 
 const { caseRecord, events, directiveCount } = buildLongCase();
@@ -15,24 +15,7 @@ const page = await browser.context.newPage();
 await page.goto(`${server.url}/`);
 await page.locator('main h2').first().waitFor();
 
-await page.evaluate(
-  ({ caseRecord, events }) =>
-    new Promise((resolve, reject) => {
-      const open = indexedDB.open('velmora');
-      open.onerror = () => reject(open.error);
-      open.onsuccess = () => {
-        const tx = open.result.transaction(['cases', 'events'], 'readwrite');
-        tx.objectStore('cases').put(caseRecord);
-        for (const event of events) tx.objectStore('events').put(event);
-        tx.oncomplete = () => {
-          open.result.close();
-          resolve();
-        };
-        tx.onerror = () => reject(tx.error);
-      };
-    }),
-  { caseRecord, events },
-);
+await storeInBrowserDb(page, [{ caseRecord, events }]);
 
 /**
  * Moves the running program to a route and waits, frame by frame, until the case page shows its rows

@@ -1,4 +1,4 @@
-/* global console, indexedDB, document, window */
+/* global console, document, window */
 // The case page in browser mode, in Debian's Chromium: an administrative petition with two respondents
 // and a civil claim seeded into IndexedDB, each panel at 1280 and 1000 pixels, axe-core over the page and
 // the case details dialog, the header and the dialog walked with the keyboard, wrong input in every field.
@@ -6,7 +6,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import AxeBuilder from '@axe-core/playwright';
-import { launchBrowser, screenshotPath, startStaticServer } from './support.mjs';
+import { launchBrowser, screenshotPath, startStaticServer, storeInBrowserDb } from './support.mjs';
 
 let server;
 let browser;
@@ -99,28 +99,8 @@ async function seed(...records) {
   await store(records);
 }
 
-/** Writes records straight into the browser database, as another window of the program would. */
-async function store(records) {
-  await page.evaluate(
-    (all) =>
-      new Promise((resolve, reject) => {
-        const open = indexedDB.open('velmora');
-        open.onerror = () => reject(open.error);
-        open.onsuccess = () => {
-          const tx = open.result.transaction(['cases', 'events'], 'readwrite');
-          for (const { caseRecord, events } of all) {
-            tx.objectStore('cases').put(caseRecord);
-            for (const event of events) tx.objectStore('events').put(event);
-          }
-          tx.oncomplete = () => {
-            open.result.close();
-            resolve();
-          };
-          tx.onerror = () => reject(tx.error);
-        };
-      }),
-    records,
-  );
+function store(records) {
+  return storeInBrowserDb(page, records);
 }
 
 // Headless Chromium lays the date's parts out as month/day/year from the input's left edge; a click on

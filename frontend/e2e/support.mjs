@@ -1,4 +1,4 @@
-/* global URL, window */
+/* global URL, window, indexedDB */
 // Shared pieces of the end-to-end runs: a static server for the built front end on 127.0.0.1 (with the
 // page served for every route, as the window does), and Debian's Chromium started headless with a fresh
 // profile. Never a downloaded browser.
@@ -103,4 +103,32 @@ export async function launchBrowser(viewport = { width: 1280, height: 800 }, { f
 export function screenshotPath(name) {
   mkdirSync(ARTIFACTS_DIR, { recursive: true });
   return join(ARTIFACTS_DIR, `${name}.png`);
+}
+
+/**
+ * Writes case records and their events straight into the page's browser database (the program must
+ * have opened it already), as another window of the program would. A running page caches what it read:
+ * it sees these records after a reload or on a page it has not read yet.
+ */
+export function storeInBrowserDb(page, records) {
+  return page.evaluate(
+    (all) =>
+      new Promise((resolve, reject) => {
+        const open = indexedDB.open('velmora');
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const tx = open.result.transaction(['cases', 'events'], 'readwrite');
+          for (const { caseRecord, events } of all) {
+            tx.objectStore('cases').put(caseRecord);
+            for (const event of events) tx.objectStore('events').put(event);
+          }
+          tx.oncomplete = () => {
+            open.result.close();
+            resolve();
+          };
+          tx.onerror = () => reject(tx.error);
+        };
+      }),
+    records,
+  );
 }

@@ -1,10 +1,9 @@
 // The court's directives as chains: which directive opens only after which, side by side per chain.
 
 import { useId, useMemo, useState } from 'react';
-import { Link } from 'react-router';
 import type { CaseState } from '../../domain/types';
 import { useAssociationCounts } from '../../data/useAssociationCounts';
-import { PanelFrame } from './PanelFrame';
+import { AssociatedDocumentsLink, PanelFrame, PanelToggle } from './PanelFrame';
 import {
   DEPENDENCY_FULL_VIEW_MAX,
   dependencyGroups,
@@ -12,7 +11,7 @@ import {
   reducedDependencyItems,
   type DependencyItem,
 } from './panelViews';
-import { PANEL_BUTTON_CLASSES, TONE_TEXT_CLASSES } from './tones';
+import { TONE_TEXT_CLASSES } from './tones';
 
 function Connector() {
   return <div aria-hidden="true" className="mx-auto h-4 w-0.5 bg-line" />;
@@ -31,7 +30,6 @@ export function DirectiveDependenciesPanel({ state }: { state: CaseState }) {
   );
 
   const node = (item: DependencyItem) => {
-    const documents = counts.get(item.id) ?? 0;
     return (
       <div className="rounded-md border border-line-soft p-2 text-sm">
         <div className="flex items-center gap-2">
@@ -46,14 +44,7 @@ export function DirectiveDependenciesPanel({ state }: { state: CaseState }) {
         {item.dependencyLabels.length > 0 && (
           <div className="text-xs text-ink-soft">{`תיפתח לאחר: ${item.dependencyLabels.join(', ')}`}</div>
         )}
-        {documents > 0 && (
-          <Link
-            to={`/case/${caseId}/documents?kind=directive&targetId=${encodeURIComponent(item.id)}`}
-            className="text-xs text-accent underline"
-          >
-            {`📎 ${documents} מסמכים משויכים`}
-          </Link>
-        )}
+        <AssociatedDocumentsLink caseId={caseId} kind="directive" targetId={item.id} count={counts.get(item.id) ?? 0} />
       </div>
     );
   };
@@ -65,15 +56,9 @@ export function DirectiveDependenciesPanel({ state }: { state: CaseState }) {
       emptyMessage="אין הוראות להצגה."
       actions={
         reducible && (
-          <button
-            type="button"
-            aria-expanded={showAll}
-            aria-controls={groupsId}
-            onClick={() => setShowAll((all) => !all)}
-            className={PANEL_BUTTON_CLASSES}
-          >
+          <PanelToggle expanded={showAll} controls={groupsId} onToggle={() => setShowAll((all) => !all)}>
             {showAll ? 'הצג רק שרשרת פעילה' : `הצג הכל (${items.length})`}
-          </button>
+          </PanelToggle>
         )
       }
     >

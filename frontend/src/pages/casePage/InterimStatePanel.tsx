@@ -6,9 +6,8 @@ import { firstActiveMeasureView, interimMeasureViews } from '../../domain/direct
 import { formatDate } from '../../domain/formatDate';
 import type { CaseEvent, CaseState } from '../../domain/types';
 import { INTERIM_MEASURE_STATUS_LABELS, REQUEST_DECISION_LABELS } from '../../domain/vocabulary';
-import { PanelFrame } from './PanelFrame';
+import { PanelFrame, PanelToggle } from './PanelFrame';
 import { measureIssuedOn } from './panelViews';
-import { PANEL_BUTTON_CLASSES } from './tones';
 
 export function InterimStatePanel({ state, events }: { state: CaseState; events: readonly CaseEvent[] }) {
   const [showHistory, setShowHistory] = useState(false);
@@ -27,15 +26,9 @@ export function InterimStatePanel({ state, events }: { state: CaseState; events:
       emptyMessage="אין צו זמני פעיל."
       actions={
         hasHistory && (
-          <button
-            type="button"
-            aria-expanded={showHistory}
-            aria-controls={showHistory ? historyId : undefined}
-            onClick={() => setShowHistory((shown) => !shown)}
-            className={PANEL_BUTTON_CLASSES}
-          >
+          <PanelToggle expanded={showHistory} controls={historyId} onToggle={() => setShowHistory((shown) => !shown)}>
             {showHistory ? 'הסתר השתלשלות' : 'הצג השתלשלות'}
-          </button>
+          </PanelToggle>
         )
       }
     >

@@ -2,6 +2,8 @@
 // the content or, when there is nothing to show, a one-line empty message.
 
 import { useId, type ReactNode } from 'react';
+import { Link } from 'react-router';
+import { PANEL_BUTTON_CLASSES } from './tones';
 
 export interface PanelFrameProps {
   title: string;
@@ -28,5 +30,53 @@ export function PanelFrame({ title, actions, compact, isEmpty, emptyMessage, chi
       </div>
       {isEmpty ? <p className="text-sm text-ink-soft">{emptyMessage}</p> : children}
     </section>
+  );
+}
+
+/** The show/hide button of a panel, telling screen readers what it opens. */
+export function PanelToggle({
+  expanded,
+  controls,
+  onToggle,
+  children,
+}: {
+  expanded: boolean;
+  controls: string;
+  onToggle: () => void;
+  children: ReactNode;
+}) {
+  return (
+    <button
+      type="button"
+      aria-expanded={expanded}
+      aria-controls={expanded ? controls : undefined}
+      onClick={onToggle}
+      className={PANEL_BUTTON_CLASSES}
+    >
+      {children}
+    </button>
+  );
+}
+
+/** "📎 <count> מסמכים משויכים", linking to the case's documents of one relief or directive. */
+export function AssociatedDocumentsLink({
+  caseId,
+  kind,
+  targetId,
+  count,
+}: {
+  caseId: string;
+  kind: 'relief' | 'directive';
+  targetId: string;
+  count: number;
+}) {
+  if (count <= 0) return null;
+  return (
+    <Link
+      to={`/case/${caseId}/documents?kind=${kind}&targetId=${encodeURIComponent(targetId)}`}
+      className="text-xs text-accent underline"
+    >
+      {`📎 ${count} מסמכים משויכים`}
+    </Link>
   );
 }

@@ -1,13 +1,11 @@
 // The reliefs sought and where each stands; with more than six, three counters until expanded.
 
 import { useId, useState } from 'react';
-import { Link } from 'react-router';
 import type { CaseState } from '../../domain/types';
 import { RELIEF_STATUS_LABELS } from '../../domain/vocabulary';
 import { useAssociationCounts } from '../../data/useAssociationCounts';
-import { PanelFrame } from './PanelFrame';
+import { AssociatedDocumentsLink, PanelFrame, PanelToggle } from './PanelFrame';
 import { reliefCounters } from './panelViews';
-import { PANEL_BUTTON_CLASSES } from './tones';
 
 export const RELIEFS_EXPANDED_MAX = 6;
 
@@ -29,15 +27,9 @@ export function ReliefsPanel({ state }: { state: CaseState }) {
       emptyMessage="אין סעדים בהליך זה."
       actions={
         reliefs.length > 0 && (
-          <button
-            type="button"
-            aria-expanded={expanded}
-            aria-controls={expanded ? listId : undefined}
-            onClick={() => setExpanded((open) => !open)}
-            className={PANEL_BUTTON_CLASSES}
-          >
+          <PanelToggle expanded={expanded} controls={listId} onToggle={() => setExpanded((open) => !open)}>
             {expanded ? 'כווץ' : 'הרחב'}
-          </button>
+          </PanelToggle>
         )
       }
     >
@@ -45,7 +37,6 @@ export function ReliefsPanel({ state }: { state: CaseState }) {
         <ul id={listId} className="space-y-2 text-sm">
           {reliefs.map((relief) => {
             const measure = interimOf(relief.id);
-            const documents = counts.get(relief.id) ?? 0;
             return (
               <li key={relief.id}>
                 <div className="flex flex-wrap justify-between gap-2">
@@ -58,14 +49,7 @@ export function ReliefsPanel({ state }: { state: CaseState }) {
                     {`סעד זמני: ${measure.type === 'interim_order' ? 'צו ביניים' : 'בתוקף זמנית'}`}
                   </div>
                 )}
-                {documents > 0 && (
-                  <Link
-                    to={`/case/${caseId}/documents?kind=relief&targetId=${encodeURIComponent(relief.id)}`}
-                    className="text-xs text-accent underline"
-                  >
-                    {`📎 ${documents} מסמכים משויכים`}
-                  </Link>
-                )}
+                <AssociatedDocumentsLink caseId={caseId} kind="relief" targetId={relief.id} count={counts.get(relief.id) ?? 0} />
               </li>
             );
           })}
