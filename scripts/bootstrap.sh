@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libssl-dev nlohmann-json3-dev libsecret-1-dev libbrotli-dev libwebkit2gtk-4.1-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang-format
-  xvfb xauth webkit2gtk-driver gnome-keyring dbus-x11 libsecret-tools
+  xvfb xauth webkit2gtk-driver gnome-keyring dbus-x11 libsecret-tools xdotool
   chromium g++-mingw-w64-x86-64 wine64 fonts-dejavu-core
   clang-16 libclang-rt-16-dev poppler-utils
 )

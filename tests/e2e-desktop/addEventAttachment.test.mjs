@@ -1,0 +1,136 @@
+// Recording a court decision with its PDF in the real window: the add-event dialog opens the system's
+// file chooser (GTK), which is driven as a user would, by typing the file's path into it; the saved
+// event then has the document linked to it, stored in the vault with the text read out of it.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { By, until } from 'selenium-webdriver';
+import { ORIGIN, invokeInPage, markTutorialSeen, newProfile, startProgram, waitForPage } from './harness.mjs';
+import { textPdf } from '../../frontend/test/fixtures/textPdf.mjs';
+
+const ARTIFACTS = path.resolve(import.meta.dirname ?? path.dirname(new URL(import.meta.url).pathname), '../../test-artifacts/e2e-desktop');
+const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
+const CASE_ID = 'case_window_decision';
+
+async function call(driver, command, args) {
+  const result = await invokeInPage(driver, command, args);
+  assert.equal(result.ok, true, `${command}: ${JSON.stringify(result.error)}`);
+  return result.value;
+}
+
+// Texts are quoted with apostrophes in the paths: some labels hold double quotes.
+const button = (text) => By.xpath(`//*[@role='dialog']//button[normalize-space()='${text}']`);
+
+function xdotool(...args) {
+  return execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
+}
+
+/** The top-level windows on the display that are mapped now. */
+function visibleWindows() {
+  try {
+    return new Set(xdotool('search', '--onlyvisible', '--name', '').split('\n').filter(Boolean));
+  } catch {
+    return new Set();
+  }
+}
+
+/** Waits for a window that was not there before (the file chooser) and gives its id. */
+async function newWindow(before, timeout = 20000) {
+  const deadline = Date.now() + timeout;
+  while (Date.now() < deadline) {
+    const added = [...visibleWindows()].filter((id) => !before.has(id));
+    if (added.length > 0) return added[added.length - 1];
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  throw new Error('no file chooser appeared');
+}
+
+async function waitForText(driver, text, timeout = 30000) {
+  await driver.wait(
+    async () => (await driver.executeScript('return document.body.innerText;')).includes(text),
+    timeout,
+    `waiting for: ${text}`,
+  );
+}
+
+describe('a decision recorded with its PDF in the real window', () => {
+  const profile = newProfile();
+  let program;
+  const pdfPath = path.join(profile.home, 'decision-2026-06.pdf');
+  const TEXT = 'The respondents shall file their response within 30 days';
+
+  before(async () => {
+    writeFileSync(pdfPath, textPdf([[TEXT], ['Second page of the decision']]));
+    program = await startProgram(profile);
+    await waitForPage(program.driver);
+    await markTutorialSeen(program.driver);
+    const createdAt = new Date(Date.now() - 86_400_000).toISOString();
+    await call(program.driver, 'create_case', {
+      caseRecord: { id: CASE_ID, alias: 'עתירה עם החלטה סרוקה', procedureType: 'administrative_petition', createdAt },
+      firstEvent: {
+        id: `${CASE_ID}_filed`, caseId: CASE_ID, type: 'PETITION_FILED', recordedAt: createdAt, status: 'active', ...NO_IDS,
+        payload: {
+          initialSetup: {
+            petitioners: [{ id: 'p1', label: 'העותרת' }],
+            respondents: [{ id: 'r1', label: 'הוועדה המקומית' }],
+            reliefs: [{ id: 'rel1', label: 'ביטול ההיתר', initialStatus: 'live' }],
+          },
+        },
+      },
+    });
+  });
+
+  after(async () => {
+    await program?.stop();
+    profile.remove();
+  });
+
+  test('the GTK file chooser picks the file; the event and its document are linked and the text is extracted', async () => {
+    const { driver } = program;
+    await driver.get(`${ORIGIN}/case/${CASE_ID}`);
+    const add = await driver.wait(until.elementLocated(By.xpath("//button[normalize-space()='+ הוסף התפתחות']")), 20000);
+    await add.click();
+    await driver
+      .wait(until.elementLocated(By.xpath("//*[@role='dialog']//button[.//span[normalize-space()='בית המשפט נתן החלטה']]")), 10000)
+      .click();
+    await driver.wait(until.elementLocated(button('בנושא תגובות')), 10000).click();
+    await driver.wait(until.elementLocated(button('הוראה לכתב תשובה')), 10000).click();
+    await driver.wait(until.elementLocated(button('הוועדה המקומית')), 10000).click();
+    await waitForText(driver, 'צירוף החלטה או מסמך (לא חובה)');
+
+    const before_ = visibleWindows();
+    await driver.findElement(button('בחר החלטה או מסמך PDF')).click();
+    const chooser = await newWindow(before_);
+    await waitForText(driver, 'פותח בחירת קובץ…');
+    // A path typed into the chooser opens its location field; Enter picks the file.
+    xdotool('windowfocus', '--sync', chooser);
+    xdotool('type', '--window', chooser, '--delay', '30', pdfPath);
+    await new Promise((r) => setTimeout(r, 500));
+    xdotool('key', '--window', chooser, 'Return');
+
+    await waitForText(driver, 'decision-2026-06.pdf');
+    mkdirSync(ARTIFACTS, { recursive: true });
+    writeFileSync(path.join(ARTIFACTS, 'add-event-attachment.png'), await driver.takeScreenshot(), 'base64');
+    await driver.findElement(button('שמור אירוע')).click();
+    await waitForText(driver, 'האירוע והמסמך נשמרו וקושרו זה לזה.');
+
+    const events = await call(driver, 'get_events_for_case', { caseId: CASE_ID });
+    const order = events.find((e) => e.type === 'RESPONSE_ORDERED');
+    assert.ok(order, JSON.stringify(events));
+    assert.deepEqual(order.actorIds, ['r1']);
+    const documents = await call(driver, 'list_documents_for_case', { caseId: CASE_ID });
+    assert.equal(documents.length, 1);
+    const [document] = documents;
+    assert.equal(document.originalFilename, 'decision-2026-06.pdf');
+    assert.equal(document.title, 'decision-2026-06');
+    assert.equal(document.docType, 'decision');
+    assert.equal(document.searchText, `${TEXT}\nSecond page of the decision`);
+    const associations = await call(driver, 'get_associations_for_case', { caseId: CASE_ID });
+    assert.deepEqual(
+      associations.map(({ documentId, kind, targetId }) => ({ documentId, kind, targetId })),
+      [{ documentId: document.id, kind: 'event', targetId: order.id }],
+    );
+  });
+});
