@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 export TZ := Asia/Jerusalem
 
-.PHONY: run test bootstrap frontend native test-frontend test-e2e test-native automation-program test-desktop bench-desktop windows-key-store lint bench clean
+.PHONY: run test bootstrap frontend native test-frontend test-e2e test-native automation-program test-desktop bench-desktop windows-key-store lint bench clean fuzz-programs test-fuzz fuzz
 
 bootstrap:
 	@scripts/bootstrap.sh
@@ -44,7 +44,26 @@ automation-program: frontend
 test-desktop: automation-program
 	ORVALIN_PROGRAM=$(CURDIR)/$(AUTOMATION_DIR)/orvalin tests/e2e-desktop/run.sh --test --test-concurrency=1 $$(cd tests/e2e-desktop && ls *.test.mjs)
 
-test: test-frontend frontend test-e2e test-native windows-key-store test-desktop
+# The fuzz targets of tests/fuzz (the dispatcher over a real database and vault, the argument
+# reader against nlohmann's parser, the shell's name and framing helpers), built with clang 16 and
+# libFuzzer, AddressSanitizer and UBSan in a folder of their own.
+FUZZ_DIR ?= build-fuzz
+FUZZ_RUNS ?= 30000
+FUZZ_SECONDS ?= 600
+fuzz-programs: bootstrap
+	CC=clang-16 CXX=clang++-16 cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALIN_FUZZ=ON \
+	  -DORVALIN_BUILD_TESTS=OFF -DORVALIN_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $$(cd tests/fuzz && ls *_fuzz.cpp | sed 's/\.cpp$$//')
+
+# A bounded run of each target from its seed corpus: part of `make test`.
+test-fuzz: fuzz-programs
+	scripts/run_fuzz.sh $(FUZZ_DIR) -runs=$(FUZZ_RUNS) -max_total_time=30
+
+# A longer run of each target, for people (FUZZ_SECONDS each).
+fuzz: fuzz-programs
+	scripts/run_fuzz.sh $(FUZZ_DIR) -max_total_time=$(FUZZ_SECONDS)
+
+test: test-frontend frontend test-e2e test-native windows-key-store test-desktop test-fuzz
 
 # The desktop program. Without a display it runs under Xvfb, where its window cannot be seen.
 run: frontend
