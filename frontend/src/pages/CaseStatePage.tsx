@@ -53,6 +53,7 @@ export function CaseStateView({ state, events }: { state: CaseState; events: Cas
   const [toast, setToast] = useState<ToastValue>();
   const [dueDateDirective, setDueDateDirective] = useState<Directive>();
   const [stageDialog, setStageDialog] = useState<StageDialogRequest>();
+  const [detailsOpened, setDetailsOpened] = useState(false);
   const onSaved = useCallback((value: ToastValue) => setToast(value), []);
   const dismissToast = useCallback(() => setToast(undefined), []);
 
@@ -79,13 +80,22 @@ export function CaseStateView({ state, events }: { state: CaseState; events: Cas
           <RespondentsPanel state={state} events={events} />
         </div>
       </div>
-      <details className="group rounded-lg border border-line bg-surface">
+      {/* The details are built the first time they are opened, and kept from then on (with their filters
+          and open pages): a long case's history and chains of directives cost nothing until asked for. */}
+      <details
+        className="group rounded-lg border border-line bg-surface"
+        onToggle={(event) => {
+          if (event.currentTarget.open) setDetailsOpened(true);
+        }}
+      >
         <summary className="cursor-pointer rounded-lg px-4 py-3 font-semibold hover:bg-surface-sunken">פירוט נוסף</summary>
-        <div className="space-y-4 p-4 pt-0">
-          <DirectiveDependenciesPanel state={state} />
-          <CivilTimelinePanel state={state} events={events} onSaved={onSaved} />
-          <EventHistoryPanel state={state} events={events} onSaved={onSaved} />
-        </div>
+        {detailsOpened && (
+          <div className="space-y-4 p-4 pt-0">
+            <DirectiveDependenciesPanel state={state} />
+            <CivilTimelinePanel state={state} events={events} onSaved={onSaved} />
+            <EventHistoryPanel state={state} events={events} onSaved={onSaved} />
+          </div>
+        )}
       </details>
       {wizard.open && (
         <AddEventWizard
