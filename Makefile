@@ -76,9 +76,11 @@ run: frontend
 	  $(BUILD_DIR)/orvalin; \
 	fi
 
-# A 50 MiB document in and out of the real window (time and peak memory).
+# A 50 MiB document in and out of the real window, and a full backup and restore of 2,000 cases with
+# 50 MiB of documents through the settings dialog (time and peak memory).
 bench-desktop: automation-program
 	ORVALIN_PROGRAM=$(CURDIR)/$(AUTOMATION_DIR)/orvalin tests/e2e-desktop/run.sh document-channel.bench.mjs
+	ORVALIN_PROGRAM=$(CURDIR)/$(AUTOMATION_DIR)/orvalin tests/e2e-desktop/run.sh backup.bench.mjs
 
 bench: native frontend bench-desktop
 	cd frontend && npm run bench

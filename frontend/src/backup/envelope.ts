@@ -19,8 +19,20 @@ export interface EncryptedEnvelope {
 
 const encoder = new TextEncoder();
 
-/** Standard Base64 on one line; the bytes are turned into text a piece at a time. */
+interface NativeBase64 {
+  toBase64?: (this: Uint8Array) => string;
+}
+interface NativeFromBase64 {
+  fromBase64?: (text: string) => Uint8Array;
+}
+
+/**
+ * Standard Base64 on one line. Where the engine converts byte arrays itself that is used (several
+ * times faster on the documents of a backup); otherwise the bytes are turned into text a piece at a time.
+ */
 export function bytesToBase64(bytes: Uint8Array): string {
+  const native = (Uint8Array.prototype as NativeBase64).toBase64;
+  if (typeof native === 'function') return native.call(bytes);
   const pieces: string[] = [];
   for (let start = 0; start < bytes.length; start += BASE64_CHUNK_SIZE) {
     pieces.push(String.fromCharCode.apply(null, bytes.subarray(start, start + BASE64_CHUNK_SIZE) as unknown as number[]));
@@ -30,6 +42,9 @@ export function bytesToBase64(bytes: Uint8Array): string {
 
 /** Forgiving Base64: ASCII white space is ignored and the closing "=" may be missing. Throws on other text. */
 export function base64ToBytes(text: string): Uint8Array {
+  // The engine's own decoder, where there is one, is as forgiving (white space skipped, "=" optional).
+  const native = (Uint8Array as NativeFromBase64).fromBase64;
+  if (typeof native === 'function') return native(text);
   const binary = atob(text);
   const bytes = new Uint8Array(binary.length);
   for (let start = 0; start < binary.length; start += BASE64_CHUNK_SIZE) {
