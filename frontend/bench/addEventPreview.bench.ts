@@ -3,7 +3,7 @@
 // whole case again with the candidate; beside it the derivation alone, which dominates. Goal: under
 // 16 ms a keystroke.
 
-import * as vitest from 'vitest';
+import { registerBenchmarks } from './registerBenchmarks';
 import { deriveCaseState } from '../src/domain/deriveCaseState';
 import {
   baseEventsFor,
@@ -61,19 +61,4 @@ const runs: [string, () => void][] = [
   ],
 ];
 
-// The benchmark interface moved between Vitest releases: a module-level `bench` in one, a `bench`
-// in the test context in the other. Register with whichever the installed release offers.
-type ModuleBench = (name: string, fn: () => void) => void;
-type ContextBench = ((name: string, fn: () => void) => unknown) & { compare: (...runs: unknown[]) => Promise<unknown> };
-const moduleBench = (vitest as unknown as { bench?: ModuleBench }).bench;
-
-if (typeof moduleBench === 'function') {
-  vitest.describe('add-event preview', () => {
-    for (const [name, fn] of runs) moduleBench(name, fn);
-  });
-} else {
-  vitest.test('add-event preview', async (context) => {
-    const { bench } = context as unknown as { bench: ContextBench };
-    await bench.compare(...runs.map(([name, fn]) => bench(name, fn)));
-  });
-}
+registerBenchmarks('add-event preview', runs);

@@ -3,7 +3,7 @@
 // and without deriving the state first (the page derives once per load). jsdom builds a document many
 // times slower than a browser: the figure against the goal is the one of casePageBrowser.bench.mjs.
 
-import * as vitest from 'vitest';
+import { registerBenchmarks } from './registerBenchmarks';
 import { createElement } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { flushSync } from 'react-dom';
@@ -33,19 +33,4 @@ const runs: [string, () => void][] = [
   ['case page of 500 events and 40 directives: derive and render', () => renderPage(deriveCaseState(record, events))],
 ];
 
-// The benchmark interface moved between Vitest releases: a module-level `bench` in one, a `bench`
-// in the test context in the other. Register with whichever the installed release offers.
-type ModuleBench = (name: string, fn: () => void) => void;
-type ContextBench = ((name: string, fn: () => void) => unknown) & { compare: (...runs: unknown[]) => Promise<unknown> };
-const moduleBench = (vitest as unknown as { bench?: ModuleBench }).bench;
-
-if (typeof moduleBench === 'function') {
-  vitest.describe('CaseStatePage', () => {
-    for (const [name, fn] of runs) moduleBench(name, fn);
-  });
-} else {
-  vitest.test('CaseStatePage', async (context) => {
-    const { bench } = context as unknown as { bench: ContextBench };
-    await bench.compare(...runs.map(([name, fn]) => bench(name, fn)));
-  });
-}
+registerBenchmarks('CaseStatePage', runs);

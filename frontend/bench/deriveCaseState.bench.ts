@@ -1,7 +1,7 @@
 // How long deriving a case state takes: one long case of 500 events, and a case list of 2,000
 // cases of 50 events each (the home page derives every case once per load).
 
-import * as vitest from 'vitest';
+import { registerBenchmarks } from './registerBenchmarks';
 import { deriveCaseState } from '../src/domain/deriveCaseState';
 import type { CaseEvent, CaseRecord } from '../src/domain/types';
 import { eventLog } from '../test/fixtures/cases';
@@ -76,19 +76,4 @@ const runs: [string, () => void][] = [
   ],
 ];
 
-// The benchmark interface moved between Vitest releases: a module-level `bench` in one, a `bench`
-// in the test context in the other. Register with whichever the installed release offers.
-type ModuleBench = (name: string, fn: () => void) => void;
-type ContextBench = ((name: string, fn: () => void) => unknown) & { compare: (...runs: unknown[]) => Promise<unknown> };
-const moduleBench = (vitest as unknown as { bench?: ModuleBench }).bench;
-
-if (typeof moduleBench === 'function') {
-  vitest.describe('deriveCaseState', () => {
-    for (const [name, fn] of runs) moduleBench(name, fn);
-  });
-} else {
-  vitest.test('deriveCaseState', async (context) => {
-    const { bench } = context as unknown as { bench: ContextBench };
-    await bench.compare(...runs.map(([name, fn]) => bench(name, fn)));
-  });
-}
+registerBenchmarks('deriveCaseState', runs);

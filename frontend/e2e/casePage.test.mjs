@@ -6,20 +6,11 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import AxeBuilder from '@axe-core/playwright';
-import { launchBrowser, screenshotPath, startStaticServer, storeInBrowserDb } from './support.mjs';
+import { heDate, launchBrowser, localDatePlusDays, screenshotPath, startStaticServer, storeInBrowserDb } from './support.mjs';
 
 let server;
 let browser;
 let page;
-
-function localDatePlusDays(days) {
-  return new Intl.DateTimeFormat('en-CA', { timeZone: 'Asia/Jerusalem' }).format(new Date(Date.now() + days * 86_400_000));
-}
-
-function heDate(iso) {
-  const [y, m, d] = iso.split('-').map(Number);
-  return `${d}.${m}.${y}`;
-}
 
 const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
 const at = (hoursAgo) => new Date(Date.now() - hoursAgo * 3_600_000).toISOString();

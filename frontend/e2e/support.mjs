@@ -132,3 +132,14 @@ export function storeInBrowserDb(page, records) {
     records,
   );
 }
+
+/** The local calendar day in Israel, `days` days from now (YYYY-MM-DD). */
+export function localDatePlusDays(days) {
+  return new Intl.DateTimeFormat('en-CA', { timeZone: 'Asia/Jerusalem' }).format(new Date(Date.now() + days * 86_400_000));
+}
+
+/** A date as the screens write it (day.month.year, no leading zeros). */
+export function heDate(iso) {
+  const [y, m, d] = iso.split('-').map(Number);
+  return `${d}.${m}.${y}`;
+}

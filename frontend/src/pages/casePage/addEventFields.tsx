@@ -48,6 +48,19 @@ function Chip({ pressed, onClick, children }: { pressed: boolean; onClick: () =>
   );
 }
 
+/** A chip per option, each toggling its id in the chosen list. */
+function toggleChips(
+  options: readonly { id: string; label: string }[],
+  chosen: readonly string[],
+  onChange: (next: string[]) => void,
+): ReactNode[] {
+  return options.map((option) => (
+    <Chip key={option.id} pressed={chosen.includes(option.id)} onClick={() => onChange(toggled(chosen, option.id))}>
+      {option.label}
+    </Chip>
+  ));
+}
+
 function ChipGroup({ legend, children, empty }: { legend: string; children: ReactNode[]; empty?: string }) {
   return (
     <fieldset className="space-y-2">
@@ -170,44 +183,20 @@ export function EventFields({ ctx, type, form, shown, onChange, showInvalid }: E
 
       {shown.reliefs && (
         <ChipGroup legend="סעדים רלוונטיים" empty="אין סעדים בתיק.">
-          {base.reliefs.map((r) => (
-            <Chip
-              key={r.id}
-              pressed={form.relatedReliefIds.includes(r.id)}
-              onClick={() => set('relatedReliefIds', toggled(form.relatedReliefIds, r.id))}
-            >
-              {r.label}
-            </Chip>
-          ))}
+          {toggleChips(base.reliefs, form.relatedReliefIds, (ids) => set('relatedReliefIds', ids))}
         </ChipGroup>
       )}
 
       {shown.directive && (
         <div className="space-y-2">
           <ChipGroup legend="בקשר להוראה (לא חובה)" empty="לא נמצאה הוראה פתוחה מתאימה.">
-            {candidates.matching.map((d) => (
-              <Chip
-                key={d.id}
-                pressed={form.relatedDirectiveIds.includes(d.id)}
-                onClick={() => set('relatedDirectiveIds', toggled(form.relatedDirectiveIds, d.id))}
-              >
-                {d.label}
-              </Chip>
-            ))}
+            {toggleChips(candidates.matching, form.relatedDirectiveIds, (ids) => set('relatedDirectiveIds', ids))}
           </ChipGroup>
           {candidates.others.length > 0 && (
             <details open={otherOpen} className="rounded-md border border-line-soft p-3">
               <summary className="cursor-pointer text-sm font-medium">קשר להוראה מסוג אחר</summary>
               <div className="mt-2 flex flex-wrap gap-2">
-                {candidates.others.map((d) => (
-                  <Chip
-                    key={d.id}
-                    pressed={form.relatedDirectiveIds.includes(d.id)}
-                    onClick={() => set('relatedDirectiveIds', toggled(form.relatedDirectiveIds, d.id))}
-                  >
-                    {d.label}
-                  </Chip>
-                ))}
+                {toggleChips(candidates.others, form.relatedDirectiveIds, (ids) => set('relatedDirectiveIds', ids))}
               </div>
             </details>
           )}
@@ -267,15 +256,11 @@ export function EventFields({ ctx, type, form, shown, onChange, showInvalid }: E
 
       {shown.replacedMeasures && (
         <ChipGroup legend="להחליף אמצעי זמני קיים (לא חובה)">
-          {measures.map((m) => (
-            <Chip
-              key={m.id}
-              pressed={form.supersedesEventIds.includes(m.createdByEventId)}
-              onClick={() => set('supersedesEventIds', toggled(form.supersedesEventIds, m.createdByEventId))}
-            >
-              {INTERIM_MEASURE_TYPE_LABELS[m.type]}
-            </Chip>
-          ))}
+          {toggleChips(
+            measures.map((m) => ({ id: m.createdByEventId, label: INTERIM_MEASURE_TYPE_LABELS[m.type] })),
+            form.supersedesEventIds,
+            (ids) => set('supersedesEventIds', ids),
+          )}
         </ChipGroup>
       )}
 
@@ -394,15 +379,7 @@ export function EventFields({ ctx, type, form, shown, onChange, showInvalid }: E
 
       {shown.removedParty && (
         <ChipGroup legend="צד להסרה" empty="אין צדדים זמינים.">
-          {base.respondents.map((r) => (
-            <Chip
-              key={r.id}
-              pressed={form.targetIds.includes(r.id)}
-              onClick={() => set('targetIds', toggled(form.targetIds, r.id))}
-            >
-              {r.label}
-            </Chip>
-          ))}
+          {toggleChips(base.respondents, form.targetIds, (ids) => set('targetIds', ids))}
         </ChipGroup>
       )}
 
@@ -541,38 +518,21 @@ function DirectiveItemFields({
         />
       </div>
       <ChipGroup legend="מי אחראי">
-        {people.map((p) => (
-          <Chip
-            key={p.id}
-            pressed={item.responsibleActorIds.includes(p.id)}
-            onClick={() => onUpdate({ responsibleActorIds: toggled(item.responsibleActorIds, p.id) })}
-          >
-            {p.label}
-          </Chip>
-        ))}
+        {toggleChips(people, item.responsibleActorIds, (ids) => onUpdate({ responsibleActorIds: ids }))}
       </ChipGroup>
       {(earlier.length > 0 || dependencies.length > 0) && (
         <ChipGroup legend="תלוי בהשלמת הוראה אחרת (לא חובה)">
-          {[
-            ...earlier.map((other, k) => (
-              <Chip
-                key={other.key}
-                pressed={item.dependsOnDirectiveIds.includes(siblingRef(k))}
-                onClick={() => onUpdate({ dependsOnDirectiveIds: toggled(item.dependsOnDirectiveIds, siblingRef(k)) })}
-              >
-                {other.label === '' ? `הוראה ${k + 1} בהחלטה זו` : `הוראה ${k + 1}: ${other.label}`}
-              </Chip>
-            )),
-            ...dependencies.map((d) => (
-              <Chip
-                key={d.id}
-                pressed={item.dependsOnDirectiveIds.includes(d.id)}
-                onClick={() => onUpdate({ dependsOnDirectiveIds: toggled(item.dependsOnDirectiveIds, d.id) })}
-              >
-                {d.label}
-              </Chip>
-            )),
-          ]}
+          {toggleChips(
+            [
+              ...earlier.map((other, k) => ({
+                id: siblingRef(k),
+                label: other.label === '' ? `הוראה ${k + 1} בהחלטה זו` : `הוראה ${k + 1}: ${other.label}`,
+              })),
+              ...dependencies,
+            ],
+            item.dependsOnDirectiveIds,
+            (ids) => onUpdate({ dependsOnDirectiveIds: ids }),
+          )}
         </ChipGroup>
       )}
       <DateWithSource
