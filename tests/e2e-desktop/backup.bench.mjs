@@ -4,7 +4,7 @@
 import { readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { By, until } from 'selenium-webdriver';
-import { markTutorialSeen, newProfile, startProgram, waitForPage } from './harness.mjs';
+import { markTutorialSeen, newProfile, peakMiB, processTree, startProgram, waitForPage } from './harness.mjs';
 
 const MIB = 1024 * 1024;
 const CASES = Number(process.env.BENCH_CASES ?? 2000);
@@ -13,39 +13,6 @@ const DOCUMENTS = 10;
 const DOCUMENT_BYTES = 5 * MIB; // ten of them: exactly the 50 MiB a backup may hold
 const PASSWORD = 'סיסמת-מדידה-ארוכה';
 
-function processTree(rootPid) {
-  const all = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      const cmd = readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0')[0];
-      all.push({ pid: Number(entry), ppid, cmd });
-    } catch {
-      // gone
-    }
-  }
-  const found = [];
-  const walk = (pid) => {
-    for (const p of all.filter((q) => q.ppid === pid)) {
-      found.push(p);
-      walk(p.pid);
-    }
-  };
-  walk(rootPid);
-  return found;
-}
-
-function peakMiB(pid) {
-  try {
-    return (Number(/VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) / 1024).toFixed(0);
-  } catch {
-    return '?';
-  }
-}
-
-// Texts are quoted with apostrophes in the paths: some labels hold double quotes.
 const byText = (tag, text) => By.xpath(`//${tag}[normalize-space()='${text}']`);
 const inputLabelled = (label) => By.xpath(`//input[@id=//label[normalize-space()='${label}']/@for]`);
 

@@ -64,6 +64,7 @@ async function type(driver, label, value) {
 async function openSettings(driver) {
   // The start-up gate may still be asking whether the database is ready.
   const settings = await driver.wait(until.elementLocated(By.xpath('//aside//button[normalize-space()="הגדרות"]')), 20000);
+  await driver.executeScript('arguments[0].scrollIntoView({ block: "center" });', settings);
   await settings.click();
   await driver.wait(until.elementLocated(By.xpath('//*[@role="dialog"]//h2[normalize-space()="הגדרות ונתונים"]')), 10000);
 }

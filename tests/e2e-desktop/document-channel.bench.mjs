@@ -1,48 +1,8 @@
 // Benchmark (not a test): a 50 MiB document into the real program through the page's bridge and back
 // out, with the time of each leg and the peak memory of the program and of its web process.
-import { readFileSync, readdirSync } from 'node:fs';
-import { newProfile, startProgram, waitForPage } from './harness.mjs';
+import { newProfile, peakMiB, processTree, startProgram, waitForPage } from './harness.mjs';
 
 const MIB = 1024 * 1024;
-
-function processes() {
-  const all = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      const cmd = readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0')[0];
-      all.push({ pid: Number(entry), ppid, cmd });
-    } catch {
-      // gone
-    }
-  }
-  return all;
-}
-
-function descendants(rootPid) {
-  const all = processes();
-  const found = [];
-  const walk = (pid) => {
-    for (const p of all.filter((q) => q.ppid === pid)) {
-      found.push(p);
-      walk(p.pid);
-    }
-  };
-  walk(rootPid);
-  return found;
-}
-
-function peakMiB(pid) {
-  try {
-    const status = readFileSync(`/proc/${pid}/status`, 'utf8');
-    const kb = Number(/VmHWM:\s+(\d+)/.exec(status)[1]);
-    return (kb / 1024).toFixed(0);
-  } catch {
-    return '?';
-  }
-}
 
 const profile = newProfile();
 const program = await startProgram(profile);
@@ -86,7 +46,7 @@ try {
     })().then(done, (error) => done({ error: String(error?.message ?? JSON.stringify(error)) }));`,
     size,
   );
-  const tree = descendants(process.pid);
+  const tree = processTree(process.pid);
   const programProcess = tree.find((p) => p.cmd.endsWith('/orvalin'));
   const webProcess = tree.find((p) => p.cmd.endsWith('WebKitWebProcess'));
   const networkProcess = tree.find((p) => p.cmd.endsWith('WebKitNetworkProcess'));

@@ -2,7 +2,7 @@
 // Each profile is a fresh HOME with its own XDG folders; the same profile can be started again to
 // see what survived a restart.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -126,4 +126,38 @@ export async function markTutorialSeen(driver) {
        localStorage.setItem('velmora-tutorial', JSON.stringify({ state: { hasSeenTutorial: true, requestedStep: null }, version: 0 }));
      }`,
   );
+}
+
+// The processes started under `rootPid` (the driver, the program, its web and network processes).
+export function processTree(rootPid) {
+  const all = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      const cmd = readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0')[0];
+      all.push({ pid: Number(entry), ppid, cmd });
+    } catch {
+      // gone
+    }
+  }
+  const found = [];
+  const walk = (pid) => {
+    for (const p of all.filter((q) => q.ppid === pid)) {
+      found.push(p);
+      walk(p.pid);
+    }
+  };
+  walk(rootPid);
+  return found;
+}
+
+// A process's peak resident memory in MiB, as text ('?' once it is gone).
+export function peakMiB(pid) {
+  try {
+    return (Number(/VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) / 1024).toFixed(0);
+  } catch {
+    return '?';
+  }
 }

@@ -405,6 +405,24 @@ export interface MergeResult {
   documentsSkippedDuplicate: number;
 }
 
+export function emptyMergeResult(): MergeResult {
+  return {
+    casesAdded: 0,
+    casesUpdated: 0,
+    casesSkippedIdentical: 0,
+    casesSkippedKept: 0,
+    eventsAdded: 0,
+    eventsUpdated: 0,
+    eventsSkippedIdentical: 0,
+    eventsSkippedKept: 0,
+    documentsAdded: 0,
+    documentsUpdated: 0,
+    documentsSkippedIdentical: 0,
+    documentsSkippedKept: 0,
+    documentsSkippedDuplicate: 0,
+  };
+}
+
 export function hasConflicts(preview: RestorePreview): boolean {
   return preview.conflictingCaseCount + preview.conflictingEventCount + preview.conflictingDocumentCount > 0;
 }
@@ -426,21 +444,7 @@ export async function mergeRestore(
   deps: BackupDeps = defaultBackupDeps(),
 ): Promise<MergeResult> {
   const parsed = preview.parsed;
-  const result: MergeResult = {
-    casesAdded: 0,
-    casesUpdated: 0,
-    casesSkippedIdentical: 0,
-    casesSkippedKept: 0,
-    eventsAdded: 0,
-    eventsUpdated: 0,
-    eventsSkippedIdentical: 0,
-    eventsSkippedKept: 0,
-    documentsAdded: 0,
-    documentsUpdated: 0,
-    documentsSkippedIdentical: 0,
-    documentsSkippedKept: 0,
-    documentsSkippedDuplicate: 0,
-  };
+  const result = emptyMergeResult();
   try {
     const storedById = new Map((await deps.cases.listCases()).map((c) => [c.id, c]));
     const eventsByCase = groupBy(parsed.events, (e) => e.caseId);
@@ -520,20 +524,21 @@ export async function mergeCaseDocuments(
       return storedLinks.some((s) => incoming.some((i) => i.kind === s.kind && i.targetId === s.targetId));
     });
 
+  const input = (document: DocumentRecord, links: readonly { id: string; kind: string; targetId: string }[]) => ({
+    id: document.id,
+    caseId: document.caseId,
+    originalFilename: document.originalFilename,
+    title: document.title,
+    docType: document.docType,
+    documentDate: document.documentDate,
+    description: document.description,
+    tags: document.tags,
+    createdAt: document.createdAt,
+    associations: links.map((link) => ({ id: link.id, kind: link.kind, targetId: link.targetId })),
+  });
   const create = (document: DocumentRecord, links: readonly DocumentAssociation[], bytes: Uint8Array) =>
     operations.createDocumentFromBytes(
-      {
-        id: document.id,
-        caseId: document.caseId,
-        originalFilename: document.originalFilename,
-        title: document.title,
-        docType: document.docType,
-        documentDate: document.documentDate,
-        description: document.description,
-        tags: document.tags,
-        createdAt: document.createdAt,
-        associations: links.map((link) => ({ id: newId('docassoc'), kind: link.kind, targetId: link.targetId })),
-      },
+      input(document, links.map((link) => ({ ...link, id: newId('docassoc') }))),
       bytes,
     );
 
@@ -562,21 +567,7 @@ export async function mergeCaseDocuments(
       try {
         await create(document, incoming, bytes);
       } catch (failure) {
-        await operations.createDocumentFromBytes(
-          {
-            id: stored.id,
-            caseId: stored.caseId,
-            originalFilename: stored.originalFilename,
-            title: stored.title,
-            docType: stored.docType,
-            documentDate: stored.documentDate,
-            description: stored.description,
-            tags: stored.tags,
-            createdAt: stored.createdAt,
-            associations: storedLinks.map((link) => ({ id: link.id, kind: link.kind, targetId: link.targetId })),
-          },
-          storedBytes,
-        );
+        await operations.createDocumentFromBytes(input(stored, storedLinks), storedBytes);
         // The stored record's edit time and extracted text come back as they were.
         await operations.updateDocumentMetadata(stored, storedLinks);
         throw failure;

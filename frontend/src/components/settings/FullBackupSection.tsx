@@ -1,7 +1,7 @@
 // "גיבוי מלא ושחזור": an encrypted backup of everything, and a restore from a full backup or a
 // single-case file with a preview, by merge or by replacement.
 
-import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useId, useState, type ReactNode } from 'react';
 import { passwordStrength } from '../../backup/envelope';
 import {
   BackupTooLargeError,
@@ -12,6 +12,7 @@ import {
   type FullBackupExport,
 } from '../../backup/fullBackup';
 import {
+  emptyMergeResult,
   hasConflicts,
   mergeRestore,
   MergeStoppedError,
@@ -25,6 +26,7 @@ import {
 } from '../../backup/restore';
 import { isDesktop } from '../../data/hostRuntime';
 import { ConfirmWordField } from './DeleteAllData';
+import { JsonFileButton } from './JsonFileButton';
 import { SectionHeading } from './SectionHeading';
 
 export const REPLACE_CONFIRM_WORD = 'החלפה';
@@ -136,7 +138,6 @@ export function FullBackupSection({ onBusyChange }: { onBusyChange?: (busy: bool
   const [safetyDone, setSafetyDone] = useState(false);
   const [safetyBusy, setSafetyBusy] = useState(false);
   const [state, setState] = useState<RestoreUiState>({ kind: 'idle' });
-  const fileRef = useRef<HTMLInputElement>(null);
 
   useEffect(() => {
     let cancelled = false;
@@ -215,10 +216,7 @@ export function FullBackupSection({ onBusyChange }: { onBusyChange?: (busy: bool
     }
   };
 
-  const onFile = async (input: HTMLInputElement) => {
-    const file = input.files?.[0];
-    input.value = '';
-    if (!file) return;
+  const onFile = async (file: File) => {
     if (restorePassword === '') {
       setState({ kind: 'error', message: 'יש להזין את סיסמת קובץ הגיבוי לפני הבחירה.' });
       return;
@@ -265,7 +263,7 @@ export function FullBackupSection({ onBusyChange }: { onBusyChange?: (busy: bool
     } catch (failure) {
       setState({
         kind: 'error',
-        message: failure instanceof MergeStoppedError ? mergeStoppedText(failure.partial) : mergeStoppedText(emptyMerge),
+        message: failure instanceof MergeStoppedError ? mergeStoppedText(failure.partial) : mergeStoppedText(emptyMergeResult()),
       });
     }
   };
@@ -326,23 +324,11 @@ export function FullBackupSection({ onBusyChange }: { onBusyChange?: (busy: bool
             value={restorePassword}
             onChange={setRestorePassword}
           />
-          <button
-            type="button"
+          <JsonFileButton
+            label="בחירת קובץ גיבוי"
             disabled={restoreBusy || safetyBusy}
-            onClick={() => fileRef.current?.click()}
-            className="rounded-md border border-accent px-3 py-2 font-medium text-accent hover:bg-accent-soft disabled:cursor-not-allowed disabled:opacity-60"
-          >
-            בחירת קובץ גיבוי
-          </button>
-          <input
-            ref={fileRef}
-            type="file"
-            accept=".json,application/json"
-            tabIndex={-1}
-            aria-hidden="true"
-            className="hidden"
-            data-testid="full-restore-file"
-            onChange={(event) => void onFile(event.currentTarget)}
+            testId="full-restore-file"
+            onFile={(file) => void onFile(file)}
           />
           <div role="status" aria-live="polite">
             {state.kind === 'loading-preview' && <p className="text-ink">בודק את קובץ הגיבוי…</p>}
@@ -371,22 +357,6 @@ export function FullBackupSection({ onBusyChange }: { onBusyChange?: (busy: bool
     </section>
   );
 }
-
-const emptyMerge: MergeResult = {
-  casesAdded: 0,
-  casesUpdated: 0,
-  casesSkippedIdentical: 0,
-  casesSkippedKept: 0,
-  eventsAdded: 0,
-  eventsUpdated: 0,
-  eventsSkippedIdentical: 0,
-  eventsSkippedKept: 0,
-  documentsAdded: 0,
-  documentsUpdated: 0,
-  documentsSkippedIdentical: 0,
-  documentsSkippedKept: 0,
-  documentsSkippedDuplicate: 0,
-};
 
 /** What a replacement deletes for good, said before it runs. */
 export function replaceDeletesText(preview: RestorePreview, desktop: boolean = isDesktop): string {

@@ -1,9 +1,10 @@
 // The settings' import box: one case's encrypted file brought in, then its page opened.
 
-import { useId, useRef, useState } from 'react';
+import { useId, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { IMPORT_PASSWORD_MIN_LENGTH, importCaseBundleFile } from '../../backup/singleCaseFile';
 import { HelpTopicButton } from '../HelpTopicButton';
+import { JsonFileButton } from './JsonFileButton';
 import { SectionHeading } from './SectionHeading';
 
 export interface SingleCaseImportSectionProps {
@@ -16,13 +17,9 @@ export function SingleCaseImportSection({ onClose, onBusyChange }: SingleCaseImp
   const [password, setPassword] = useState('');
   const [busy, setBusy] = useState(false);
   const [message, setMessage] = useState<{ text: string; failed: boolean } | null>(null);
-  const fileRef = useRef<HTMLInputElement>(null);
   const id = useId();
 
-  const onFile = async (input: HTMLInputElement) => {
-    const file = input.files?.[0];
-    input.value = '';
-    if (!file) return;
+  const onFile = async (file: File) => {
     if (password.length < IMPORT_PASSWORD_MIN_LENGTH) {
       setMessage({ text: 'יש להזין את הסיסמה של קובץ הגיבוי לפני הבחירה (4 תווים לפחות).', failed: true });
       return;
@@ -64,23 +61,11 @@ export function SingleCaseImportSection({ onClose, onBusyChange }: SingleCaseImp
             onChange={(event) => setPassword(event.target.value)}
             className="min-w-0 flex-1 rounded-md border border-line bg-surface px-3 py-2"
           />
-          <button
-            type="button"
+          <JsonFileButton
+            label={busy ? 'מייבא…' : 'בחירת קובץ ייבוא'}
             disabled={busy}
-            onClick={() => fileRef.current?.click()}
-            className="rounded-md border border-accent px-3 py-2 font-medium text-accent hover:bg-accent-soft disabled:opacity-60"
-          >
-            {busy ? 'מייבא…' : 'בחירת קובץ ייבוא'}
-          </button>
-          <input
-            ref={fileRef}
-            type="file"
-            accept=".json,application/json"
-            tabIndex={-1}
-            aria-hidden="true"
-            className="hidden"
-            data-testid="single-case-import-file"
-            onChange={(event) => void onFile(event.currentTarget)}
+            testId="single-case-import-file"
+            onFile={(file) => void onFile(file)}
           />
         </div>
         <p role="status" className={`mt-2 min-h-5 ${message?.failed ? 'text-danger-dark' : 'text-success-dark'}`}>
