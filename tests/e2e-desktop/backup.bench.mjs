@@ -92,7 +92,7 @@ try {
   const input = await driver.findElement(By.css('[data-testid="full-restore-file"]'));
   // The file chooser's input is hidden behind its button: show it where the driver can type into it.
   await driver.executeScript(
-    'const e = arguments[0]; e.classList.remove("hidden"); Object.assign(e.style, { position: "fixed", top: "0", left: "0", zIndex: "99999" });',
+    'const e = arguments[0]; e.classList.remove("hidden"); e.scrollIntoView({ block: "center" });',
     input,
   );
   const previewMs = await timed(async () => {

@@ -77,7 +77,7 @@ async function chooseRestoreFile(driver, file) {
   const input = await driver.findElement(By.css('[data-testid="full-restore-file"]'));
   // The file chooser's input is hidden behind its button: show it where the driver can type into it.
   await driver.executeScript(
-    'const e = arguments[0]; e.classList.remove("hidden"); Object.assign(e.style, { position: "fixed", top: "0", left: "0", zIndex: "99999" });',
+    'const e = arguments[0]; e.classList.remove("hidden"); e.scrollIntoView({ block: "center" });',
     input,
   );
   await input.sendKeys(file);
