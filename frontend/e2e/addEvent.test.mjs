@@ -203,6 +203,14 @@ test('a petition: a response ordered from both, one response, an extension for t
   assert.equal(await headerItem('פעולה הבאה'), 'כתב תשובה');
   assert.equal(await headerItem('אחראי'), 'הוועדה המקומית, היזם בע"מ');
 
+  // Step 1 offers the filing the open directive asks for; pressing it goes straight to the form.
+  await page.getByRole('button', { name: '+ הוסף התפתחות' }).click();
+  await dialog().getByText('פעולה מוצעת').waitFor();
+  await dialog().getByRole('button', { name: 'רשום שהוגש כתב תשובה' }).click();
+  assert.equal(await chip('כתב תשובה').getAttribute('aria-pressed'), 'true');
+  await dialog().getByRole('button', { name: 'סגור' }).click();
+  await dialog().waitFor({ state: 'detached' });
+
   // The header's suggested filing opens the dialog at the form, with the directive chosen.
   await page.getByRole('button', { name: 'רשום שהוגש כתב תשובה ←' }).click();
   await dialog().waitFor();
@@ -314,4 +322,49 @@ test('a civil claim: a hearing with its date', async () => {
   assert.equal(hearing.occurredAt, day);
   assert.equal(hearing.payload, undefined);
   assert.match(await panel('ציר הזמן').textContent(), /נקבע דיון/);
+});
+
+test('a civil claim: a decision of three directives, the first removed, the dependency kept on the same directive', async () => {
+  await page.goto(`${server.url}/case/${CIVIL}`);
+  await page.getByRole('heading', { level: 1, name: 'תביעה חוזית — ACME' }).waitFor();
+  await page.getByRole('button', { name: '+ הוסף התפתחות' }).click();
+  await dialog().getByRole('button', { name: /בית המשפט נתן החלטה/ }).click();
+  await dialog().getByRole('button', { name: 'הוראה אחרת' }).click();
+  await dialog().getByRole('button', { name: 'הוראה חדשה' }).click();
+  const save = dialog().getByRole('button', { name: 'שמור אירוע' });
+
+  const item = (n) => dialog().getByRole('group', { name: `הוראה ${n}`, exact: true });
+  await dialog().getByLabel('מה נדרש').fill('תצהירי עדות ראשית');
+  await dialog().getByRole('button', { name: 'ACME בע"מ' }).click();
+  await dialog().getByRole('button', { name: '+ הוסף הוראה' }).click();
+  // An added item takes the keyboard into its text.
+  await page.keyboard.type('תצהירי הנתבע');
+  await dialog().getByRole('button', { name: '+ הוסף הוראה' }).click();
+  assert.equal(await item(2).getByLabel('מה נדרש').inputValue(), 'תצהירי הנתבע');
+  await item(2).getByRole('button', { name: 'ספק השירות', exact: true }).click();
+  // The third waits for the second, named by its text.
+  await item(3).getByRole('button', { name: 'הוראה 2: תצהירי הנתבע' }).click();
+  await item(3).getByRole('button', { name: 'ACME בע"מ', exact: true }).click();
+  // Without a text the third cannot be saved; the preview names it by its default label.
+  assert.equal(await save.isDisabled(), true);
+  assert.match(await dialog().getByRole('region', { name: 'מה ישתנה' }).textContent(), /הוראת "הוראה 3" תיפתח/);
+  await item(3).getByLabel('מה נדרש').fill('סיכומים');
+  assert.equal(await save.isDisabled(), false);
+  await page.screenshot({ path: screenshotPath('add-event-9-directives'), fullPage: false });
+  await expectNoAxeViolations('directives');
+
+  await item(1).getByRole('button', { name: 'הסר את הוראה 1' }).click();
+  // The keyboard is not lost with the removed item's button.
+  assert.equal(await page.evaluate(() => document.activeElement?.textContent), '+ הוסף הוראה');
+  assert.equal(await item(2).getByRole('button', { name: 'הוראה 1: תצהירי הנתבע' }).getAttribute('aria-pressed'), 'true');
+  await saveAndExpectToast('האירוע נשמר.');
+
+  const decision = (await storedEvents(CIVIL)).find((e) => e.type === 'HEARING_DIRECTIVE_ISSUED');
+  assert.deepEqual(
+    decision.payload.newDirectives.map((d) => ({ label: d.label, who: d.responsibleActorIds, after: d.dependsOnDirectiveIds })),
+    [
+      { label: 'תצהירי הנתבע', who: ['c_r1'], after: [] },
+      { label: 'סיכומים', who: ['c_p1'], after: [`${decision.id}_directive_0`] },
+    ],
+  );
 });

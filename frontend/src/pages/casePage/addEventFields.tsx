@@ -1,7 +1,7 @@
 // The fields of the add-event dialog for a chosen type, in the order they are shown. Which fields show
 // is decided by shownFields, the same answer that decides what reaches the saved event.
 
-import { useId, useState, type ReactNode } from 'react';
+import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
 import { DateField, type DateInputValue } from '../../components/DateField';
 import { HelpTopicButton } from '../../components/HelpTopicButton';
 import { formatDate } from '../../domain/formatDate';
@@ -442,8 +442,24 @@ function DirectiveList({
       newDirectivesList: f.newDirectivesList.map((item, i) => (i === position ? { ...item, ...patch } : item)),
     }));
 
+  // The keyboard follows the list: into the text of an added item, and to the add button after a removal
+  // (the removed item's button is gone).
+  const listRef = useRef<HTMLDivElement>(null);
+  const addRef = useRef<HTMLButtonElement>(null);
+  const count = useRef(items.length);
+  useEffect(() => {
+    const before = count.current;
+    count.current = items.length;
+    if (items.length > before) {
+      const texts = listRef.current?.querySelectorAll<HTMLInputElement>('input[type="text"]');
+      texts?.[texts.length - 1]?.focus();
+    } else if (items.length < before) {
+      addRef.current?.focus();
+    }
+  }, [items.length]);
+
   return (
-    <div className="space-y-3">
+    <div ref={listRef} className="space-y-3">
       {several && (
         <div className="flex items-center gap-3">
           <h3 className="text-sm font-semibold">הוראות בהחלטה זו</h3>
@@ -465,6 +481,7 @@ function DirectiveList({
         />
       ))}
       <button
+        ref={addRef}
         type="button"
         onClick={() => onChange((f) => ({ ...f, newDirectivesList: [...f.newDirectivesList, emptyDirectiveItem()] }))}
         className="rounded-md px-2 py-1 text-sm font-medium text-accent hover:bg-surface-sunken"
@@ -499,6 +516,7 @@ function DirectiveItemFields({
   showInvalid,
 }: DirectiveItemFieldsProps) {
   const textId = useId();
+  const headingId = useId();
   const number = position + 1;
   const earlier = items.slice(0, position);
   const body = (
@@ -547,9 +565,9 @@ function DirectiveItemFields({
   );
   if (!several) return body;
   return (
-    <fieldset className="space-y-3 rounded-md border border-line p-3">
-      <legend className="px-1 text-sm font-bold">{`הוראה ${number}`}</legend>
-      <div className="flex justify-end">
+    <div role="group" aria-labelledby={headingId} className="space-y-3 rounded-md border border-line p-3">
+      <div className="flex items-center justify-between gap-3">
+        <h4 id={headingId} className="text-sm font-bold">{`הוראה ${number}`}</h4>
         <button
           type="button"
           onClick={onRemove}
@@ -560,6 +578,6 @@ function DirectiveItemFields({
         </button>
       </div>
       {body}
-    </fieldset>
+    </div>
   );
 }
