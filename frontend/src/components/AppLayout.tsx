@@ -1,10 +1,37 @@
 // The page frame: from 64rem up a side bar beside the screen; below that the screen alone.
 
-import { useState, type ReactNode } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import { Link, useLocation } from 'react-router';
 import { isDesktop } from '../data/hostRuntime';
 import { HelpPanel } from '../help/HelpPanel';
 import { SettingsDialog } from './settings/LazySettingsDialog';
+import { focusPageHeading } from './pageFocus';
+
+let shownPath: string | undefined;
+
+/**
+ * After a page change the keyboard goes to the new page's heading (a screen reader reads it), unless the
+ * page already put it somewhere inside itself. Screens load lazily: wait a little for the heading.
+ */
+function useFocusOnPageChange() {
+  const { pathname } = useLocation();
+  useEffect(() => {
+    const previous = shownPath;
+    shownPath = pathname;
+    if (previous === undefined || previous === pathname) return;
+    let frame = 0;
+    let tries = 0;
+    const attempt = () => {
+      const active = document.activeElement;
+      const main = document.querySelector('main');
+      if (main && active && active !== main && main.contains(active)) return;
+      if (focusPageHeading() || ++tries > 120) return;
+      frame = requestAnimationFrame(attempt);
+    };
+    frame = requestAnimationFrame(attempt);
+    return () => cancelAnimationFrame(frame);
+  }, [pathname]);
+}
 
 function NavEntry({ to, current, children }: { to: string; current: boolean; children: ReactNode }) {
   return (
@@ -64,6 +91,7 @@ export function SideBar() {
 }
 
 export function AppLayout({ children }: { children: ReactNode }) {
+  useFocusOnPageChange();
   return (
     <div className="flex min-h-full">
       <SideBar />

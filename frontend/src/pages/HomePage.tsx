@@ -1,6 +1,6 @@
 // The list of all cases, most urgent first, with search, status filters, sort orders and deletion.
 
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { Link } from 'react-router';
 import { useCasesList } from '../data/useCasesList';
 import { caseRepository } from '../data/caseRepository';
@@ -11,6 +11,7 @@ import { localDateOfInstant } from '../domain/localDate';
 import { SettingsDialog } from '../components/settings/LazySettingsDialog';
 import { HelpPanel } from '../help/HelpPanel';
 import { DemoCaseButtons, useDemoCaseLauncher } from '../help/DemoCaseButtons';
+import { focusPageHeading } from '../components/pageFocus';
 import {
   FILTER_OPTIONS,
   SORT_OPTIONS,
@@ -25,8 +26,8 @@ const DELETE_FAILED_TEXT = 'מחיקת ההליך נכשלה. ההליך לא נ
 const GRID_COLUMNS =
   'lg:grid lg:grid-cols-[minmax(0,2fr)_110px_120px_minmax(0,1.6fr)_minmax(0,1.2fr)_120px_100px_40px] lg:items-center';
 
-// Rows outside the view are not laid out (long lists). A row with its menu open is exempt: the menu
-// reaches past the row's box and would be clipped.
+// Rows outside the view are not laid out (long lists). That clips each row's painting to its own box,
+// so whatever marks a row (its focus ring, its menu) is drawn inside the box, never past it.
 const SKIP_OFFSCREEN = '[content-visibility:auto] [contain-intrinsic-size:auto_4.5rem]';
 
 const URGENCY_ROW_CLASSES: Readonly<Record<Urgency, string>> = {
@@ -35,7 +36,7 @@ const URGENCY_ROW_CLASSES: Readonly<Record<Urgency, string>> = {
   soon: 'border-r-warn bg-warn-soft/35',
   upcoming: 'border-r-warn/60',
   none: 'border-r-transparent',
-  concluded: 'border-r-transparent opacity-70',
+  concluded: 'border-r-transparent bg-surface-sunken/60',
 };
 
 const URGENCY_LABEL_CLASSES: Readonly<Record<Urgency, string>> = {
@@ -80,6 +81,19 @@ function SmallScreenHeader() {
   );
 }
 
+/**
+ * The screen's heading. Below 64rem the brand in the page's own header is the page heading and this one
+ * ranks under it; from 64rem that header is gone and this is the page heading.
+ */
+function ScreenHeading({ className, children }: { className: string; children: ReactNode }) {
+  return (
+    <>
+      <h1 className={`hidden lg:block ${className}`}>{children}</h1>
+      <h2 className={`lg:hidden ${className}`}>{children}</h2>
+    </>
+  );
+}
+
 function Legend() {
   const entry = (dot: string, text: string) => (
     <li className="flex items-center gap-1.5">
@@ -102,9 +116,20 @@ interface RowProps {
   confirming: boolean;
   deleting: boolean;
   onToggleMenu: () => void;
+  onCloseMenu: () => void;
   onAskDelete: () => void;
   onCancelDelete: () => void;
   onConfirmDelete: () => void;
+}
+
+/** A value of a row: below 64rem, where the header row is not shown, it says what it is. */
+function Labelled({ label, children }: { label: string; children: ReactNode }) {
+  return (
+    <>
+      <span className="text-ink-soft lg:sr-only">{`${label}: `}</span>
+      {children}
+    </>
+  );
 }
 
 function CaseRow({
@@ -113,6 +138,7 @@ function CaseRow({
   confirming,
   deleting,
   onToggleMenu,
+  onCloseMenu,
   onAskDelete,
   onCancelDelete,
   onConfirmDelete,
@@ -123,6 +149,7 @@ function CaseRow({
   const menuId = `case-menu-${row.id}`;
   const questionId = `case-delete-question-${row.id}`;
   const menuButtonRef = useRef<HTMLButtonElement>(null);
+  const menuRef = useRef<HTMLDivElement>(null);
   const cancelRef = useRef<HTMLButtonElement>(null);
   const showsQuestion = menuOpen && confirming;
   // The chosen item gives way to the question: keyboard focus moves to its safe answer, not to the page top.
@@ -136,46 +163,91 @@ function CaseRow({
     if (wasDeleting.current && !deleting && showsQuestion) confirmRef.current?.focus();
     wasDeleting.current = deleting;
   }, [deleting, showsQuestion]);
+  // A press anywhere outside the menu and its button closes the menu.
+  const onCloseMenuRef = useRef(onCloseMenu);
+  useEffect(() => {
+    onCloseMenuRef.current = onCloseMenu;
+  }, [onCloseMenu]);
+  useEffect(() => {
+    if (!menuOpen) return;
+    const onPointerDown = (event: PointerEvent) => {
+      const target = event.target as Node | null;
+      if (target && (menuRef.current?.contains(target) || menuButtonRef.current?.contains(target))) return;
+      onCloseMenuRef.current();
+    };
+    document.addEventListener('pointerdown', onPointerDown, true);
+    return () => document.removeEventListener('pointerdown', onPointerDown, true);
+  }, [menuOpen]);
+  const closeToButton = () => {
+    onCloseMenu();
+    menuButtonRef.current?.focus();
+  };
   const cancelDelete = () => {
     onCancelDelete();
     menuButtonRef.current?.focus();
   };
+  const onMenuKeyDown = (event: KeyboardEvent) => {
+    if (event.key !== 'Escape' || !menuOpen) return;
+    event.preventDefault();
+    closeToButton();
+  };
   return (
     <li
       data-case-id={row.id}
-      className={`relative ${menuOpen ? '' : SKIP_OFFSCREEN} border-b border-r-4 border-b-line-soft px-4 py-3 last:border-b-0 hover:bg-surface-sunken ${GRID_COLUMNS} lg:gap-3 ${URGENCY_ROW_CLASSES[row.urgency]}`}
+      className={`relative ${SKIP_OFFSCREEN} border-b border-r-4 border-b-line-soft px-4 py-3 last:border-b-0 hover:bg-surface-sunken ${GRID_COLUMNS} lg:gap-3 ${URGENCY_ROW_CLASSES[row.urgency]}`}
     >
       <Link
         to={`/case/${row.id}`}
         aria-label={row.alias}
-        className="absolute inset-0 rounded-sm focus-visible:outline-2 focus-visible:outline-accent"
+        data-row-link=""
+        className="absolute inset-0 rounded-sm focus-visible:outline-[3px] focus-visible:-outline-offset-[3px] focus-visible:outline-accent"
       />
-      <div className="min-w-0">
-        <div className="truncate font-bold" title={row.alias}>
+      <div className="min-w-0 pe-12 lg:pe-0">
+        <div dir="auto" className="truncate text-start font-bold" title={row.alias}>
           {row.alias}
         </div>
-        {row.courtGeneral && <div className="truncate text-xs text-ink-faint">{row.courtGeneral}</div>}
-      </div>
-      <div className="text-sm">{concluded ? '—' : row.procedureType}</div>
-      <div className={`text-sm ${statusClasses}`}>
-        <div className={`font-bold ${URGENCY_LABEL_CLASSES[row.urgency]}`}>{URGENCY_LABELS[row.urgency]}</div>
-        <div>{OVERALL_STATUS_LABELS[row.overallStatus]}</div>
-      </div>
-      <div className="min-w-0 truncate text-sm" title={concluded ? undefined : nextAction}>
-        {nextAction}
-      </div>
-      <div className="min-w-0 truncate text-sm text-ink-soft">
-        {concluded ? '—' : row.nextActionResponsible || '—'}
-      </div>
-      <div dir="ltr" className="text-right text-sm">
-        {!concluded && row.nearestDueDate ? (
-          <span className={dueDateClasses(row.urgency)}>{formatDate(row.nearestDueDate)}</span>
-        ) : (
-          <span className="text-ink-faint">—</span>
+        {row.courtGeneral && (
+          <div dir="auto" className="truncate text-start text-xs text-ink-faint" title={row.courtGeneral}>
+            {row.courtGeneral}
+          </div>
         )}
       </div>
-      <div dir="ltr" className="text-right text-xs tabular-nums text-ink-soft">
-        {formatDate(localDateOfInstant(row.updatedAt))}
+      <div className="text-sm">
+        <Labelled label="סוג">{concluded ? '—' : row.procedureType}</Labelled>
+      </div>
+      <div className={`text-sm ${statusClasses}`}>
+        <span className="text-ink-soft lg:sr-only">מצב: </span>
+        <span className={`font-bold lg:block ${URGENCY_LABEL_CLASSES[row.urgency]}`}>{URGENCY_LABELS[row.urgency]}</span>
+        <span className="lg:hidden">{' · '}</span>
+        <span className="lg:block">{OVERALL_STATUS_LABELS[row.overallStatus]}</span>
+      </div>
+      <div className="min-w-0 truncate text-sm" title={concluded ? undefined : nextAction}>
+        <Labelled label="פעולה הבאה">
+          <bdi>{nextAction}</bdi>
+        </Labelled>
+      </div>
+      <div className="min-w-0 truncate text-sm text-ink-soft">
+        <Labelled label="אחראי">
+          <bdi>{concluded ? '—' : row.nextActionResponsible || '—'}</bdi>
+        </Labelled>
+      </div>
+      <div className="text-sm">
+        <Labelled label="מועד">
+          {!concluded && row.nearestDueDate ? (
+            <span dir="ltr" className={`tabular-nums ${dueDateClasses(row.urgency)}`}>
+              {formatDate(row.nearestDueDate)}
+            </span>
+          ) : (
+            <span className="text-ink-faint">—</span>
+          )}
+        </Labelled>
+      </div>
+      <div className="text-xs text-ink-soft">
+        <Labelled label="עודכן">
+          <span dir="ltr" className="tabular-nums">
+            {formatDate(localDateOfInstant(row.updatedAt))}
+          </span>
+        </Labelled>
       </div>
       <div className="absolute top-2 left-2 z-10 lg:static">
         <button
@@ -187,58 +259,66 @@ function CaseRow({
           aria-expanded={menuOpen}
           aria-controls={menuOpen ? menuId : undefined}
           onClick={onToggleMenu}
+          onKeyDown={onMenuKeyDown}
           className="flex size-11 items-center justify-center rounded-md text-lg text-ink-soft hover:bg-line-soft"
         >
           ⋯
         </button>
-        {menuOpen && (
-          <div
-            id={menuId}
-            role="menu"
-            className="absolute left-0 z-20 mt-1 w-40 rounded-md border border-line bg-surface p-2 text-sm shadow-lg"
-          >
-            {confirming ? (
-              <div className="space-y-2">
-                <p id={questionId} className="font-semibold text-danger-dark">
-                  למחוק לצמיתות?
-                </p>
-                <div className="flex gap-2">
-                  <button
-                    ref={confirmRef}
-                    type="button"
-                    role="menuitem"
-                    aria-describedby={questionId}
-                    disabled={deleting}
-                    onClick={onConfirmDelete}
-                    className="rounded-md bg-danger px-2 py-1 font-medium text-white hover:bg-danger-dark disabled:opacity-60"
-                  >
-                    כן, מחק
-                  </button>
-                  <button
-                    type="button"
-                    ref={cancelRef}
-                    role="menuitem"
-                    aria-describedby={questionId}
-                    onClick={cancelDelete}
-                    className="rounded-md border border-line px-2 py-1 hover:bg-surface-sunken"
-                  >
-                    ביטול
-                  </button>
-                </div>
-              </div>
-            ) : (
-              <button
-                type="button"
-                role="menuitem"
-                onClick={onAskDelete}
-                className="block w-full rounded-md px-2 py-1.5 text-start text-danger-dark hover:bg-danger-soft"
-              >
-                מחק הליך
-              </button>
-            )}
-          </div>
-        )}
       </div>
+      {menuOpen && (
+        // Part of the row, under its values: it pushes the rows below down instead of covering them.
+        <div
+          ref={menuRef}
+          id={menuId}
+          role="menu"
+          aria-label={`פעולות עבור ${row.alias}`}
+          onKeyDown={onMenuKeyDown}
+          className="relative z-10 ms-auto mt-2 w-60 max-w-full rounded-md border border-line bg-surface p-2 text-sm shadow-lg lg:col-span-full lg:mt-0"
+        >
+          {confirming ? (
+            <div className="space-y-2">
+              <div id={questionId}>
+                <p className="font-semibold text-danger-dark">למחוק לצמיתות?</p>
+                <p dir="auto" className="text-start font-semibold [overflow-wrap:anywhere]">
+                  {row.alias}
+                </p>
+              </div>
+              <div className="flex gap-2">
+                <button
+                  ref={confirmRef}
+                  type="button"
+                  role="menuitem"
+                  aria-describedby={questionId}
+                  disabled={deleting}
+                  onClick={onConfirmDelete}
+                  className="rounded-md bg-danger px-2 py-1 font-medium text-white hover:bg-danger-dark disabled:opacity-60"
+                >
+                  כן, מחק
+                </button>
+                <button
+                  type="button"
+                  ref={cancelRef}
+                  role="menuitem"
+                  aria-describedby={questionId}
+                  onClick={cancelDelete}
+                  className="rounded-md border border-line px-2 py-1 hover:bg-surface-sunken"
+                >
+                  ביטול
+                </button>
+              </div>
+            </div>
+          ) : (
+            <button
+              type="button"
+              role="menuitem"
+              onClick={onAskDelete}
+              className="block w-full rounded-md px-2 py-1.5 text-start text-danger-dark hover:bg-danger-soft"
+            >
+              מחק הליך
+            </button>
+          )}
+        </div>
+      )}
     </li>
   );
 }
@@ -248,35 +328,34 @@ export default function HomePage() {
   const [sortMode, setSortMode] = useState<SortMode>('dueDate');
   const [filter, setFilter] = useState<CaseFilter>('all');
   const [searchText, setSearchText] = useState('');
-  const [openMenus, setOpenMenus] = useState<ReadonlySet<string>>(new Set());
+  // One row menu is open at a time.
+  const [openMenu, setOpenMenu] = useState<string | undefined>();
   const [confirmingCaseId, setConfirmingCaseId] = useState<string | undefined>();
   const [deletingCaseId, setDeletingCaseId] = useState<string | undefined>();
   const [pageMessage, setPageMessage] = useState<string | undefined>();
   const demo = useDemoCaseLauncher(() => setPageMessage(undefined), setPageMessage);
 
-  const toggleMenu = (caseId: string) =>
-    setOpenMenus((open) => {
-      const next = new Set(open);
-      if (next.has(caseId)) next.delete(caseId);
-      else next.add(caseId);
-      return next;
-    });
+  const toggleMenu = (caseId: string) => setOpenMenu((open) => (open === caseId ? undefined : caseId));
 
-  const closeMenu = (caseId: string) =>
-    setOpenMenus((open) => {
-      const next = new Set(open);
-      next.delete(caseId);
-      return next;
-    });
+  const closeMenu = (caseId: string) => {
+    setOpenMenu((open) => (open === caseId ? undefined : open));
+    setConfirmingCaseId((current) => (current === caseId ? undefined : current));
+  };
+
+  // A deleted row took the keyboard focus with it: it goes to the row now in its place, or to the page
+  // heading when the list is empty.
+  const focusAfterDeletion = useRef<{ caseId: string; index: number } | undefined>(undefined);
 
   const confirmDelete = async (caseId: string) => {
     setPageMessage(undefined);
     setDeletingCaseId(caseId);
+    // Set before the call: the list may reload without the row before the call returns.
+    focusAfterDeletion.current = { caseId, index: Math.max(0, rows.findIndex((row) => row.id === caseId)) };
     try {
       await caseRepository.deleteCase(caseId);
-      setConfirmingCaseId((current) => (current === caseId ? undefined : current));
       closeMenu(caseId);
     } catch {
+      focusAfterDeletion.current = undefined;
       setPageMessage(DELETE_FAILED_TEXT);
     } finally {
       setDeletingCaseId(undefined);
@@ -284,6 +363,21 @@ export default function HomePage() {
   };
 
   const rows = cases ? visibleRows(cases, sortMode, searchText, filter) : [];
+  const rowIds = rows.map((row) => row.id).join(' ');
+
+  useEffect(() => {
+    const pending = focusAfterDeletion.current;
+    if (!pending || rowIds.split(' ').includes(pending.caseId)) return;
+    focusAfterDeletion.current = undefined;
+    const ids = rowIds === '' ? [] : rowIds.split(' ');
+    const next = ids[Math.min(pending.index, ids.length - 1)];
+    const item = [...document.querySelectorAll<HTMLElement>('li[data-case-id]')].find(
+      (element) => element.dataset.caseId === next,
+    );
+    const link = item?.querySelector<HTMLElement>('a[data-row-link]');
+    if (link) link.focus();
+    else focusPageHeading();
+  }, [rowIds]);
 
   return (
     <>
@@ -305,7 +399,7 @@ export default function HomePage() {
 
         {cases !== undefined && cases.length === 0 && !error && (
           <section className="rounded-lg border border-line bg-surface p-8 text-center">
-            <h2 className="text-xl font-bold">אין הליכים פעילים</h2>
+            <ScreenHeading className="text-xl font-bold">אין הליכים פעילים</ScreenHeading>
             <p className="mt-2 text-ink-soft">לא נשמרו הליכים במכשיר זה.</p>
             <Link
               to="/new"
@@ -325,7 +419,7 @@ export default function HomePage() {
         {cases !== undefined && cases.length > 0 && !error && (
           <>
             <div className="space-y-2">
-              <h2 className="text-2xl font-bold">ההליכים שלי</h2>
+              <ScreenHeading className="text-2xl font-bold">ההליכים שלי</ScreenHeading>
               <p className="text-sm text-ink-soft">ממוינים לפי הפעולה הקרובה. הליכים דחופים מופיעים תחילה.</p>
               <Legend />
             </div>
@@ -412,15 +506,13 @@ export default function HomePage() {
                     <CaseRow
                       key={row.id}
                       row={row}
-                      menuOpen={openMenus.has(row.id)}
+                      menuOpen={openMenu === row.id}
                       confirming={confirmingCaseId === row.id}
                       deleting={deletingCaseId === row.id}
                       onToggleMenu={() => toggleMenu(row.id)}
+                      onCloseMenu={() => closeMenu(row.id)}
                       onAskDelete={() => setConfirmingCaseId(row.id)}
-                      onCancelDelete={() => {
-                        setConfirmingCaseId(undefined);
-                        closeMenu(row.id);
-                      }}
+                      onCancelDelete={() => closeMenu(row.id)}
                       onConfirmDelete={() => void confirmDelete(row.id)}
                     />
                   ))}

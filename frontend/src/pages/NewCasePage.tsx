@@ -109,7 +109,7 @@ function PartyList({ side, form, rows, onChange }: PartyListProps) {
     onChange(rows.map((row, i) => (i === index ? { ...row, ...patch } : row)));
   return (
     <section className="space-y-2">
-      <h3 className="font-semibold">{vocabulary.nounPlural}</h3>
+      <h2 className="font-semibold">{vocabulary.nounPlural}</h2>
       <ul className="space-y-2">
         {rows.map((row, index) => {
           const inputId = `${side}-${row.id}`;
@@ -179,7 +179,7 @@ function ReliefList({ rows, onChange }: { rows: ReliefRow[]; onChange: (rows: Re
     onChange(rows.map((row, i) => (i === index ? { ...row, ...patch } : row)));
   return (
     <section className="space-y-2">
-      <h3 className="font-semibold">סעדים מבוקשים</h3>
+      <h2 className="font-semibold">סעדים מבוקשים</h2>
       <ul className="space-y-3">
         {rows.map((row, index) => {
           const number = index + 1;

@@ -39,11 +39,69 @@ describe('home list delete confirmation', () => {
     expect(document.activeElement).toBe(cancel);
     for (const answer of [cancel, confirm]) {
       const described = document.getElementById(answer.getAttribute('aria-describedby') ?? '');
-      expect(described?.textContent).toBe('למחוק לצמיתות?');
+      // The question names the case it deletes.
+      expect(described?.textContent).toBe('למחוק לצמיתות?הליך case_a');
     }
     fireEvent.click(cancel);
     expect(screen.queryByRole('menu')).toBeNull();
     expect(document.activeElement).toBe(menuButton);
+  });
+});
+
+describe('home list row menu', () => {
+  const renderHome = () =>
+    render(
+      <MemoryRouter>
+        <HomePage />
+      </MemoryRouter>,
+    );
+
+  it('one menu at a time; Escape and a press outside close it, Escape giving the keyboard back to "⋯"', () => {
+    list.rows = [row('case_a'), row('case_b')];
+    renderHome();
+    const [first, second] = screen.getAllByRole('button', { name: 'פעולות נוספות' });
+    fireEvent.click(first!);
+    expect(screen.getAllByRole('menu')).toHaveLength(1);
+    fireEvent.pointerDown(second!);
+    fireEvent.click(second!);
+    expect(screen.getAllByRole('menu')).toHaveLength(1);
+    expect(first!.getAttribute('aria-expanded')).toBe('false');
+    expect(second!.getAttribute('aria-expanded')).toBe('true');
+
+    const item = screen.getByRole('menuitem', { name: 'מחק הליך' });
+    item.focus();
+    fireEvent.keyDown(item, { key: 'Escape' });
+    expect(screen.queryByRole('menu')).toBeNull();
+    expect(document.activeElement).toBe(second);
+
+    fireEvent.click(second!);
+    fireEvent.click(screen.getByRole('menuitem', { name: 'מחק הליך' }));
+    fireEvent.pointerDown(screen.getByRole('searchbox', { name: 'חיפוש הליכים' }));
+    expect(screen.queryByRole('menu')).toBeNull();
+    // Opened again, it starts from its item, not from a question left behind.
+    fireEvent.click(second!);
+    expect(screen.getByRole('menuitem', { name: 'מחק הליך' })).toBeTruthy();
+  });
+
+  it('after a deletion the keyboard goes to the row now in its place, and to the page heading when none is left', async () => {
+    const rects = vi.spyOn(HTMLElement.prototype, 'getClientRects').mockReturnValue([{}] as unknown as DOMRectList);
+    list.rows = [row('case_a'), row('case_b')];
+    repository.deleteCase.mockImplementation(async (caseId) => {
+      list.rows = list.rows.filter((entry) => entry.id !== caseId);
+    });
+    renderHome();
+    const deleteRow = (alias: string) => {
+      const item = screen.getByRole('link', { name: alias }).closest('li')!;
+      fireEvent.click(item.querySelector('button[aria-haspopup="menu"]')!);
+      fireEvent.click(screen.getByRole('menuitem', { name: 'מחק הליך' }));
+      fireEvent.click(screen.getByRole('menuitem', { name: 'כן, מחק' }));
+    };
+    deleteRow('הליך case_a');
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByRole('link', { name: 'הליך case_b' })));
+    deleteRow('הליך case_b');
+    // jsdom lays nothing out, so which of the page's h1 is shown is left to the browser suite.
+    await waitFor(() => expect(document.activeElement?.tagName).toBe('H1'));
+    rects.mockRestore();
   });
 });
 
