@@ -86,7 +86,7 @@ function civilSeed() {
 
 async function seed(...records) {
   await page.goto(`${server.url}/`);
-  await page.locator('main h2').first().waitFor();
+  await page.getByRole('heading', { name: /^(אין הליכים פעילים|ההליכים שלי)$/ }).waitFor();
   await store(records);
 }
 

@@ -1,4 +1,4 @@
-/* global URL, window, indexedDB */
+/* global URL, window, indexedDB, atob, createImageBitmap, Blob, OffscreenCanvas */
 // Shared pieces of the end-to-end runs: a static server for the built front end on 127.0.0.1 (with the
 // page served for every route, as the window does), and Debian's Chromium started headless with a fresh
 // profile. Never a downloaded browser.
@@ -142,4 +142,59 @@ export function localDatePlusDays(days) {
 export function heDate(iso) {
   const [y, m, d] = iso.split('-').map(Number);
   return `${d}.${m}.${y}`;
+}
+
+/** Opens the list page and waits for its heading (an h1 from 1024 pixels up, an h2 below). */
+export async function openHome(page, baseUrl) {
+  await page.goto(`${baseUrl}/`);
+  await page.getByRole('heading', { name: /^(אין הליכים פעילים|ההליכים שלי)$/ }).waitFor();
+}
+
+/**
+ * axe-core over the page as it stands (every rule axe runs by default); fails with each rule, its
+ * elements and what axe says to fix.
+ */
+export async function expectNoAxeViolations(page, label) {
+  const { default: AxeBuilder } = await import('@axe-core/playwright');
+  const result = await new AxeBuilder({ page }).analyze();
+  const lines = result.violations.map(
+    (violation) =>
+      `${violation.id} (${violation.impact}): ${violation.help}\n` +
+      violation.nodes
+        .slice(0, 6)
+        .map((node) => `    ${node.target.join(' ')}: ${(node.failureSummary ?? '').replace(/\s+/g, ' ')}`)
+        .join('\n'),
+  );
+  if (lines.length > 0) throw new Error(`${label}: axe-core found\n${lines.join('\n')}`);
+}
+
+/**
+ * How many pixels differ between two PNG screenshots of the same size, decoded by the page's own engine
+ * (no image library needed here).
+ */
+export async function differentPixels(page, pngA, pngB) {
+  return page.evaluate(
+    async ([a, b]) => {
+      const decode = async (base64) => {
+        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+        const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+        const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+        const context = canvas.getContext('2d');
+        context.drawImage(bitmap, 0, 0);
+        return context.getImageData(0, 0, bitmap.width, bitmap.height);
+      };
+      const [first, second] = await Promise.all([decode(a), decode(b)]);
+      if (first.width !== second.width || first.height !== second.height) return Number.POSITIVE_INFINITY;
+      let count = 0;
+      for (let i = 0; i < first.data.length; i += 4) {
+        const delta =
+          Math.abs(first.data[i] - second.data[i]) +
+          Math.abs(first.data[i + 1] - second.data[i + 1]) +
+          Math.abs(first.data[i + 2] - second.data[i + 2]);
+        if (delta > 48) count += 1;
+      }
+      return count;
+    },
+    [pngA.toString('base64'), pngB.toString('base64')],
+  );
 }

@@ -132,6 +132,21 @@ function Labelled({ label, children }: { label: string; children: ReactNode }) {
   );
 }
 
+/**
+ * A value that may hold names in any script: its own direction, so a Latin name is cut at its end and
+ * not at its start, in a line of its own beside its label.
+ */
+function NameValue({ label, children }: { label: string; children: ReactNode }) {
+  return (
+    <>
+      <span className="shrink-0 whitespace-pre text-ink-soft lg:sr-only">{`${label}: `}</span>
+      <span dir="auto" className="min-w-0 truncate text-right">
+        {children}
+      </span>
+    </>
+  );
+}
+
 function CaseRow({
   row,
   menuOpen,
@@ -203,11 +218,11 @@ function CaseRow({
         className="absolute inset-0 rounded-sm focus-visible:outline-[3px] focus-visible:-outline-offset-[3px] focus-visible:outline-accent"
       />
       <div className="min-w-0 pe-12 lg:pe-0">
-        <div dir="auto" className="truncate text-start font-bold" title={row.alias}>
+        <div dir="auto" className="truncate text-right font-bold" title={row.alias}>
           {row.alias}
         </div>
         {row.courtGeneral && (
-          <div dir="auto" className="truncate text-start text-xs text-ink-faint" title={row.courtGeneral}>
+          <div dir="auto" className="truncate text-right text-xs text-ink-faint" title={row.courtGeneral}>
             {row.courtGeneral}
           </div>
         )}
@@ -221,15 +236,11 @@ function CaseRow({
         <span className="lg:hidden">{' · '}</span>
         <span className="lg:block">{OVERALL_STATUS_LABELS[row.overallStatus]}</span>
       </div>
-      <div className="min-w-0 truncate text-sm" title={concluded ? undefined : nextAction}>
-        <Labelled label="פעולה הבאה">
-          <bdi>{nextAction}</bdi>
-        </Labelled>
+      <div className="flex min-w-0 text-sm" title={concluded ? undefined : nextAction}>
+        <NameValue label="פעולה הבאה">{nextAction}</NameValue>
       </div>
-      <div className="min-w-0 truncate text-sm text-ink-soft">
-        <Labelled label="אחראי">
-          <bdi>{concluded ? '—' : row.nextActionResponsible || '—'}</bdi>
-        </Labelled>
+      <div className="flex min-w-0 text-sm text-ink-soft">
+        <NameValue label="אחראי">{concluded ? '—' : row.nextActionResponsible || '—'}</NameValue>
       </div>
       <div className="text-sm">
         <Labelled label="מועד">

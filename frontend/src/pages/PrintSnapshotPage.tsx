@@ -219,7 +219,8 @@ export default function PrintSnapshotPage() {
         <CaseExportBox caseId={caseId} />
       </main>
 
-      <article
+      {/* A named region, so the document the page prints is reached among the page's landmarks. */}
+      <section
         aria-labelledby={documentHeadingId}
         className="mx-auto mt-8 w-[210mm] max-w-full bg-surface px-[2rem] py-[2rem] shadow-sm print:mt-0 print:w-auto print:max-w-none print:p-0 print:shadow-none"
       >
@@ -232,7 +233,7 @@ export default function PrintSnapshotPage() {
         <DocumentSection title={snapshot.respondentSectionTitle} lines={snapshot.respondentLines} />
         <DocumentSection title="מה בית המשפט ממתין לקבל" lines={snapshot.directiveLines} />
         <p className="mt-8 border-t border-line pt-3 text-xs text-ink-soft">{PRINT_FOOTER}</p>
-      </article>
+      </section>
     </div>
   );
 }
