@@ -100,7 +100,7 @@ async function expectNoAxeViolations(name) {
 
 async function homeAliases() {
   await page.goto(`${server.url}/`);
-  await page.locator('main h2').first().waitFor();
+  await page.getByRole('heading', { name: /^(אין הליכים פעילים|ההליכים שלי)$/ }).waitFor();
   const list = page.locator('ul[aria-label="רשימת ההליכים"]');
   if ((await list.count()) === 0) return [];
   return (await list.locator('> li div.truncate.font-bold').allTextContents()).sort();
@@ -108,7 +108,7 @@ async function homeAliases() {
 
 test('view lock: a PIN set in the settings locks the next load; a wrong PIN is refused, the right one opens', async () => {
   await page.goto(`${server.url}/`);
-  await page.locator('main h2').first().waitFor();
+  await page.getByRole('heading', { name: /^(אין הליכים פעילים|ההליכים שלי)$/ }).waitFor();
   const dialog = await openSettings();
   await dialog.getByLabel('PIN חדש (6 ספרות לפחות)').fill('12345');
   await dialog.getByRole('button', { name: 'הפעל נעילה' }).click();
@@ -121,7 +121,7 @@ test('view lock: a PIN set in the settings locks the next load; a wrong PIN is r
   await expectNoAxeViolations('settings dialog');
   await dialog.getByRole('button', { name: 'סגור' }).click();
   // This page stays open; the next load asks for the PIN.
-  await page.locator('main h2').first().waitFor();
+  await page.getByRole('heading', { name: /^(אין הליכים פעילים|ההליכים שלי)$/ }).waitFor();
 
   await page.reload();
   await page.getByRole('heading', { name: 'Orvalin נעול' }).waitFor();
@@ -149,7 +149,7 @@ let backupPath;
 
 test('full backup, delete all data, restore by replacement: every case comes back', async () => {
   await page.goto(`${server.url}/`);
-  await page.locator('main h2').first().waitFor();
+  await page.getByRole('heading', { name: /^(אין הליכים פעילים|ההליכים שלי)$/ }).waitFor();
   await idb('write', CASES);
   const before = await homeAliases();
   assert.equal(before.length, 3);

@@ -38,9 +38,9 @@ export function useDemoCaseLauncher(onStart: () => void, onFailure: (message: st
 export function DemoCaseButtons({ launcher, className }: { launcher: DemoCaseLauncher; className: string }) {
   return (
     <>
+      {/* Named by their visible text, so speech control finds them by what it sees. */}
       <button
         type="button"
-        aria-label="צפה בתיק אזרחי לדוגמה"
         disabled={launcher.loading}
         onClick={() => launcher.open('civil')}
         className={className}
@@ -49,7 +49,6 @@ export function DemoCaseButtons({ launcher, className }: { launcher: DemoCaseLau
       </button>
       <button
         type="button"
-        aria-label="צפה בתיק מנהלי לדוגמה"
         disabled={launcher.loading}
         onClick={() => launcher.open('administrative')}
         className={className}
