@@ -68,7 +68,7 @@ const SEED = [
 
 async function seed() {
   await page.goto(`${server.url}/`);
-  await page.locator('main h2').first().waitFor();
+  await page.getByRole('heading', { name: /^(אין הליכים פעילים|ההליכים שלי)$/ }).waitFor();
   await storeInBrowserDb(page, SEED);
 }
 
