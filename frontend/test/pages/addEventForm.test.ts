@@ -3,6 +3,7 @@ import { deriveCaseState, SUBMISSION_TYPE_LABELS } from '../../src/domain/derive
 import type { CaseEvent, EventType } from '../../src/domain/types';
 import {
   attachmentInput,
+  autoChosenDirectives,
   baseEventsFor,
   baseStateFor,
   buildCandidateEvent,
@@ -484,3 +485,35 @@ describe('the document of an attachment', () => {
   });
 });
 
+
+describe('the directives offered and chosen by themselves', () => {
+  // A response ordered (requires a statement of response), a supplement ordered twice, and a directive of no kind.
+  const { history, d1 } = orderedCase();
+  history.add('HEARING_DIRECTIVE_ISSUED', {
+    id: 'ev_dec',
+    payload: {
+      newDirectives: [
+        { label: 'השלמה א', requiredProductType: 'השלמה', responsibleActorIds: ['r1'], requiredSubmissionType: 'supplement' },
+        { label: 'השלמה ב', requiredProductType: 'השלמה', responsibleActorIds: ['r2'], requiredSubmissionType: 'supplement' },
+        { label: 'הודעה', requiredProductType: 'הודעה', responsibleActorIds: ['p1'] },
+        { label: 'חסומה', requiredProductType: 'תגובה', responsibleActorIds: ['r1'], requiredSubmissionType: 'statement_of_response', dependsOnDirectiveIds: ['ev_dec_directive_0'] },
+      ],
+    },
+  });
+  const ctx = contextOf(history.events);
+  const ids = (list: { id: string }[]) => list.map((d) => d.id);
+
+  test.each<[EventType, string[], string[], string[]]>([
+    // type, matching, others, chosen by itself
+    ['STATEMENT_OF_RESPONSE_FILED', [d1], ['ev_dec_directive_0', 'ev_dec_directive_1', 'ev_dec_directive_2'], [d1]],
+    ['SUPPLEMENT_FILED', ['ev_dec_directive_0', 'ev_dec_directive_1'], [d1, 'ev_dec_directive_2'], []],
+    ['EXTENSION_REQUESTED', ['ev_dec_directive_2'], [d1, 'ev_dec_directive_0', 'ev_dec_directive_1'], ['ev_dec_directive_2']],
+  ])('%s', (type, matching, others, chosen) => {
+    const candidates = directiveCandidates(ctx.baseState, type);
+    expect(ids(candidates.matching)).toEqual(matching);
+    expect(ids(candidates.others)).toEqual(others);
+    expect(autoChosenDirectives(ctx.baseState, type, emptyForm())).toEqual(chosen);
+    // A directive already chosen is kept as it is.
+    expect(autoChosenDirectives(ctx.baseState, type, emptyForm(['ev_dec_directive_1']))).toEqual(['ev_dec_directive_1']);
+  });
+});
