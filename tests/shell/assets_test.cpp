@@ -13,6 +13,7 @@
 #include "shell/assets.h"
 #include "shell/host_config.h"
 #include "shell/window_shell.h"
+#include "storage/intake.h"
 
 namespace orvalin::shell {
 namespace {
@@ -192,19 +193,8 @@ TEST(Downloads, NamesAreMadeSafeForTheDownloadsFolder) {
     EXPECT_EQ(safe_download_name(".hidden"), "hidden");
 }
 
-bool valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        }
-        i += length;
-    }
-    return true;
-}
+// Text is valid UTF-8 when the lossy reading changes nothing.
+bool valid_utf8(std::string_view text) { return storage::lossy_utf8(text) == text; }
 
 std::string repeat(std::string_view unit, std::size_t times) {
     std::string out;

@@ -35,7 +35,7 @@ import {
   type CaseEvent,
   type CaseRecord,
 } from '../../src/domain/types';
-import { deepFreeze } from '../fixtures/cases';
+import { caseEvent, deepFreeze } from '../fixtures/cases';
 
 const RUNS = { seed: 20261217, numRuns: 150 };
 const NOW = new Date('2026-06-15T09:00:00.000Z');
@@ -147,21 +147,15 @@ const caseRecord = fc.record(
 const history = fc
   .tuple(caseRecord, payload, fc.array(event('c1'), { minLength: 3, maxLength: 16, size: 'large' }))
   .map(([record, filingPayload, generated]) => {
-    const filing = {
-      actorIds: [],
-      targetIds: [],
-      relatedReliefIds: [],
-      relatedDirectiveIds: [],
-      supersedesEventIds: [],
-      dependsOnEventIds: [],
-      ...generated[0],
+    const filing = caseEvent('e0', 'c1', {
+      ...(generated[0] as Partial<CaseEvent>),
       id: 'e0',
       caseId: 'c1',
       type: 'PETITION_FILED',
-      recordedAt: INSTANTS[0],
+      recordedAt: INSTANTS[0]!,
       status: 'active',
       payload: { ...filingPayload, initialSetup: filingPayload.initialSetup ?? SETUP },
-    };
+    });
     const events = [filing, ...generated.map((e, i) => ({ ...e, id: EVENT_IDS[(i % (EVENT_IDS.length - 1)) + 1] }))];
     const parsedRecord = caseRecordSchema.safeParse(record);
     const parsedEvents = events.map((e) => caseEventSchema.safeParse(e)).filter((r) => r.success);
