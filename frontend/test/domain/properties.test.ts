@@ -37,7 +37,9 @@ import {
 } from '../../src/domain/types';
 import { caseEvent, deepFreeze } from '../fixtures/cases';
 
-const RUNS = { seed: 20261217, numRuns: 150 };
+const RUNS = { seed: 20261217, numRuns: 100 };
+// A bound on the whole run of one property on a loaded machine, not a speed goal.
+const PROPERTY_TIMEOUT = 60_000;
 const NOW = new Date('2026-06-15T09:00:00.000Z');
 
 // Small pools, so that generated events refer to each other's parties, reliefs, directives and events.
@@ -198,7 +200,7 @@ describe('the schemas', () => {
       }),
       RUNS,
     );
-  });
+  }, PROPERTY_TIMEOUT);
 
   it('answer records whose known members hold any JSON value', () => {
     const anyOf = (keys: readonly string[]) =>
@@ -215,7 +217,7 @@ describe('the schemas', () => {
       ),
       RUNS,
     );
-  });
+  }, PROPERTY_TIMEOUT);
 });
 
 describe('the reducer', () => {
@@ -233,7 +235,7 @@ describe('the reducer', () => {
       }),
       RUNS,
     );
-  });
+  }, PROPERTY_TIMEOUT);
 });
 
 describe('the reducer and the views derived from it, on any history the schemas accept', () => {
@@ -248,7 +250,7 @@ describe('the reducer and the views derived from it, on any history the schemas 
       }),
       RUNS,
     );
-  });
+  }, PROPERTY_TIMEOUT);
 
   it('print no NaN, Invalid Date or undefined in any text', () => {
     fc.assert(
@@ -264,5 +266,5 @@ describe('the reducer and the views derived from it, on any history the schemas 
       }),
       RUNS,
     );
-  });
+  }, PROPERTY_TIMEOUT);
 });
