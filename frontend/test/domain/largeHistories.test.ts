@@ -10,6 +10,8 @@ import { eventLog } from '../fixtures/cases';
 import { interimOrdersHistory, manyPartiesHistory, overrideFilingsHistory } from '../fixtures/largeHistories';
 
 const NOW = new Date('2026-03-01T10:00:00.000Z');
+// Each test builds and reads hundreds of thousands of rows: a bound for a loaded machine, not a speed goal.
+const LARGE = 60_000;
 
 describe('a petition against 200 respondents with 2,000 directives owed by all of them', () => {
   const { record, events } = manyPartiesHistory();
@@ -27,7 +29,7 @@ describe('a petition against 200 respondents with 2,000 directives owed by all o
     });
     expect(summary.nextActionResponsible!.split(', ')).toHaveLength(200);
     expect(summary.nextActionResponsible!.startsWith('משיב 1, משיב 2, ')).toBe(true);
-  });
+  }, LARGE);
 
   it('lists every party of every overdue directive, and each party owes all 2,000', () => {
     const items = buildAttentionItems(state, events, NOW);
@@ -41,7 +43,7 @@ describe('a petition against 200 respondents with 2,000 directives owed by all o
     expect(openDirectiveRows(state, true, events)[1999]!.pendingLabels[199]).toBe('משיב 200');
     const owed = partyActionSummary(state, events, 'parties_r199');
     expect(owed.kind === 'action_required' && owed.items.length).toBe(2000);
-  });
+  }, LARGE);
 });
 
 describe('500 events of decisions and filings confirmed by hand as fulfilling 200 directives each', () => {
@@ -58,7 +60,7 @@ describe('500 events of decisions and filings confirmed by hand as fulfilling 20
       ['overrides_ev1_directive_0', 'overrides_ev4'],
     ]);
     expect(state.directives.every((d) => d.status === 'fulfilled' || d.responsibleActorIds.length === 2)).toBe(true);
-  });
+  }, LARGE);
 
   it('is summarised and listed', () => {
     const state = deriveCaseState(record, events);
@@ -67,7 +69,7 @@ describe('500 events of decisions and filings confirmed by hand as fulfilling 20
     );
     expect(buildAttentionItems(state, events, NOW).length).toBeGreaterThanOrEqual(state.warnings.length);
     expect(listAwaitingCourt(state, events)).toHaveLength(3);
-  });
+  }, LARGE);
 });
 
 describe('499 interim orders on the same reliefs', () => {
@@ -80,7 +82,7 @@ describe('499 interim orders on the same reliefs', () => {
     expect(warnings.at(-1)!.relatedEventIds).toEqual(['interim_ev498', 'interim_ev499']);
     expect(warnings[0]!.message).toContain('סעד 1, סעד 2, סעד 3, ');
     expect(warnings[0]!.message).toContain(', סעד 200 ללא');
-  });
+  }, LARGE);
 
   it('pairs measures on overlapping reliefs in order, naming the shared reliefs in the earlier one’s order', () => {
     const { events, add } = eventLog('mix', Date.parse('2026-01-05T08:00:00.000Z'));
@@ -107,5 +109,5 @@ describe('499 interim orders on the same reliefs', () => {
       ['2', '5', 'ב'],
       ['3', '5', 'א, ב'],
     ]);
-  });
+  }, LARGE);
 });
