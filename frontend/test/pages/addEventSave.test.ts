@@ -161,6 +161,21 @@ describe('a failed save leaves nothing half saved', () => {
     }
   });
 
+  test("the core's refusal of the file is told with the attachment failure", async () => {
+    const store = fakeStore();
+    const documents = await store.writes.documents();
+    const refusing: SaveWrites = {
+      ...store.writes,
+      documents: async () => ({
+        ...documents,
+        createDocument: () => Promise.reject({ kind: 'Validation', message: 'הקובץ גדול מ-50 מגה-בייט.' }),
+      }),
+    };
+    const error = await failure(saveEvent(refusing, { event: candidate, file }));
+    expect(error.message).toBe(`${ATTACHMENT_FAILED_TEXT} הקובץ גדול מ-50 מגה-בייט.`);
+    expect(store.events.size).toBe(0);
+  });
+
   test('when taking back fails too, the retry finishes it first and stores one event and one document', async () => {
     // The document's answer comes late, and the first deletion of it fails.
     const store = fakeStore([], { 'createDocument#1': 'after', 'deleteDocument#1': 'before' });

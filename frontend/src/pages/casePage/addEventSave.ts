@@ -6,6 +6,7 @@
 
 import type { ToastValue } from '../../components/Toast';
 import type { DocumentAssociation, DocumentRecord, NewDocumentInput, PickedFile } from '../../data/documentRecords';
+import { isAppError } from '../../data/hostRuntime';
 import { newId, nowIso } from '../../domain/factories';
 import type { CaseEvent } from '../../domain/types';
 import { attachmentInput } from './addEventForm';
@@ -110,13 +111,17 @@ export async function saveEvent(writes: SaveWrites, request: SaveRequest): Promi
       attaching = false;
       await storeSearchText(documents, record, input);
     }
-  } catch {
+  } catch (failure) {
     try {
       await takeBack(writes, written);
     } catch {
       throw new SaveFailure(SAVE_FAILED_TEXT, written);
     }
-    throw new SaveFailure(attaching ? ATTACHMENT_FAILED_TEXT : SAVE_FAILED_TEXT);
+    if (!attaching) throw new SaveFailure(SAVE_FAILED_TEXT);
+    // The core refuses a file it cannot take (too large, not a PDF) with its own words: the user needs
+    // them to know that choosing the same file again will not help.
+    const refusal = isAppError(failure) && failure.kind === 'Validation' ? ` ${failure.message}` : '';
+    throw new SaveFailure(`${ATTACHMENT_FAILED_TEXT}${refusal}`);
   }
 
   const attached = documentId;
