@@ -249,3 +249,43 @@ test('long and Latin names: cut at their end, never wider than the window; stack
     await page.screenshot({ path: screenshotPath(`long-names-${width}`), fullPage: true });
   }
 });
+
+test('after a page change the keyboard is on the new page heading, and a deleted row hands it to the next row', async () => {
+  await ensureSeeded();
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await openHome(page, server.url);
+  await rows().first().waitFor();
+  const focusedHeading = () =>
+    page.evaluate(() => (document.activeElement?.tagName === 'H1' ? document.activeElement.textContent : null));
+  const sideBar = page.getByRole('navigation', { name: 'ניווט ראשי' });
+
+  await sideBar.getByRole('link', { name: 'הליך חדש' }).focus();
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.activeElement?.tagName === 'H1');
+  assert.equal(await focusedHeading(), 'הליך חדש');
+
+  await sideBar.getByRole('link', { name: 'הליכים', exact: true }).focus();
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.activeElement?.tagName === 'H1');
+  assert.equal(await focusedHeading(), 'ההליכים שלי');
+
+  await rows().filter({ hasText: 'תיק שהסתיים' }).locator('a[data-row-link]').focus();
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.activeElement?.tagName === 'H1');
+  assert.equal(await focusedHeading(), 'תיק שהסתיים');
+
+  // Deleting the first row with the keyboard: the focus goes to the row that takes its place.
+  await openHome(page, server.url);
+  const first = rows().first();
+  const second = await rows().nth(1).getAttribute('data-case-id');
+  await first.getByRole('button', { name: 'פעולות נוספות' }).focus();
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Enter');
+  await first.getByRole('menuitem', { name: 'כן, מחק' }).focus();
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(
+    (id) => document.activeElement?.closest('li')?.dataset.caseId === id && document.activeElement.matches('a[data-row-link]'),
+    second,
+  );
+});

@@ -6,6 +6,7 @@
 
 import { useEffect, useRef, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
+import { focusPageHeading } from './pageFocus';
 
 const FOCUSABLE =
   'a[href], button:not([disabled]), textarea:not([disabled]), input:not([disabled]), select:not([disabled]), [tabindex]:not([tabindex="-1"])';
@@ -108,7 +109,9 @@ export function Modal({ onClose, labelledBy, children, maxWidth = '32rem', descr
       if (index >= 0) openLayers.splice(index, 1);
       // Release the page before giving focus back: an inert element cannot take it.
       applyInertness();
-      if (previous?.isConnected) previous.focus();
+      // What opened the dialog may be gone (a menu item, a deleted row): then the page heading takes it.
+      if (previous?.isConnected && previous !== document.body) previous.focus();
+      else if (openLayers.length === 0) focusPageHeading();
     };
   }, []);
 
