@@ -119,6 +119,10 @@ test('view lock: a PIN set in the settings locks the next load; a wrong PIN is r
   await dialog.getByText('נעילת PIN פעילה').waitFor();
   await page.screenshot({ path: screenshotPath('settings-view-lock'), fullPage: true });
   await expectNoAxeViolations('settings dialog');
+  // The danger zone's summary is the dialog's last stop: Tab from it comes round to the close button.
+  await dialog.getByText('אזור מסוכן: מחיקת נתונים').focus();
+  await page.keyboard.press('Tab');
+  assert.equal(await dialog.getByRole('button', { name: 'סגור' }).evaluate((b) => b === b.ownerDocument.activeElement), true);
   await dialog.getByRole('button', { name: 'סגור' }).click();
   // This page stays open; the next load asks for the PIN.
   await page.getByRole('heading', { name: /^(אין הליכים פעילים|ההליכים שלי)$/ }).waitFor();

@@ -9,11 +9,13 @@ import { createPortal } from 'react-dom';
 import { focusPageHeading } from './pageFocus';
 
 const FOCUSABLE =
-  'a[href], button:not([disabled]), textarea:not([disabled]), input:not([disabled]), select:not([disabled]), [tabindex]:not([tabindex="-1"])';
+  'a[href], button:not([disabled]), details > summary, textarea:not([disabled]), input:not([disabled]), select:not([disabled]), [tabindex]:not([tabindex="-1"])';
 
 function focusableIn(panel: HTMLElement): HTMLElement[] {
-  return [...panel.querySelectorAll<HTMLElement>(FOCUSABLE)].filter(
-    (element) => element.getClientRects().length > 0,
+  // What the keyboard can reach: not hidden, and not inside a closed <details> (whose content keeps its
+  // boxes in some engines, so only the visibility check sees that it is hidden).
+  return [...panel.querySelectorAll<HTMLElement>(FOCUSABLE)].filter((element) =>
+    typeof element.checkVisibility === 'function' ? element.checkVisibility() : element.getClientRects().length > 0,
   );
 }
 
