@@ -1,0 +1,343 @@
+/* global console, document */
+// The built front end in browser mode, in Debian's Chromium: calendar files downloaded from the case
+// page and read back, the print page printed to PDF by Chromium and read back with pdftotext (with and
+// without each option), the single-case export with its password typed twice, the tutorial at the first
+// start and from the help panel, and the two demo cases with their strip and reset. axe-core on each.
+
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { tmpdir } from 'node:os';
+import AxeBuilder from '@axe-core/playwright';
+import ICAL from 'ical.js';
+import { launchBrowser, screenshotPath, startStaticServer, storeInBrowserDb } from './support.mjs';
+
+let server;
+let browser;
+let page;
+const scratch = mkdtempSync(join(tmpdir(), 'orvalin-print-'));
+
+before(async () => {
+  server = await startStaticServer();
+  browser = await launchBrowser({ width: 1280, height: 800 });
+  page = await browser.context.newPage();
+  page.on('pageerror', (error) => console.error('page error:', error));
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  rmSync(scratch, { recursive: true, force: true });
+});
+
+async function expectNoAxeViolations(target, name) {
+  const result = await new AxeBuilder({ page: target }).analyze();
+  const summary = result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(' | ')}`);
+  assert.deepEqual(summary, [], `${name}: ${summary.join('\n')}`);
+}
+
+function event(id, caseId, type, minute, extra = {}) {
+  return {
+    id,
+    caseId,
+    type,
+    recordedAt: new Date(Date.UTC(2026, 5, 1, 8, minute)).toISOString(),
+    actorIds: [],
+    targetIds: [],
+    relatedReliefIds: [],
+    relatedDirectiveIds: [],
+    supersedesEventIds: [],
+    dependsOnEventIds: [],
+    status: 'active',
+    ...extra,
+  };
+}
+
+const filed = (caseId, respondents) =>
+  event(`${caseId}_filed`, caseId, 'PETITION_FILED', 0, {
+    payload: {
+      initialSetup: {
+        petitioners: [{ id: 'p1', label: 'רונית כהן' }],
+        respondents: respondents.map(([id, label]) => ({ id, label })),
+        reliefs: [{ id: 'rel1', label: 'ביטול ההחלטה' }],
+      },
+    },
+  });
+
+/**
+ * A civil claim filed on 2026-06-01 with two open directives: the statement of defence ordered with no
+ * date (computed: 2026-09-16), and a hearing directive due 2026-07-10 of which the two defendants got
+ * different personal dates (2026-07-20 and 2026-07-05).
+ */
+function calendarSeed() {
+  const caseId = 'case_calendar';
+  return {
+    caseRecord: { id: caseId, alias: 'לוי נ׳ חברת הבנייה, בע"מ', procedureType: 'civil_claim', createdAt: '2026-06-01T08:00:00.000Z', filingDate: '2026-06-01' },
+    events: [
+      filed(caseId, [['r1', 'חברת הבנייה'], ['r2', 'הקבלן']]),
+      event('order', caseId, 'RESPONSE_ORDERED', 1, { actorIds: ['r1', 'r2'] }),
+      event('hearing', caseId, 'HEARING_DIRECTIVE_ISSUED', 2, {
+        actorIds: ['r1', 'r2'],
+        payload: { newDirective: { label: 'תצהירי גילוי', requiredProductType: 'תצהיר', responsibleActorIds: ['r1', 'r2'], dueDate: '2026-07-10' } },
+      }),
+      event('ext1', caseId, 'EXTENSION_GRANTED', 3, { actorIds: ['r1'], relatedDirectiveIds: ['hearing_directive'], payload: { newDueDate: '2026-07-20' } }),
+      event('ext2', caseId, 'EXTENSION_GRANTED', 4, { actorIds: ['r2'], relatedDirectiveIds: ['hearing_directive'], payload: { newDueDate: '2026-07-05' } }),
+    ],
+  };
+}
+
+/** A petition against two authorities: an order to respond due 2026-07-10, the second joined the first. */
+function printSeed() {
+  const caseId = 'case_print';
+  return {
+    caseRecord: { id: caseId, alias: 'עתירת כהן נגד משרד הפנים', procedureType: 'administrative_petition', createdAt: '2026-06-01T08:00:00.000Z' },
+    events: [
+      filed(caseId, [['r1', 'משרד הפנים'], ['r2', 'עיריית חיפה']]),
+      event('order', caseId, 'RESPONSE_ORDERED', 1, { actorIds: ['r1', 'r2'], payload: { newDueDate: '2026-07-10', newDueDateSource: 'explicit' } }),
+      event('joined', caseId, 'PRELIMINARY_RESPONSE_FILED', 2, { actorIds: ['r2'], relatedDirectiveIds: ['order_directive'], payload: { joinedRespondentId: 'r1' } }),
+    ],
+  };
+}
+
+function readCalendar(text) {
+  const calendar = new ICAL.Component(ICAL.parse(text));
+  return calendar.getAllSubcomponents('vevent').map((ev) => ({
+    uid: ev.getFirstPropertyValue('uid'),
+    summary: ev.getFirstPropertyValue('summary'),
+    description: ev.getFirstPropertyValue('description'),
+    date: String(ev.getFirstPropertyValue('dtstart')),
+  }));
+}
+
+async function download(click) {
+  const [file] = await Promise.all([page.waitForEvent('download'), click()]);
+  const path = join(scratch, file.suggestedFilename());
+  await file.saveAs(path);
+  return { name: file.suggestedFilename(), text: readFileSync(path, 'utf8') };
+}
+
+test('both calendar files come down from the case page and read back with every date, title and UID', async () => {
+  await page.goto(`${server.url}/`);
+  await page.getByRole('heading', { name: 'אין הליכים פעילים' }).waitFor();
+  await storeInBrowserDb(page, [calendarSeed()]);
+  await page.goto(`${server.url}/case/case_calendar`);
+  await page.getByRole('heading', { name: 'הוספת מועדי התיק ליומן' }).waitFor();
+  assert.equal(await page.getByText('קובץ אחד הכולל 2 מועדים פעילים. מועדים אוטומטיים מסומנים כצפי לבדיקה.').count(), 1);
+
+  const all = await download(() => page.getByRole('button', { name: 'הוספת כל המועדים ליומן' }).click());
+  assert.equal(all.name, 'orvalin-case_calendar-deadlines.ics');
+  assert.ok(all.text.includes('\r\n') && !all.text.endsWith('\r\n'));
+  assert.deepEqual(readCalendar(all.text), [
+    {
+      uid: 'directive-hearing_directive@orvalin',
+      summary: 'מועד פעיל: תצהירי גילוי — לוי נ׳ חברת הבנייה, בע"מ',
+      // The date still owed first: the earlier personal date.
+      date: '2026-07-05',
+      description: 'תיק: לוי נ׳ חברת הבנייה, בע"מ\nממתין ל: חברת הבנייה, הקבלן',
+    },
+    {
+      uid: 'directive-order_directive@orvalin',
+      summary: 'צפי אוטומטי לבדיקה: כתב הגנה — לוי נ׳ חברת הבנייה, בע"מ',
+      date: '2026-09-16',
+      description:
+        'תיק: לוי נ׳ חברת הבנייה, בע"מ\nמועד זה חושב אוטומטית והוא צפי בלבד. יש לאמת אותו מול ההחלטה והדין לפני הסתמכות.\nממתין ל: חברת הבנייה, הקבלן',
+    },
+  ]);
+  await page.getByText('קובץ יומן עם 2 מועדים הורד למחשב.').waitFor();
+
+  // One directive alone: its own date, not a personal one, and a UID of its own.
+  const single = await download(() => page.getByRole('button', { name: 'הוסף ליומן שלך (קובץ\u200e.ics)' }).click());
+  assert.equal(single.name, 'orvalin-directive-hearing_directive.ics');
+  assert.deepEqual(readCalendar(single.text), [
+    { uid: 'directive-hearing_directive', summary: 'מועד: תצהירי גילוי', date: '2026-07-10', description: 'ממתין ל: חברת הבנייה, הקבלן' },
+  ]);
+  const computed = await download(() => page.getByRole('button', { name: 'הוסף צפי מחושב ליומן שלך (קובץ\u200e.ics)' }).click());
+  const [computedItem] = readCalendar(computed.text);
+  assert.equal(computedItem.summary, 'צפי מחושב אוטומטית: כתב הגנה');
+  assert.equal(computedItem.date, '2026-09-16');
+  await page.screenshot({ path: screenshotPath('calendar-case-page'), fullPage: true });
+});
+
+/** The page as Chromium prints it, as text. */
+async function printedText(name) {
+  const path = join(scratch, `${name}.pdf`);
+  writeFileSync(path, await page.pdf({ format: 'A4' }));
+  return execFileSync('pdftotext', ['-enc', 'UTF-8', path, '-'], { encoding: 'utf8' });
+}
+
+// pdftotext keeps the logical order of each line's letters and digits, but wraps its direction runs in
+// embedding marks and moves the neutral characters between runs (a colon, a dash or a full stop next to
+// a number comes out on its other side): compare letters and digits only.
+const squeeze = (text) => text.replace(/[^\p{L}\p{N}]/gu, '');
+const printedHas = (printed, line) => squeeze(printed).includes(squeeze(line));
+
+test('the print page prints the snapshot alone, dated by the local day, with names and dates left out on request', async () => {
+  // 23:30 UTC on 5 March is already 6 March in Israel.
+  await page.clock.setFixedTime(new Date('2026-03-05T23:30:00.000Z'));
+  await page.goto(`${server.url}/`);
+  await page.getByRole('heading', { name: /אין הליכים פעילים|ההליכים שלי/ }).waitFor();
+  await storeInBrowserDb(page, [printSeed()]);
+  await page.goto(`${server.url}/case/case_print/print`);
+  await page.getByRole('heading', { name: 'הדפסה וייצוא' }).waitFor();
+  await page.screenshot({ path: screenshotPath('print-page'), fullPage: true });
+  await expectNoAxeViolations(page, 'print page');
+
+  const plain = await printedText('print-plain');
+  for (const line of [
+    'עתירת כהן נגד משרד הפנים',
+    'הופק: 6.3.2026',
+    'משרד הפנים — כתב תשובה — טרם הוגש',
+    'עיריית חיפה — הצטרף לעמדת צד אחר — אין פעולה נדרשת ממנו (משרד הפנים)',
+    'ביטול ההחלטה — טרם הוכרע',
+    '(עד 10.7.2026)',
+    'מסמך זה לסיוע מקצועי בלבד ואינו ייעוץ משפטי.',
+  ]) {
+    assert.ok(printedHas(plain, line), `printed without options: ${line}\n${plain}`);
+  }
+  for (const tool of ['הדפסה וייצוא', 'צילום מצב להדפסה', 'גיבוי מוצפן', 'חזרה להליך']) {
+    assert.ok(!printedHas(plain, tool), `the tools are not printed: ${tool}`);
+  }
+
+  await page.getByLabel(/השמט כינויי צדדים מהמסמך/).check();
+  const noNames = await printedText('print-no-names');
+  for (const line of ['משיב 1 — כתב תשובה — טרם הוגש', '(משיב 1)', 'ביטול ההחלטה — טרם הוכרע', '(עד 10.7.2026)']) {
+    assert.ok(printedHas(noNames, line), `printed without names: ${line}\n${noNames}`);
+  }
+  for (const name of ['עתירת כהן', 'משרד הפנים', 'עיריית חיפה', 'רונית כהן']) {
+    assert.ok(!printedHas(noNames, name), `no name printed: ${name}`);
+  }
+
+  await page.getByLabel(/השמט כינויי צדדים מהמסמך/).uncheck();
+  await page.getByLabel('השמט תאריכים מהמסמך').check();
+  const noDates = await printedText('print-no-dates');
+  assert.ok(printedHas(noDates, 'משרד הפנים — כתב תשובה — טרם הוגש'));
+  for (const date of ['הופק: 6.3.2026', '6.3.2026', '10.7.2026']) assert.ok(!printedHas(noDates, date), `no date printed: ${date}`);
+  await page.screenshot({ path: screenshotPath('print-page-no-dates'), fullPage: true });
+  await page.getByLabel('השמט תאריכים מהמסמך').uncheck();
+});
+
+test('the single-case export asks for the password twice and writes only when both match', async () => {
+  await page.goto(`${server.url}/case/case_print/print`);
+  const password = page.locator('#export-password');
+  const confirmation = page.getByLabel('אימות הסיסמה');
+  const exportButton = page.getByRole('button', { name: 'ייצא קובץ מוצפן' });
+  let downloads = 0;
+  page.on('download', () => (downloads += 1));
+
+  await password.fill('1234567');
+  await confirmation.fill('1234567');
+  await exportButton.click();
+  await page.getByText('יש להזין סיסמה של 8 תווים לפחות.').waitFor();
+
+  await password.fill('correct horse 8');
+  await confirmation.fill('correct horse 9');
+  await exportButton.click();
+  await page.getByText('הסיסמה ואימות הסיסמה אינם תואמים. הקלד את אותה סיסמה בשני השדות.').waitFor();
+  assert.equal(downloads, 0);
+
+  await confirmation.fill('correct horse 8');
+  const file = await download(() => exportButton.click());
+  assert.equal(file.name, 'orvalin-case_print.json');
+  assert.equal(JSON.parse(file.text).format, 'velmora-encrypted-v1');
+  await page.getByText('הקובץ המוצפן הורד בהצלחה. שמור את הסיסמה במקום בטוח — היא אינה נשמרת בשום מקום.').waitFor();
+  assert.equal(await password.inputValue(), 'correct horse 8');
+});
+
+test('a print page for a case that does not exist says so and leads home', async () => {
+  await page.goto(`${server.url}/case/no_such_case/print`);
+  await page.getByRole('heading', { name: 'ההליך לא נמצא' }).waitFor();
+  await page.getByRole('link', { name: 'לרשימת ההליכים' }).click();
+  await page.waitForURL(`${server.url}/`);
+});
+
+test('the tutorial opens at the first start, walks five steps, stays closed, and opens again from help', async () => {
+  const fresh = await launchBrowser({ width: 1280, height: 800 }, { firstStart: true });
+  try {
+    const p = await fresh.context.newPage();
+    p.on('pageerror', (error) => console.error('page error:', error));
+    await p.goto(`${server.url}/`);
+    const dialog = p.getByRole('dialog');
+    await dialog.waitFor();
+    await expectNoAxeViolations(p, 'tutorial');
+    const titles = ['מה המערכת עושה', 'סקירת מצב ההליך', 'תיעוד התפתחות', 'מועדים, פגרות ותלויות', 'נתונים, גיבוי ומגבלות'];
+    for (const [index, title] of titles.entries()) {
+      await p.getByText(`שלב ${index + 1} מתוך 5`).waitFor();
+      await dialog.getByRole('heading', { name: title }).waitFor();
+      if (index === 3) assert.equal(await dialog.getByText('אחרי עריכת מועד כתב ההגנה').isVisible(), true);
+      await p.screenshot({ path: screenshotPath(`tutorial-step-${index + 1}`) });
+      if (index < 4) await dialog.getByRole('button', { name: 'הבא' }).click();
+    }
+    assert.match(await dialog.textContent(), /גרסת הדפדפן אינה שומרת קובצי PDF/);
+    await dialog.getByRole('button', { name: 'סיום ההדרכה' }).click();
+    await dialog.waitFor({ state: 'detached' });
+
+    await p.reload();
+    await p.getByRole('heading', { name: 'אין הליכים פעילים' }).waitFor();
+    assert.equal(await p.getByRole('dialog').count(), 0);
+
+    // From help: the topic's step, with the keyboard only.
+    await p.getByRole('navigation', { name: 'ניווט ראשי' }).getByRole('button', { name: 'עזרה' }).click();
+    const help = p.getByRole('dialog', { name: 'עזרה' });
+    await help.waitFor();
+    await expectNoAxeViolations(p, 'help panel');
+    await p.screenshot({ path: screenshotPath('help-panel') });
+    await p.getByLabel('חיפוש בעזרה').fill('תזכורת פנימית');
+    await help.getByText('משמעות מקורות המועד').click();
+    await help.getByRole('button', { name: 'הצג בהדרכה' }).focus();
+    await p.keyboard.press('Enter');
+    await p.getByText('שלב 4 מתוך 5').waitFor();
+    await p.keyboard.press('ArrowLeft');
+    await p.getByText('שלב 5 מתוך 5').waitFor();
+    await p.keyboard.press('Escape');
+    await p.getByRole('dialog').waitFor({ state: 'detached' });
+    await p.reload();
+    await p.getByRole('heading', { name: 'אין הליכים פעילים' }).waitFor();
+    assert.equal(await p.getByRole('dialog').count(), 0);
+
+    // "הפעלת ההדרכה מחדש" starts over at the first step.
+    await p.getByRole('navigation', { name: 'ניווט ראשי' }).getByRole('button', { name: 'עזרה' }).click();
+    await p.getByLabel('חיפוש בעזרה').fill('אין כזה נושא בכלל');
+    await p.getByText('אין תוצאות תואמות.').waitFor();
+    await p.getByRole('button', { name: 'הפעלת ההדרכה מחדש' }).click();
+    await p.getByText('שלב 1 מתוך 5').waitFor();
+  } finally {
+    await fresh.close();
+  }
+});
+
+test('both demo cases open from the home page with their strip, and a demo reset replaces one', async () => {
+  await page.goto(`${server.url}/`);
+  await page.evaluate(() => document.fonts.ready);
+  await page.screenshot({ path: screenshotPath('demo-home'), fullPage: true });
+  const strip = page.getByText('זהו תיק לדוגמה. פעולות שתבצע בו לא ישפיעו על הליכים שיצרת.');
+
+  await page.getByRole('button', { name: 'תיק אזרחי לדוגמה' }).first().click();
+  await page.waitForURL(/\/case\/demo_case_/);
+  await strip.waitFor();
+  await page.getByRole('heading', { name: 'תיק אזרחי לדוגמה', level: 1 }).waitFor();
+  await page.getByRole('link', { name: 'כל ההליכים' }).click();
+
+  await page.getByRole('button', { name: 'תיק מנהלי לדוגמה' }).first().click();
+  await page.waitForURL(/\/case\/demo_case_/);
+  const administrativeUrl = page.url();
+  await strip.waitFor();
+  await page.getByRole('heading', { name: 'תיק לדוגמה — עתירה מנהלית', level: 1 }).waitFor();
+  await page.screenshot({ path: screenshotPath('demo-administrative'), fullPage: true });
+
+  await page.getByRole('button', { name: 'פעולות נוספות' }).click();
+  await page.getByRole('button', { name: 'אפס תיק לדוגמה' }).click();
+  await page.waitForURL((url) => url.href !== administrativeUrl && /\/case\/demo_case_/.test(url.href));
+  await strip.waitFor();
+  await page.getByRole('heading', { name: 'תיק לדוגמה — עתירה מנהלית', level: 1 }).waitFor();
+
+  await page.getByRole('link', { name: 'כל ההליכים' }).click();
+  const aliases = await page.locator('ul[aria-label="רשימת ההליכים"] > li').locator('div.truncate.font-bold').allTextContents();
+  assert.deepEqual(
+    aliases.filter((alias) => alias.includes('לדוגמה')).sort(),
+    ['תיק אזרחי לדוגמה', 'תיק לדוגמה — עתירה מנהלית'],
+  );
+  await page.goto(administrativeUrl);
+  await page.getByRole('heading', { name: 'ההליך לא נמצא' }).waitFor();
+});
