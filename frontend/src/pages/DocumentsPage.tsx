@@ -1,10 +1,489 @@
-import { useParams } from 'react-router';
+// The document centre of one case: its stored PDF files with a search, filters and an order; adding
+// files, viewing, editing and deleting them; and reading the text of files stored without it.
+
+import { useCallback, useId, useMemo, useRef, useState } from 'react';
+import { Link, useParams, useSearchParams } from 'react-router';
+import { HelpTopicButton } from '../components/HelpTopicButton';
+import { Toast, type ToastValue } from '../components/Toast';
+import type { DocumentAssociation, DocumentRecord } from '../data/documentRecords';
+import { isAppError, isDesktop } from '../data/hostRuntime';
+import { useCaseDocuments } from '../data/useCaseDocuments';
 import { useCaseState } from '../data/useCaseState';
-import { CaseNotFound, ScreenPlaceholder } from './ScreenPlaceholder';
+import {
+  ASSOCIATION_KIND_LABELS,
+  DOCUMENT_TYPES,
+  DOCUMENT_TYPE_LABELS,
+  isAssociationKind,
+} from '../domain/documentTypes';
+import { formatDate } from '../domain/formatDate';
+import type { CaseEvent, CaseState } from '../domain/types';
+import { DANGER_BUTTON_CLASSES, FIELD_CLASSES, PRIMARY_BUTTON_CLASSES, SECONDARY_BUTTON_CLASSES, SMALL_BUTTON_CLASSES } from './casePage/dialogParts';
+import { CaseNotFound } from './ScreenPlaceholder';
+import { DocumentViewer } from './documents/DocumentViewer';
+import { EditDocumentDialog } from './documents/EditDocumentDialog';
+import { UploadDocumentDialog } from './documents/UploadDocumentDialog';
+import {
+  associationTargetLabel,
+  distinctTags,
+  documentErrorText,
+  documentMatchReason,
+  documentTypeLabel,
+  filterDocuments,
+  normalizedSearch,
+  sizeInKb,
+  sortDocuments,
+  type DocumentSort,
+} from './documents/documentQueries';
+import { loadUploadWrites, prepareContentSearch } from './documents/uploadDocuments';
+
+export const BROWSER_MODE_TEXT = 'מסמכי PDF נשמרים רק באפליקציה המותקנת במחשב; בדפדפן אין מסמכים.';
+
+async function api() {
+  return import('../data/documentsApi');
+}
+
+const loadBytes = async (documentId: string) => (await api()).getDocumentFileBytes(documentId);
 
 export default function DocumentsPage() {
   const { caseId } = useParams();
-  const { notFound } = useCaseState(caseId);
-  if (notFound) return <CaseNotFound />;
-  return <ScreenPlaceholder title="מסמכי ההליך" />;
+  const caseLoad = useCaseState(caseId);
+  const documentsLoad = useCaseDocuments(caseId, isDesktop);
+  if (caseLoad.notFound) return <CaseNotFound />;
+  const error = caseLoad.error ?? (isDesktop ? documentsLoad.error : BROWSER_MODE_TEXT);
+  if (error) {
+    return (
+      <main className="flex min-h-[60vh] items-center justify-center p-6">
+        <div role="alert" className="max-w-md rounded-lg border border-danger bg-danger-soft p-5 text-center">
+          <h1 className="text-lg font-bold text-danger-dark">שגיאה בטעינת המסמכים</h1>
+          <p className="mt-2 text-sm text-danger-dark">{error}</p>
+        </div>
+      </main>
+    );
+  }
+  if (caseLoad.loading || documentsLoad.loading || !caseLoad.state || !caseId) {
+    return <p className="p-6 text-center text-ink-soft">טוען…</p>;
+  }
+  return (
+    <DocumentCentre
+      caseId={caseId}
+      state={caseLoad.state}
+      events={caseLoad.events}
+      documents={documentsLoad.documents}
+      associations={documentsLoad.associations}
+      reload={documentsLoad.reload}
+    />
+  );
+}
+
+function DocumentCentre({
+  caseId,
+  state,
+  events,
+  documents,
+  associations,
+  reload,
+}: {
+  caseId: string;
+  state: CaseState;
+  events: CaseEvent[];
+  documents: DocumentRecord[];
+  associations: DocumentAssociation[];
+  reload: () => void;
+}) {
+  const ids = useId();
+  const [params, setParams] = useSearchParams();
+  const [search, setSearch] = useState(() => params.get('q') ?? '');
+  const [typeFilter, setTypeFilter] = useState('all');
+  const [tagFilter, setTagFilter] = useState('all');
+  const [sort, setSort] = useState<DocumentSort>('newest');
+  const [uploadOpen, setUploadOpen] = useState(() => params.get('upload') === '1');
+  const [viewing, setViewing] = useState<DocumentRecord>();
+  const [editing, setEditing] = useState<DocumentRecord>();
+  const [toast, setToast] = useState<ToastValue>();
+  const [preparing, setPreparing] = useState(false);
+  const preparingRef = useRef(false);
+
+  const kind = params.get('kind');
+  const targetId = params.get('targetId');
+  const association = kind && targetId ? { kind, targetId } : undefined;
+
+  const dropKey = useCallback(
+    (key: string) =>
+      setParams(
+        (current) => {
+          const next = new URLSearchParams(current);
+          next.delete(key);
+          return next;
+        },
+        { replace: true },
+      ),
+    [setParams],
+  );
+
+  // A document named in the address opens in the viewer (nothing opens when there is no such document);
+  // closing the viewer drops it from the address.
+  const wantedId = params.get('documentId');
+  const viewId = viewing?.id ?? wantedId ?? undefined;
+
+  // A document deleted elsewhere leaves the viewer and the edit dialog at the next load.
+  const viewed = viewId !== undefined ? documents.find((d) => d.id === viewId) : undefined;
+  const edited = editing && documents.find((d) => d.id === editing.id);
+
+  const filtersActive = search.trim() !== '' || typeFilter !== 'all' || tagFilter !== 'all' || association !== undefined;
+  const tags = useMemo(() => distinctTags(documents), [documents]);
+  const listed = useMemo(
+    () =>
+      sortDocuments(
+        filterDocuments(documents, associations, state.case.alias, { search, type: typeFilter, tag: tagFilter, association }),
+        sort,
+      ),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [documents, associations, state.case.alias, search, typeFilter, tagFilter, kind, targetId, sort],
+  );
+  const withoutText = documents.filter((d) => d.searchText === undefined || d.searchText === null);
+  const searchKey = normalizedSearch(search);
+
+  const resetFilters = () => {
+    setSearch('');
+    setTypeFilter('all');
+    setTagFilter('all');
+    setParams(new URLSearchParams(), { replace: true });
+  };
+
+  const showToast = useCallback((message: string) => setToast({ message }), []);
+  const dismissToast = useCallback(() => setToast(undefined), []);
+
+  const prepare = async () => {
+    if (preparingRef.current || withoutText.length === 0) return;
+    preparingRef.current = true;
+    setPreparing(true);
+    try {
+      const writes = await loadUploadWrites();
+      const count = await prepareContentSearch(writes, withoutText, associations);
+      reload();
+      showToast(`החיפוש בתוכן הוכן עבור ${count} מסמכים. מסמכים סרוקים כתמונה דורשים OCR.`);
+    } catch {
+      // Loading the reader failed: nothing was changed, the button stays.
+    } finally {
+      preparingRef.current = false;
+      setPreparing(false);
+    }
+  };
+
+  const saveEdit = async (record: DocumentRecord, links: DocumentAssociation[]) => {
+    await (await api()).updateDocumentMetadata(record, links);
+    reload();
+  };
+
+  return (
+    <main className="mx-auto max-w-5xl space-y-4 p-4 sm:p-6">
+      <header className="space-y-2">
+        <Link to={`/case/${encodeURIComponent(caseId)}`} className="rounded-sm text-sm font-medium text-accent underline-offset-2 hover:underline">
+          {`← חזרה ל${state.case.alias}`}
+        </Link>
+        <div className="flex flex-wrap items-center justify-between gap-3">
+          <div className="flex flex-wrap items-baseline gap-3">
+            <h1 className="text-2xl font-bold">מרכז המסמכים</h1>
+            <HelpTopicButton topic="documentsUpload" />
+          </div>
+          <button type="button" onClick={() => setUploadOpen(true)} className={PRIMARY_BUTTON_CLASSES}>
+            + הוספת מסמכי PDF
+          </button>
+        </div>
+      </header>
+
+      {association && (
+        <div className="flex flex-wrap items-center justify-between gap-2 rounded-md border border-line bg-accent-soft px-4 py-2 text-sm">
+          <span>
+            {`מסונן לפי ${isAssociationKind(association.kind) ? ASSOCIATION_KIND_LABELS[association.kind] : association.kind}: ${associationTargetLabel(state, events, association.kind, association.targetId)}`}
+          </span>
+          <button type="button" onClick={resetFilters} className={SMALL_BUTTON_CLASSES}>
+            ניקוי סינון
+          </button>
+        </div>
+      )}
+
+      {documents.length > 0 && (
+        <section aria-label="חיפוש וסינון" className="space-y-3 rounded-lg border border-line bg-surface p-4">
+          <div className="flex flex-wrap items-end gap-3">
+            <div className="min-w-[16rem] flex-1 space-y-1">
+              <label htmlFor={`${ids}-search`} className="block text-sm font-semibold">
+                חיפוש במסמכים
+              </label>
+              <input
+                id={`${ids}-search`}
+                type="search"
+                aria-label="חיפוש מסמכים"
+                placeholder="שם, כותרת, תגית או מילים מתוך ה-PDF"
+                value={search}
+                onChange={(e) => setSearch(e.target.value)}
+                className={FIELD_CLASSES}
+              />
+            </div>
+            <select aria-label="סינון לפי סוג מסמך" value={typeFilter} onChange={(e) => setTypeFilter(e.target.value)} className={`${FIELD_CLASSES} w-auto`}>
+              <option value="all">כל סוגי המסמכים</option>
+              {DOCUMENT_TYPES.map((type) => (
+                <option key={type} value={type}>
+                  {DOCUMENT_TYPE_LABELS[type]}
+                </option>
+              ))}
+            </select>
+            {tags.length > 0 && (
+              <select aria-label="סינון לפי תגית" value={tagFilter} onChange={(e) => setTagFilter(e.target.value)} className={`${FIELD_CLASSES} w-auto`}>
+                <option value="all">כל התגיות</option>
+                {tags.map((tag) => (
+                  <option key={tag} value={tag}>
+                    {tag}
+                  </option>
+                ))}
+              </select>
+            )}
+            <select aria-label="מיון מסמכים" value={sort} onChange={(e) => setSort(e.target.value as DocumentSort)} className={`${FIELD_CLASSES} w-auto`}>
+              <option value="newest">החדשים תחילה</option>
+              <option value="title">לפי כותרת</option>
+              <option value="type">לפי סוג</option>
+            </select>
+            {filtersActive && (
+              <button type="button" onClick={resetFilters} className={SECONDARY_BUTTON_CLASSES}>
+                איפוס חיפוש וסינון
+              </button>
+            )}
+          </div>
+          <p role="status" aria-live="polite" className="text-sm font-semibold">
+            {filtersActive ? `${listed.length} מתוך ${documents.length} מסמכים תואמים` : `${documents.length} מסמכים בתיק`}
+          </p>
+          <div className="flex flex-wrap items-center gap-3 text-sm text-ink-soft">
+            <span>החיפוש כולל פרטי מסמך וטקסט שחולץ מקומית מ-PDF. מסמך סרוק כתמונה דורש OCR.</span>
+            <HelpTopicButton topic="documentsSearch" />
+            {withoutText.length > 0 && (
+              <button type="button" onClick={prepare} disabled={preparing} className={SMALL_BUTTON_CLASSES}>
+                {preparing ? 'מכין חיפוש בתוכן…' : 'הכן חיפוש בתוך קובצי PDF קיימים'}
+              </button>
+            )}
+          </div>
+        </section>
+      )}
+
+      {documents.length === 0 ? (
+        <div className="space-y-3 rounded-lg border border-line bg-surface p-6 text-center">
+          <p>עדיין לא צורפו מסמכים לתיק זה.</p>
+          <div className="flex flex-wrap items-center justify-center gap-3">
+            <button type="button" onClick={() => setUploadOpen(true)} className={PRIMARY_BUTTON_CLASSES}>
+              הוסף מסמך ראשון ←
+            </button>
+            <HelpTopicButton topic="documentsOpen" />
+          </div>
+        </div>
+      ) : listed.length === 0 ? (
+        <div className="space-y-3 rounded-lg border border-line bg-surface p-6 text-center">
+          <p>יש מסמכים בתיק, אך אף אחד מהם לא תואם את החיפוש/הסינון הנוכחי.</p>
+          <button type="button" onClick={resetFilters} className={SECONDARY_BUTTON_CLASSES}>
+            איפוס חיפוש וסינון
+          </button>
+        </div>
+      ) : (
+        <ul className="space-y-3" aria-label="מסמכי התיק">
+          {listed.map((document) => (
+            <DocumentRow
+              key={document.id}
+              document={document}
+              associations={associations}
+              state={state}
+              events={events}
+              matchReason={documentMatchReason(document, searchKey)}
+              onView={() => setViewing(document)}
+              onEdit={() => setEditing(document)}
+              onDeleted={() => showToast(`המסמך "${document.title}" נמחק.`)}
+              onChooseAssociation={(a) => setParams(new URLSearchParams({ kind: a.kind, targetId: a.targetId }))}
+            />
+          ))}
+        </ul>
+      )}
+
+      {uploadOpen && (
+        <UploadDocumentDialog
+          caseId={caseId}
+          state={state}
+          events={events}
+          onClose={() => {
+            setUploadOpen(false);
+            dropKey('upload');
+          }}
+          onSaved={showToast}
+        />
+      )}
+      {viewed && (
+        <DocumentViewer
+          document={viewed}
+          inWindow={isDesktop}
+          loadBytes={loadBytes}
+          onClose={() => {
+            setViewing(undefined);
+            dropKey('documentId');
+          }}
+        />
+      )}
+      {edited && (
+        <EditDocumentDialog
+          document={edited}
+          associations={associations}
+          state={state}
+          events={events}
+          onClose={() => setEditing(undefined)}
+          onSaved={showToast}
+          save={saveEdit}
+        />
+      )}
+      {toast && <Toast toast={toast} onDismiss={dismissToast} />}
+    </main>
+  );
+}
+
+function DocumentRow({
+  document,
+  associations,
+  state,
+  events,
+  matchReason,
+  onView,
+  onEdit,
+  onDeleted,
+  onChooseAssociation,
+}: {
+  document: DocumentRecord;
+  associations: DocumentAssociation[];
+  state: CaseState;
+  events: CaseEvent[];
+  matchReason: string | undefined;
+  onView: () => void;
+  onEdit: () => void;
+  onDeleted: () => void;
+  onChooseAssociation: (a: DocumentAssociation) => void;
+}) {
+  const [menuOpen, setMenuOpen] = useState(false);
+  const [asking, setAsking] = useState(false);
+  const [deleting, setDeleting] = useState(false);
+  const [error, setError] = useState('');
+  const links = associations.filter((a) => a.documentId === document.id);
+  const meta =
+    documentTypeLabel(document.docType) +
+    (document.documentDate ? ` · ${formatDate(document.documentDate)}` : '') +
+    ` · ${sizeInKb(document.sizeBytes)} ק"ב`;
+
+  const remove = async () => {
+    setDeleting(true);
+    setError('');
+    try {
+      await (await api()).deleteDocument(document.id);
+    } catch (failure) {
+      // Deleted meanwhile in another view: it is gone, as asked.
+      if (!(isAppError(failure) && failure.kind === 'NotFound')) {
+        setDeleting(false);
+        setError(documentErrorText(failure, `מחיקת המסמך "${document.title}" נכשלה. נסה שוב.`));
+        return;
+      }
+    }
+    setAsking(false);
+    setDeleting(false);
+    onDeleted();
+  };
+
+  return (
+    <li className="space-y-2 rounded-lg border border-line bg-surface p-4">
+      <div className="flex flex-wrap items-start justify-between gap-3">
+        <div className="min-w-0 space-y-1">
+          <h2 className="text-base font-semibold">
+            <button type="button" onClick={onView} className="rounded-sm text-start text-accent-dark underline-offset-2 hover:underline">
+              {document.title}
+            </button>
+          </h2>
+          <p className="text-sm text-ink-soft">{meta}</p>
+          {matchReason && <p className="text-sm font-medium text-accent-dark">{matchReason}</p>}
+          {document.description && <p className="whitespace-pre-line text-sm">{document.description}</p>}
+        </div>
+        <div className="flex flex-wrap items-center gap-2">
+          <button type="button" onClick={onView} className={SMALL_BUTTON_CLASSES} aria-label={`פתיחת PDF: ${document.title}`}>
+            פתיחת PDF
+          </button>
+          {asking ? (
+            <div role="group" aria-label={`מחיקת ${document.title}`} className="flex flex-wrap items-center gap-2 text-sm">
+              <span className="font-semibold">{`למחוק לצמיתות את "${document.title}"?`}</span>
+              <button type="button" onClick={remove} disabled={deleting} className={DANGER_BUTTON_CLASSES}>
+                כן, מחק
+              </button>
+              <button type="button" onClick={() => setAsking(false)} disabled={deleting} className={SMALL_BUTTON_CLASSES}>
+                ביטול
+              </button>
+            </div>
+          ) : (
+            <div className="relative">
+              <button
+                type="button"
+                aria-expanded={menuOpen}
+                aria-label={`פעולות: ${document.title}`}
+                onClick={() => setMenuOpen((open) => !open)}
+                className={SMALL_BUTTON_CLASSES}
+              >
+                פעולות ⋯
+              </button>
+              {menuOpen && (
+                <div className="absolute end-0 z-10 mt-1 w-32 rounded-md border border-line bg-surface py-1 shadow-lg">
+                  <button
+                    type="button"
+                    onClick={() => {
+                      setMenuOpen(false);
+                      onEdit();
+                    }}
+                    className="block w-full px-3 py-1.5 text-start text-sm hover:bg-surface-sunken"
+                  >
+                    עריכה
+                  </button>
+                  <button
+                    type="button"
+                    onClick={() => {
+                      setMenuOpen(false);
+                      setAsking(true);
+                    }}
+                    className="block w-full px-3 py-1.5 text-start text-sm text-danger-dark hover:bg-surface-sunken"
+                  >
+                    מחיקה
+                  </button>
+                </div>
+              )}
+            </div>
+          )}
+        </div>
+      </div>
+      {document.tags.length > 0 && (
+        <ul aria-label="תגיות" className="flex flex-wrap gap-1.5">
+          {document.tags.map((tag) => (
+            <li key={tag} className="rounded-full bg-surface-sunken px-2.5 py-0.5 text-xs text-ink">
+              {tag}
+            </li>
+          ))}
+        </ul>
+      )}
+      {links.length > 0 && (
+        <ul aria-label="שיוכים" className="flex flex-wrap gap-1.5">
+          {links.map((link) => (
+            <li key={link.id}>
+              <button
+                type="button"
+                title={isAssociationKind(link.kind) ? ASSOCIATION_KIND_LABELS[link.kind] : link.kind}
+                onClick={() => onChooseAssociation(link)}
+                className="rounded-full border border-line bg-accent-soft px-2.5 py-0.5 text-xs text-accent-dark hover:underline"
+              >
+                {associationTargetLabel(state, events, link.kind, link.targetId)}
+              </button>
+            </li>
+          ))}
+        </ul>
+      )}
+      {error && (
+        <p role="alert" className="text-sm text-danger-dark">
+          {error}
+        </p>
+      )}
+    </li>
+  );
 }

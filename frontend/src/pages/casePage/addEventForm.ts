@@ -22,6 +22,7 @@ import type {
   RequestDecision,
 } from '../../domain/types';
 import type { NewDocumentInput, PickedFile } from '../../data/documentRecords';
+import { titleFromFileName } from '../documents/documentQueries';
 import { dateInput, EMPTY_DATE_INPUT, hasInvalidDate, type DateInputValue } from '../../components/DateField';
 
 /** A date as its field holds it: a real date or '', and whether the typed text is no whole date. */
@@ -621,7 +622,7 @@ export function attachmentInput(
     id: ids.documentId,
     caseId: event.caseId,
     originalFilename: file.filename,
-    title: file.filename.replace(/\.pdf$/i, ''),
+    title: titleFromFileName(file.filename),
     docType: event.type === 'JUDGMENT_ISSUED' ? 'ruling' : 'decision',
     documentDate: event.occurredAt ?? localDateOfInstant(event.recordedAt),
     tags: [],

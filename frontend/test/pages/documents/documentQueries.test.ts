@@ -1,0 +1,174 @@
+import { describe, expect, it } from 'vitest';
+import {
+  associationTargetLabel,
+  distinctTags,
+  documentErrorText,
+  documentMatchReason,
+  filterDocuments,
+  normalizedSearch,
+  sortDocuments,
+  splitTags,
+  tagsProblem,
+  titleFromFileName,
+  type DocumentFilters,
+} from '../../../src/pages/documents/documentQueries';
+import { CommandTimeoutError } from '../../../src/data/invokeCommand';
+import { caseEvent, caseRecord, caseState } from '../../fixtures/cases';
+import { documentRecord } from '../../fixtures/documents';
+
+const ALIAS = 'לוי נגד המדינה';
+const docs = [
+  documentRecord('d1', {
+    title: 'החלטה על הארכת מועד',
+    originalFilename: 'extension.pdf',
+    description: 'בקשה שהתקבלה',
+    tags: ['דחוף'],
+    searchText: 'בית המשפט מורה למשיבים להגיש תגובה',
+  }),
+  documentRecord('d2', { title: 'Protocol', originalFilename: 'hearing-05.PDF', docType: 'protocol', tags: ['דיון', 'דחוף'] }),
+  documentRecord('d3', { title: 'Notice', originalFilename: 'notice.pdf', docType: 'notice', searchText: 'זימון לדיון' }),
+];
+const links = [
+  { id: 'a1', documentId: 'd1', kind: 'relief', targetId: 'r1' },
+  { id: 'a2', documentId: 'd3', kind: 'event', targetId: 'e1' },
+];
+const none: DocumentFilters = { search: '', type: 'all', tag: 'all' };
+
+describe('which documents a search and the filters keep', () => {
+  it.each([
+    ['no search, no filter: all', none, ['d1', 'd2', 'd3']],
+    ['a word of the title', { ...none, search: 'הארכת' }, ['d1']],
+    ['letter case and spaces around the search do not matter', { ...none, search: '  PROTOCOL ' }, ['d2']],
+    ['a word only inside the extracted text', { ...none, search: 'למשיבים' }, ['d1']],
+    ['a tag', { ...none, search: 'דיון' }, ['d2', 'd3']],
+    ['the case alias lists every document of the case', { ...none, search: 'לוי' }, ['d1', 'd2', 'd3']],
+    ['the end of a title and the start of its file name never match', { ...none, search: 'מועד extension' }, []],
+    ['the end of the file name and the description never match', { ...none, search: '.pdf בקשה' }, []],
+    ['two tags joined never match', { ...none, search: 'דיון דחוף' }, []],
+    ['type filter', { ...none, type: 'notice' }, ['d3']],
+    ['tag filter', { ...none, tag: 'דחוף' }, ['d1', 'd2']],
+    ['association filter', { ...none, association: { kind: 'event', targetId: 'e1' } }, ['d3']],
+    ['association of the wrong kind with the same target', { ...none, association: { kind: 'directive', targetId: 'e1' } }, []],
+    ['all filters at once', { search: 'החלטה', type: 'decision', tag: 'דחוף', association: { kind: 'relief', targetId: 'r1' } }, ['d1']],
+  ])('%s', (_name, filters, expected) => {
+    expect(filterDocuments(docs, links, ALIAS, filters).map((d) => d.id)).toEqual(expected);
+  });
+});
+
+describe('why a document matched', () => {
+  const d = documentRecord('x', {
+    title: 'החלטה',
+    originalFilename: 'scan-17.pdf',
+    tags: ['ערעור'],
+    description: 'הערות המזכירות',
+    searchText: 'החלטה בעניין ערעור, scan, הערות',
+  });
+  it.each([
+    ['החלטה', 'התאמה בכותרת'],
+    ['scan', 'התאמה בשם הקובץ'],
+    ['ערעור', 'התאמה בתגית'],
+    ['המזכירות', 'התאמה בתיאור'],
+    ['בעניין', 'התאמה בתוכן ה-PDF'],
+    ['SCAN-17', 'התאמה בשם הקובץ'],
+    ['לא קיים', undefined],
+    ['', undefined],
+  ])('%s → %s', (search, reason) => {
+    expect(documentMatchReason(d, normalizedSearch(search))).toBe(reason);
+  });
+});
+
+describe('order of the listed documents', () => {
+  const list = [
+    documentRecord('old-dated', { title: 'ב', docType: 'request', documentDate: '2025-03-01', createdAt: '2026-05-01T00:00:00.000Z' }),
+    documentRecord('new-undated', { title: 'א', docType: 'ruling', createdAt: '2026-04-01T00:00:00.000Z' }),
+    documentRecord('newest-dated', { title: 'ג', docType: 'decision', documentDate: '2026-06-01' }),
+    documentRecord('latin', { title: 'Zeta', docType: 'other', createdAt: '2024-01-01T00:00:00.000Z' }),
+  ];
+  it.each([
+    // The document's own date counts before the time it was stored.
+    ['newest', ['newest-dated', 'new-undated', 'old-dated', 'latin']],
+    // The Hebrew locale puts Hebrew letters before Latin ones.
+    ['title', ['new-undated', 'old-dated', 'newest-dated', 'latin']],
+    // By the Hebrew label: אחר, בקשה, החלטה, פסק דין.
+    ['type', ['latin', 'old-dated', 'newest-dated', 'new-undated']],
+  ] as const)('%s', (sort, expected) => {
+    const before = list.map((d) => d.id);
+    expect(sortDocuments(list, sort).map((d) => d.id)).toEqual(expected);
+    expect(list.map((d) => d.id)).toEqual(before);
+  });
+});
+
+describe('the details forms', () => {
+  it.each([
+    ['decision.pdf', 'decision'],
+    ['DECISION.PDF', 'DECISION'],
+    ['scan.pdf.Pdf', 'scan.pdf'],
+    ['notes.txt', 'notes.txt'],
+    ['a'.repeat(250) + '.pdf', 'a'.repeat(200)],
+  ])('a title from the file name %s', (name, title) => {
+    expect(titleFromFileName(name)).toBe(title);
+  });
+
+  it('splits tags at commas and drops empty ones', () => {
+    expect(splitTags(' דחוף,, לתשומת לב ,')).toEqual(['דחוף', 'לתשומת לב']);
+    expect(splitTags('דחוף,לתשומת לב')).toEqual(splitTags('דחוף, לתשומת לב'));
+  });
+
+  it.each([
+    ['דחוף, לתשומת לב', undefined],
+    [Array.from({ length: 50 }, (_, i) => `t${i}`).join(','), undefined],
+    [Array.from({ length: 51 }, (_, i) => `t${i}`).join(','), 'אפשר לשמור עד 50 תגיות; הוזנו 51.'],
+    ['x'.repeat(60), undefined],
+    ['קצר, ' + 'x'.repeat(61), expect.stringContaining('עד 60 תווים')],
+  ])('tags %#', (text, problem) => {
+    expect(tagsProblem(text)).toEqual(problem);
+  });
+
+  it('lists every distinct tag by code units', () => {
+    expect(distinctTags(docs)).toEqual(['דחוף', 'דיון']);
+  });
+});
+
+describe('failure texts', () => {
+  it.each([
+    [{ kind: 'Validation', message: 'הקובץ גדול מ-50 מגה-בייט' }, 'הקובץ גדול מ-50 מגה-בייט'],
+    [{ kind: 'NotFound', message: 'המסמך לא נמצא' }, 'המסמך לא נמצא'],
+    [{ kind: 'DecryptionFailed', message: 'פענוח נכשל' }, 'פענוח נכשל'],
+    [{ kind: 'Database', message: 'SQL error near x' }, 'נפל'],
+    [new Error('boom'), 'נפל'],
+    ['plain text from the shell', 'נפל'],
+  ])('%#', (failure, text) => {
+    expect(documentErrorText(failure, 'נפל')).toBe(text);
+  });
+
+  it('shows the timeout text', () => {
+    const timeout = new CommandTimeoutError('delete_document');
+    expect(documentErrorText(timeout, 'נפל')).toBe(timeout.message);
+  });
+});
+
+describe('the name of an association target', () => {
+  const record = caseRecord('c1');
+  const state = caseState(record, {
+    directives: [{ id: 'dir1', label: 'הגשת תגובה' } as never],
+    reliefs: [{ id: 'r1', label: 'צו מניעה' } as never],
+    petitioners: [{ id: 'p1', label: 'העותר' } as never],
+    respondents: [{ id: 'q1', label: 'המשיבה' } as never],
+  });
+  const events = [caseEvent('e1', 'c1', { recordedAt: '2026-03-04T09:00:00.000Z' })];
+  it.each([
+    ['event', 'e1', /· 4\.3\.2026$/],
+    ['event', 'gone', 'אירוע שנמחק'],
+    ['directive', 'dir1', 'הגשת תגובה'],
+    ['directive', 'gone', 'הוראה שנמחקה'],
+    ['relief', 'r1', 'צו מניעה'],
+    ['relief', 'gone', 'סעד שנמחק'],
+    ['party', 'p1', 'העותר'],
+    ['party', 'q1', 'המשיבה'],
+    ['party', 'gone', 'צד שנמחק'],
+  ])('%s %s', (kind, id, label) => {
+    const text = associationTargetLabel(state, events, kind, id);
+    if (label instanceof RegExp) expect(text).toMatch(label);
+    else expect(text).toBe(label);
+  });
+});

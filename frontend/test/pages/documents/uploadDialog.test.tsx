@@ -1,0 +1,202 @@
+// @vitest-environment jsdom
+// The upload dialog as the user drives it: choices of files, the title, a part-way failure and its retry,
+// and closing while the texts are read.
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import type { DocumentRecord, NewDocumentInput, PickedFile } from '../../../src/data/documentRecords';
+import { UploadDocumentDialog, type UploadDialogServices } from '../../../src/pages/documents/UploadDocumentDialog';
+import {
+  extractStoredTexts,
+  prepareContentSearch,
+  storeFiles,
+  UploadFailure,
+  uploadToastText,
+  type UploadWrites,
+} from '../../../src/pages/documents/uploadDocuments';
+import { caseRecord, caseState, deferred } from '../../fixtures/cases';
+import { documentRecord } from '../../fixtures/documents';
+
+afterEach(() => cleanup());
+
+const file = (name: string): PickedFile => ({ path: `/home/u/${name}`, filename: name, sizeBytes: 1000 });
+
+/** A core in memory: stores what it is given, refuses the files named in `refuse`. */
+function memoryCore(refuse = new Set<string>()) {
+  const created: NewDocumentInput[] = [];
+  const updated: DocumentRecord[] = [];
+  const writes: UploadWrites = {
+    async createDocument(input) {
+      if (refuse.has(input.originalFilename)) throw { kind: 'Validation', message: `הקובץ ${input.originalFilename} גדול מ-50 מגה-בייט` };
+      created.push(input);
+      return documentRecord(input.id, { title: input.title, originalFilename: input.originalFilename, tags: input.tags });
+    },
+    getDocumentFileBytes: async (id) => new TextEncoder().encode(id),
+    async updateDocumentMetadata(document) {
+      updated.push(document);
+    },
+    extractPdfText: async (bytes) => `text of ${new TextDecoder().decode(bytes)}`,
+  };
+  return { writes, created, updated, refuse };
+}
+
+function services(core: ReturnType<typeof memoryCore>, picks: PickedFile[][], confirm = () => true): UploadDialogServices & { pickPdfFiles: ReturnType<typeof vi.fn> } {
+  const queue = [...picks];
+  return {
+    loadWrites: async () => core.writes,
+    getMaxDocumentSizeBytes: async () => 52_428_800,
+    pickPdfFiles: vi.fn(async () => queue.shift() ?? []),
+    confirm,
+  };
+}
+
+const state = caseState(caseRecord('c1'));
+
+function open(svc: UploadDialogServices) {
+  const onClose = vi.fn();
+  const onSaved = vi.fn();
+  render(<UploadDocumentDialog caseId="c1" state={state} events={[]} onClose={onClose} onSaved={onSaved} services={svc} />);
+  return { onClose, onSaved };
+}
+
+const pickButton = () => screen.getByRole('button', { name: /בחר קובץ PDF|בחר קבצים נוספים/ });
+const titleField = () => screen.getByLabelText('כותרת') as HTMLInputElement;
+
+describe('the title and the chosen files', () => {
+  it('a new choice recomputes the title unless it was typed after the last choice', async () => {
+    const core = memoryCore();
+    const svc = services(core, [[file('first.pdf')], [file('second.PDF')], [file('third.pdf')]]);
+    open(svc);
+    await screen.findByText('PDF בלבד · עד 50 מגה-בייט לקובץ');
+    fireEvent.click(pickButton());
+    await waitFor(() => expect(titleField().value).toBe('first'));
+    // Not typed: the next choice brings its own name, never the previous file's.
+    fireEvent.click(pickButton());
+    await waitFor(() => expect(titleField().value).toBe('second'));
+    fireEvent.change(titleField(), { target: { value: 'החלטת ביניים' } });
+    fireEvent.click(pickButton());
+    await screen.findByText('third.pdf');
+    expect(titleField().value).toBe('החלטת ביניים');
+  });
+
+  it('three files chosen after a typed title: the title is hidden and each takes its own name', async () => {
+    const core = memoryCore();
+    const svc = services(core, [[file('a.pdf'), file('b.PDF'), file('c.pdf')]]);
+    const { onSaved, onClose } = open(svc);
+    fireEvent.change(titleField(), { target: { value: 'כותרת שהוקלדה' } });
+    fireEvent.click(pickButton());
+    await screen.findByText('נבחרו 3 קבצים');
+    expect(screen.queryByLabelText('כותרת')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'שמור 3 מסמכים' }));
+    await waitFor(() => expect(onSaved).toHaveBeenCalledWith('3 מסמכים נשמרו בהצלחה ונוספו לחיפוש בתוכן.'));
+    expect(core.created.map((i) => i.title)).toEqual(['a', 'b', 'c']);
+    expect(core.updated.map((d) => d.searchText)).toEqual(core.created.map((i) => `text of ${i.id}`));
+    expect(onClose).toHaveBeenCalled();
+  });
+
+  it('a cancelled choice keeps the selection', async () => {
+    const core = memoryCore();
+    open(services(core, [[file('keep.pdf')], []]));
+    fireEvent.click(pickButton());
+    await screen.findByText('keep.pdf');
+    fireEvent.click(pickButton());
+    await waitFor(() => expect((pickButton() as HTMLButtonElement).disabled).toBe(false));
+    expect(screen.getByText('keep.pdf')).toBeTruthy();
+  });
+});
+
+describe('a failure part-way and the retry', () => {
+  it('the stored file leaves the selection and is never stored again', async () => {
+    const core = memoryCore(new Set(['big.pdf']));
+    open(services(core, [[file('ok.pdf'), file('big.pdf'), file('later.pdf')]]));
+    fireEvent.click(pickButton());
+    await screen.findByText('נבחרו 3 קבצים');
+    fireEvent.click(screen.getByRole('button', { name: 'שמור 3 מסמכים' }));
+    expect(await screen.findByText('הקובץ big.pdf גדול מ-50 מגה-בייט')).toBeTruthy();
+    expect(screen.getByText('נבחרו 2 קבצים')).toBeTruthy();
+    expect(screen.getByRole('status').textContent).toContain('ok.pdf');
+    // The user lets the big file go and saves again.
+    fireEvent.click(screen.getByRole('button', { name: 'הסר את big.pdf' }));
+    core.refuse.clear();
+    fireEvent.click(screen.getByRole('button', { name: 'שמור מסמך' }));
+    await waitFor(() => expect(core.created.map((i) => i.originalFilename)).toEqual(['ok.pdf', 'later.pdf']));
+  });
+
+  it('storeFiles reports what it stored before the failure', async () => {
+    const core = memoryCore(new Set(['bad.pdf']));
+    const heard: string[] = [];
+    const details = { title: '', docType: 'decision', documentDate: '', description: '', tagsText: '', associations: [] };
+    const failure = await storeFiles(core.writes, 'c1', [file('one.pdf'), file('bad.pdf'), file('two.pdf')], details, (s) => heard.push(s.file.filename)).catch((e: unknown) => e);
+    expect(failure).toBeInstanceOf(UploadFailure);
+    expect((failure as UploadFailure).stored.map((s) => s.file.filename)).toEqual(['one.pdf']);
+    expect(heard).toEqual(['one.pdf']);
+    expect(core.created).toHaveLength(1);
+  });
+});
+
+describe('the texts after storing', () => {
+  it('the dialog can be closed while the texts are read, and the toast still comes', async () => {
+    const core = memoryCore();
+    const gate = deferred<string>();
+    core.writes.extractPdfText = () => gate.promise;
+    const { onClose, onSaved } = open(services(core, [[file('slow.pdf')]]));
+    fireEvent.click(pickButton());
+    await screen.findByText('slow.pdf');
+    fireEvent.click(screen.getByRole('button', { name: 'שמור מסמך' }));
+    const closeButton = await screen.findByRole('button', { name: 'סגור (החיפוש בתוכן יוכן ברקע)' });
+    fireEvent.click(closeButton);
+    expect(onClose).toHaveBeenCalledTimes(1);
+    gate.resolve('');
+    await waitFor(() => expect(onSaved).toHaveBeenCalledWith('המסמך נשמר בהצלחה.'));
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
+  it('an extraction failure leaves the document stored without text', async () => {
+    const core = memoryCore();
+    core.writes.extractPdfText = async () => {
+      throw new Error('damaged');
+    };
+    const details = { title: '', docType: 'decision', documentDate: '', description: '', tagsText: 'x', associations: [{ kind: 'event', targetId: 'e1' }] };
+    const stored = await storeFiles(core.writes, 'c1', [file('a.pdf')], details);
+    expect(await extractStoredTexts(core.writes, stored)).toBe(0);
+    expect(core.updated).toEqual([]);
+    expect(stored[0]!.input.associations).toEqual([{ id: expect.stringMatching(/^docassoc/), kind: 'event', targetId: 'e1' }]);
+  });
+
+  it.each([
+    [1, 0, 'המסמך נשמר בהצלחה.'],
+    [1, 1, 'המסמך נשמר בהצלחה ונוספו לחיפוש בתוכן.'],
+    [4, 2, '4 מסמכים נשמרו בהצלחה ונוספו לחיפוש בתוכן.'],
+  ])('toast for %i files, %i with text', (count, withText, text) => {
+    expect(uploadToastText(count, withText)).toBe(text);
+  });
+
+  it('preparing the content search stores even an empty text, skips failures and keeps the links', async () => {
+    const core = memoryCore();
+    core.writes.extractPdfText = async (bytes) => {
+      const id = new TextDecoder().decode(bytes);
+      if (id === 'broken') throw new Error('damaged');
+      return id === 'scanned' ? '' : 'words';
+    };
+    const documents = [
+      documentRecord('has-text', { searchText: 'already' }),
+      documentRecord('scanned'),
+      documentRecord('broken'),
+      documentRecord('plain', { searchText: null }),
+    ];
+    const links = [{ id: 'a', documentId: 'plain', kind: 'party', targetId: 'p1' }];
+    const seen: [string, number][] = [];
+    core.writes.updateDocumentMetadata = async (d, a) => {
+      seen.push([d.id, a.length]);
+      core.updated.push(d);
+    };
+    expect(await prepareContentSearch(core.writes, documents, links, () => 'now')).toBe(1);
+    expect(seen).toEqual([
+      ['scanned', 0],
+      ['plain', 1],
+    ]);
+    expect(core.updated.map((d) => [d.searchText, d.updatedAt])).toEqual([
+      ['', 'now'],
+      ['words', 'now'],
+    ]);
+  });
+});
