@@ -3,7 +3,7 @@
 // is empty; the field then reports the date as invalid, so a form refuses to save instead of storing
 // "no date" for a date the user typed, and tells the user why at the field.
 
-import { useId, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
 import { isIsoDate } from '../domain/localDate';
 import { formatDate } from '../domain/formatDate';
 
@@ -94,6 +94,16 @@ export function DateField({
   // What the input itself holds. While the date is invalid the input keeps it (a year typed digit by digit
   // passes through 0002 and 0020); writing the reported '' back would wipe what the user is typing.
   const [raw, setRaw] = useState(value.value);
+
+  // The form set the field to a whole value (or to no date, a reset) while the input still holds a
+  // half-typed date: the input shows what the form holds, so what is seen is what is saved.
+  useEffect(() => {
+    const input = inputRef.current;
+    if (!input || value.invalid || !input.validity.badInput) return;
+    input.value = value.value;
+    setRaw(value.value);
+    setProblem('none');
+  }, [value.value, value.invalid]);
 
   // The input's own value stays '' while a typed date is incomplete, so a change of it is not the only
   // signal: every input, change, key and blur reads the input's validity again.
