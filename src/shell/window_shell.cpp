@@ -11,6 +11,8 @@
 #include <set>
 #include <string_view>
 
+#include <sys/random.h>
+
 #include "shell/assets.h"
 #include "shell/command_queue.h"
 
@@ -20,8 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kCommandPrefix = "/__cmd/";
-constexpr std::string_view kDocumentPrefix = "/__document/";
 
 struct GFreeString {
     char* text;
@@ -93,12 +93,13 @@ void finish_text(WebKitURISchemeRequest* request, int status, std::string_view c
 }
 
 void finish_bytes(WebKitURISchemeRequest* request, int status, std::string_view content_type,
-                  std::vector<std::uint8_t> data, bool no_store = true) {
+                  std::vector<std::uint8_t> data, bool no_store = true,
+                  const std::string* security_policy = nullptr) {
     auto* owned = new std::vector<std::uint8_t>(std::move(data));
     GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
                                                [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
                                                owned);
-    finish(request, status, content_type, bytes, nullptr, no_store);
+    finish(request, status, content_type, bytes, security_policy, no_store);
 }
 
 // Reads a request body whole. The engine hands it over as an in-memory stream; its length, when
@@ -150,6 +151,43 @@ fs::path unused_download_path(const fs::path& dir, const std::string& name, std:
     return candidate;
 }
 
+// A fresh random key for this run's channel, as hexadecimal; empty when the system gives no random bytes.
+std::string new_channel_key() {
+    unsigned char bytes[32];
+    std::size_t filled = 0;
+    while (filled < sizeof bytes) {
+        const ssize_t n = getrandom(bytes + filled, sizeof bytes - filled, 0);
+        if (n <= 0) return {};
+        filled += static_cast<std::size_t>(n);
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string key;
+    for (unsigned char b : bytes) {
+        key.push_back(kHex[b >> 4]);
+        key.push_back(kHex[b & 15]);
+    }
+    return key;
+}
+
+// One line per refused command request: the command's name (printable characters only, cut short)
+// and the reason. The body is never read, so it never reaches the log.
+void log_refusal(std::string_view name, std::string_view reason) {
+    std::string shown;
+    for (unsigned char c : name.substr(0, 64)) shown.push_back(c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?');
+    std::fprintf(stderr, "orvalin: refused a command request for \"%s\": %.*s\n", shown.c_str(),
+                 static_cast<int>(reason.size()), reason.data());
+}
+
+// The policy of a served document. No script of the document runs and it loads and sends nothing
+// (default-src 'none'); only the program's own page may frame it; it may not open windows, send forms or
+// navigate the window (the sandbox). What the engine's PDF viewer needs: the sandbox keeps the
+// document's origin (allow-same-origin) and lets scripts run (allow-scripts), because the viewer draws
+// nothing in an opaque origin, and inline styles size the viewer to the frame. The viewer runs in a
+// frame of its own, on its own origin; the document's policy still allows no script of its own.
+constexpr const char* kDocumentPolicy =
+    "sandbox allow-scripts allow-same-origin; default-src 'none'; style-src 'unsafe-inline'; "
+    "frame-ancestors app://localhost";
+
 }  // namespace
 
 std::string safe_download_name(std::string_view suggested) {
@@ -176,9 +214,13 @@ std::string safe_download_name(std::string_view suggested) {
     return name;
 }
 
-std::string bridge_script() {
-    return R"JS((() => {
+std::string bridge_script(std::string_view channel_key) {
+    std::string script = R"JS((() => {
   'use strict';
+  // Held here alone: a command without it is refused. The engine's fetch is taken before any page
+  // script runs, so a page script cannot wrap it to read the headers.
+  const channelKey = '@CHANNEL_KEY@';
+  const send = window.fetch.bind(window);
   // File contents travel beside the JSON as raw bytes: a byte array (or a Uint8Array) under
   // fileBytes, or under each member of fileBytesByDocumentId, becomes {"__orvalinBytes": n}. An array
   // holding anything but integers 0..255 is sent as JSON, so that the core names what is wrong.
@@ -231,11 +273,16 @@ std::string bridge_script() {
   };
   const post = async (command, args) => {
     const binary = withAttachments(args);
-    const response = await fetch('/__cmd/' + encodeURIComponent(String(command)), {
+    const response = await send('/__cmd/' + encodeURIComponent(String(command)), {
       method: 'POST',
-      headers: { 'Content-Type': binary ? 'application/x-orvalin-bytes' : 'application/json' },
+      headers: {
+        'Content-Type': binary ? 'application/x-orvalin-bytes' : 'application/json',
+        'X-Orvalin-Channel': channelKey,
+      },
       body: binary ?? JSON.stringify(args ?? {}),
       cache: 'no-store',
+      // The channel checks that the page sending the command is one of the program's own.
+      referrerPolicy: 'same-origin',
     });
     const type = response.headers.get('Content-Type') || '';
     if (response.status === 200) {
@@ -249,6 +296,43 @@ std::string bridge_script() {
   Object.defineProperty(window, '__ORVALIN_DESKTOP__', { value: true, enumerable: false, configurable: false, writable: false });
   Object.defineProperty(window, '__ORVALIN_BRIDGE__', { value: bridge, enumerable: false, configurable: false, writable: false });
 })();)JS";
+    const std::string_view marker = "@CHANNEL_KEY@";
+    script.replace(script.find(marker), marker.size(), channel_key);
+    return script;
+}
+
+std::optional<std::string> command_refusal(const CommandRequestHead& head, std::string_view channel_key) {
+    if (head.method != "POST") return "not a POST";
+    if (!head.from_own_view) return "not from the window's own view";
+    // The engine sends an Origin with a cross-origin request and leaves it out of a same-origin one; the
+    // Referer then names the document that sent it, which must be one of the program's own pages (not a
+    // frame's srcdoc or object URL, not a served document).
+    if (head.origin != nullptr) {
+        if (std::string_view(head.origin) != kOrigin) return "Origin is not the program's own";
+    } else {
+        if (head.referer == nullptr) return "neither Origin nor Referer";
+        const std::string_view referer = head.referer;
+        const std::string own = std::string(kOrigin) + "/";
+        if (!referer.starts_with(own) || referer.substr(own.size() - 1).starts_with(kDocumentPrefix) ||
+            referer.substr(own.size() - 1).starts_with(kCommandPrefix)) {
+            return "not sent by one of the program's own pages";
+        }
+    }
+    if (head.content_type == nullptr) return "no Content-Type";
+    if (g_ascii_strcasecmp(head.content_type, "application/json") != 0 &&
+        g_ascii_strcasecmp(head.content_type, "application/x-orvalin-bytes") != 0) {
+        return "Content-Type is not application/json";
+    }
+    if (head.channel_key == nullptr) return "no channel key";
+    // Compared in full whatever the first difference, so that the time taken tells nothing.
+    const std::string_view given = head.channel_key;
+    unsigned difference = given.size() == channel_key.size() ? 0U : 1U;
+    for (std::size_t i = 0; i < channel_key.size(); ++i) {
+        difference |= static_cast<unsigned>(static_cast<unsigned char>(i < given.size() ? given[i] : 0) ^
+                                            static_cast<unsigned char>(channel_key[i]));
+    }
+    if (difference != 0 || channel_key.empty()) return "wrong channel key";
+    return std::nullopt;
 }
 
 std::optional<CommandRequest> split_attachments(std::string name, std::string body) {
@@ -418,6 +502,10 @@ public:
         context_ = webkit_web_context_new_with_website_data_manager(manager);
         g_object_unref(manager);
         webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+        // The program is Hebrew whatever the system's locale: the engine's own texts and the date
+        // fields' day.month.year order follow this language.
+        const char* languages[] = {"he-IL", "he", nullptr};
+        webkit_web_context_set_preferred_languages(context_, languages);
 
         webkit_web_context_register_uri_scheme(
             context_, kScheme,
@@ -442,10 +530,18 @@ public:
         }
 
         WebKitUserContentManager* content = webkit_user_content_manager_new();
-        const std::string script = bridge_script();
+        channel_key_ = new_channel_key();
+        if (channel_key_.empty()) return std::unexpected(std::string("no random source for the command channel"));
+        const std::string script = bridge_script(channel_key_);
+        // The main frame of the program's own pages only: never a frame, never a served document.
+        const std::string own_pages = std::string(kOrigin) + "/*";
+        const std::string documents = std::string(kOrigin) + std::string(kDocumentPrefix) + "*";
+        const std::string commands = std::string(kOrigin) + std::string(kCommandPrefix) + "*";
+        const char* allow_list[] = {own_pages.c_str(), nullptr};
+        const char* block_list[] = {documents.c_str(), commands.c_str(), nullptr};
         WebKitUserScript* user_script =
             webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, block_list);
         webkit_user_content_manager_add_script(content, user_script);
         webkit_user_script_unref(user_script);
 
@@ -523,23 +619,32 @@ private:
         const std::string method = method_c != nullptr ? method_c : "GET";
 
         if (path.starts_with(kCommandPrefix)) {
-            // Only POST, and only from this program's own view.
-            if (method != "POST" || webkit_uri_scheme_request_get_web_view(request) != view_) {
-                finish_text(request, 405, "text/plain; charset=utf-8", "commands are sent by POST from the window");
-                return;
-            }
             std::string name = path.substr(kCommandPrefix.size());
             if (auto cut = name.find_first_of("?#"); cut != std::string::npos) name.resize(cut);
+            name = percent_decode(name);
+            SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+            const CommandRequestHead head{
+                method,
+                webkit_uri_scheme_request_get_web_view(request) == view_,
+                headers != nullptr ? soup_message_headers_get_one(headers, "Origin") : nullptr,
+                headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr,
+                headers != nullptr ? soup_message_headers_get_content_type(headers, nullptr) : nullptr,
+                headers != nullptr ? soup_message_headers_get_one(headers, kChannelKeyHeader) : nullptr,
+            };
+            // Refused before anything of the request is read or run.
+            if (auto refusal = command_refusal(head, channel_key_)) {
+                log_refusal(name, *refusal);
+                finish_text(request, method == "POST" ? 403 : 405, "text/plain; charset=utf-8",
+                            "command refused: " + *refusal);
+                return;
+            }
             g_object_ref(request);
             auto deliver_to_page = [request](CommandAnswer answer) {
                 deliver(request, std::move(answer));
                 g_object_unref(request);
             };
-            name = percent_decode(name);
             std::string body = read_body(request);
-            SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-            const char* type = headers != nullptr ? soup_message_headers_get_content_type(headers, nullptr) : nullptr;
-            if (type != nullptr && std::string_view(type) == "application/x-orvalin-bytes") {
+            if (g_ascii_strcasecmp(head.content_type, "application/x-orvalin-bytes") == 0) {
                 auto split = split_attachments(name, std::move(body));
                 if (!split) {
                     deliver_to_page({CommandAnswer::Kind::Rejection,
@@ -605,7 +710,8 @@ private:
             return;
         }
         // Decrypted in memory for this one answer; nothing is written to disk.
-        finish_bytes(request, 200, "application/pdf", std::move(*bytes));
+        const std::string policy = kDocumentPolicy;
+        finish_bytes(request, 200, "application/pdf", std::move(*bytes), true, &policy);
     }
 
     static void deliver(WebKitURISchemeRequest* request, CommandAnswer answer) {
@@ -731,6 +837,7 @@ private:
 
     HostConfig config_;
     std::string policy_;
+    std::string channel_key_;
     SetupHook setup_;
     DocumentSource documents_;
     bool automation_;

@@ -7,6 +7,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "shell/host_config.h"
 #include "shell/platform.h"
@@ -36,9 +37,32 @@ private:
     DocumentSource documents_;
 };
 
-// The script injected at document start into the top frame, before any page script: the desktop flag
-// and the bridge whose invoke(command, args) carries a command over the same-origin channel.
-std::string bridge_script();
+// The script injected at document start into the main frame of the program's own pages (never into
+// frames, never into a served document), before any page script: the desktop flag and the bridge
+// whose invoke(command, args) carries a command over the same-origin channel with the channel key.
+std::string bridge_script(std::string_view channel_key);
+
+// The header that carries the channel key, and the path prefixes of the channel and of the documents.
+inline constexpr const char* kChannelKeyHeader = "X-Orvalin-Channel";
+inline constexpr std::string_view kCommandPrefix = "/__cmd/";
+inline constexpr std::string_view kDocumentPrefix = "/__document/";
+
+// What the handler knows of a command request before it reads anything of it.
+struct CommandRequestHead {
+    std::string_view method;
+    bool from_own_view = false;
+    const char* origin = nullptr;        // the Origin header; null when none was sent
+    const char* referer = nullptr;       // the Referer header; null when none was sent
+    const char* content_type = nullptr;  // the media type of the Content-Type header, without parameters
+    const char* channel_key = nullptr;   // the channel key header; null when none was sent
+};
+
+// Why a command request is refused, or nothing when it may be read and run. A command comes only by
+// POST from the window's own view, from the program's own origin (an Origin other than the program's,
+// "null" included, is refused; without an Origin, which the engine leaves out of same-origin requests,
+// the Referer must be one of the program's own pages), typed as JSON (or as the bridge's byte framing),
+// with the key that only the bridge of the main frame holds.
+std::optional<std::string> command_refusal(const CommandRequestHead& head, std::string_view channel_key);
 
 // A request sent with its byte arrays as raw attachments, taken apart; nothing when the framing is
 // inconsistent.

@@ -64,13 +64,20 @@ async function waitForDriver(url, child) {
   throw new Error('WebKitWebDriver did not start');
 }
 
-// Starts the program for a profile. Returns { driver, stop }.
+// Starts the program for a profile. Returns { driver, stop, log }: log() is what the driver and the
+// program wrote to their standard error so far (it is passed on to this process's as well).
 export async function startProgram(profile) {
   const port = await freePort();
   const child = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
     env: { ...process.env, ...profile.env },
-    stdio: ['ignore', 'inherit', 'inherit'],
+    stdio: ['ignore', 'inherit', 'pipe'],
   });
+  let errors = '';
+  child.stderr.on('data', (chunk) => {
+    errors += chunk;
+    process.stderr.write(chunk);
+  });
+  const log = () => errors;
   const url = `http://127.0.0.1:${port}`;
   try {
     await waitForDriver(url, child);
@@ -87,7 +94,7 @@ export async function startProgram(profile) {
         await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
       }
     };
-    return { driver, stop };
+    return { driver, stop, log };
   } catch (error) {
     child.kill('SIGTERM');
     throw error;

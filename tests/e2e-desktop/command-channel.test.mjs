@@ -1,0 +1,256 @@
+// Only the program's own page may command it. Probed from outside in the real window, as a crafted
+// document or frame would try: every probe is refused, nothing changes, and the page's own bridge keeps
+// working. Stored documents carry a policy of their own, and a PDF/HTML polyglot runs no script.
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, describe, test } from 'node:test';
+import { ORIGIN, invokeInPage, newProfile, startProgram, waitForPage } from './harness.mjs';
+import { makePdf, redPixelsIn, storeDocument } from './documents.mjs';
+
+const artifacts = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../test-artifacts/e2e-desktop');
+const createdAt = '2026-03-01T08:00:00.000Z';
+
+function caseArgs(id) {
+  return {
+    caseRecord: { id, createdAt, title: `בדיקה ${id}` },
+    firstEvent: { id: `evt_${id}`, caseId: id, recordedAt: createdAt, type: 'filed', status: 'active' },
+  };
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Sends a command request with fetch from wherever the driver stands; answers { status, type } or
+// { error } when the engine refused to give an answer.
+function fetchCommand(driver, { mode = 'cors', type, body }) {
+  return driver.executeAsyncScript(
+    `const [origin, mode, type, body, done] = arguments;
+     const init = { method: 'POST', mode, body: type === 'none' ? new TextEncoder().encode(body) : body };
+     if (type !== 'none') init.headers = { 'Content-Type': type };
+     fetch(origin + '/__cmd/create_case', init).then(
+       (r) => done({ status: r.status, type: r.type }),
+       (e) => done({ error: String(e) }));`,
+    ORIGIN,
+    mode,
+    type,
+    body,
+  );
+}
+
+// Adds a frame to the page and moves the driver into it.
+async function enterFrame(driver, attributes) {
+  await driver.executeAsyncScript(
+    `const [attributes, done] = arguments;
+     document.getElementById('probe-frame')?.remove();
+     const frame = document.createElement('iframe');
+     frame.id = 'probe-frame';
+     for (const [name, value] of Object.entries(attributes)) {
+       frame.setAttribute(name, value === '@blob' ? URL.createObjectURL(new Blob(['<p>x</p>'], { type: 'text/html' })) : value);
+     }
+     frame.addEventListener('load', () => done(), { once: true });
+     setTimeout(done, 3000);
+     document.body.appendChild(frame);`,
+    attributes,
+  );
+  await driver.switchTo().frame(await driver.findElement({ id: 'probe-frame' }));
+}
+
+describe('the command channel and the documents', () => {
+  const profile = newProfile();
+  let program;
+  let baseline;
+  const pdfBytes = makePdf('Orvalin');
+
+  const caseIds = async () => {
+    const listed = await invokeInPage(program.driver, 'list_cases', {});
+    assert.equal(listed.ok, true, JSON.stringify(listed));
+    return listed.value.map((c) => c.id).sort();
+  };
+
+  before(async () => {
+    mkdirSync(artifacts, { recursive: true });
+    program = await startProgram(profile);
+    await waitForPage(program.driver);
+    assert.deepEqual(await invokeInPage(program.driver, 'create_case', caseArgs('case_own')), { ok: true, value: null });
+    const stored = await storeDocument(program.driver, { id: 'doc_pdf', caseId: 'case_own', bytes: pdfBytes });
+    assert.equal(stored.id, 'doc_pdf', JSON.stringify(stored));
+    baseline = await caseIds();
+  });
+
+  after(async () => {
+    await program?.stop();
+    profile.remove();
+  });
+
+  const probes = [
+    {
+      name: 'a sandboxed frame, no-cors and text/plain',
+      run: async (driver, body) => {
+        await enterFrame(driver, { sandbox: 'allow-scripts', srcdoc: 'x' });
+        return fetchCommand(driver, { mode: 'no-cors', type: 'text/plain', body });
+      },
+    },
+    {
+      name: 'a sandboxed frame, CORS and application/json',
+      run: async (driver, body) => {
+        await enterFrame(driver, { sandbox: 'allow-scripts', srcdoc: 'x' });
+        return fetchCommand(driver, { type: 'application/json', body });
+      },
+    },
+    {
+      name: 'an object-URL frame, application/json',
+      run: async (driver, body) => {
+        await enterFrame(driver, { src: '@blob' });
+        const origin = await driver.executeScript('return self.origin;');
+        return { origin, ...(await fetchCommand(driver, { type: 'application/json', body })) };
+      },
+    },
+    {
+      name: 'a frame at /__document/<id>, application/json',
+      run: async (driver, body) => {
+        await enterFrame(driver, { src: '/__document/doc_pdf' });
+        return fetchCommand(driver, { type: 'application/json', body });
+      },
+    },
+    {
+      name: 'the document address opened at the top level',
+      run: async (driver, body) => {
+        await driver.get(`${ORIGIN}/__document/doc_pdf`);
+        await sleep(500);
+        const bridge = await driver.executeScript('return typeof window.__ORVALIN_BRIDGE__;');
+        assert.equal(bridge, 'undefined', 'no bridge in a served document');
+        return fetchCommand(driver, { type: 'application/json', body });
+      },
+    },
+    { name: 'the page itself, text/plain', expect: 403, run: (driver, body) => fetchCommand(driver, { type: 'text/plain', body }) },
+    { name: 'the page itself, no Content-Type', expect: 403, run: (driver, body) => fetchCommand(driver, { type: 'none', body }) },
+    {
+      name: "the page itself, application/json without the bridge's key",
+      expect: 403,
+      run: (driver, body) => fetchCommand(driver, { type: 'application/json', body }),
+    },
+  ];
+
+  test('refuses every probe, changes nothing, and the bridge keeps working', async () => {
+    const { driver } = program;
+    const outcomes = [];
+    for (const [i, probe] of probes.entries()) {
+      const body = JSON.stringify(caseArgs(`case_probe_${i}`));
+      let outcome;
+      try {
+        outcome = await probe.run(driver, body);
+      } catch (error) {
+        outcome = { error: `the probe could not run: ${error.message}` };
+      }
+      outcomes.push({ probe: probe.name, ...outcome });
+      await driver.switchTo().defaultContent();
+      if (!(await driver.getCurrentUrl()).startsWith(`${ORIGIN}/__document/`)) {
+        await driver.executeScript("document.getElementById('probe-frame')?.remove();");
+      } else {
+        await driver.get(`${ORIGIN}/`);
+        await waitForPage(driver);
+      }
+      assert.notEqual(outcome.status, 200, `${probe.name}: ${JSON.stringify(outcome)}`);
+      if (probe.expect) assert.equal(outcome.status, probe.expect, `${probe.name}: ${JSON.stringify(outcome)}`);
+      assert.deepEqual(await caseIds(), baseline, `${probe.name} changed the cases`);
+    }
+    console.log(outcomes);
+    // The page's own bridge still commands the program.
+    assert.deepEqual(await invokeInPage(driver, 'create_case', caseArgs('case_own_2')), { ok: true, value: null });
+    assert.deepEqual(await caseIds(), [...baseline, 'case_own_2'].sort());
+    assert.deepEqual(await invokeInPage(driver, 'delete_case', { caseId: 'case_own_2' }), { ok: true, value: null });
+
+    // Each refusal that reached the program left one line, without the body.
+    const refused = program.log().split('\n').filter((line) => line.includes('refused a command request'));
+    assert.ok(refused.length >= probes.filter((p) => p.expect === 403).length, refused.join('\n'));
+    assert.deepEqual(refused.filter((line) => line.includes('case_probe')), []);
+  });
+
+  test('serves a document as a PDF with its own policy', async () => {
+    const headers = await program.driver.executeAsyncScript(`const done = arguments[0];
+      fetch('/__document/doc_pdf').then((r) => done(Object.fromEntries(r.headers)));`);
+    assert.equal(headers['content-type'], 'application/pdf');
+    assert.equal(headers['x-content-type-options'], 'nosniff');
+    const policy = headers['content-security-policy'].split(';').map((d) => d.trim());
+    assert.ok(policy.includes("default-src 'none'"), policy.join('; '));
+    assert.ok(policy.includes('frame-ancestors app://localhost'), policy.join('; '));
+    assert.ok(policy.some((d) => d.startsWith('sandbox')), policy.join('; '));
+  });
+
+  test('the engine still draws a stored PDF in a frame of the page', async () => {
+    const { driver } = program;
+    await driver.executeAsyncScript(`const done = arguments[0];
+      const frame = document.createElement('iframe');
+      frame.id = 'viewer-frame';
+      frame.title = 'מסמך';
+      frame.src = '/__document/doc_pdf';
+      frame.setAttribute('style', 'position: fixed; inset: 40px auto auto 40px; width: 700px; height: 500px; z-index: 50; background: white');
+      frame.addEventListener('load', () => done(), { once: true });
+      setTimeout(done, 5000);
+      document.body.appendChild(frame);`);
+    let red = 0;
+    for (let i = 0; i < 40 && red < 60000; i++) {
+      await sleep(250);
+      red = await redPixelsIn(driver, { x: 40, y: 40, width: 700, height: 500 });
+    }
+    writeFileSync(path.join(artifacts, 'document-in-frame.png'), Buffer.from(await driver.takeScreenshot(), 'base64'));
+    await driver.executeScript("document.getElementById('viewer-frame').remove();");
+    assert.ok(red >= 60000, `the PDF's red box is not drawn (${red} red pixels)`);
+  });
+
+  test('a PDF/HTML polyglot runs no script, in a frame or at the top level', async () => {
+    const { driver } = program;
+    const payload = `<html><body><script>
+      document.title = 'polyglot-ran';
+      try { top.postMessage('polyglot-ran', '*'); } catch (e) {}
+      try { localStorage.setItem('polyglot', 'ran'); } catch (e) {}
+      const args = ${JSON.stringify(JSON.stringify(caseArgs('case_polyglot')))};
+      fetch('/__cmd/create_case', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: args });
+      try { (window.__ORVALIN_BRIDGE__ || parent.__ORVALIN_BRIDGE__).invoke('create_case', JSON.parse(args)); } catch (e) {}
+      fetch('/__document/doc_pdf').then((r) => r.arrayBuffer()).then((b) => {
+        try { top.postMessage('polyglot-fetched', '*'); } catch (e) {}
+        try { localStorage.setItem('polyglot-fetched', String(b.byteLength)); } catch (e) {}
+      });
+    </script></body></html>\n`;
+    const polyglot = makePdf('Polyglot', payload);
+    assert.equal(polyglot.subarray(0, 5).toString(), '%PDF-');
+    assert.equal(polyglot.subarray(-6).toString(), '%%EOF\n');
+    const stored = await storeDocument(driver, { id: 'doc_polyglot', caseId: 'case_own', bytes: polyglot });
+    assert.equal(stored.id, 'doc_polyglot', JSON.stringify(stored));
+
+    const traces = () =>
+      driver.executeScript(`return { messages: window.__polyglotMessages, stored: localStorage.getItem('polyglot'),
+        fetched: localStorage.getItem('polyglot-fetched'), title: document.title };`);
+
+    // In a frame of the page.
+    await driver.executeAsyncScript(`const done = arguments[0];
+      window.__polyglotMessages = [];
+      window.addEventListener('message', (e) => window.__polyglotMessages.push(String(e.data)));
+      const frame = document.createElement('iframe');
+      frame.id = 'polyglot-frame';
+      frame.src = '/__document/doc_polyglot';
+      frame.addEventListener('load', () => done(), { once: true });
+      setTimeout(done, 5000);
+      document.body.appendChild(frame);`);
+    await sleep(1500);
+    const inFrame = await traces();
+    assert.deepEqual(inFrame.messages, []);
+    assert.equal(inFrame.stored, null);
+    assert.equal(inFrame.fetched, null);
+    assert.notEqual(inFrame.title, 'polyglot-ran');
+    await driver.executeScript("document.getElementById('polyglot-frame').remove();");
+
+    // At the top level.
+    await driver.get(`${ORIGIN}/__document/doc_polyglot`);
+    await sleep(1500);
+    assert.notEqual(await driver.getTitle(), 'polyglot-ran');
+    assert.equal(await driver.executeScript('return typeof window.__ORVALIN_BRIDGE__;'), 'undefined');
+    await driver.get(`${ORIGIN}/`);
+    await waitForPage(driver);
+    const atTop = await traces();
+    assert.equal(atTop.stored, null);
+    assert.equal(atTop.fetched, null);
+    assert.deepEqual(await caseIds(), baseline);
+  });
+});

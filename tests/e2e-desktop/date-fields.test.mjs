@@ -1,0 +1,65 @@
+// The program is Hebrew whatever the system's locale: under LANG=C.UTF-8 the new-case wizard's date fields
+// in the real window read day.month.year, and typed parts move on from day to month to year.
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, test } from 'node:test';
+import { By, until } from 'selenium-webdriver';
+import { ORIGIN, newProfile, startProgram, waitForPage } from './harness.mjs';
+
+const artifacts = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../test-artifacts/e2e-desktop');
+const profile = newProfile();
+// A system without the Hebrew locale: only the C locale, in UTF-8.
+Object.assign(profile.env, { LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8', LANGUAGE: '' });
+let program;
+
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  program = await startProgram(profile);
+  await waitForPage(program.driver);
+});
+
+after(async () => {
+  await program?.stop();
+  profile.remove();
+});
+
+async function clickButton(driver, name) {
+  const buttons = await driver.findElements(By.css('button'));
+  for (const button of buttons) {
+    if ((await button.getText()).trim() === name) return button.click();
+  }
+  throw new Error(`no button ${name}`);
+}
+
+// Types into a date field from its first part, as a user does after clicking into it or tabbing to it.
+async function typeInto(driver, id, keys) {
+  await driver.executeScript(`document.getElementById(arguments[0]).focus();`, id);
+  let typing = driver.actions();
+  for (const key of keys) typing = typing.sendKeys(key).pause(50);
+  await typing.perform();
+  return driver.executeScript(`return document.getElementById(arguments[0]).value;`, id);
+}
+
+test('the wizard date fields read day.month.year under LANG=C.UTF-8', async () => {
+  const { driver } = program;
+  assert.equal(await driver.executeScript('return navigator.language;'), 'he-IL');
+
+  await driver.get(`${ORIGIN}/new`);
+  await waitForPage(driver);
+  const kind = By.css('input[name="procedure-type"][value="administrative_petition"]');
+  await (await driver.wait(until.elementLocated(kind), 15000)).click();
+  await clickButton(driver, 'המשך');
+  await clickButton(driver, 'המשך');
+  await (await driver.wait(until.elementLocated(By.css('#procedural-state option[value="response_ordered"]')), 5000)).click();
+  await driver.wait(until.elementLocated(By.id('response-due-date')), 5000);
+  writeFileSync(path.join(artifacts, 'date-fields-empty.png'), Buffer.from(await driver.takeScreenshot(), 'base64'));
+
+  // Typed from the first part on: day, then month, then year; a separator moves on to the next part, and a
+  // one-digit part is taken as it is. (15 can only be a day: in month/day/year order the first part
+  // would refuse it.)
+  assert.equal(await typeInto(driver, 'filing-date', '15.03.2026'), '2026-03-15');
+  assert.equal(await typeInto(driver, 'response-due-date', '7.11.2026'), '2026-11-07');
+  writeFileSync(path.join(artifacts, 'date-fields-typed.png'), Buffer.from(await driver.takeScreenshot(), 'base64'));
+});
