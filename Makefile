@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 export TZ := Asia/Jerusalem
 
-.PHONY: run test bootstrap frontend native test-frontend test-e2e test-native automation-program test-desktop bench-desktop windows-key-store lint bench clean fuzz-programs test-fuzz fuzz
+.PHONY: run test test-run bootstrap frontend native test-frontend test-e2e test-native automation-program test-desktop bench-desktop windows-key-store lint bench clean fuzz-programs test-fuzz fuzz
 
 bootstrap:
 	@scripts/bootstrap.sh
@@ -63,18 +63,26 @@ test-fuzz: fuzz-programs
 fuzz: fuzz-programs
 	scripts/run_fuzz.sh $(FUZZ_DIR) -max_total_time=$(FUZZ_SECONDS)
 
-test: test-frontend frontend test-e2e test-native windows-key-store test-desktop test-fuzz
+test: test-frontend frontend test-e2e test-run test-native windows-key-store test-desktop test-fuzz
 
-# The desktop program. Without a display it runs under Xvfb, where its window cannot be seen.
+# The desktop program. Without a display (no DISPLAY, no WAYLAND_DISPLAY) the window cannot open: the
+# built front end is served in browser mode on 127.0.0.1 instead, until Ctrl+C. Its port stays the same
+# from run to run, since the browser keeps the cases under that address.
+BROWSER_PORT ?= 4173
 run: frontend
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target orvalin
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
-	  echo "No display found: starting the desktop program under Xvfb (xvfb-run); its window is not visible."; \
-	  xvfb-run -a $(BUILD_DIR)/orvalin; \
-	else \
-	  $(BUILD_DIR)/orvalin; \
-	fi
+	  echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): the desktop window cannot open here."; \
+	  echo "Serving the front end in browser mode instead: cases stay in that browser, documents need the desktop window."; \
+	  echo "Address: http://127.0.0.1:$(BROWSER_PORT)/  (Ctrl+C stops the server)"; \
+	  cd frontend && exec node_modules/.bin/vite preview --host 127.0.0.1 --port $(BROWSER_PORT) --strictPort; \
+	fi; \
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo && \
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target orvalin && \
+	exec $(BUILD_DIR)/orvalin
+
+# `make run` without a display: it serves the page on 127.0.0.1 and prints the address, and never hangs.
+test-run: bootstrap
+	node --test tests/run/
 
 # A 50 MiB document in and out of the real window, and a full backup and restore of 2,000 cases with
 # 50 MiB of documents through the settings dialog (time and peak memory).
