@@ -49,6 +49,7 @@ KeyStoreTexts windows_key_store_texts() {
         "שגיאה בקריאת מפתח ההצפנה ממאגר האישורים של Windows: ",
         "נוצר מפתח הצפנה חדש אך שמירתו ב-Windows Credential Manager נכשלה: ",
         std::string(kKeyMissingWindows),
+        {},
     };
 }
 
@@ -58,6 +59,8 @@ KeyStoreTexts secret_service_key_store_texts() {
         "שגיאה בקריאת מפתח ההצפנה ממאגר הסודות של המערכת (Secret Service): ",
         "נוצר מפתח הצפנה חדש אך שמירתו במאגר הסודות של המערכת (Secret Service) נכשלה: ",
         std::string(kKeyMissingSecretService),
+        "מה אפשר לעשות: לשחרר את נעילת מחזיק המפתחות של שולחן העבודה (למשל GNOME Keyring או KWallet), או "
+        "להתקין אחד אם אין (בדביאן: החבילה gnome-keyring).",
     };
 }
 
@@ -173,18 +176,27 @@ std::string windows_failure_description(unsigned long code) {
     return "Platform secure storage failure: " + text;
 }
 
+namespace {
+
+// A failure of the store: the text, the store's own description, and what the user can do about it.
+AppError store_failure(const KeyStoreTexts& texts, const std::string& text, const std::string& description) {
+    return AppError::key_store(text + description + (texts.advice.empty() ? "" : "\n" + texts.advice));
+}
+
+}  // namespace
+
 Result<MasterKey> get_or_create_master_key(KeyStore& store, std::string_view service, std::string_view account,
                                            bool db_exists) {
     const KeyStoreTexts& texts = store.texts();
     auto entry = store.open_entry(service, account);
-    if (!entry) return std::unexpected(AppError::key_store(texts.access_failed + entry.error()));
+    if (!entry) return std::unexpected(store_failure(texts, texts.access_failed, entry.error()));
 
     KeyStoreRead read = (*entry)->read();
     switch (read.status) {
         case KeyStoreRead::Status::Found:
             return decode_stored_key(read.text);
         case KeyStoreRead::Status::Failed:
-            return std::unexpected(AppError::key_store(texts.read_failed + read.failure));
+            return std::unexpected(store_failure(texts, texts.read_failed, read.failure));
         case KeyStoreRead::Status::NoEntry:
             break;
     }
@@ -202,7 +214,7 @@ Result<MasterKey> get_or_create_master_key(KeyStore& store, std::string_view ser
     std::string hex = key.to_hex();
     auto written = (*entry)->write(hex);
     secure_wipe(hex);
-    if (!written) return std::unexpected(AppError::key_store(texts.write_failed + written.error()));
+    if (!written) return std::unexpected(store_failure(texts, texts.write_failed, written.error()));
     return key;
 }
 

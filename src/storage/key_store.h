@@ -54,6 +54,7 @@ struct KeyStoreTexts {
     std::string read_failed;       // likewise
     std::string write_failed;      // likewise
     std::string key_missing;       // complete message, nothing inserted
+    std::string advice;            // what the user can do, on a line of its own after a failure's description
 };
 
 KeyStoreTexts windows_key_store_texts();

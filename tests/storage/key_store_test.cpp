@@ -180,6 +180,35 @@ TEST(KeyStore, PlatformTextsNameTheirStore) {
     EXPECT_EQ(windows_texts.key_missing, kKeyMissing);
 }
 
+// A Secret Service that cannot be reached, is locked or refuses the write: the message says what the user
+// can do (unlock or install a keyring) after the store's own description. The Windows texts stay as they are.
+TEST(KeyStore, SecretServiceFailuresSayWhatTheUserCanDo) {
+    const auto texts = secret_service_key_store_texts();
+    struct Case {
+        std::optional<std::string> open, read, write;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"no store", {}, {}, texts.access_failed + "no store"},
+        {{}, "Couldn't access platform secure storage: locked", {}, texts.read_failed + "Couldn't access platform secure storage: locked"},
+        {{}, {}, "prompt dismissed", texts.write_failed + "prompt dismissed"},
+    };
+    for (const auto& c : cases) {
+        MemoryKeyStore store(texts);
+        store.open_failure = c.open;
+        store.read_failure = c.read;
+        store.write_failure = c.write;
+        const auto key = get_or_create_master_key(store, kKeyService, kKeyAccount, false);
+        ASSERT_FALSE(key.has_value());
+        EXPECT_EQ(key.error().kind(), ErrorKind::KeyStoreError);
+        EXPECT_EQ(key.error().message(), c.expected + "\n" + texts.advice);
+        EXPECT_NE(texts.advice.find("gnome-keyring"), std::string::npos);
+    }
+    MemoryKeyStore windows;
+    windows.read_failure = "x";
+    EXPECT_EQ(get_or_create_master_key(windows, kKeyService, kKeyAccount, false).error().message(), kReadFailed + "x");
+}
+
 TEST(CredentialBlob, RoundTripsAndUsesUtf16LittleEndian) {
     const auto blob = text_to_credential_blob("aB");
     EXPECT_EQ(blob, (std::vector<std::uint8_t>{'a', 0, 'B', 0}));

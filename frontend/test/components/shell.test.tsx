@@ -65,6 +65,46 @@ describe('DatabaseGate', () => {
     expect(calls).toEqual(['check_db_ready', 'get_document_recovery_warnings']);
   });
 
+  it('isolates the Latin parts of the message and, for the key store, says what the user can do', async () => {
+    const message =
+      'שגיאה בקריאת מפתח ההצפנה ממאגר הסודות של המערכת (Secret Service): Couldn\'t access platform secure storage: the keyring is locked\n' +
+      'מה אפשר לעשות: לשחרר את נעילת מחזיק המפתחות (למשל GNOME Keyring או KWallet), או להתקין אחד (בדביאן: החבילה gnome-keyring).';
+    const cases: { kind: string; message: string; isolated: string[]; advice: RegExp }[] = [
+      {
+        kind: 'KeyStoreError',
+        message,
+        isolated: [
+          'Secret Service',
+          "Couldn't access platform secure storage: the keyring is locked",
+          'GNOME Keyring',
+          'KWallet',
+          'gnome-keyring',
+        ],
+        advice: /סגור את התוכנה והפעל אותה מחדש - הנתונים השמורים לא שונו/,
+      },
+      {
+        kind: 'Io',
+        message: 'הקובץ /root/.local/share/local.orvalin.desktop/orvalin.db לא נפתח (os error 2).',
+        isolated: ['/root/.local/share/local.orvalin.desktop/orvalin.db', 'os error 2'],
+        advice: /אין ליצור הליך חדש/,
+      },
+    ];
+    for (const c of cases) {
+      bridge(async () => {
+        throw { kind: c.kind, message: c.message };
+      });
+      const { container, unmount } = render(<DatabaseGate desktop>application</DatabaseGate>);
+      await screen.findByRole('heading', { name: 'לא ניתן לפתוח את מסד הנתונים המקומי' });
+      const shown = container.querySelector('p.whitespace-pre-wrap')!;
+      expect(shown.textContent).toBe(c.message);
+      const isolates = [...shown.querySelectorAll('bdi')];
+      expect(isolates.map((b) => b.textContent)).toEqual(c.isolated);
+      expect(isolates.every((b) => b.getAttribute('dir') === 'ltr')).toBe(true);
+      expect(screen.getByRole('alert').textContent).toMatch(c.advice);
+      unmount();
+    }
+  });
+
   it('a failed warnings call only hides the banner', async () => {
     bridge(async (command) => {
       if (command === 'check_db_ready') return null;

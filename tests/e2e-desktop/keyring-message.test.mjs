@@ -1,0 +1,48 @@
+// With a display but no Secret Service to keep the master key, the window still opens and tells the user,
+// in Hebrew with the Latin names isolated, that the local database cannot be opened and what they can do:
+// unlock or install a keyring.
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, test } from 'node:test';
+import { newProfile, startProgram, waitForPage } from './harness.mjs';
+
+const artifacts = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../test-artifacts/e2e-desktop');
+const profile = newProfile();
+// A session bus that is not there: no keyring answers.
+profile.env.DBUS_SESSION_BUS_ADDRESS = `unix:path=${profile.home}/no-session-bus`;
+let program;
+
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  program = await startProgram(profile);
+  await waitForPage(program.driver);
+});
+
+after(async () => {
+  await program?.stop();
+  profile.remove();
+});
+
+test('without a keyring the window shows the message and what to do', async () => {
+  const { driver } = program;
+  let shown = null;
+  for (let i = 0; i < 60 && !shown; i++) {
+    shown = await driver.executeScript(`const alert = document.querySelector('[role="alert"]');
+      return alert && {
+        heading: alert.querySelector('h1')?.textContent,
+        text: alert.textContent,
+        isolated: [...alert.querySelectorAll('bdi')].map((b) => b.textContent),
+      };`);
+    if (!shown) await new Promise((r) => setTimeout(r, 250));
+  }
+  await new Promise((r) => setTimeout(r, 500));
+  writeFileSync(path.join(artifacts, 'keyring-message.png'), Buffer.from(await driver.takeScreenshot(), 'base64'));
+  assert.ok(shown, 'no message');
+  assert.equal(shown.heading, 'לא ניתן לפתוח את מסד הנתונים המקומי');
+  assert.ok(shown.isolated.includes('Secret Service'), JSON.stringify(shown.isolated));
+  assert.ok(shown.isolated.includes('gnome-keyring'), JSON.stringify(shown.isolated));
+  assert.match(shown.text, /לשחרר את נעילת מחזיק המפתחות/);
+  assert.match(shown.text, /סגור את התוכנה והפעל אותה מחדש/);
+});
