@@ -544,6 +544,14 @@ public:
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, block_list);
         webkit_user_content_manager_add_script(content, user_script);
         webkit_user_script_unref(user_script);
+        // A date is written left to right inside Hebrew text (15.03.2026). In the right-to-left page the
+        // engine would lay a date field's parts out from the right, which reads as year.month.day; the
+        // field keeps the day first on the left, as the browser shows it.
+        WebKitUserStyleSheet* date_style = webkit_user_style_sheet_new(
+            "input[type=\"date\"] { direction: ltr; }", WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+            WEBKIT_USER_STYLE_LEVEL_USER, allow_list, nullptr);
+        webkit_user_content_manager_add_style_sheet(content, date_style);
+        webkit_user_style_sheet_unref(date_style);
 
         view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
                                              content, "is-controlled-by-automation", automation_ ? TRUE : FALSE,

@@ -6,7 +6,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
-import { ORIGIN, invokeInPage, newProfile, startProgram, waitForPage } from './harness.mjs';
+import { ORIGIN, invokeInPage, newProfile, skipTutorial, startProgram, waitForPage } from './harness.mjs';
 import { makePdf, redPixelsIn, storeDocument } from './documents.mjs';
 
 const artifacts = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../test-artifacts/e2e-desktop');
@@ -72,6 +72,7 @@ describe('the command channel and the documents', () => {
     mkdirSync(artifacts, { recursive: true });
     program = await startProgram(profile);
     await waitForPage(program.driver);
+    await skipTutorial(program.driver);
     assert.deepEqual(await invokeInPage(program.driver, 'create_case', caseArgs('case_own')), { ok: true, value: null });
     const stored = await storeDocument(program.driver, { id: 'doc_pdf', caseId: 'case_own', bytes: pdfBytes });
     assert.equal(stored.id, 'doc_pdf', JSON.stringify(stored));

@@ -6,7 +6,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
-import { ORIGIN, newProfile, startProgram, waitForPage } from './harness.mjs';
+import { ORIGIN, newProfile, skipTutorial, startProgram, waitForPage } from './harness.mjs';
 
 const artifacts = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../test-artifacts/e2e-desktop');
 const profile = newProfile();
@@ -18,6 +18,7 @@ before(async () => {
   mkdirSync(artifacts, { recursive: true });
   program = await startProgram(profile);
   await waitForPage(program.driver);
+  await skipTutorial(program.driver);
 });
 
 after(async () => {
@@ -54,6 +55,10 @@ test('the wizard date fields read day.month.year under LANG=C.UTF-8', async () =
   await clickButton(driver, 'המשך');
   await (await driver.wait(until.elementLocated(By.css('#procedural-state option[value="response_ordered"]')), 5000)).click();
   await driver.wait(until.elementLocated(By.id('response-due-date')), 5000);
+  // The parts are laid out day first from the left, as dates are written inside Hebrew text.
+  for (const id of ['filing-date', 'response-due-date']) {
+    assert.equal(await driver.executeScript('return getComputedStyle(document.getElementById(arguments[0])).direction;', id), 'ltr');
+  }
   writeFileSync(path.join(artifacts, 'date-fields-empty.png'), Buffer.from(await driver.takeScreenshot(), 'base64'));
 
   // Typed from the first part on: day, then month, then year; a separator moves on to the next part, and a

@@ -168,3 +168,10 @@ export function peakMiB(pid) {
     return '?';
   }
 }
+
+// The tutorial marked seen, and the page loaded again without it.
+export async function skipTutorial(driver) {
+  await markTutorialSeen(driver);
+  await driver.navigate().refresh();
+  await waitForPage(driver);
+}
