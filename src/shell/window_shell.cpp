@@ -214,7 +214,7 @@ std::string safe_download_name(std::string_view suggested) {
     return name;
 }
 
-std::string bridge_script(std::string_view channel_key) {
+std::string bridge_script(std::string_view channel_key, bool expose_key_to_automation) {
     std::string script = R"JS((() => {
   'use strict';
   // Held here alone: a command without it is refused. The engine's fetch is taken before any page
@@ -298,6 +298,12 @@ std::string bridge_script(std::string_view channel_key) {
 })();)JS";
     const std::string_view marker = "@CHANNEL_KEY@";
     script.replace(script.find(marker), marker.size(), channel_key);
+    if (expose_key_to_automation) {
+        // Only a window driven by the test driver: its tests send hand-made bodies that the bridge would
+        // not build. The program as shipped never shows the key to a page.
+        script += "\nObject.defineProperty(window, '__ORVALIN_AUTOMATION_CHANNEL_KEY__', { value: '" +
+                  std::string(channel_key) + "' });";
+    }
     return script;
 }
 
@@ -532,7 +538,7 @@ public:
         WebKitUserContentManager* content = webkit_user_content_manager_new();
         channel_key_ = new_channel_key();
         if (channel_key_.empty()) return std::unexpected(std::string("no random source for the command channel"));
-        const std::string script = bridge_script(channel_key_);
+        const std::string script = bridge_script(channel_key_, automation_);
         // The main frame of the program's own pages only: never a frame, never a served document.
         const std::string own_pages = std::string(kOrigin) + "/*";
         const std::string documents = std::string(kOrigin) + std::string(kDocumentPrefix) + "*";

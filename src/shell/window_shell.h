@@ -39,8 +39,9 @@ private:
 
 // The script injected at document start into the main frame of the program's own pages (never into
 // frames, never into a served document), before any page script: the desktop flag and the bridge
-// whose invoke(command, args) carries a command over the same-origin channel with the channel key.
-std::string bridge_script(std::string_view channel_key);
+// whose invoke(command, args) carries a command over the same-origin channel with the channel key. A
+// window driven by the test driver also shows the key to its page, for tests that send hand-made bodies.
+std::string bridge_script(std::string_view channel_key, bool expose_key_to_automation = false);
 
 // The header that carries the channel key, and the path prefixes of the channel and of the documents.
 inline constexpr const char* kChannelKeyHeader = "X-Orvalin-Channel";

@@ -38,7 +38,11 @@ try {
       // The same array as JSON text in the body, as a plain fetch would send it.
       const text = JSON.stringify({ input: { ...input, id: 'bench_doc_3' }, fileBytes: array });
       const t5 = performance.now();
-      const response = await fetch('/__cmd/create_document_from_bytes', { method: 'POST', body: text });
+      const response = await fetch('/__cmd/create_document_from_bytes', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'X-Orvalin-Channel': window.__ORVALIN_AUTOMATION_CHANNEL_KEY__ },
+        body: text,
+      });
       await response.text();
       const t6 = performance.now();
       return { toArray: t1 - t0, upload: t2 - t1, download: t3 - t2, same, typed: t4 - t3, stringify: t5 - t4,

@@ -4,12 +4,13 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { invokeInPage, newProfile, startProgram, waitForPage } from './harness.mjs';
 
-// Posts a body exactly as given (the bridge would have to build it as a value first) and reports
-// the status and the body of the answer.
+// Posts a body exactly as given (the bridge would have to build it as a value first), with the channel's
+// key that the driven window shows its page, and reports the status and the body of the answer.
 async function postRaw(driver, command, body) {
   return driver.executeAsyncScript(
     `const [command, body, done] = arguments;
-     fetch('/__cmd/' + command, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body, cache: 'no-store' })
+     const headers = { 'Content-Type': 'application/json', 'X-Orvalin-Channel': window.__ORVALIN_AUTOMATION_CHANNEL_KEY__ };
+     fetch('/__cmd/' + command, { method: 'POST', headers, body, cache: 'no-store' })
        .then(async (r) => done({ status: r.status, text: await r.text() }), (e) => done({ status: 0, text: String(e) }));`,
     command,
     body,
