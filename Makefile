@@ -3,13 +3,17 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 export TZ := Asia/Jerusalem
 
-.PHONY: run test test-run bootstrap frontend native test-frontend test-e2e test-native automation-program test-desktop bench-desktop windows-key-store lint bench clean fuzz-programs test-fuzz fuzz
+.PHONY: run test test-run bootstrap frontend frontend-bundle native test-frontend test-e2e test-native automation-program test-desktop bench-desktop windows-key-store lint bench clean fuzz-programs test-fuzz fuzz
 
 bootstrap:
 	@scripts/bootstrap.sh
 
 frontend: bootstrap
 	cd frontend && npm run build
+
+# The bundle alone, without the type check that `make test` runs: what `make run` serves or embeds.
+frontend-bundle: bootstrap
+	cd frontend && node_modules/.bin/vite build
 
 # The program embeds the built front end, so the native build needs it first.
 native: bootstrap frontend
@@ -69,7 +73,7 @@ test: test-frontend frontend test-e2e test-run test-native windows-key-store tes
 # built front end is served in browser mode on 127.0.0.1 instead, until Ctrl+C. Its port stays the same
 # from run to run, since the browser keeps the cases under that address.
 BROWSER_PORT ?= 4173
-run: frontend
+run: frontend-bundle
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): the desktop window cannot open here."; \
 	  echo "Serving the front end in browser mode instead: cases stay in that browser, documents need the desktop window."; \

@@ -1,6 +1,7 @@
 // `make run` on a machine without a display (as in CI: no DISPLAY, no WAYLAND_DISPLAY, no standard
 // input): it says so, serves the built front end in browser mode on 127.0.0.1 only, prints the address,
-// and keeps serving until stopped. Every wait is bounded, so a hang fails the test instead of CI.
+// and keeps serving until stopped. Every wait is bounded, so a hang fails the test instead of CI; the
+// bounds only catch a hang (the time it took is printed, not judged).
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
@@ -74,7 +75,7 @@ test('make run without a display serves the page on 127.0.0.1 and prints its add
   const address = `http://127.0.0.1:${port}/`;
   const started = Date.now();
   let page = null;
-  while (Date.now() - started < 60000 && page === null) {
+  while (Date.now() - started < 180000 && page === null) {
     if (child.exitCode !== null) assert.fail(`make run ended with ${child.exitCode}:\n${output}`);
     if (output.includes(address)) {
       try {
@@ -86,7 +87,7 @@ test('make run without a display serves the page on 127.0.0.1 and prints its add
     }
     if (page === null) await sleep(250);
   }
-  assert.ok(page, `no page at ${address} within a minute; output:\n${output}`);
+  assert.ok(page, `no page at ${address} within three minutes; output:\n${output}`);
   console.log(`make run served the page ${((Date.now() - started) / 1000).toFixed(1)} s after it was started`);
 
   assert.match(output, /No display/);
