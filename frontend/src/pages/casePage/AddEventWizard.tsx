@@ -9,7 +9,6 @@ import type { ToastValue } from '../../components/Toast';
 import { caseRepository } from '../../data/caseRepository';
 import type { PickedFile } from '../../data/documentRecords';
 import { isDesktop } from '../../data/hostRuntime';
-import { suggestNextAction } from '../../domain/caseChangeAnalyses';
 import {
   EVENT_CATEGORIES,
   EVENT_CATEGORY_HINTS,
@@ -37,6 +36,7 @@ import {
   type WizardContext,
 } from './addEventForm';
 import { EventFields } from './addEventFields';
+import { suggestedFiling } from './actionRequiredRows';
 import { saveEvent, SAVE_FAILED_TEXT, SaveFailure, type Leftover, type SaveWrites } from './addEventSave';
 
 export interface AddEventWizardProps {
@@ -122,7 +122,7 @@ export function AddEventWizard({
   const leftover = useRef<Leftover | undefined>(undefined);
 
   const suggestion = useMemo(
-    () => (!editingEvent && !initialEventType && !category ? suggestNextAction(state, events) : undefined),
+    () => (!editingEvent && !initialEventType && !category ? suggestedFiling(state, events) : undefined),
     [editingEvent, initialEventType, category, state, events],
   );
 

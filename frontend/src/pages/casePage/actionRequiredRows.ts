@@ -5,6 +5,7 @@
 
 import { resolveDirectiveDueDate, type ResolvedDueDate } from '../../domain/directiveDueDates';
 import { openDirectiveRows, type OpenDirectiveRow } from '../../domain/directivePartyMatrix';
+import { suggestionForDirectiveRow, type NextActionSuggestion } from '../../domain/caseChangeAnalyses';
 import type { CaseEvent, CaseState, Directive } from '../../domain/types';
 
 export interface ActionRequiredRow {
@@ -44,4 +45,13 @@ export function actionRequiredRows(state: CaseState, events: readonly CaseEvent[
 /** The directive the header puts forward: the first row that nothing blocks. */
 export function focusRow(rows: readonly ActionRequiredRow[]): ActionRequiredRow | undefined {
   return rows.find((entry) => entry.row.blockedByLabels.length === 0);
+}
+
+/**
+ * The filing to record next: the one that answers the focus directive. The header and the add-event
+ * dialog offer the same one, never a distant directive while another is due sooner or overdue.
+ */
+export function suggestedFiling(state: CaseState, events: readonly CaseEvent[]): NextActionSuggestion | undefined {
+  const focus = focusRow(actionRequiredRows(state, events));
+  return focus ? suggestionForDirectiveRow(state, focus.row) : undefined;
 }
