@@ -283,14 +283,19 @@ test('a petition: a response ordered from both, one response, an extension for t
   assert.deepEqual(await responseCells(), final);
   assert.equal(await history.locator('li').filter({ hasText: 'תוקן' }).count(), 0);
 
-  // Correcting the filing of the case offers no other type and keeps its parties and reliefs.
+  // Correcting the filing of the case offers no other type and keeps its parties, reliefs and where they stand.
+  const respondentsBefore = await panel('המשיבים').textContent();
   await openCorrection(/הגשת העתירה/);
   assert.equal(await dialog().getByRole('button', { name: /בית המשפט נתן החלטה/ }).count(), 0);
   await dialog().getByText('פרטים נוספים (לא חובה)').click();
   await dialog().getByLabel('הערה חופשית (לא מהווה טענה משפטית)').fill('הוגשה ביום ראשון');
   await saveAndExpectToast('התיקון נשמר.');
   assert.deepEqual(await responseCells(), final);
-  assert.match(await panel('המשיבים').textContent(), /הוועדה המקומית[\s\S]*היזם בע"מ/);
+  assert.equal(await panel('המשיבים').textContent(), respondentsBefore);
+  // It takes the filing's place in the history, so that everything after it still happens to its parties.
+  const filings = (await storedEvents(PETITION)).filter((e) => e.type === 'PETITION_FILED');
+  assert.deepEqual(filings.map((e) => e.status).sort(), ['active', 'corrected']);
+  assert.deepEqual(filings.map((e) => e.recordedAt), [SEED[0].events[0].recordedAt, SEED[0].events[0].recordedAt]);
   await page.getByRole('button', { name: 'בטל (Undo)' }).click();
   await page.getByRole('status').waitFor({ state: 'detached' });
   await page.screenshot({ path: screenshotPath('add-event-7-case-page-after'), fullPage: true });

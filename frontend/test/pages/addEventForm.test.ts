@@ -7,6 +7,7 @@ import {
   baseEventsFor,
   baseStateFor,
   buildCandidateEvent,
+  candidateRecordedAt,
   correctionForm,
   dependencyCandidates,
   directiveCandidates,
@@ -21,6 +22,7 @@ import {
   type WizardContext,
 } from '../../src/pages/casePage/addEventForm';
 import { deepFreeze, History, makeCase } from '../domain/fixtures/directiveCase';
+import { caseEvent } from '../fixtures/cases';
 
 const CASE = makeCase('administrative_petition');
 const ID = { id: 'ev_new', recordedAt: '2026-06-01T09:00:00.000Z' };
@@ -277,20 +279,37 @@ describe('only what the final type shows reaches the event', () => {
 });
 
 describe('a correction', () => {
-  test('of the filing keeps the parties and reliefs it set up, and comes after it in the history', () => {
-    const { history } = orderedCase();
-    const filed = history.events[0]!;
+  test('of the filing keeps the parties and reliefs it set up, and where the case stands', () => {
+    const history = new History();
+    const filed = history.filed({ interim: true });
+    const d1 = history.responseOrdered('ev_order', ['r1', 'r2'], { newDueDate: '2026-07-01' });
+    history.statement(d1, ['r1']);
+    history.add('INTERIM_ORDER_GRANTED', { actorIds: ['r2'], targetIds: ['r2'], relatedReliefIds: ['rel1'] });
     const ctx = contextOf(history.events, filed);
     const form = { ...correctionForm(filed, ctx.baseState), note: 'תיקון: שם העותרת' };
-    const event = buildCandidateEvent(ctx, 'PETITION_FILED', form, ID);
+    const recordedAt = candidateRecordedAt('PETITION_FILED', filed, '2026-06-01T09:00:00.000Z');
+    const event = buildCandidateEvent(ctx, 'PETITION_FILED', form, { id: 'ev_new', recordedAt });
     expect(event.payload?.initialSetup).toEqual(filed.payload?.initialSetup);
     expect(event.supersedesEventIds).toEqual([filed.id]);
     const corrected: CaseEvent = { ...filed, status: 'corrected' };
     const after = deriveCaseState(CASE, [...baseEventsFor(history.events, filed), corrected, event]);
-    const before = ctx.state;
-    expect(after.respondents.map((r) => r.id)).toEqual(before.respondents.map((r) => r.id));
-    expect(after.reliefs.map((r) => r.id)).toEqual(before.reliefs.map((r) => r.id));
-    expect(after.petitioners).toEqual(before.petitioners);
+    // Respondents still answered or required, the relief still under its interim order, the measures as they were.
+    const standing = (s: typeof after) => ({
+      respondents: s.respondents.map((r) => [r.id, r.label, r.status]),
+      reliefs: s.reliefs.map((r) => [r.id, r.label, r.status]),
+      measures: s.interimMeasures.map((m) => [m.type, m.status, m.appliesToActorIds, m.appliesToReliefIds]),
+      directives: s.directives.map((d) => [d.id, d.status, d.fulfilledByActorIds]),
+    });
+    expect(standing(after)).toEqual(standing(ctx.state));
+    expect(after.respondents.map((r) => r.status)).toEqual(['statement_of_response_filed', 'required_to_respond']);
+  });
+
+  test.each<[string, EventType, EventType, string]>([
+    ['the filing takes its place', 'PETITION_FILED', 'PETITION_FILED', '2026-05-01T07:01:00.000Z'],
+    ['any other event is recorded now', 'HEARING_HELD', 'HEARING_HELD', '2026-06-01T09:00:00.000Z'],
+  ])('a correction of %s', (_name, correctedType, type, expected) => {
+    const editing = caseEvent('ev_x', CASE.id, { type: correctedType, recordedAt: '2026-05-01T07:01:00.000Z' });
+    expect(candidateRecordedAt(type, editing, '2026-06-01T09:00:00.000Z')).toBe(expected);
   });
 
   test('of a date change keeps its reason and decision date, and what it replaced', () => {

@@ -27,6 +27,7 @@ import {
   baseEventsFor,
   baseStateFor,
   buildCandidateEvent,
+  candidateRecordedAt,
   correctionForm,
   emptyForm,
   isFormValid,
@@ -127,8 +128,8 @@ export function AddEventWizard({
   );
 
   const candidate = useMemo(
-    () => (type ? buildCandidateEvent(ctx, type, form, { id: candidateId, recordedAt: nowIso() }) : undefined),
-    [ctx, type, form, candidateId],
+    () => (type ? buildCandidateEvent(ctx, type, form, { id: candidateId, recordedAt: candidateRecordedAt(type, editingEvent, nowIso()) }) : undefined),
+    [ctx, type, form, candidateId, editingEvent],
   );
   const preview = useMemo(() => (candidate ? previewLines(ctx, baseEvents, candidate) : []), [ctx, baseEvents, candidate]);
   const shown = useMemo(() => (type ? shownFields(ctx, type, form) : undefined), [ctx, type, form]);
@@ -162,7 +163,7 @@ export function AddEventWizard({
     setSaveTried(true);
     setSaving(true);
     setSaveError('');
-    const event = buildCandidateEvent(ctx, type, form, { id: candidateId, recordedAt: nowIso() });
+    const event = buildCandidateEvent(ctx, type, form, { id: candidateId, recordedAt: candidateRecordedAt(type, editingEvent, nowIso()) });
     try {
       const toast = await saveEvent(SAVE_WRITES, {
         event,

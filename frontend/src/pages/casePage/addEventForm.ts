@@ -395,6 +395,16 @@ function ownedPayloadKeys(type: EventType): Set<keyof EventPayload> {
   return keys;
 }
 
+/**
+ * When the event is recorded. A correction replays at the time it is made, except a correction of the
+ * filing of the case: everything else in the case happens to the parties and reliefs the filing sets up,
+ * so replayed after them it would set every respondent back to "not yet required" and every relief back
+ * to live. It takes the place of the filing it corrects.
+ */
+export function candidateRecordedAt(type: EventType, editingEvent: CaseEvent | undefined, now: string): string {
+  return editingEvent && editingEvent.type === 'PETITION_FILED' && type === 'PETITION_FILED' ? editingEvent.recordedAt : now;
+}
+
 export interface CandidateIdentity {
   id: string;
   recordedAt: string;
