@@ -70,6 +70,38 @@ describe('SettingsDialog', () => {
     expect(onClose).toHaveBeenCalledTimes(1);
   });
 
+  it('while a backup runs, no restore, import or deletion can start; afterwards they can', async () => {
+    const { restorePreviewFixture } = await import('./settingsFixtures');
+    previewRestore.mockResolvedValue({ ok: true, preview: restorePreviewFixture });
+    renderDialog();
+    // A preview is open and the deletion word typed before the backup starts.
+    fireEvent.change(field('סיסמת קובץ הגיבוי לשחזור'), { target: { value: 'pw' } });
+    fireEvent.change(screen.getByTestId('full-restore-file'), { target: { files: [new File(['{}'], 'b.json')] } });
+    await screen.findByRole('button', { name: 'ביצוע שחזור' });
+    fireEvent.change(screen.getByLabelText('הקלד/י "מחיקה" כדי לאשר'), { target: { value: 'מחיקה' } });
+
+    let finish!: (value: FullBackupExport) => void;
+    exportFullBackup.mockReturnValue(new Promise((resolve) => (finish = resolve)));
+    fireEvent.change(field('סיסמה לגיבוי'), { target: { value: 'long-password' } });
+    fireEvent.change(field('אימות סיסמה'), { target: { value: 'long-password' } });
+    fireEvent.click(screen.getByRole('button', { name: 'יצירת גיבוי מלא מוצפן' }));
+    await screen.findByRole('button', { name: 'יוצר גיבוי…' });
+
+    const startButtons = () =>
+      ['ביצוע שחזור', 'ביטול', 'בחירת קובץ גיבוי', 'בחירת קובץ ייבוא', 'מחק את כל הנתונים'].map(
+        (name) => [name, (screen.getByRole('button', { name, hidden: true }) as HTMLButtonElement).disabled] as const,
+      );
+    expect(startButtons().filter(([, disabled]) => !disabled)).toEqual([]);
+    fireEvent.click(screen.getByRole('button', { name: 'ביצוע שחזור' }));
+    fireEvent.click(screen.getByRole('button', { name: 'מחק את כל הנתונים', hidden: true }));
+    expect(screen.queryByText('משחזר…')).toBeNull();
+    expect(screen.queryByText('מוחק…')).toBeNull();
+
+    await act(async () => finish(result({ kind: 'unknown' })));
+    await screen.findByText(/נמסר לדפדפן להורדה/);
+    expect(startButtons().filter(([, disabled]) => disabled)).toEqual([]);
+  });
+
   it.each([
     ['1234567', '1234567', 'הסיסמה חייבת להכיל 8 תווים לפחות.'],
     ['12345678', '12345679', 'הסיסמה ואימות הסיסמה אינם תואמים.'],

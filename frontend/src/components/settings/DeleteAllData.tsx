@@ -5,6 +5,7 @@
 import { useId, useState } from 'react';
 import { caseRepository } from '../../data/caseRepository';
 import { isDesktop } from '../../data/hostRuntime';
+import { useSettingsBusy } from './settingsBusy';
 
 export const DELETE_CONFIRM_WORD = 'מחיקה';
 export const DELETE_FAILED_TEXT = 'המחיקה נכשלה. הנתונים לא נמחקו - נסה שוב.';
@@ -53,9 +54,11 @@ export interface DeleteAllDataFormProps {
 export function DeleteAllDataForm({ onDeleted, buttonText, tone = 'danger', onBusyChange }: DeleteAllDataFormProps) {
   const [word, setWord] = useState('');
   const [busy, setBusy] = useState(false);
+  const otherRunning = useSettingsBusy();
   const [message, setMessage] = useState<{ text: string; failed: boolean } | null>(null);
 
   const run = async () => {
+    if (busy || otherRunning) return;
     if (word !== DELETE_CONFIRM_WORD) {
       setMessage({ text: `יש להקליד את המילה "${DELETE_CONFIRM_WORD}" בדיוק כדי לאשר.`, failed: true });
       return;
@@ -83,7 +86,7 @@ export function DeleteAllDataForm({ onDeleted, buttonText, tone = 'danger', onBu
       <ConfirmWordField word={DELETE_CONFIRM_WORD} value={word} onChange={setWord} tone={tone} />
       <button
         type="button"
-        disabled={busy || word !== DELETE_CONFIRM_WORD}
+        disabled={busy || otherRunning || word !== DELETE_CONFIRM_WORD}
         onClick={() => void run()}
         className="mt-3 rounded-md bg-danger px-4 py-2 text-sm font-semibold text-white hover:bg-danger-dark disabled:cursor-not-allowed disabled:opacity-60"
       >

@@ -28,6 +28,7 @@ import { isDesktop } from '../../data/hostRuntime';
 import { ConfirmWordField } from './DeleteAllData';
 import { JsonFileButton } from './JsonFileButton';
 import { SectionHeading } from './SectionHeading';
+import { useSettingsBusy } from './settingsBusy';
 
 export const REPLACE_CONFIRM_WORD = 'החלפה';
 export const EXPORT_PASSWORD_MIN_LENGTH = 8;
@@ -152,6 +153,8 @@ export function FullBackupSection({ onBusyChange }: { onBusyChange?: (busy: bool
 
   const restoreBusy = state.kind === 'loading-preview' || state.kind === 'restoring';
   const anyBusy = exportBusy || safetyBusy || restoreBusy;
+  // Busy here or in another section of the dialog: nothing else may start meanwhile.
+  const dialogBusy = useSettingsBusy() || anyBusy;
   useEffect(() => {
     if (!anyBusy) return;
     onBusyChange?.(true);
@@ -172,6 +175,7 @@ export function FullBackupSection({ onBusyChange }: { onBusyChange?: (busy: bool
   };
 
   const runExport = async () => {
+    if (dialogBusy) return;
     const problem = passwordProblem(false);
     if (problem) {
       setExportMessage({ text: problem, tone: 'danger' });
@@ -195,6 +199,7 @@ export function FullBackupSection({ onBusyChange }: { onBusyChange?: (busy: bool
   };
 
   const runSafetyBackup = async () => {
+    if (dialogBusy) return;
     const problem = passwordProblem(true);
     if (problem) {
       setExportMessage({ text: problem, tone: 'danger' });
@@ -238,7 +243,7 @@ export function FullBackupSection({ onBusyChange }: { onBusyChange?: (busy: bool
   };
 
   const runRestore = async () => {
-    if (state.kind !== 'preview') return;
+    if (state.kind !== 'preview' || dialogBusy) return;
     const { preview, mode } = state;
     if (mode === 'replace' && typedWord !== REPLACE_CONFIRM_WORD) {
       setState({ kind: 'error', message: `יש להקליד את המילה "${REPLACE_CONFIRM_WORD}" בדיוק כדי לאשר החלפה מלאה.` });
@@ -305,7 +310,7 @@ export function FullBackupSection({ onBusyChange }: { onBusyChange?: (busy: bool
           )}
           <button
             type="submit"
-            disabled={exportBusy || safetyBusy || overLimit}
+            disabled={dialogBusy || overLimit}
             className="rounded-md bg-accent px-4 py-2 font-semibold text-white hover:bg-accent-dark disabled:cursor-not-allowed disabled:opacity-60"
           >
             {exportBusy ? 'יוצר גיבוי…' : 'יצירת גיבוי מלא מוצפן'}
@@ -326,7 +331,7 @@ export function FullBackupSection({ onBusyChange }: { onBusyChange?: (busy: bool
           />
           <JsonFileButton
             label="בחירת קובץ גיבוי"
-            disabled={restoreBusy || safetyBusy}
+            disabled={dialogBusy}
             testId="full-restore-file"
             onFile={(file) => void onFile(file)}
           />
@@ -347,6 +352,7 @@ export function FullBackupSection({ onBusyChange }: { onBusyChange?: (busy: bool
               onTypedWord={setTypedWord}
               safetyDone={safetyDone}
               safetyBusy={safetyBusy}
+              dialogBusy={dialogBusy}
               onSafetyBackup={() => void runSafetyBackup()}
               onRestore={() => void runRestore()}
               onCancel={() => setState({ kind: 'idle' })}
@@ -376,6 +382,8 @@ interface PreviewBoxProps {
   onTypedWord: (word: string) => void;
   safetyDone: boolean;
   safetyBusy: boolean;
+  /** An operation runs in the dialog: the preview's actions wait for it. */
+  dialogBusy: boolean;
   onSafetyBackup: () => void;
   onRestore: () => void;
   onCancel: () => void;
@@ -427,7 +435,7 @@ function PreviewBox(props: PreviewBoxProps) {
           <p className="font-semibold">{replaceDeletesText(preview)}</p>
           <button
             type="button"
-            disabled={props.safetyDone || props.safetyBusy}
+            disabled={props.safetyDone || props.dialogBusy}
             onClick={props.onSafetyBackup}
             className="rounded-md border border-danger bg-surface px-3 py-1.5 font-medium text-danger-dark hover:bg-danger-soft disabled:cursor-not-allowed"
           >
@@ -439,7 +447,7 @@ function PreviewBox(props: PreviewBoxProps) {
       <div className="flex gap-2">
         <button
           type="button"
-          disabled={(mode === 'replace' && props.typedWord !== REPLACE_CONFIRM_WORD) || props.safetyBusy}
+          disabled={(mode === 'replace' && props.typedWord !== REPLACE_CONFIRM_WORD) || props.dialogBusy}
           onClick={props.onRestore}
           className="rounded-md bg-accent px-4 py-2 font-semibold text-white hover:bg-accent-dark disabled:cursor-not-allowed disabled:opacity-60"
         >
@@ -447,7 +455,7 @@ function PreviewBox(props: PreviewBoxProps) {
         </button>
         <button
           type="button"
-          disabled={props.safetyBusy}
+          disabled={props.dialogBusy}
           onClick={props.onCancel}
           className="rounded-md border border-line bg-surface px-4 py-2 hover:bg-surface-sunken"
         >

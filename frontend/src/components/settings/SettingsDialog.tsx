@@ -1,11 +1,12 @@
 // "הגדרות ונתונים": import of a single-case file, full backup and restore, the view lock and deleting all
 // data. While a backup, a restore, an import or a deletion runs, the dialog stays open so that its
-// outcome is always seen.
+// outcome is always seen, and no other of these operations can start.
 
 import { useCallback, useId, useRef, useState } from 'react';
 import { Modal } from '../Modal';
 import { DangerZoneSection } from './DangerZoneSection';
 import { FullBackupSection } from './FullBackupSection';
+import { SettingsBusyContext } from './settingsBusy';
 import { SingleCaseImportSection } from './SingleCaseImportSection';
 import { ViewLockSection } from './ViewLockSection';
 
@@ -39,10 +40,12 @@ export function SettingsDialog({ onClose }: { onClose: () => void }) {
             ✕
           </button>
         </div>
-        <SingleCaseImportSection onClose={close} onBusyChange={onBusyChange} />
-        <FullBackupSection onBusyChange={onBusyChange} />
-        <ViewLockSection />
-        <DangerZoneSection onBusyChange={onBusyChange} />
+        <SettingsBusyContext.Provider value={busy}>
+          <SingleCaseImportSection onClose={close} onBusyChange={onBusyChange} />
+          <FullBackupSection onBusyChange={onBusyChange} />
+          <ViewLockSection />
+          <DangerZoneSection onBusyChange={onBusyChange} />
+        </SettingsBusyContext.Provider>
       </div>
     </Modal>
   );

@@ -6,6 +6,7 @@ import { IMPORT_PASSWORD_MIN_LENGTH, importCaseBundleFile } from '../../backup/s
 import { HelpTopicButton } from '../HelpTopicButton';
 import { JsonFileButton } from './JsonFileButton';
 import { SectionHeading } from './SectionHeading';
+import { useSettingsBusy } from './settingsBusy';
 
 export interface SingleCaseImportSectionProps {
   onClose: () => void;
@@ -16,6 +17,7 @@ export function SingleCaseImportSection({ onClose, onBusyChange }: SingleCaseImp
   const navigate = useNavigate();
   const [password, setPassword] = useState('');
   const [busy, setBusy] = useState(false);
+  const dialogBusy = useSettingsBusy();
   const [message, setMessage] = useState<{ text: string; failed: boolean } | null>(null);
   const id = useId();
 
@@ -63,7 +65,7 @@ export function SingleCaseImportSection({ onClose, onBusyChange }: SingleCaseImp
           />
           <JsonFileButton
             label={busy ? 'מייבא…' : 'בחירת קובץ ייבוא'}
-            disabled={busy}
+            disabled={busy || dialogBusy}
             testId="single-case-import-file"
             onFile={(file) => void onFile(file)}
           />
