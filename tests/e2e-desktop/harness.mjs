@@ -113,12 +113,16 @@ export async function invokeInPage(driver, command, args) {
   );
 }
 
+// Waits until the front end is up. A script that meets the page while it is being replaced (a reload
+// just asked for) fails; that only means "not yet".
 export async function waitForPage(driver) {
   const deadline = Date.now() + 20000;
   while (Date.now() < deadline) {
-    const ready = await driver.executeScript(
-      `return location.origin === 'app://localhost' && document.readyState === 'complete' && !!document.getElementById('root')?.childElementCount;`,
-    );
+    const ready = await driver
+      .executeScript(
+        `return location.origin === 'app://localhost' && document.readyState === 'complete' && !!document.getElementById('root')?.childElementCount;`,
+      )
+      .catch(() => false);
     if (ready) return;
     await new Promise((r) => setTimeout(r, 100));
   }
