@@ -1,6 +1,6 @@
 // Identifiers, the current instant, and the default names of new parties, reliefs and directives.
 
-import type { ProcedureType } from './types';
+import type { CaseEvent, EventType, ProcedureType } from './types';
 import { procedureVocabulary } from './vocabulary';
 
 let idCounter = 0;
@@ -19,6 +19,32 @@ export function newId(prefix: string): string {
 /** The current instant as ISO 8601 UTC text with milliseconds (YYYY-MM-DDTHH:MM:SS.sssZ). */
 export function nowIso(): string {
   return new Date().toISOString();
+}
+
+/**
+ * A new active event of a case with a new id and no parties, reliefs, directives or links, unless
+ * `fields` says otherwise.
+ */
+export function newCaseEvent(
+  caseId: string,
+  type: EventType,
+  recordedAt: string = nowIso(),
+  fields: Partial<Omit<CaseEvent, 'id' | 'caseId' | 'type' | 'recordedAt'>> = {},
+): CaseEvent {
+  return {
+    id: newId('ev'),
+    caseId,
+    type,
+    recordedAt,
+    actorIds: [],
+    targetIds: [],
+    relatedReliefIds: [],
+    relatedDirectiveIds: [],
+    supersedesEventIds: [],
+    dependsOnEventIds: [],
+    status: 'active',
+    ...fields,
+  };
 }
 
 /** "העותר" when the case has one petitioner, else the numbered name ("עותר 2"). */

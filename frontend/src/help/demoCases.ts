@@ -3,7 +3,7 @@
 // (its id starts with "demo_case"); existing cases are never touched.
 
 import type { CaseEvent, CaseRecord } from '../domain/types';
-import { newId, nowIso } from '../domain/factories';
+import { newCaseEvent, newId, nowIso } from '../domain/factories';
 import { caseRepository } from '../data/caseRepository';
 
 export const DEMO_CASE_ID_PREFIX = 'demo_case';
@@ -19,23 +19,6 @@ export interface DemoCase {
 
 type EventFields = Partial<Omit<CaseEvent, 'id' | 'caseId' | 'type' | 'recordedAt' | 'status'>>;
 
-function demoEvent(caseId: string, type: CaseEvent['type'], recordedAt: string, fields: EventFields = {}): CaseEvent {
-  return {
-    id: newId('ev'),
-    caseId,
-    type,
-    recordedAt,
-    actorIds: [],
-    targetIds: [],
-    relatedReliefIds: [],
-    relatedDirectiveIds: [],
-    supersedesEventIds: [],
-    dependsOnEventIds: [],
-    status: 'active',
-    ...fields,
-  };
-}
-
 const DAY_MS = 86_400_000;
 const HOUR_MS = 3_600_000;
 const MINUTE_MS = 60_000;
@@ -49,7 +32,7 @@ export function administrativeDemoCase(now: Date = new Date()): DemoCase {
   const base = now.getTime() - 30 * DAY_MS;
   const at = (d: number, h: number, m: number) => new Date(base + d * DAY_MS + h * HOUR_MS + m * MINUTE_MS).toISOString();
   const respondents = ['demo_r1', 'demo_r2', 'demo_r3', 'demo_r4'];
-  const event = (type: CaseEvent['type'], when: string, fields: EventFields = {}) => demoEvent(caseId, type, when, fields);
+  const event = (type: CaseEvent['type'], when: string, fields: EventFields = {}) => newCaseEvent(caseId, type, when, fields);
 
   const filed = event('PETITION_FILED', at(0, 9, 0), {
     payload: {
@@ -154,7 +137,7 @@ export function civilDemoCase(now: Date = new Date()): DemoCase {
   const caseId = newId(DEMO_CASE_ID_PREFIX);
   let tick = 0;
   const recordedNow = () => new Date(now.getTime() + tick++).toISOString();
-  const event = (type: CaseEvent['type'], fields: EventFields) => demoEvent(caseId, type, recordedNow(), fields);
+  const event = (type: CaseEvent['type'], fields: EventFields) => newCaseEvent(caseId, type, recordedNow(), fields);
 
   const events: CaseEvent[] = [
     event('PETITION_FILED', {

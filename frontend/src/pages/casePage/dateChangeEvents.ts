@@ -1,7 +1,7 @@
 // The events the date dialogs record: a new due date for a court directive, a new date for a stage of
 // the civil timeline, the return of either to the date the rules give, and a stage's recess choice.
 
-import { newId, nowIso } from '../../domain/factories';
+import { newCaseEvent, nowIso } from '../../domain/factories';
 import { DECISION_DATE_REASONS } from '../../domain/directiveDueDates';
 import type { CaseEvent, ChangeReason, Directive, EventPayload, EventType, RecessTreatment } from '../../domain/types';
 
@@ -31,20 +31,12 @@ function dateChangePayload(choice: DateChoice & { reason: ChangeReason }): Pick<
 }
 
 function newEvent(caseId: string, type: EventType, payload: EventPayload, parties: readonly string[] = [], directiveIds: readonly string[] = []): CaseEvent {
-  return {
-    id: newId('ev'),
-    caseId,
-    type,
-    recordedAt: nowIso(),
+  return newCaseEvent(caseId, type, nowIso(), {
     actorIds: [...parties],
     targetIds: [...parties],
-    relatedReliefIds: [],
     relatedDirectiveIds: [...directiveIds],
-    supersedesEventIds: [],
-    dependsOnEventIds: [],
-    status: 'active',
     payload,
-  };
+  });
 }
 
 /** A new due date for a directive, set by the given reason. */
