@@ -151,6 +151,18 @@ describe('RecentEventsPanel and RespondentsPanel', () => {
     expect(section('ציר הזמן').textContent).toContain('אושר על ידי המשתמש');
   });
 
+  it('dates each event by the local day it was recorded on, not the day in UTC', () => {
+    const history = new History();
+    history.filed();
+    // 00:30 in Israel on 1 July is still 30 June in UTC.
+    history.add('HEARING_HELD', { recordedAt: '2026-06-30T21:30:00.000Z' });
+    const state = history.state(makeCase('administrative_petition'));
+    inRouter(<RecentEventsPanel state={state} events={history.events} />);
+    const latest = within(section('ציר הזמן')).getAllByRole('listitem')[0]!;
+    expect(latest.textContent).toContain('1.7.2026');
+    expect(latest.textContent).not.toContain('30.6.2026');
+  });
+
   it('names the respondent a party joined, or "?" when it is gone', () => {
     const history = new History();
     history.filed();
