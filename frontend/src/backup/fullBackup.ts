@@ -17,6 +17,15 @@ export const FULL_BACKUP_SCHEMA_VERSION = 2;
 export const APP_VERSION = '0.3.3';
 /** The total of all document bytes one backup may hold (the core reports the same figure). */
 export const DEFAULT_MAX_TOTAL_BACKUP_DOCUMENT_BYTES = 52_428_800;
+/** Room for the records beside the documents, before the two Base64 steps and the envelope. */
+const RECORDS_ALLOWANCE_BYTES = 256 * 1_048_576;
+/**
+ * The largest restore file read: the documents limit and the records' allowance, each grown by
+ * Base64 (documents inside the backup), then by Base64 again (the envelope's ciphertext), plus the
+ * envelope's own members. A larger file is refused before a byte of it is read.
+ */
+export const MAX_RESTORE_FILE_BYTES =
+  Math.ceil(((Math.ceil(DEFAULT_MAX_TOTAL_BACKUP_DOCUMENT_BYTES / 3) * 4 + RECORDS_ALLOWANCE_BYTES) / 3) * 4) + 4096;
 
 export interface DocumentFileEntry {
   documentId: string;
@@ -162,9 +171,17 @@ export async function exportFullBackup(
   password: string,
   deps: BackupDeps = defaultBackupDeps(),
   desktop: boolean = deps.documents !== null,
+  maxFileBytes: number = MAX_RESTORE_FILE_BYTES,
 ): Promise<FullBackupExport> {
   const backup = await buildFullBackup(deps);
   const text = JSON.stringify(await encryptEnvelope(backup, password));
+  // The envelope's text is ASCII, so its length is its size in bytes. A file the restore would refuse
+  // to read is never offered as a backup.
+  if (text.length > maxFileBytes) {
+    throw new BackupUnrestorableError(
+      `לא ניתן ליצור גיבוי שאפשר לשחזר: קובץ הגיבוי היה גדול מ-${formatMegabytes(maxFileBytes)}, והשחזור אינו קורא קובץ גדול מזה.`,
+    );
+  }
   const fileName = fullBackupFileName(backup.exportedAt);
   const report = desktop ? awaitDownloadReport() : Promise.resolve<DownloadOutcome>({ kind: 'unknown' });
   offerDownload(text, fileName);

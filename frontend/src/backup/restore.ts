@@ -15,19 +15,12 @@ import {
   FULL_BACKUP_FORMAT_VERSION,
   FULL_BACKUP_SCHEMA_VERSION,
   formatMegabytes,
+  MAX_RESTORE_FILE_BYTES,
   type DocumentFileEntry,
 } from './fullBackup';
 import { duplicatesText, otherCaseEventsText, singleCaseBundleSchema } from './singleCaseFile';
 
-/** Room for the records beside the documents, before the two Base64 steps and the envelope. */
-const RECORDS_ALLOWANCE_BYTES = 256 * 1_048_576;
-/**
- * The largest restore file read: the documents limit and the records' allowance, each grown by
- * Base64 (documents inside the backup), then by Base64 again (the envelope's ciphertext), plus the
- * envelope's own members. A larger file is refused before a byte of it is read.
- */
-export const MAX_RESTORE_FILE_BYTES =
-  Math.ceil(((Math.ceil(DEFAULT_MAX_TOTAL_BACKUP_DOCUMENT_BYTES / 3) * 4 + RECORDS_ALLOWANCE_BYTES) / 3) * 4) + 4096;
+export { MAX_RESTORE_FILE_BYTES };
 
 export type RestoreErrorKind =
   | 'invalid-json'

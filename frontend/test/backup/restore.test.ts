@@ -6,7 +6,9 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { bytesToBase64, encryptEnvelope } from '../../src/backup/envelope';
 import {
   BackupTooLargeError,
+  BackupUnrestorableError,
   buildFullBackup,
+  exportFullBackup,
   formatMegabytes,
   type FullBackup,
 } from '../../src/backup/fullBackup';
@@ -243,6 +245,16 @@ describe('full backup and restore, browser mode', () => {
     expect((await target.deps.cases.getEventsForCase('c1')).find((e) => e.id === 'e1')?.note).toBe('מהגיבוי');
     // Stored cases and events the file does not hold are never touched by a merge.
     expect(await target.deps.cases.getCase('c2')).toBeDefined();
+  });
+
+  it('a backup whose file would be larger than the restore reads is refused before it is offered', async () => {
+    const source = store(false);
+    await seed(source.deps);
+    // The file's size depends only on the content's size, so one encryption tells the size of the next.
+    const size = JSON.stringify(await encryptEnvelope(await buildFullBackup(source.deps), 'long-password')).length;
+    const refused = await exportFullBackup('long-password', source.deps, false, size - 1).catch((e: unknown) => e);
+    expect(refused).toBeInstanceOf(BackupUnrestorableError);
+    expect((refused as Error).message).toContain(formatMegabytes(size - 1));
   });
 
   it('a replacement with a backup that holds documents restores cases and events and reports 0 documents', async () => {
