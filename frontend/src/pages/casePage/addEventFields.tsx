@@ -74,6 +74,37 @@ function ChipGroup({ legend, children, empty }: { legend: string; children: Reac
   );
 }
 
+/** A labelled list of choices; `options` are [value, label] pairs in the order shown. */
+function SelectField<T extends string>({
+  label,
+  value,
+  onChange,
+  options,
+  className = 'max-w-xs',
+}: {
+  label: string;
+  value: T;
+  onChange: (value: T) => void;
+  options: readonly (readonly [T, string])[];
+  className?: string;
+}) {
+  const id = useId();
+  return (
+    <div className="space-y-1">
+      <label htmlFor={id} className="block text-sm font-semibold">
+        {label}
+      </label>
+      <select id={id} value={value} onChange={(e) => onChange(e.target.value as T)} className={`${inputClasses} ${className}`}>
+        {options.map(([option, text]) => (
+          <option key={option} value={option}>
+            {text}
+          </option>
+        ))}
+      </select>
+    </div>
+  );
+}
+
 function Remark({ children }: { children: ReactNode }) {
   return <p className="text-xs text-ink-soft">{children}</p>;
 }
@@ -152,7 +183,7 @@ export function EventFields({ ctx, type, form, shown, onChange, showInvalid }: E
   const civil = procedureType === 'civil_claim';
   const c = EVENT_TYPE_CAPABILITIES[type];
   const set = <K extends keyof EventForm>(key: K, value: EventForm[K]) => onChange((f) => ({ ...f, [key]: value }));
-  const ids = { decision: useId(), outcome: useId(), joined: useId(), role: useId(), partyLabel: useId(), fileRef: useId(), note: useId() };
+  const ids = { partyLabel: useId(), fileRef: useId(), note: useId() };
   const [noteOpen] = useState(form.note !== '');
   const [joinedOpen] = useState(form.joinedRespondentId !== '');
 
@@ -234,24 +265,17 @@ export function EventFields({ ctx, type, form, shown, onChange, showInvalid }: E
       )}
 
       {shown.decision && (
-        <div className="space-y-1">
-          <label htmlFor={ids.decision} className="block text-sm font-semibold">
-            תוצאת ההכרעה
-          </label>
-          <select
-            id={ids.decision}
-            value={form.requestDecision}
-            onChange={(e) => set('requestDecision', e.target.value as RequestDecision | '')}
-            className={`${inputClasses} max-w-xs`}
-          >
-            <option value="">בחר תוצאה</option>
-            {(['granted', 'partially_granted', 'denied', 'withdrawn'] as const).map((d) => (
-              <option key={d} value={d}>
-                {REQUEST_DECISION_LABELS[d]}
-              </option>
-            ))}
-          </select>
-        </div>
+        <SelectField<RequestDecision | ''>
+          label="תוצאת ההכרעה"
+          value={form.requestDecision}
+          onChange={(value) => set('requestDecision', value)}
+          options={[
+            ['', 'בחר תוצאה'],
+            ...(['granted', 'partially_granted', 'denied', 'withdrawn'] as const).map(
+              (d) => [d, REQUEST_DECISION_LABELS[d]] as const,
+            ),
+          ]}
+        />
       )}
 
       {shown.replacedMeasures && (
@@ -268,22 +292,12 @@ export function EventFields({ ctx, type, form, shown, onChange, showInvalid }: E
         <details open={joinedOpen} className="rounded-md border border-line-soft p-3">
           <summary className="cursor-pointer text-sm font-medium">המסמך כולל גם הצטרפות לעמדת משיב אחר</summary>
           <div className="mt-2 space-y-1">
-            <label htmlFor={ids.joined} className="block text-sm font-semibold">
-              הצטרפות לעמדת
-            </label>
-            <select
-              id={ids.joined}
+            <SelectField
+              label="הצטרפות לעמדת"
               value={form.joinedRespondentId}
-              onChange={(e) => set('joinedRespondentId', e.target.value)}
-              className={`${inputClasses} max-w-xs`}
-            >
-              <option value="">— לא רלוונטי —</option>
-              {joinableRespondents(base, form.actorIds).map((r) => (
-                <option key={r.id} value={r.id}>
-                  {r.label}
-                </option>
-              ))}
-            </select>
+              onChange={(value) => set('joinedRespondentId', value)}
+              options={[['', '— לא רלוונטי —'], ...joinableRespondents(base, form.actorIds).map((r) => [r.id, r.label] as const)]}
+            />
             <Remark>הצטרפות בלבד אינה מקיימת הוראה אישית עבור הצד, אלא אם תסומן ההתאמה למעלה במפורש.</Remark>
           </div>
         </details>
@@ -301,24 +315,12 @@ export function EventFields({ ctx, type, form, shown, onChange, showInvalid }: E
       )}
 
       {shown.outcome && (
-        <div className="space-y-1">
-          <label htmlFor={ids.outcome} className="block text-sm font-semibold">
-            תוצאה
-          </label>
-          <select
-            id={ids.outcome}
-            value={form.judgmentOutcome}
-            onChange={(e) => set('judgmentOutcome', e.target.value as JudgmentOutcome | '')}
-            className={`${inputClasses} max-w-xs`}
-          >
-            <option value="">בחר תוצאה</option>
-            {OUTCOME_CHOICES.map(([value, label]) => (
-              <option key={value} value={value}>
-                {label}
-              </option>
-            ))}
-          </select>
-        </div>
+        <SelectField<JudgmentOutcome | ''>
+          label="תוצאה"
+          value={form.judgmentOutcome}
+          onChange={(value) => set('judgmentOutcome', value)}
+          options={[['', 'בחר תוצאה'], ...OUTCOME_CHOICES]}
+        />
       )}
 
       {shown.dueDate && (
@@ -346,20 +348,16 @@ export function EventFields({ ctx, type, form, shown, onChange, showInvalid }: E
 
       {shown.newParty && (
         <div className="grid gap-3 sm:grid-cols-2">
-          <div className="space-y-1">
-            <label htmlFor={ids.role} className="block text-sm font-semibold">
-              תפקיד הצד החדש
-            </label>
-            <select
-              id={ids.role}
-              value={form.newPartyRole}
-              onChange={(e) => set('newPartyRole', e.target.value as PartyRole)}
-              className={inputClasses}
-            >
-              <option value="respondent">{civil ? 'נתבע' : 'משיב'}</option>
-              <option value="petitioner">{civil ? 'תובע' : 'עותר'}</option>
-            </select>
-          </div>
+          <SelectField<PartyRole>
+            label="תפקיד הצד החדש"
+            value={form.newPartyRole}
+            onChange={(value) => set('newPartyRole', value)}
+            options={[
+              ['respondent', civil ? 'נתבע' : 'משיב'],
+              ['petitioner', civil ? 'תובע' : 'עותר'],
+            ]}
+            className=""
+          />
           <div className="space-y-1">
             <label htmlFor={ids.partyLabel} className="block text-sm font-semibold">
               כינוי
