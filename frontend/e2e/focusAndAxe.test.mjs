@@ -152,6 +152,23 @@ for (const width of [1280, 1000]) {
     await expectNoAxeViolations(page, `wizard step 3 with a refused date at ${width}`);
     await page.screenshot({ path: screenshotPath(`axe-wizard-3-${width}`), fullPage: true });
 
+    // The case page's own dialogs and its further details.
+    await page.goto(`${server.url}/case/case_fa_latin`);
+    await page.getByRole('heading', { name: LATIN_ALIAS }).waitFor();
+    for (const opener of ['ערוך מועד', 'הוסף ללוח הזמנים']) {
+      await page.getByRole('button', { name: opener }).first().click();
+      const dialog = page.getByRole('dialog');
+      await dialog.waitFor();
+      await expectNoAxeViolations(page, `"${opener}" dialog at ${width}`);
+      await page.screenshot({ path: screenshotPath(`axe-dialog-${opener.replaceAll(' ', '-')}-${width}`) });
+      await page.keyboard.press('Escape');
+      await dialog.waitFor({ state: 'detached' });
+    }
+    await page.getByText('פירוט נוסף').click();
+    for (const more of await page.getByRole('button', { name: 'הצג ▼' }).all()) await more.click();
+    await expectNoAxeViolations(page, `case page with its further details at ${width}`);
+    await page.screenshot({ path: screenshotPath(`axe-case-details-open-${width}`), fullPage: true });
+
     // The other pages.
     for (const [path, label, ready] of [
       ['/case/case_fa_urgent', 'case page', 'עתירה נגד הוועדה המקומית'],
@@ -224,6 +241,18 @@ test('long and Latin names: cut at their end, never wider than the window; stack
       const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
       assert.ok(overflow <= 0, `${path} at ${width}: the page is ${overflow} pixels wider than the window`);
     }
+    // The wizard, with a party named by 200 characters without a space, on every step.
+    await page.goto(`${server.url}/new`);
+    await page.getByRole('heading', { name: 'הליך חדש' }).waitFor();
+    await page.getByRole('button', { name: 'המשך' }).click();
+    await page.getByLabel('נתבע 1', { exact: true }).fill(LONG_PARTY);
+    const wizardOverflow = () => page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+    assert.ok((await wizardOverflow()) <= 0, `wizard step 2 at ${width} is wider than the window`);
+    await page.getByRole('button', { name: 'המשך' }).click();
+    await page.getByLabel('מצב דיוני נוכחי').selectOption('response_ordered');
+    assert.ok((await wizardOverflow()) <= 0, `wizard step 3 at ${width} is wider than the window`);
+    await page.screenshot({ path: screenshotPath(`long-names-wizard-${width}`), fullPage: true });
+
     await page.goto(`${server.url}/`);
     await rows().first().waitFor();
     // A Latin alias runs left to right, so the ellipsis cuts its end.

@@ -510,11 +510,11 @@ export default function NewCasePage() {
                         type="button"
                         aria-pressed={pressed}
                         onClick={() => toggleOrdered(row.id)}
-                        className={`rounded-md border px-3 py-1 text-sm ${
+                        className={`max-w-full rounded-md border px-3 py-1 text-start text-sm [overflow-wrap:anywhere] ${
                           pressed ? 'border-accent bg-accent text-white' : 'border-line bg-surface hover:bg-surface-sunken'
                         }`}
                       >
-                        {shownRespondentLabel(form, index)}
+                        <bdi>{shownRespondentLabel(form, index)}</bdi>
                       </button>
                     );
                   })}
