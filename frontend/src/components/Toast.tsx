@@ -26,12 +26,15 @@ function ToastStrip({ toast, onDismiss }: { toast: ToastValue; onDismiss: () => 
   const [undoing, setUndoing] = useState(false);
   const [undoFailed, setUndoFailed] = useState(false);
 
+  // The toast never goes while its Undo runs: the user must see whether it worked. After a failed Undo
+  // the full time starts again, so that there is time to try once more.
   useEffect(() => {
+    if (undoing) return undefined;
     const timer = setTimeout(onDismiss, TOAST_DURATION_MS);
     return () => clearTimeout(timer);
     // A new toast value restarts the timer; a new dismiss callback for the same toast does not.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [toast]);
+  }, [toast, undoing]);
 
   const runUndo = async () => {
     if (!toast.undo) return;

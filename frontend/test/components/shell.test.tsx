@@ -237,6 +237,24 @@ describe('Toast', () => {
     expect(onDismiss).toHaveBeenCalledTimes(1);
   });
 
+  it('stays while an Undo pressed near the end still runs, and shows its failure', async () => {
+    vi.useFakeTimers();
+    const onDismiss = vi.fn();
+    let fail!: (reason: Error) => void;
+    render(<Toast toast={{ message: 'm', undo: () => new Promise<void>((_, reject) => (fail = reject)) }} onDismiss={onDismiss} />);
+    act(() => vi.advanceTimersByTime(TOAST_DURATION_MS - 500));
+    fireEvent.click(screen.getByRole('button', { name: 'בטל (Undo)' }));
+    act(() => vi.advanceTimersByTime(2000));
+    expect(onDismiss).not.toHaveBeenCalled();
+    expect(screen.getByRole('button', { name: 'מבטל…' })).toBeTruthy();
+    await act(async () => fail(new Error('timeout')));
+    expect(screen.getByText('הביטול נכשל - נסה שוב.')).toBeTruthy();
+    act(() => vi.advanceTimersByTime(TOAST_DURATION_MS - 1));
+    expect(onDismiss).not.toHaveBeenCalled();
+    act(() => vi.advanceTimersByTime(1));
+    expect(onDismiss).toHaveBeenCalledTimes(1);
+  });
+
   it('a successful Undo shows "מבטל…" while it runs, then dismisses; ✕ dismisses', async () => {
     let finish!: () => void;
     const onDismiss = vi.fn();
