@@ -398,6 +398,22 @@ describe('a correction', () => {
     expect(event.supersedesEventIds).toEqual([statement.id]);
   });
 
+  test('of a return to the computed date, given a date, sets that date', () => {
+    const { history, d1 } = orderedCase();
+    const revert = history.extension(d1, ['r1', 'r2'], { revertToComputed: true, changeReason: 'court_decision' });
+    const ctx = contextOf(history.events, revert);
+    const form = { ...correctionForm(revert, ctx.baseState), newDueDate: date('2026-08-01') };
+    expect(isFormValid(ctx, 'EXTENSION_GRANTED', form)).toBe(true);
+    const event = buildCandidateEvent(ctx, 'EXTENSION_GRANTED', form, ID);
+    expect(event.payload?.revertToComputed).toBeUndefined();
+    expect(event.payload?.changeReason).toBe('court_decision');
+    const after = deriveCaseState(CASE, [...baseEventsFor(history.events, revert), event]);
+    expect(after.directives.find((d) => d.id === d1)?.dueDate).toBe('2026-08-01');
+    // Left without a date, the correction still returns to the computed date.
+    const unchanged = buildCandidateEvent(ctx, 'EXTENSION_GRANTED', correctionForm(revert, ctx.baseState), ID);
+    expect(unchanged.payload?.revertToComputed).toBe(true);
+  });
+
   test('is never offered the directives the corrected event created as dependencies', () => {
     const { history } = orderedCase();
     const decision = history.add('HEARING_DIRECTIVE_ISSUED', {

@@ -501,6 +501,8 @@ export function buildCandidateEvent(
   if (shown.dueDate && form.newDueDate.value) {
     payload.newDueDate = form.newDueDate.value;
     payload.newDueDateSource = form.newDueDateSource;
+    // A return to the computed date, carried from the corrected event, would overrule the date typed now.
+    delete payload.revertToComputed;
   }
   if (shown.urgent && form.requestedAsUrgent) payload.requestedAsUrgent = true;
   const joined = chosenJoinedRespondent(ctx, type, form);
