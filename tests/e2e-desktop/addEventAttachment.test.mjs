@@ -2,12 +2,22 @@
 // file chooser (GTK), which is driven as a user would, by typing the file's path into it; the saved
 // event then has the document linked to it, stored in the vault with the text read out of it.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
-import { ORIGIN, invokeInPage, markTutorialSeen, newProfile, startProgram, waitForPage } from './harness.mjs';
+import {
+  ORIGIN,
+  invokeInPage,
+  markTutorialSeen,
+  newProfile,
+  newWindow,
+  startProgram,
+  typePathInChooser,
+  visibleWindows,
+  waitForPage,
+  waitForText,
+} from './harness.mjs';
 import { textPdf } from '../../frontend/test/fixtures/textPdf.mjs';
 
 const ARTIFACTS = path.resolve(import.meta.dirname ?? path.dirname(new URL(import.meta.url).pathname), '../../test-artifacts/e2e-desktop');
@@ -22,38 +32,6 @@ async function call(driver, command, args) {
 
 // Texts are quoted with apostrophes in the paths: some labels hold double quotes.
 const button = (text) => By.xpath(`//*[@role='dialog']//button[normalize-space()='${text}']`);
-
-function xdotool(...args) {
-  return execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
-}
-
-/** The top-level windows on the display that are mapped now. */
-function visibleWindows() {
-  try {
-    return new Set(xdotool('search', '--onlyvisible', '--name', '').split('\n').filter(Boolean));
-  } catch {
-    return new Set();
-  }
-}
-
-/** Waits for a window that was not there before (the file chooser) and gives its id. */
-async function newWindow(before, timeout = 20000) {
-  const deadline = Date.now() + timeout;
-  while (Date.now() < deadline) {
-    const added = [...visibleWindows()].filter((id) => !before.has(id));
-    if (added.length > 0) return added[added.length - 1];
-    await new Promise((r) => setTimeout(r, 200));
-  }
-  throw new Error('no file chooser appeared');
-}
-
-async function waitForText(driver, text, timeout = 30000) {
-  await driver.wait(
-    async () => (await driver.executeScript('return document.body.innerText;')).includes(text),
-    timeout,
-    `waiting for: ${text}`,
-  );
-}
 
 describe('a decision recorded with its PDF in the real window', () => {
   const profile = newProfile();
@@ -105,10 +83,7 @@ describe('a decision recorded with its PDF in the real window', () => {
     const chooser = await newWindow(before_);
     await waitForText(driver, 'פותח בחירת קובץ…');
     // A path typed into the chooser opens its location field; Enter picks the file.
-    xdotool('windowfocus', '--sync', chooser);
-    xdotool('type', '--window', chooser, '--delay', '30', pdfPath);
-    await new Promise((r) => setTimeout(r, 500));
-    xdotool('key', '--window', chooser, 'Return');
+    await typePathInChooser(chooser, pdfPath);
 
     await waitForText(driver, 'decision-2026-06.pdf');
     mkdirSync(ARTIFACTS, { recursive: true });

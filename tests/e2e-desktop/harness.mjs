@@ -1,7 +1,7 @@
 // Starts the real desktop program through WebKitWebDriver and hands back a selenium session.
 // Each profile is a fresh HOME with its own XDG folders; the same profile can be started again to
 // see what survived a restart.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -178,4 +178,45 @@ export async function skipTutorial(driver) {
   await markTutorialSeen(driver);
   await driver.navigate().refresh();
   await waitForPage(driver);
+}
+
+// The system's file chooser, driven as a user would with the keyboard (xdotool on the test's display).
+export function xdotool(...args) {
+  return execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
+}
+
+/** The top-level windows on the display that are mapped now. */
+export function visibleWindows() {
+  try {
+    return new Set(xdotool('search', '--onlyvisible', '--name', '').split('\n').filter(Boolean));
+  } catch {
+    return new Set();
+  }
+}
+
+/** Waits for a window that was not there before (the file chooser) and gives its id. */
+export async function newWindow(before, timeout = 20000) {
+  const deadline = Date.now() + timeout;
+  while (Date.now() < deadline) {
+    const added = [...visibleWindows()].filter((id) => !before.has(id));
+    if (added.length > 0) return added[added.length - 1];
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  throw new Error('no file chooser appeared');
+}
+
+/** Types a path into the chooser (which opens its location field) and confirms it with Enter. */
+export async function typePathInChooser(chooser, filePath) {
+  xdotool('windowfocus', '--sync', chooser);
+  xdotool('type', '--window', chooser, '--delay', '30', filePath);
+  await new Promise((r) => setTimeout(r, 500));
+  xdotool('key', '--window', chooser, 'Return');
+}
+
+export async function waitForText(driver, text, timeout = 30000) {
+  await driver.wait(
+    async () => (await driver.executeScript('return document.body.innerText;')).includes(text),
+    timeout,
+    `waiting for: ${text}`,
+  );
 }

@@ -17,3 +17,22 @@ export function notifyDataChanged(): void {
 }
 
 export const dataChangeBus = { onDataChanged, notifyDataChanged };
+
+/**
+ * Starts `load` now and again after every stored change. Loads may overlap: `isCurrent` tells a load
+ * whether it is still the latest one started and not stopped, so only that one lands. Gives the stop.
+ */
+export function loadOnEveryChange(load: (isCurrent: () => boolean) => void): () => void {
+  let finished = false;
+  let latest = 0;
+  const start = () => {
+    const ticket = ++latest;
+    load(() => !finished && ticket === latest);
+  };
+  start();
+  const unsubscribe = onDataChanged(start);
+  return () => {
+    finished = true;
+    unsubscribe();
+  };
+}

@@ -6,7 +6,7 @@ import { useEffect, useMemo, useState } from 'react';
 import type { CaseSummary } from '../domain/caseSummary';
 import type { DocumentRecord } from './documentRecords';
 import { isDesktop } from './hostRuntime';
-import { onDataChanged } from './dataChangeBus';
+import { loadOnEveryChange } from './dataChangeBus';
 import { loaderErrorText } from './loaderErrors';
 import { DOCUMENTS_LOAD_ERROR_TEXT } from './useCaseDocuments';
 
@@ -40,11 +40,7 @@ export function useAllDocuments(cases: readonly CaseSummary[] | undefined, deskt
   useEffect(() => {
     if (!desktop || key === undefined) return;
     const rows = (JSON.parse(key) as [string, string][]).map(([id, alias]) => ({ id, alias }));
-    let finished = false;
-    let latest = 0;
-    const start = () => {
-      const ticket = ++latest;
-      const current = () => !finished && ticket === latest;
+    return loadOnEveryChange((current) => {
       void (async () => {
         try {
           const api = await import('./documentsApi');
@@ -57,13 +53,7 @@ export function useAllDocuments(cases: readonly CaseSummary[] | undefined, deskt
           }
         }
       })();
-    };
-    start();
-    const unsubscribe = onDataChanged(start);
-    return () => {
-      finished = true;
-      unsubscribe();
-    };
+    });
   }, [desktop, key]);
 
   return desktop ? result : { documents: NONE };

@@ -7,7 +7,7 @@ import type { CaseEvent, CaseRecord } from '../domain/types';
 import { summarizeCase, type CaseSummary } from '../domain/caseSummary';
 import { isDesktop } from './hostRuntime';
 import { caseRepository } from './caseRepository';
-import { onDataChanged } from './dataChangeBus';
+import { loadOnEveryChange } from './dataChangeBus';
 import { browserDb } from './browserDb';
 import { loaderErrorText } from './loaderErrors';
 
@@ -27,11 +27,7 @@ export function useCasesListDesktop(): CasesListResult {
   const [result, setResult] = useState<CasesListResult>({});
 
   useEffect(() => {
-    let finished = false;
-    let latest = 0;
-    const start = () => {
-      const ticket = ++latest;
-      const current = () => !finished && ticket === latest;
+    return loadOnEveryChange((current) => {
       void (async () => {
         try {
           const cases = await caseRepository.listCases();
@@ -48,13 +44,7 @@ export function useCasesListDesktop(): CasesListResult {
           }
         }
       })();
-    };
-    start();
-    const unsubscribe = onDataChanged(start);
-    return () => {
-      finished = true;
-      unsubscribe();
-    };
+    });
   }, []);
 
   return result;
