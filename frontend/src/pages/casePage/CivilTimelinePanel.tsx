@@ -288,22 +288,24 @@ function CustomStages({
                   <button
                     type="button"
                     data-move={`${stage.id}:up`}
-                    aria-label={`הזז את ${stage.label} למעלה`}
                     disabled={index === 0}
                     onClick={() => void move('up')}
                     className={SMALL_BUTTON_CLASSES}
                   >
-                    הזז למעלה
+                    {/* Read as "הזז את <stage> למעלה", shown as "הזז למעלה". */}
+                    הזז <span className="sr-only">את {stage.label} </span>
+                    למעלה
                   </button>
                   <button
                     type="button"
                     data-move={`${stage.id}:down`}
-                    aria-label={`הזז את ${stage.label} למטה`}
                     disabled={index === views.length - 1}
                     onClick={() => void move('down')}
                     className={SMALL_BUTTON_CLASSES}
                   >
-                    הזז למטה
+                    {/* Read as "הזז את <stage> למטה", shown as "הזז למטה". */}
+                    הזז <span className="sr-only">את {stage.label} </span>
+                    למטה
                   </button>
                 </div>
               </li>

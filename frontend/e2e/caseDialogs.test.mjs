@@ -1,0 +1,325 @@
+/* global console, indexedDB, document */
+// The case page's date and stage dialogs, the civil timeline panel and the event history, in browser mode
+// in Debian's Chromium: a civil claim filed on 1.6.2026 with one respondent ordered to file its defence.
+// A court-set stage dated with a reason moves its dependants in the preview and after saving; a recess
+// choice; three custom stages (one counted from another) added, reordered, cancelled and removed; a loop
+// refused; two manual dates typed quickly both kept after a reload; a void taken back with Undo; axe-core
+// over every dialog; screenshots of the panel and each dialog.
+
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import AxeBuilder from '@axe-core/playwright';
+import { launchBrowser, screenshotPath, startStaticServer } from './support.mjs';
+
+let server;
+let browser;
+let page;
+
+const CIVIL = 'case_e2e_dialogs';
+const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
+
+function civilSeed() {
+  const caseRecord = {
+    id: CIVIL,
+    alias: 'תביעה נגד ספק השירות',
+    procedureType: 'civil_claim',
+    filingDate: '2026-06-01',
+    claimAmount: 250000,
+    createdAt: '2026-06-01T08:00:00.000Z',
+  };
+  const events = [
+    {
+      id: 'ev_filed', caseId: CIVIL, type: 'PETITION_FILED', recordedAt: '2026-06-01T08:00:00.000Z', status: 'active', ...NO_IDS,
+      occurredAt: '2026-06-01',
+      payload: { initialSetup: { petitioners: [{ id: 'p1', label: 'התובעת' }], respondents: [{ id: 'r1', label: 'ספק השירות' }], reliefs: [{ id: 'rel1', label: 'פיצוי כספי', initialStatus: 'live' }] } },
+    },
+    { id: 'ev_defence', caseId: CIVIL, type: 'RESPONSE_ORDERED', recordedAt: '2026-06-02T08:00:00.000Z', status: 'active', ...NO_IDS, actorIds: ['r1'] },
+  ];
+  return { caseRecord, events };
+}
+
+async function seed(...records) {
+  await page.goto(`${server.url}/`);
+  await page.locator('main h2').first().waitFor();
+  await page.evaluate(
+    (all) =>
+      new Promise((resolve, reject) => {
+        const open = indexedDB.open('velmora');
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const tx = open.result.transaction(['cases', 'events'], 'readwrite');
+          for (const { caseRecord, events } of all) {
+            tx.objectStore('cases').put(caseRecord);
+            for (const event of events) tx.objectStore('events').put(event);
+          }
+          tx.oncomplete = () => {
+            open.result.close();
+            resolve();
+          };
+          tx.onerror = () => reject(tx.error);
+        };
+      }),
+    records,
+  );
+}
+
+/** The stored case record, read straight from IndexedDB. */
+function storedCase() {
+  return page.evaluate(
+    (id) =>
+      new Promise((resolve, reject) => {
+        const open = indexedDB.open('velmora');
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const request = open.result.transaction('cases').objectStore('cases').get(id);
+          request.onsuccess = () => {
+            open.result.close();
+            resolve(request.result);
+          };
+          request.onerror = () => reject(request.error);
+        };
+      }),
+    CIVIL,
+  );
+}
+
+async function expectNoAxeViolations(name) {
+  const result = await new AxeBuilder({ page }).analyze();
+  const summary = result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(' | ')}`);
+  assert.deepEqual(summary, [], `${name}: ${summary.join('\n')}`);
+}
+
+const panel = (title) => page.locator('section').filter({ has: page.getByRole('heading', { name: title, exact: true }) });
+const timeline = () => panel('לוח זמנים צפוי (סד"א)');
+const history = () => panel('היסטוריית אירועים');
+const dialog = () => page.getByRole('dialog');
+const toast = (text) => page.getByRole('status').filter({ hasText: text });
+const stageRow = (id) => timeline().locator(`li[data-stage-id="${id}"]`);
+const stageDate = async (id) => (await stageRow(id).locator('div').first().textContent()).trim();
+const customLabels = () => timeline().locator('li[data-custom-stage-id] > div:first-child > span:first-child').allTextContents();
+
+async function dismissToast() {
+  const close = page.getByRole('button', { name: 'סגור הודעה' });
+  if (await close.count()) await close.click();
+}
+
+before(async () => {
+  server = await startStaticServer();
+  browser = await launchBrowser({ width: 1280, height: 900 });
+  page = await browser.context.newPage();
+  page.on('pageerror', (error) => console.error('page error:', error));
+  await seed(civilSeed());
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+test('the timeline panel: closed summary, then every computed stage', async () => {
+  await page.goto(`${server.url}/case/${CIVIL}`);
+  await page.getByRole('heading', { level: 1, name: 'תביעה נגד ספק השירות' }).waitFor();
+  await page.getByText('פירוט נוסף').click();
+  assert.match(await timeline().textContent(), /בית משפט השלום · שמונה מועדים משוערים\. לחץ "הצג" לפירוט\./);
+  await timeline().getByRole('button', { name: /הצג/ }).click();
+  const text = await timeline().textContent();
+  assert.doesNotMatch(text, /research|uncertainties/);
+  assert.match(text, /הערכה בלבד לפי תקנות סדר הדין האזרחי/);
+  assert.match(await stageDate('defense'), /16\.9\.2026/);
+  assert.match(await stageDate('reply'), /11\.10\.2026/);
+  assert.match(await stageRow('motion_list').textContent(), /לא ניתן לחשב — חסר תאריך ישיבת קדם-המשפט · הזן את המועד החסר/);
+  await timeline().screenshot({ path: screenshotPath('civil-timeline-panel') });
+  await expectNoAxeViolations('timeline panel');
+});
+
+test('a court-set stage dated by a decision moves its dependants in the preview and after saving', async () => {
+  await stageRow('motion_list').getByRole('button', { name: 'הזן את המועד החסר' }).click();
+  await dialog().getByRole('heading', { name: 'עריכת מועד — ישיבת קדם-משפט (ראשונה)' }).waitFor();
+  assert.match(await dialog().textContent(), /מועד נוכחי:המועד ייקבע בהחלטת בית המשפט/);
+  await dialog().getByLabel('מועד חדש').fill('2027-01-20');
+  await dialog().getByLabel('סיבת השינוי').selectOption('court_decision');
+  const save = dialog().getByRole('button', { name: 'שמור מועד' });
+  assert.equal(await save.isDisabled(), true, 'a court decision needs its date');
+  await dialog().getByLabel('תאריך ההחלטה').fill('2026-12-01');
+  assert.equal(await save.isDisabled(), false);
+  const preview = await dialog().getByRole('status').textContent();
+  assert.match(preview, /שינוי זה יעדכן את המועדים הבאים/);
+  const motion = /רשימת בקשות: מ-לא היה מועד ל-(\d+\.\d+\.\d+)/.exec(preview);
+  assert.ok(motion, preview);
+  assert.match(preview, /רשימת עדים - נתבע: מ-לא היה מועד ל-/);
+  await dialog().screenshot({ path: screenshotPath('edit-civil-stage-dialog') });
+  await expectNoAxeViolations('stage date dialog');
+
+  await save.click();
+  await toast('המועד עודכן.').waitFor();
+  assert.equal(await dialog().count(), 0);
+  assert.match(await stageDate('pretrial_hearing'), /20\.1\.2027/);
+  assert.match(await stageRow('pretrial_hearing').textContent(), /נקבע בהחלטה מיום 1\.12\.2026/);
+  assert.match(await stageDate('motion_list'), new RegExp(motion[1].replace(/\./g, '\\.')));
+
+  // The court-set date can be deleted, not "returned to the rules".
+  await stageRow('pretrial_hearing').getByRole('button', { name: /ערוך מועד/ }).click();
+  assert.equal(await dialog().getByRole('button', { name: 'חזרה לחישוב לפי התקנות' }).count(), 0);
+  await dialog().getByRole('button', { name: 'מחיקת מועד' }).click();
+  assert.match(await dialog().textContent(), /מחיקת המועד תסיר מהמערכת מועד שתועד כנקבע בהחלטה/);
+  await dialog().getByRole('button', { name: 'ביטול' }).click();
+  await page.keyboard.press('Escape');
+  assert.equal(await dialog().count(), 0);
+  await dismissToast();
+});
+
+test('a recess choice needs a reason and recounts the stage', async () => {
+  const before = await stageDate('reply');
+  await stageRow('reply').getByRole('button', { name: /ערוך מועד/ }).click();
+  await dialog().getByLabel('יחס לפגרה (לתיק זה בלבד)').selectOption('recess_included');
+  const saveRecess = dialog().getByRole('button', { name: 'שמור בחירת פגרה' });
+  assert.equal(await saveRecess.isDisabled(), true);
+  await dialog().getByLabel('סיבת הסטייה מברירת המחדל (חובה)').fill('   ');
+  assert.equal(await saveRecess.isDisabled(), true, 'a blank reason is no reason');
+  await dialog().getByLabel('סיבת הסטייה מברירת המחדל (חובה)').fill('לפי החלטת בית המשפט מיום 1.9.2026');
+  await saveRecess.click();
+  await toast('יחס הפגרה לתיק זה עודכן.').waitFor();
+  const after = await stageDate('reply');
+  assert.notEqual(after, before, 'counting the recess days moves the reply');
+  await dismissToast();
+});
+
+test('three custom stages: one counted from another, reordered, a loop refused, cancelled with Undo, removed', async () => {
+  const addStage = async (fill) => {
+    await timeline().getByRole('button', { name: '+ הוסף שלב' }).click();
+    await dialog().getByRole('heading', { name: 'הוספת שלב ללוח הזמנים' }).waitFor();
+    await fill();
+    await dialog().getByRole('button', { name: 'שמור שלב' }).click();
+    await toast('השלב נוסף ללוח הזמנים.').waitFor();
+    assert.equal(await dialog().count(), 0);
+  };
+
+  await addStage(async () => {
+    await dialog().getByLabel('שם השלב').fill('חוות דעת שמאי');
+    await dialog().getByRole('button', { name: 'ספק השירות' }).click();
+    await dialog().getByLabel('מועד (לא חובה)').fill('2026-11-02');
+    await dialog().getByLabel('מועד מחייב (לא רק הערכה/צפי)').check();
+    await dialog().screenshot({ path: screenshotPath('custom-stage-dialog') });
+    await expectNoAxeViolations('custom stage dialog');
+  });
+  await addStage(async () => {
+    await dialog().getByLabel('שם השלב').fill('תגובה לחוות הדעת');
+    await dialog().getByLabel('שלב קודם (לא חובה)').selectOption({ label: 'חוות דעת שמאי' });
+    await dialog().getByLabel(/מועד מחושב מנוסחה/).check();
+    const days = dialog().getByLabel('מספר ימים מהשלב הקודם', { exact: true });
+    await days.fill('1.5');
+    assert.match(await dialog().textContent(), /מספר הימים חייב להיות מספר שלם/);
+    assert.equal(await dialog().getByRole('button', { name: 'שמור שלב' }).isDisabled(), true);
+    await days.fill('99999');
+    assert.equal(await dialog().getByRole('button', { name: 'שמור שלב' }).isDisabled(), true);
+    await days.fill('7');
+    await dialog().screenshot({ path: screenshotPath('custom-stage-dialog-formula') });
+  });
+  await addStage(async () => {
+    await dialog().getByLabel('שם השלב').fill('ישיבת גישור');
+    await dialog().getByLabel('מועד (לא חובה)').fill('2026-12-15');
+  });
+  await dismissToast();
+
+  assert.deepEqual(await customLabels(), ['חוות דעת שמאי', 'תגובה לחוות הדעת', 'ישיבת גישור']);
+  const counted = timeline().locator('li[data-custom-stage-id]').nth(1);
+  assert.match(await counted.textContent(), /9\.11\.2026 \(צפי\)/);
+  assert.match(await counted.textContent(), /תלוי בהשלמת: חוות דעת שמאי/);
+  assert.match(await timeline().locator('li[data-custom-stage-id]').first().textContent(), /2\.11\.2026.*פותח את: תגובה לחוות הדעת/s);
+
+  // Reorder: the last shown stage moves up; the first cannot.
+  assert.equal(await timeline().getByRole('button', { name: 'הזז את חוות דעת שמאי למעלה' }).isDisabled(), true);
+  await timeline().getByRole('button', { name: 'הזז את ישיבת גישור למעלה' }).click();
+  await page.waitForFunction(() => document.querySelectorAll('li[data-custom-stage-id]')[1]?.textContent.includes('ישיבת גישור'));
+  assert.deepEqual(await customLabels(), ['חוות דעת שמאי', 'ישיבת גישור', 'תגובה לחוות הדעת']);
+  assert.equal(await page.evaluate(() => document.activeElement?.textContent.replace(/\s+/g, ' ').trim()), 'הזז את ישיבת גישור למעלה');
+
+  // A loop through another stage is refused and nothing is written.
+  const storedBefore = (await storedCase()).customTimelineStages;
+  await timeline().getByRole('button', { name: 'ערוך שלב: חוות דעת שמאי' }).click();
+  await dialog().getByLabel('שלב קודם (לא חובה)').selectOption({ label: 'תגובה לחוות הדעת' });
+  await dialog().getByRole('button', { name: 'שמור שלב' }).click();
+  await dialog().getByRole('alert').filter({ hasText: "לא ניתן לשמור: השלב שנבחר כ'שלב קודם' יוצר תלות מעגלית" }).waitFor();
+  assert.deepEqual((await storedCase()).customTimelineStages, storedBefore);
+  await page.keyboard.press('Escape');
+
+  // Cancel, then take it back.
+  await timeline().getByRole('button', { name: 'ערוך שלב: ישיבת גישור' }).click();
+  await dialog().getByRole('button', { name: 'בטל שלב' }).click();
+  await toast('השלב בוטל.').waitFor();
+  assert.deepEqual(await customLabels(), ['חוות דעת שמאי', 'תגובה לחוות הדעת']);
+  await page.getByRole('button', { name: 'בטל (Undo)' }).click();
+  await page.waitForFunction(() => document.querySelectorAll('li[data-custom-stage-id]').length === 3);
+  assert.deepEqual(await customLabels(), ['חוות דעת שמאי', 'ישיבת גישור', 'תגובה לחוות הדעת']);
+
+  // Removing a stage others count from asks first.
+  await timeline().getByRole('button', { name: 'ערוך שלב: חוות דעת שמאי' }).click();
+  await dialog().getByRole('button', { name: 'הסר מהתצוגה' }).click();
+  assert.match(await dialog().textContent(), /השלבים הבאים תלויים בשלב זה: תגובה לחוות הדעת - מחיקתו תשאיר אותם ללא עוגן לחישוב\./);
+  await dialog().getByRole('button', { name: 'אישור מחיקה' }).click();
+  await toast('השלב הוסר מהתצוגה.').waitFor();
+  assert.deepEqual(await customLabels(), ['ישיבת גישור', 'תגובה לחוות הדעת']);
+  assert.match(await timeline().locator('li[data-custom-stage-id]').nth(1).textContent(), /לא ניתן לחשב - חסר מועד לשלב הקודם/);
+  await dismissToast();
+});
+
+test('two manual dates typed quickly are both kept after a reload', async () => {
+  await timeline().getByText(/שלבים נוספים בהליך \(3\)/).click();
+  const first = timeline().getByLabel(/תאריך שהוזן ידנית עבור פגישת מהו"ת/);
+  const second = timeline().getByLabel('תאריך שהוזן ידנית עבור הודעת כוונה לפני הגשת בקשה');
+  await first.fill('2026-10-05');
+  await second.fill('2026-10-20');
+  // Both writes settle (the second one is not lost to the first) before the page is loaded afresh.
+  for (let tries = 0; tries < 50; tries++) {
+    if (Object.keys((await storedCase()).civilTimelineManualDates ?? {}).length === 2) break;
+    await page.waitForTimeout(100);
+  }
+  await page.reload();
+  await page.getByRole('heading', { level: 1, name: 'תביעה נגד ספק השירות' }).waitFor();
+  await page.getByText('פירוט נוסף').click();
+  await timeline().getByRole('button', { name: /הצג/ }).click();
+  await timeline().getByText(/שלבים נוספים בהליך \(3\)/).click();
+  assert.equal(await timeline().getByLabel(/תאריך שהוזן ידנית עבור פגישת מהו"ת/).inputValue(), '2026-10-05');
+  assert.equal(await timeline().getByLabel('תאריך שהוזן ידנית עבור הודעת כוונה לפני הגשת בקשה').inputValue(), '2026-10-20');
+  assert.deepEqual((await storedCase()).civilTimelineManualDates, { reference_0: '2026-10-05', reference_1: '2026-10-20' });
+  // The custom stages written earlier are still there: the dates changed only their own field.
+  assert.equal((await storedCase()).customTimelineStages.length, 2);
+  await timeline().screenshot({ path: screenshotPath('civil-timeline-panel-open') });
+});
+
+test('the history: a void is taken back with Undo', async () => {
+  await history().getByRole('button', { name: /הצג/ }).click();
+  assert.match(await history().textContent(), /הכל/);
+  await history().screenshot({ path: screenshotPath('event-history-panel') });
+  const recessRow = history().locator('li').filter({ hasText: 'יחס הפגרה עבור "כתב תשובה"' });
+  const withRecess = await stageDate('reply');
+  await recessRow.getByRole('button', { name: 'פעולות על האירוע' }).click();
+  await page.getByRole('menuitem', { name: 'בטל' }).click();
+  await toast('האירוע בוטל.').waitFor();
+  await recessRow.getByText('בוטל', { exact: true }).waitFor();
+  assert.equal(await recessRow.getByRole('button', { name: 'פעולות על האירוע' }).count(), 0);
+  assert.notEqual(await stageDate('reply'), withRecess, 'the voided choice no longer counts');
+  await page.getByRole('button', { name: 'בטל (Undo)' }).click();
+  await recessRow.getByRole('button', { name: 'פעולות על האירוע' }).waitFor();
+  assert.equal(await stageDate('reply'), withRecess);
+  await expectNoAxeViolations('history panel');
+});
+
+test('the due-date dialog from the action panel: facts, preview and a saved date with Undo', async () => {
+  await page.getByRole('button', { name: 'ערוך מועד', exact: true }).first().click();
+  await dialog().getByRole('heading', { name: /^עריכת מועד — / }).waitFor();
+  const text = await dialog().textContent();
+  assert.match(text, /מועד נוכחי:16\.9\.2026/);
+  assert.match(text, /המועד המחושב לפי התקנות:16\.9\.2026/);
+  assert.equal(await dialog().getByRole('button', { name: 'חזרה לחישוב לפי התקנות' }).count(), 0);
+  await dialog().getByLabel('מועד חדש').fill('2026-10-01');
+  await dialog().getByLabel('סיבת השינוי').selectOption('party_agreement');
+  assert.match(await dialog().getByRole('status').textContent(), /המועד עבור/);
+  await dialog().screenshot({ path: screenshotPath('edit-due-date-dialog') });
+  await expectNoAxeViolations('due date dialog');
+  await dialog().getByRole('button', { name: 'שמור מועד' }).click();
+  await toast('המועד עודכן.').waitFor();
+  assert.match(await panel('דורש פעולה').textContent(), /1\.10\.2026/);
+  await page.getByRole('button', { name: 'בטל (Undo)' }).click();
+  await page.waitForFunction(() => !document.body.textContent.includes('1.10.2026'));
+});
