@@ -9,7 +9,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import AxeBuilder from '@axe-core/playwright';
-import { launchBrowser, screenshotPath, startStaticServer } from './support.mjs';
+import { launchBrowser, screenshotPath, startStaticServer, storeInBrowserDb } from './support.mjs';
 
 let server;
 let browser;
@@ -41,26 +41,7 @@ function civilSeed() {
 async function seed(...records) {
   await page.goto(`${server.url}/`);
   await page.locator('main h2').first().waitFor();
-  await page.evaluate(
-    (all) =>
-      new Promise((resolve, reject) => {
-        const open = indexedDB.open('velmora');
-        open.onerror = () => reject(open.error);
-        open.onsuccess = () => {
-          const tx = open.result.transaction(['cases', 'events'], 'readwrite');
-          for (const { caseRecord, events } of all) {
-            tx.objectStore('cases').put(caseRecord);
-            for (const event of events) tx.objectStore('events').put(event);
-          }
-          tx.oncomplete = () => {
-            open.result.close();
-            resolve();
-          };
-          tx.onerror = () => reject(tx.error);
-        };
-      }),
-    records,
-  );
+  await storeInBrowserDb(page, records);
 }
 
 /** The stored case record, read straight from IndexedDB. */

@@ -19,9 +19,9 @@ import { STAGE_SOURCE_LABELS } from '../../domain/vocabulary';
 import type { CaseEvent, CaseState, CivilManualDateKey, TimelineStage } from '../../domain/types';
 import { CustomStageDialog } from './CustomStageDialog';
 import { EditCivilStageDialog } from './EditCivilStageDialog';
-import { PanelFrame } from './PanelFrame';
+import { PanelFrame, PanelToggle } from './PanelFrame';
 import { moveShownStage, withCustomStages, withManualDate, type StagePrefill } from './customStageForm';
-import { SMALL_BUTTON_CLASSES } from './dialogParts';
+import { PANEL_BUTTON_CLASSES } from './tones';
 
 export interface CivilTimelinePanelProps {
   state: CaseState;
@@ -52,6 +52,7 @@ function CivilTimelineWithFiling({ state, events, onSaved }: CivilTimelinePanelP
   const [open, setOpen] = useState(false);
   const [panelError, setPanelError] = useState<string>();
   const [dialog, setDialog] = useState<Dialog>();
+  const bodyId = useId();
   const caseId = state.case.id;
 
   const anchors = useMemo(() => civilTimelineAnchors(state, events), [state, events]);
@@ -72,15 +73,15 @@ function CivilTimelineWithFiling({ state, events, onSaved }: CivilTimelinePanelP
     <PanelFrame
       title={TITLE}
       actions={
-        <button type="button" aria-expanded={open} onClick={() => setOpen((v) => !v)} className={SMALL_BUTTON_CLASSES}>
+        <PanelToggle expanded={open} controls={bodyId} onToggle={() => setOpen((v) => !v)}>
           {open ? 'הסתר ▲' : 'הצג ▼'}
-        </button>
+        </PanelToggle>
       }
     >
       {!open ? (
         <p className="text-sm text-ink-soft">{summary}</p>
       ) : (
-        <div className="space-y-4 text-sm">
+        <div id={bodyId} className="space-y-4 text-sm">
           <div role="alert" className="text-danger-dark empty:hidden">
             {panelError}
           </div>
@@ -200,10 +201,10 @@ function VerifiedStage({ item, onEdit, onAddAfter }: { item: CivilTimelineItem; 
       )}
       {item.id !== 'filing' && (
         <div className="flex flex-wrap gap-2 pt-1">
-          <button type="button" aria-label={`ערוך מועד: ${item.label}`} onClick={() => onEdit(item.id)} className={SMALL_BUTTON_CLASSES}>
+          <button type="button" aria-label={`ערוך מועד: ${item.label}`} onClick={() => onEdit(item.id)} className={PANEL_BUTTON_CLASSES}>
             ערוך מועד
           </button>
-          <button type="button" aria-label={`הוסף שלב אחריו: ${item.label}`} onClick={onAddAfter} className={SMALL_BUTTON_CLASSES}>
+          <button type="button" aria-label={`הוסף שלב אחריו: ${item.label}`} onClick={onAddAfter} className={PANEL_BUTTON_CLASSES}>
             הוסף שלב אחריו
           </button>
         </div>
@@ -244,7 +245,7 @@ function CustomStages({
         <h3 id={headingId} className="font-semibold">
           שלבים שהוספת
         </h3>
-        <button type="button" onClick={onAdd} className={SMALL_BUTTON_CLASSES}>
+        <button type="button" onClick={onAdd} className={PANEL_BUTTON_CLASSES}>
           + הוסף שלב
         </button>
       </div>
@@ -282,7 +283,7 @@ function CustomStages({
                 {view.addedByDecisionNote && <p className="text-xs text-ink-soft">{view.addedByDecisionNote}</p>}
                 {view.unlocksLabels.length > 0 && <p className="text-xs text-ink-soft">{`פותח את: ${view.unlocksLabels.join(', ')}`}</p>}
                 <div className="flex flex-wrap gap-2 pt-1">
-                  <button type="button" aria-label={`ערוך שלב: ${stage.label}`} onClick={() => onEdit(view)} className={SMALL_BUTTON_CLASSES}>
+                  <button type="button" aria-label={`ערוך שלב: ${stage.label}`} onClick={() => onEdit(view)} className={PANEL_BUTTON_CLASSES}>
                     ערוך שלב
                   </button>
                   <button
@@ -290,7 +291,7 @@ function CustomStages({
                     data-move={`${stage.id}:up`}
                     disabled={index === 0}
                     onClick={() => void move('up')}
-                    className={SMALL_BUTTON_CLASSES}
+                    className={PANEL_BUTTON_CLASSES}
                   >
                     {/* Read as "הזז את <stage> למעלה", shown as "הזז למעלה". */}
                     הזז <span className="sr-only">את {stage.label} </span>
@@ -301,7 +302,7 @@ function CustomStages({
                     data-move={`${stage.id}:down`}
                     disabled={index === views.length - 1}
                     onClick={() => void move('down')}
-                    className={SMALL_BUTTON_CLASSES}
+                    className={PANEL_BUTTON_CLASSES}
                   >
                     {/* Read as "הזז את <stage> למטה", shown as "הזז למטה". */}
                     הזז <span className="sr-only">את {stage.label} </span>

@@ -34,10 +34,10 @@ import {
   FIELD_CLASSES,
   PRIMARY_BUTTON_CLASSES,
   SECONDARY_BUTTON_CLASSES,
-  SMALL_BUTTON_CLASSES,
   SaveError,
   useSaving,
 } from './dialogParts';
+import { PANEL_BUTTON_CLASSES } from './tones';
 
 export interface CustomStageDialogProps {
   state: CaseState;
@@ -319,10 +319,10 @@ export function CustomStageDialog({ state, stage, dependentLabels = [], prefill,
           <div role="group" aria-label="אישור הסרה" className="space-y-2 rounded-md border border-warn bg-warn-soft p-3 text-sm">
             <p>{`השלבים הבאים תלויים בשלב זה: ${dependentLabels.join(', ')} - מחיקתו תשאיר אותם ללא עוגן לחישוב.`}</p>
             <div className="flex gap-2">
-              <button type="button" disabled={saving} onClick={remove} className={SMALL_BUTTON_CLASSES}>
+              <button type="button" disabled={saving} onClick={remove} className={PANEL_BUTTON_CLASSES}>
                 אישור מחיקה
               </button>
-              <button type="button" onClick={() => setAskingRemove(false)} className={SMALL_BUTTON_CLASSES}>
+              <button type="button" onClick={() => setAskingRemove(false)} className={PANEL_BUTTON_CLASSES}>
                 ביטול
               </button>
             </div>

@@ -21,7 +21,6 @@ import {
   Fact,
   PRIMARY_BUTTON_CLASSES,
   SECONDARY_BUTTON_CLASSES,
-  SMALL_BUTTON_CLASSES,
   SaveError,
   dateChoiceInvalid,
   dateChoiceOf,
@@ -29,6 +28,7 @@ import {
   type DateChoiceInputs,
 } from './dialogParts';
 import { ImpactPreview } from './ImpactPreview';
+import { PANEL_BUTTON_CLASSES } from './tones';
 
 export interface EditCivilStageDialogProps {
   state: CaseState;
@@ -167,10 +167,10 @@ export function EditCivilStageDialog({ state, events, anchors, stage, onClose, o
           <div role="group" aria-label="אישור מחיקת המועד" className="space-y-2 rounded-md border border-warn bg-warn-soft p-3 text-sm">
             {decisionSet && <p>מחיקת המועד תסיר מהמערכת מועד שתועד כנקבע בהחלטה. ההחלטה והיסטוריית השינוי יישארו שמורות.</p>}
             <div className="flex gap-2">
-              <button type="button" disabled={saving} onClick={() => revert('המועד נמחק.')} className={SMALL_BUTTON_CLASSES}>
+              <button type="button" disabled={saving} onClick={() => revert('המועד נמחק.')} className={PANEL_BUTTON_CLASSES}>
                 אישור מחיקה
               </button>
-              <button type="button" onClick={() => setConfirmingDelete(false)} className={SMALL_BUTTON_CLASSES}>
+              <button type="button" onClick={() => setConfirmingDelete(false)} className={PANEL_BUTTON_CLASSES}>
                 ביטול
               </button>
             </div>

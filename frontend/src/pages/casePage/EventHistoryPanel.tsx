@@ -17,7 +17,7 @@ import { localDateOfInstant } from '../../domain/localDate';
 import { EVENT_STATUS_LABELS } from '../../domain/vocabulary';
 import type { CaseEvent, CaseState } from '../../domain/types';
 import { AddEventWizard } from './AddEventWizard';
-import { PanelFrame } from './PanelFrame';
+import { PanelFrame, PanelToggle } from './PanelFrame';
 import {
   HISTORY_FILTERS,
   HISTORY_PAGE_SIZE,
@@ -28,7 +28,7 @@ import {
   historyPage,
   type HistoryFilter,
 } from './eventHistory';
-import { SMALL_BUTTON_CLASSES } from './dialogParts';
+import { PANEL_BUTTON_CLASSES } from './tones';
 
 export interface EventHistoryPanelProps {
   state: CaseState;
@@ -77,15 +77,9 @@ export function EventHistoryPanel({ state, events, onSaved }: EventHistoryPanelP
   };
 
   const toggle = (
-    <button
-      type="button"
-      aria-expanded={open}
-      aria-controls={listId}
-      onClick={() => setOpen((value) => !value)}
-      className={SMALL_BUTTON_CLASSES}
-    >
+    <PanelToggle expanded={open} controls={listId} onToggle={() => setOpen((value) => !value)}>
       {open ? 'הסתר ▲' : 'הצג ▼'}
-    </button>
+    </PanelToggle>
   );
 
   return (
@@ -144,7 +138,7 @@ export function EventHistoryPanel({ state, events, onSaved }: EventHistoryPanelP
                 </section>
               ))}
               {page.remaining > 0 && (
-                <button type="button" onClick={() => setShown((n) => n + HISTORY_PAGE_SIZE)} className={SMALL_BUTTON_CLASSES}>
+                <button type="button" onClick={() => setShown((n) => n + HISTORY_PAGE_SIZE)} className={PANEL_BUTTON_CLASSES}>
                   {`הצג עוד (${page.remaining})`}
                 </button>
               )}

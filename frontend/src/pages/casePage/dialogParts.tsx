@@ -18,8 +18,6 @@ export const SECONDARY_BUTTON_CLASSES =
   'rounded-md border border-line bg-surface px-3 py-2 text-sm text-ink hover:bg-surface-sunken disabled:cursor-not-allowed disabled:opacity-60';
 export const DANGER_BUTTON_CLASSES =
   'rounded-md border border-danger bg-surface px-3 py-2 text-sm text-danger-dark hover:bg-danger-soft disabled:cursor-not-allowed disabled:opacity-60';
-export const SMALL_BUTTON_CLASSES =
-  'rounded-md border border-line bg-surface px-2.5 py-1 text-sm text-ink hover:bg-surface-sunken disabled:cursor-not-allowed disabled:opacity-60';
 
 /** The title of a dialog with the help button under it and the close button at its end. */
 export function DialogTitle({ id, title, helpTopic, onClose }: { id: string; title: string; helpTopic: HelpTopicId; onClose: () => void }) {
