@@ -9,9 +9,12 @@ import { CHANGE_REASON_LABELS } from '../../domain/vocabulary';
 import { CHANGE_REASONS, type ChangeReason } from '../../domain/types';
 import type { DateChoice } from './dateChangeEvents';
 import { needsDecisionDate } from './dateChangeEvents';
+import { PANEL_BUTTON_CLASSES } from './tones';
 
 export const FIELD_CLASSES =
   'block w-full rounded-md border border-line bg-surface px-3 py-2 text-sm focus:border-accent disabled:opacity-60';
+/** The small bordered button of the case page's panels and dialogs. */
+export const SMALL_BUTTON_CLASSES = PANEL_BUTTON_CLASSES;
 export const PRIMARY_BUTTON_CLASSES =
   'rounded-md bg-accent px-4 py-2 text-sm font-semibold text-white hover:bg-accent-dark disabled:cursor-not-allowed disabled:opacity-60';
 export const SECONDARY_BUTTON_CLASSES =
