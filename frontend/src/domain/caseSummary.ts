@@ -2,7 +2,8 @@
 
 import { deriveCaseState } from './deriveCaseState';
 import { daysUntilDue, effectiveDirectiveDueDateInfo } from './directiveDueDates';
-import { firstUnblockedOpenDirectiveRow, hasActiveInterimMeasure, isOpenDirective } from './directivePartyMatrix';
+import { hasActiveInterimMeasure, isOpenDirective } from './directivePartyMatrix';
+import { actionRequiredRows, focusRow } from './actionRequiredRows';
 import { caseOverallStatus, OVERALL_STATUS_LABELS, type OverallStatus } from './overallStatus';
 import type { CaseEvent, CaseRecord } from './types';
 import { procedureVocabulary } from './vocabulary';
@@ -93,7 +94,9 @@ export function summarizeCase(caseRecord: CaseRecord, events: readonly CaseEvent
     if (nearest.yearDataMissing) summary.nearestDueDateYearDataMissing = true;
     if (days !== undefined) summary.daysUntilDue = days;
   }
-  const next = firstUnblockedOpenDirectiveRow(state, false, events);
+  // The same directive the case page puts forward (fewest blockers, then the soonest date), so the row
+  // never names a distant directive beside the date of another that is due sooner or overdue.
+  const next = focusRow(actionRequiredRows(state, events))?.row;
   if (next) {
     summary.nextActionLabel = next.label;
     summary.nextActionResponsible = next.pendingLabels.join(', ');

@@ -9,7 +9,7 @@
 
 import type { CaseEvent, CaseState } from '../domain/types';
 import { effectiveDirectiveDueDate } from '../domain/directiveDueDates';
-import { actionRequiredRows } from '../pages/casePage/actionRequiredRows';
+import { actionRequiredRows } from '../domain/actionRequiredRows';
 import { isIsoDate, isIsoInstant } from '../domain/localDate';
 import { MAX_ID_LENGTH } from '../domain/schemas';
 import { offerDownload } from '../backup/download';

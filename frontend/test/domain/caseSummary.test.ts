@@ -173,6 +173,20 @@ describe('summarizeCase', () => {
     expect(row.overallStatus).toBe('in_progress');
   });
 
+  it('the next action is the open directive due soonest, the one whose date the row shows', () => {
+    const h = new History();
+    h.filed();
+    h.responseOrdered('far', ['r1'], { newDueDate: '2026-09-01' });
+    h.responseOrdered('overdue', ['r2'], { newDueDate: '2026-06-25' });
+    const row = summarizeCase(makeCase('administrative_petition'), deepFreeze(h.events));
+    expect(row).toMatchObject({
+      nearestDueDate: '2026-06-25',
+      isOverdue: true,
+      nextActionLabel: 'כתב תשובה',
+      nextActionResponsible: 'עיריית חיפה',
+    });
+  });
+
   it('the next action skips blocked directives and has empty responsibility when all have filed', () => {
     const h = new History();
     h.filed();

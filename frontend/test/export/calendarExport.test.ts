@@ -13,7 +13,7 @@ import {
   type CalendarItem,
 } from '../../src/export/calendarExport';
 import { effectiveDirectiveDueDate } from '../../src/domain/directiveDueDates';
-import { actionRequiredRows } from '../../src/pages/casePage/actionRequiredRows';
+import { actionRequiredRows } from '../../src/domain/actionRequiredRows';
 import { deepFreeze, directiveOf, History, makeCase } from '../domain/fixtures/directiveCase';
 
 const STAMP = new Date('2026-03-05T07:08:09.999Z');

@@ -17,7 +17,7 @@ import { findSimilarStage, resolveCustomStageDates } from '../../domain/civilTim
 import { formatDate } from '../../domain/formatDate';
 import type { CaseEvent, CaseState, Directive, TimelineStage } from '../../domain/types';
 import type { ToastValue } from '../../components/Toast';
-import { actionRequiredRows, type ActionRequiredRow } from './actionRequiredRows';
+import { actionRequiredRows, type ActionRequiredRow } from '../../domain/actionRequiredRows';
 import { DueDistance } from './DueDistance';
 import { PanelFrame } from './PanelFrame';
 import { PANEL_BUTTON_CLASSES } from './tones';

@@ -37,7 +37,7 @@ import {
   type WizardContext,
 } from './addEventForm';
 import { EventFields } from './addEventFields';
-import { suggestedFiling } from './actionRequiredRows';
+import { suggestedFiling } from '../../domain/actionRequiredRows';
 import { saveEvent, SAVE_FAILED_TEXT, SaveFailure, type Leftover, type SaveWrites } from './addEventSave';
 
 export interface AddEventWizardProps {

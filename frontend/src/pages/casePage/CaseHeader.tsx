@@ -19,7 +19,7 @@ import type { CaseEvent, CaseState, EventType } from '../../domain/types';
 import { caseRepository } from '../../data/caseRepository';
 import { isDesktop } from '../../data/hostRuntime';
 import { BackLink } from '../../components/BackButton';
-import { actionRequiredRows, focusRow } from './actionRequiredRows';
+import { actionRequiredRows, focusRow } from '../../domain/actionRequiredRows';
 import { DueDistance } from './DueDistance';
 import { EditCaseDetailsDialog } from './EditCaseDetailsDialog';
 import { DEMO_RESET_FAILED_TEXT, DEMO_STRIP_TEXT, isDemoCaseId, resetDemoCase } from '../../help/demoCases';

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { dueDistanceText } from '../../../src/pages/casePage/dueDistanceText';
-import { actionRequiredRows, focusRow } from '../../../src/pages/casePage/actionRequiredRows';
+import { actionRequiredRows, focusRow } from '../../../src/domain/actionRequiredRows';
 import {
   dependencyGroups,
   measureIssuedOn,

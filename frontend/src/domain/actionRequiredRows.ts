@@ -3,10 +3,10 @@
 // focus directive is the first row of this order that nothing blocks, so the header and the "דורש
 // פעולה" panel never disagree on what comes next.
 
-import { resolveDirectiveDueDate, type ResolvedDueDate } from '../../domain/directiveDueDates';
-import { openDirectiveRows, type OpenDirectiveRow } from '../../domain/directivePartyMatrix';
-import { suggestionForDirectiveRow, type NextActionSuggestion } from '../../domain/caseChangeAnalyses';
-import type { CaseEvent, CaseState, Directive } from '../../domain/types';
+import { resolveDirectiveDueDate, type ResolvedDueDate } from './directiveDueDates';
+import { openDirectiveRows, type OpenDirectiveRow } from './directivePartyMatrix';
+import { suggestionForDirectiveRow, type NextActionSuggestion } from './caseChangeAnalyses';
+import type { CaseEvent, CaseState, Directive } from './types';
 
 export interface ActionRequiredRow {
   row: OpenDirectiveRow;
