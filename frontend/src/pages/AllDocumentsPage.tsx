@@ -7,7 +7,7 @@ import { HelpTopicButton } from '../components/HelpTopicButton';
 import { useAllDocuments } from '../data/useAllDocuments';
 import { useCasesList } from '../data/useCasesList';
 import { DOCUMENT_TYPES, DOCUMENT_TYPE_LABELS } from '../domain/documentTypes';
-import { FIELD_CLASSES, PRIMARY_BUTTON_CLASSES } from './casePage/dialogParts';
+import { FIELD_CLASSES, INLINE_SELECT_CLASSES, PRIMARY_BUTTON_CLASSES } from './casePage/dialogParts';
 import { documentTypeLabel, matchesSearch, normalizedSearch } from './documents/documentQueries';
 
 export default function AllDocumentsPage() {
@@ -60,7 +60,7 @@ export default function AllDocumentsPage() {
             <label htmlFor={`${ids}-target`} className="block text-sm font-semibold">
               לאיזה תיק שייכים הקבצים?
             </label>
-            <select id={`${ids}-target`} value={targetCase ?? ''} onChange={(e) => setChosenCase(e.target.value)} className={`${FIELD_CLASSES} w-auto min-w-[14rem]`}>
+            <select id={`${ids}-target`} value={targetCase ?? ''} onChange={(e) => setChosenCase(e.target.value)} className={`${INLINE_SELECT_CLASSES} min-w-[14rem]`}>
               {(cases ?? []).map((row) => (
                 <option key={row.id} value={row.id}>
                   {row.alias}
@@ -103,7 +103,7 @@ export default function AllDocumentsPage() {
             <label htmlFor={`${ids}-case`} className="block text-sm font-semibold">
               תיק
             </label>
-            <select id={`${ids}-case`} value={caseFilter} onChange={(e) => setCaseFilter(e.target.value)} className={`${FIELD_CLASSES} w-auto`}>
+            <select id={`${ids}-case`} value={caseFilter} onChange={(e) => setCaseFilter(e.target.value)} className={INLINE_SELECT_CLASSES}>
               <option value="all">כל התיקים</option>
               {(cases ?? []).map((row) => (
                 <option key={row.id} value={row.id}>
@@ -116,7 +116,7 @@ export default function AllDocumentsPage() {
             <label htmlFor={`${ids}-type`} className="block text-sm font-semibold">
               סוג מסמך
             </label>
-            <select id={`${ids}-type`} value={typeFilter} onChange={(e) => setTypeFilter(e.target.value)} className={`${FIELD_CLASSES} w-auto`}>
+            <select id={`${ids}-type`} value={typeFilter} onChange={(e) => setTypeFilter(e.target.value)} className={INLINE_SELECT_CLASSES}>
               <option value="all">כל הסוגים</option>
               {DOCUMENT_TYPES.map((type) => (
                 <option key={type} value={type}>

@@ -17,7 +17,7 @@ import {
 } from '../domain/documentTypes';
 import { formatDate } from '../domain/formatDate';
 import type { CaseEvent, CaseState } from '../domain/types';
-import { DANGER_BUTTON_CLASSES, FIELD_CLASSES, PRIMARY_BUTTON_CLASSES, SECONDARY_BUTTON_CLASSES, SMALL_BUTTON_CLASSES } from './casePage/dialogParts';
+import { DANGER_BUTTON_CLASSES, FIELD_CLASSES, INLINE_SELECT_CLASSES, PRIMARY_BUTTON_CLASSES, SECONDARY_BUTTON_CLASSES, SMALL_BUTTON_CLASSES } from './casePage/dialogParts';
 import { CaseNotFound } from './ScreenPlaceholder';
 import { DocumentViewer } from './documents/DocumentViewer';
 import { EditDocumentDialog } from './documents/EditDocumentDialog';
@@ -220,7 +220,7 @@ function DocumentCentre({
                 className={FIELD_CLASSES}
               />
             </div>
-            <select aria-label="סינון לפי סוג מסמך" value={typeFilter} onChange={(e) => setTypeFilter(e.target.value)} className={`${FIELD_CLASSES} w-auto`}>
+            <select aria-label="סינון לפי סוג מסמך" value={typeFilter} onChange={(e) => setTypeFilter(e.target.value)} className={INLINE_SELECT_CLASSES}>
               <option value="all">כל סוגי המסמכים</option>
               {DOCUMENT_TYPES.map((type) => (
                 <option key={type} value={type}>
@@ -229,7 +229,7 @@ function DocumentCentre({
               ))}
             </select>
             {tags.length > 0 && (
-              <select aria-label="סינון לפי תגית" value={tagFilter} onChange={(e) => setTagFilter(e.target.value)} className={`${FIELD_CLASSES} w-auto`}>
+              <select aria-label="סינון לפי תגית" value={tagFilter} onChange={(e) => setTagFilter(e.target.value)} className={INLINE_SELECT_CLASSES}>
                 <option value="all">כל התגיות</option>
                 {tags.map((tag) => (
                   <option key={tag} value={tag}>
@@ -238,7 +238,7 @@ function DocumentCentre({
                 ))}
               </select>
             )}
-            <select aria-label="מיון מסמכים" value={sort} onChange={(e) => setSort(e.target.value as DocumentSort)} className={`${FIELD_CLASSES} w-auto`}>
+            <select aria-label="מיון מסמכים" value={sort} onChange={(e) => setSort(e.target.value as DocumentSort)} className={INLINE_SELECT_CLASSES}>
               <option value="newest">החדשים תחילה</option>
               <option value="title">לפי כותרת</option>
               <option value="type">לפי סוג</option>

@@ -158,3 +158,6 @@ export function SaveError({ text }: { text: string | undefined }) {
     </div>
   );
 }
+
+/** A select that sits in a row of controls: as wide as its longest choice. */
+export const INLINE_SELECT_CLASSES = FIELD_CLASSES.replace('block w-full', 'inline-block w-auto');

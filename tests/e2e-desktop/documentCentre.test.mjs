@@ -1,0 +1,211 @@
+// The document centre of a case in the real window: three PDF files chosen at once in the system's
+// file chooser (GTK) and linked to an event and a directive, found by a word that only their text
+// holds, shown in the viewer, edited, one deleted; the all-documents page then lists the others.
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { By, until } from 'selenium-webdriver';
+import {
+  ORIGIN,
+  invokeInPage,
+  markTutorialSeen,
+  newProfile,
+  newWindow,
+  startProgram,
+  visibleWindows,
+  waitForPage,
+  waitForText,
+  xdotool,
+} from './harness.mjs';
+import { textPdf } from '../../frontend/test/fixtures/textPdf.mjs';
+
+const ARTIFACTS = path.resolve(import.meta.dirname ?? path.dirname(new URL(import.meta.url).pathname), '../../test-artifacts/e2e-desktop');
+const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
+const CASE_ID = 'case_window_documents';
+const ALIAS = 'עתירה עם מסמכים';
+const FILES = {
+  'hearing-protocol.pdf': [['Protocol of the hearing held before the court'], ['The parties agreed on a schedule']],
+  'interim-decision.pdf': [['Interim decision on the request for a temporary injunction', 'quetzalcoatl clause']],
+  'response-notice.pdf': [['Notice of the response filed by the respondent']],
+};
+
+async function call(driver, command, args) {
+  const result = await invokeInPage(driver, command, args);
+  assert.equal(result.ok, true, `${command}: ${JSON.stringify(result.error)}`);
+  return result.value;
+}
+
+const inDialog = (text) => By.xpath(`//*[@role='dialog']//button[normalize-space()='${text}']`);
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function shot(name, base64) {
+  mkdirSync(ARTIFACTS, { recursive: true });
+  writeFileSync(path.join(ARTIFACTS, `${name}.png`), base64, 'base64');
+}
+
+describe('the document centre in the real window', () => {
+  const profile = newProfile();
+  const folder = path.join(profile.home, 'court-files');
+  let program;
+
+  before(async () => {
+    mkdirSync(folder, { recursive: true });
+    for (const [name, pages] of Object.entries(FILES)) writeFileSync(path.join(folder, name), textPdf(pages));
+    program = await startProgram(profile);
+    await waitForPage(program.driver);
+    await markTutorialSeen(program.driver);
+    const createdAt = new Date(Date.now() - 86_400_000).toISOString();
+    await call(program.driver, 'create_case', {
+      caseRecord: { id: CASE_ID, alias: ALIAS, procedureType: 'administrative_petition', createdAt },
+      firstEvent: {
+        id: `${CASE_ID}_filed`, caseId: CASE_ID, type: 'PETITION_FILED', recordedAt: createdAt, status: 'active', ...NO_IDS,
+        payload: {
+          initialSetup: {
+            petitioners: [{ id: 'p1', label: 'העותרת' }],
+            respondents: [{ id: 'r1', label: 'הוועדה המקומית' }],
+            reliefs: [{ id: 'rel1', label: 'ביטול ההיתר', initialStatus: 'live' }],
+          },
+        },
+      },
+    });
+    const due = new Date(Date.now() + 20 * 86_400_000).toISOString().slice(0, 10);
+    await call(program.driver, 'add_event', {
+      event: {
+        id: `${CASE_ID}_order`, caseId: CASE_ID, type: 'RESPONSE_ORDERED', recordedAt: new Date().toISOString(), status: 'active',
+        ...NO_IDS, actorIds: ['r1'], payload: { newDueDate: due },
+      },
+    });
+  });
+
+  after(async () => {
+    await program?.stop();
+    profile.remove();
+  });
+
+  test('upload three, search inside a PDF, view, edit, delete, and the all-documents page', async () => {
+    const { driver } = program;
+    await driver.get(`${ORIGIN}/case/${CASE_ID}/documents?upload=1`);
+    await driver.wait(until.elementLocated(inDialog('בחר קובץ PDF אחד או כמה קבצים')), 20000);
+    await waitForText(driver, 'PDF בלבד · עד 50 מגה-בייט לקובץ');
+
+    // The chooser: the folder's path typed into its location field opens the folder, then all its
+    // files are selected and chosen.
+    const before_ = visibleWindows();
+    await driver.findElement(inDialog('בחר קובץ PDF אחד או כמה קבצים')).click();
+    const chooser = await newWindow(before_);
+    await waitForText(driver, 'פותח את בחירת הקבצים…');
+    xdotool('windowfocus', '--sync', chooser);
+    xdotool('type', '--window', chooser, '--delay', '30', `${folder}/`);
+    await pause(500);
+    xdotool('key', '--window', chooser, 'Return');
+    await pause(1500);
+    await pause(300);
+    xdotool('key', '--window', chooser, 'ctrl+a');
+    await pause(300);
+    xdotool('key', '--window', chooser, 'Return');
+    await waitForText(driver, 'נבחרו 3 קבצים').catch(async (e) => {
+      console.log('DIALOGDUMP', await driver.executeScript('return document.body.innerText;'));
+      throw e;
+    });
+
+    await driver.findElement(By.xpath("//*[@role='dialog']//summary[normalize-space()='פרטים נוספים ושיוך']")).click();
+    const tick = async (group, index) =>
+      driver.findElement(By.xpath(`(//*[@role='dialog']//fieldset[legend[normalize-space()='${group}']]//input[@type='checkbox'])[${index}]`)).click();
+    await tick('אירוע', 1);
+    await tick('הוראה / מועד', 1);
+    shot('documents-upload', await driver.takeScreenshot());
+    await driver.findElement(inDialog('שמור 3 מסמכים')).click();
+    await waitForText(driver, '3 מסמכים נשמרו בהצלחה ונוספו לחיפוש בתוכן.', 60000);
+
+    const documents = await call(driver, 'list_documents_for_case', { caseId: CASE_ID });
+    assert.deepEqual(documents.map((d) => d.originalFilename).sort(), Object.keys(FILES));
+    for (const d of documents) {
+      assert.equal(d.title, d.originalFilename.replace(/\.pdf$/, ''));
+      assert.equal(d.searchText, FILES[d.originalFilename].map((lines) => lines.join(' ')).join('\n'));
+    }
+    const associations = await call(driver, 'get_associations_for_case', { caseId: CASE_ID });
+    assert.equal(associations.length, 6);
+    for (const d of documents) {
+      assert.deepEqual(
+        associations.filter((a) => a.documentId === d.id).map((a) => a.kind).sort(),
+        ['directive', 'event'],
+      );
+    }
+    await waitForText(driver, '3 מסמכים בתיק');
+
+    // A word that only the text of one file holds.
+    const search = await driver.findElement(By.css("input[aria-label='חיפוש מסמכים']"));
+    await search.sendKeys('Quetzalcoatl');
+    await waitForText(driver, '1 מתוך 3 מסמכים תואמים');
+    await waitForText(driver, 'התאמה בתוכן ה-PDF');
+    const shown = await driver.executeScript("return [...document.querySelectorAll('main li h2')].map((h) => h.textContent);");
+    assert.deepEqual(shown, ['interim-decision']);
+
+    // The viewer: the frame loads the file from the window's own origin and the engine draws its page.
+    await driver.findElement(By.xpath("//button[normalize-space()='פתיחת PDF']")).click();
+    const frame = await driver.wait(until.elementLocated(By.css("[role='dialog'] iframe")), 10000);
+    const decision = documents.find((d) => d.originalFilename === 'interim-decision.pdf');
+    assert.equal(await frame.getAttribute('src'), `${ORIGIN}/__document/${decision.id}`);
+    await pause(3000);
+    shot('documents-viewer', await driver.takeScreenshot());
+    // The frame holds the PDF itself (its document's type), drawn by the engine's viewer in a frame of its own.
+    await driver.switchTo().frame(frame);
+    assert.equal(await driver.executeScript('return document.contentType;'), 'application/pdf');
+    await driver.switchTo().frame(0);
+    const inside = await driver.wait(
+      async () => {
+        const found = await driver.executeScript(
+          "const pages = document.querySelectorAll('.page'); return { pages: pages.length, text: pages[0] ? pages[0].innerText : '' };",
+        );
+        return found.pages > 0 && found.text.includes('quetzalcoatl') ? found : null;
+      },
+      20000,
+      'the viewer frame shows no page with the text',
+    );
+    assert.equal(inside.pages, 1);
+    await driver.switchTo().defaultContent();
+    await driver.findElement(By.xpath("//*[@role='dialog']//button[@aria-label='סגור']")).click();
+    await driver.wait(async () => (await driver.findElements(By.css("[role='dialog']"))).length === 0, 10000);
+
+    // Edit its details.
+    await driver.findElement(By.xpath("//button[normalize-space()='פעולות ⋯']")).click();
+    await driver.findElement(By.xpath("//button[normalize-space()='עריכה']")).click();
+    const title = await driver.wait(until.elementLocated(By.xpath("//*[@role='dialog']//label[normalize-space()='כותרת']/following-sibling::input")), 10000);
+    await title.clear();
+    await title.sendKeys('החלטת ביניים בבקשה לצו זמני');
+    await driver.findElement(By.xpath("//*[@role='dialog']//label[normalize-space()='תגיות (לא חובה, מופרדות בפסיק)']/following-sibling::input")).sendKeys('דחוף');
+    await driver.findElement(inDialog('שמור שינויים')).click();
+    await waitForText(driver, 'השינויים נשמרו.');
+    const edited = (await call(driver, 'list_documents_for_case', { caseId: CASE_ID })).find((d) => d.id === decision.id);
+    assert.equal(edited.title, 'החלטת ביניים בבקשה לצו זמני');
+    assert.deepEqual(edited.tags, ['דחוף']);
+    assert.equal(edited.searchText, decision.searchText);
+    assert.equal((await call(driver, 'get_associations_for_case', { caseId: CASE_ID })).length, 6);
+
+    // Delete another one: the question names it.
+    await driver.findElement(By.xpath("//button[normalize-space()='איפוס חיפוש וסינון']")).click();
+    await waitForText(driver, '3 מסמכים בתיק');
+    await driver.findElement(By.xpath("//button[@aria-label='פעולות: response-notice']")).click();
+    await driver.findElement(By.xpath("//button[normalize-space()='מחיקה']")).click();
+    await waitForText(driver, 'למחוק לצמיתות את "response-notice"?');
+    await driver.findElement(By.xpath("//button[normalize-space()='כן, מחק']")).click();
+    await waitForText(driver, 'המסמך "response-notice" נמחק.');
+    await waitForText(driver, '2 מסמכים בתיק');
+    assert.equal((await call(driver, 'list_documents_for_case', { caseId: CASE_ID })).length, 2);
+    shot('documents-centre', await driver.takeScreenshot());
+
+    // The all-documents page, reached from the side bar.
+    await driver.findElement(By.xpath("//nav//a[normalize-space()='מסמכים']")).click();
+    await waitForText(driver, '2 מסמכים מוצגים');
+    const rows = await driver.executeScript("return [...document.querySelectorAll('main ul a')].map((a) => [a.innerText, a.getAttribute('href')]);");
+    assert.equal(rows.length, 2);
+    for (const [text, href] of rows) {
+      assert.ok(text.includes(`${ALIAS} · `), text);
+      assert.match(href, new RegExp(`^/case/${CASE_ID}/documents\\?documentId=`));
+    }
+    assert.ok(rows.some(([text]) => text.includes('החלטת ביניים בבקשה לצו זמני')));
+    assert.ok(!rows.some(([text]) => text.includes('response-notice')));
+    shot('all-documents', await driver.takeScreenshot());
+  });
+});
