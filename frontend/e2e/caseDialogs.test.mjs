@@ -8,8 +8,7 @@
 
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import AxeBuilder from '@axe-core/playwright';
-import { launchBrowser, screenshotPath, startStaticServer, storeInBrowserDb } from './support.mjs';
+import { expectNoAxeViolations, launchBrowser, openHome, screenshotPath, startStaticServer, storeInBrowserDb } from './support.mjs';
 
 let server;
 let browser;
@@ -39,8 +38,7 @@ function civilSeed() {
 }
 
 async function seed(...records) {
-  await page.goto(`${server.url}/`);
-  await page.locator('main h2').first().waitFor();
+  await openHome(page, server.url);
   await storeInBrowserDb(page, records);
 }
 
@@ -62,12 +60,6 @@ function storedCase() {
       }),
     CIVIL,
   );
-}
-
-async function expectNoAxeViolations(name) {
-  const result = await new AxeBuilder({ page }).analyze();
-  const summary = result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(' | ')}`);
-  assert.deepEqual(summary, [], `${name}: ${summary.join('\n')}`);
 }
 
 const panel = (title) => page.locator('section').filter({ has: page.getByRole('heading', { name: title, exact: true }) });
@@ -110,7 +102,7 @@ test('the timeline panel: closed summary, then every computed stage', async () =
   assert.match(await stageDate('reply'), /11\.10\.2026/);
   assert.match(await stageRow('motion_list').textContent(), /לא ניתן לחשב — חסר תאריך ישיבת קדם-המשפט · הזן את המועד החסר/);
   await timeline().screenshot({ path: screenshotPath('civil-timeline-panel') });
-  await expectNoAxeViolations('timeline panel');
+  await expectNoAxeViolations(page, 'timeline panel');
 });
 
 test('a court-set stage dated by a decision moves its dependants in the preview and after saving', async () => {
@@ -129,7 +121,7 @@ test('a court-set stage dated by a decision moves its dependants in the preview 
   assert.ok(motion, preview);
   assert.match(preview, /רשימת עדים - נתבע: מ-לא היה מועד ל-/);
   await dialog().screenshot({ path: screenshotPath('edit-civil-stage-dialog') });
-  await expectNoAxeViolations('stage date dialog');
+  await expectNoAxeViolations(page, 'stage date dialog');
 
   await save.click();
   await toast('המועד עודכן.').waitFor();
@@ -181,7 +173,7 @@ test('three custom stages: one counted from another, reordered, a loop refused, 
     await dialog().getByLabel('מועד (לא חובה)').fill('2026-11-02');
     await dialog().getByLabel('מועד מחייב (לא רק הערכה/צפי)').check();
     await dialog().screenshot({ path: screenshotPath('custom-stage-dialog') });
-    await expectNoAxeViolations('custom stage dialog');
+    await expectNoAxeViolations(page, 'custom stage dialog');
   });
   await addStage(async () => {
     await dialog().getByLabel('שם השלב').fill('תגובה לחוות הדעת');
@@ -283,7 +275,7 @@ test('the history: a void is taken back with Undo', async () => {
   await page.getByRole('button', { name: 'בטל (Undo)' }).click();
   await recessRow.getByRole('button', { name: 'פעולות על האירוע' }).waitFor();
   assert.equal(await stageDate('reply'), withRecess);
-  await expectNoAxeViolations('history panel');
+  await expectNoAxeViolations(page, 'history panel');
 });
 
 test('the due-date dialog from the action panel: facts, preview and a saved date with Undo', async () => {
@@ -297,7 +289,7 @@ test('the due-date dialog from the action panel: facts, preview and a saved date
   await dialog().getByLabel('סיבת השינוי').selectOption('party_agreement');
   assert.match(await dialog().getByRole('status').textContent(), /המועד עבור/);
   await dialog().screenshot({ path: screenshotPath('edit-due-date-dialog') });
-  await expectNoAxeViolations('due date dialog');
+  await expectNoAxeViolations(page, 'due date dialog');
   await dialog().getByRole('button', { name: 'שמור מועד' }).click();
   await toast('המועד עודכן.').waitFor();
   assert.match(await panel('דורש פעולה').textContent(), /1\.10\.2026/);
