@@ -36,10 +36,22 @@ export function searchableFields(document: DocumentRecord, caseAlias: string): s
   ];
 }
 
+// The lower-cased fields of each loaded document, made once: a document's extracted text may be a
+// million characters, and each keystroke searches them all again. A reload brings new record objects.
+const loweredFields = new WeakMap<DocumentRecord, { alias: string; fields: string[] }>();
+
+function lowered(document: DocumentRecord, caseAlias: string): string[] {
+  const cached = loweredFields.get(document);
+  if (cached && cached.alias === caseAlias) return cached.fields;
+  const fields = searchableFields(document, caseAlias).map((field) => field.toLowerCase());
+  loweredFields.set(document, { alias: caseAlias, fields });
+  return fields;
+}
+
 /** Whether the (normalized) search text is found inside one of the document's fields. */
 export function matchesSearch(document: DocumentRecord, caseAlias: string, search: string): boolean {
   if (search === '') return true;
-  return searchableFields(document, caseAlias).some((field) => field.toLowerCase().includes(search));
+  return lowered(document, caseAlias).some((field) => field.includes(search));
 }
 
 /** Why a document matched the (normalized) search text, or undefined. */
