@@ -5,7 +5,6 @@ import { useId, useMemo, useState } from 'react';
 import { Modal } from '../../components/Modal';
 import { dateInput, EMPTY_DATE_INPUT } from '../../components/DateField';
 import type { ToastValue } from '../../components/Toast';
-import { caseRepository } from '../../data/caseRepository';
 import { CIVIL_DAY_TYPE_LABELS, CIVIL_DIRECTION_LABELS, type CivilTimelineAnchors, type CivilTimelineItem } from '../../domain/civilTimeline';
 import { DECISION_DATE_REASONS } from '../../domain/directiveDueDates';
 import { formatDate } from '../../domain/formatDate';
@@ -24,7 +23,7 @@ import {
   SaveError,
   dateChoiceInvalid,
   dateChoiceOf,
-  useSaving,
+  useEventRecorder,
   type DateChoiceInputs,
 } from './dialogParts';
 import { ImpactPreview } from './ImpactPreview';
@@ -60,7 +59,7 @@ export function EditCivilStageDialog({ state, events, anchors, stage, onClose, o
   const [recess, setRecess] = useState<RecessTreatment | ''>('');
   const [recessReason, setRecessReason] = useState('');
   const [confirmingDelete, setConfirmingDelete] = useState(false);
-  const { saving, error, run } = useSaving();
+  const { saving, error, record } = useEventRecorder(onSaved, onClose);
 
   const ready = dateChoiceReady(dateChoiceOf(inputs)) && !dateChoiceInvalid(inputs);
   const pending = useMemo(() => {
@@ -71,16 +70,6 @@ export function EditCivilStageDialog({ state, events, anchors, stage, onClose, o
     () => (pending && ready ? civilStagePreview(state, events, anchors, stage.id, pending) : undefined),
     [pending, ready, state, events, anchors, stage.id],
   );
-
-  const record = (event: CaseEvent, message: string, failure: string) =>
-    run(
-      async () => {
-        await caseRepository.addEvent(event);
-        onSaved({ message, undo: () => caseRepository.deleteEvent(event.id) });
-      },
-      failure,
-      onClose,
-    );
 
   const save = () => {
     if (pending && ready) void record(pending, 'המועד עודכן.', 'שמירת המועד נכשלה. נסה שוב.');

@@ -5,7 +5,6 @@ import { useId, useMemo, useState } from 'react';
 import { Modal } from '../../components/Modal';
 import { dateInput, EMPTY_DATE_INPUT } from '../../components/DateField';
 import type { ToastValue } from '../../components/Toast';
-import { caseRepository } from '../../data/caseRepository';
 import { describeEventImpact } from '../../domain/caseChangeAnalyses';
 import { deriveCaseState } from '../../domain/deriveCaseState';
 import { computedDirectiveDueDate, resolveDirectiveDueDate, resolvedDate } from '../../domain/directiveDueDates';
@@ -21,7 +20,7 @@ import {
   SaveError,
   dateChoiceInvalid,
   dateChoiceOf,
-  useSaving,
+  useEventRecorder,
   type DateChoiceInputs,
 } from './dialogParts';
 import { ImpactPreview } from './ImpactPreview';
@@ -45,7 +44,7 @@ export function EditDueDateDialog({ state, events, directive, onClose, onSaved }
     reason: '',
     decisionDate: EMPTY_DATE_INPUT,
   }));
-  const { saving, error, run } = useSaving();
+  const { saving, error, record } = useEventRecorder(onSaved, onClose);
 
   const ready = dateChoiceReady(dateChoiceOf(inputs)) && !dateChoiceInvalid(inputs);
   // The event saving would record, built once per choice so the preview and the save agree.
@@ -57,16 +56,6 @@ export function EditDueDateDialog({ state, events, directive, onClose, onSaved }
     if (!pending || !ready) return undefined;
     return describeEventImpact(state, deriveCaseState(state.case, [...events, pending]));
   }, [pending, ready, state, events]);
-
-  const record = (event: CaseEvent, message: string, failure: string) =>
-    run(
-      async () => {
-        await caseRepository.addEvent(event);
-        onSaved({ message, undo: () => caseRepository.deleteEvent(event.id) });
-      },
-      failure,
-      onClose,
-    );
 
   const save = () => {
     if (!pending || !ready) return;

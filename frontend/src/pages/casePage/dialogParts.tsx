@@ -9,6 +9,9 @@ import { CHANGE_REASON_LABELS } from '../../domain/vocabulary';
 import { CHANGE_REASONS, type ChangeReason } from '../../domain/types';
 import type { DateChoice } from './dateChangeEvents';
 import { needsDecisionDate } from './dateChangeEvents';
+import { caseRepository } from '../../data/caseRepository';
+import type { ToastValue } from '../../components/Toast';
+import type { CaseEvent } from '../../domain/types';
 import { PANEL_BUTTON_CLASSES } from './tones';
 
 export const FIELD_CLASSES =
@@ -148,6 +151,24 @@ export function useSaving() {
     [],
   );
   return { saving, error, setError, run };
+}
+
+/**
+ * Saving for the date dialogs: `record` adds one event and reports it with Undo = delete that event,
+ * then closes the dialog; a failure keeps the dialog open with the given message.
+ */
+export function useEventRecorder(onSaved: (toast: ToastValue) => void, onClose: () => void) {
+  const { saving, error, run } = useSaving();
+  const record = (event: CaseEvent, message: string, failure: string) =>
+    run(
+      async () => {
+        await caseRepository.addEvent(event);
+        onSaved({ message, undo: () => caseRepository.deleteEvent(event.id) });
+      },
+      failure,
+      onClose,
+    );
+  return { saving, error, record };
 }
 
 /** The one-line failure above the save button. */
