@@ -4,10 +4,10 @@ import { useId, useState } from 'react';
 import { Modal } from '../../components/Modal';
 import { DateField, dateInput, type DateInputValue } from '../../components/DateField';
 import type { DocumentAssociation, DocumentRecord } from '../../data/documentRecords';
-import { DOCUMENT_TYPES, DOCUMENT_TYPE_LABELS } from '../../domain/documentTypes';
 import { newId, nowIso } from '../../domain/factories';
 import type { CaseEvent, CaseState } from '../../domain/types';
 import { DialogTitle, FIELD_CLASSES, PRIMARY_BUTTON_CLASSES, SaveError, SECONDARY_BUTTON_CLASSES } from '../casePage/dialogParts';
+import { DocumentTypeField, TagsField } from './documentFields';
 import { AssociationPicker, samePairs } from './AssociationPicker';
 import { DESCRIPTION_MAX, documentErrorText, sizeInKb, splitTags, tagsProblem, TITLE_MAX } from './documentQueries';
 import type { AssociationPair } from './uploadDocuments';
@@ -132,18 +132,7 @@ export function EditDocumentDialog({
           </label>
           <input id={`${ids}-title`} value={form.title} maxLength={TITLE_MAX} disabled={saving} onChange={(e) => update({ title: e.target.value })} className={FIELD_CLASSES} />
         </div>
-        <div className="space-y-1">
-          <label htmlFor={`${ids}-type`} className="block text-sm font-semibold">
-            סוג מסמך
-          </label>
-          <select id={`${ids}-type`} value={form.docType} disabled={saving} onChange={(e) => update({ docType: e.target.value })} className={`${FIELD_CLASSES} max-w-xs`}>
-            {DOCUMENT_TYPES.map((type) => (
-              <option key={type} value={type}>
-                {DOCUMENT_TYPE_LABELS[type]}
-              </option>
-            ))}
-          </select>
-        </div>
+        <DocumentTypeField id={`${ids}-type`} value={form.docType} disabled={saving} onChange={(next) => update({ docType: next })} />
         <DateField id={`${ids}-date`} label="תאריך המסמך (לא חובה)" value={form.date} onChange={(date) => update({ date })} disabled={saving} />
         <div className="space-y-1">
           <label htmlFor={`${ids}-description`} className="block text-sm font-semibold">
@@ -151,25 +140,7 @@ export function EditDocumentDialog({
           </label>
           <textarea id={`${ids}-description`} rows={2} maxLength={DESCRIPTION_MAX} value={form.description} disabled={saving} onChange={(e) => update({ description: e.target.value })} className={FIELD_CLASSES} />
         </div>
-        <div className="space-y-1">
-          <label htmlFor={`${ids}-tags`} className="block text-sm font-semibold">
-            תגיות (לא חובה, מופרדות בפסיק)
-          </label>
-          <input
-            id={`${ids}-tags`}
-            value={form.tagsText}
-            disabled={saving}
-            aria-invalid={tagsError !== undefined}
-            aria-describedby={tagsError ? `${ids}-tags-error` : undefined}
-            onChange={(e) => update({ tagsText: e.target.value })}
-            className={FIELD_CLASSES}
-          />
-          {tagsError && (
-            <p id={`${ids}-tags-error`} className="text-sm text-danger-dark">
-              {tagsError}
-            </p>
-          )}
-        </div>
+        <TagsField id={`${ids}-tags`} value={form.tagsText} error={tagsError} disabled={saving} onChange={(next) => update({ tagsText: next })} />
         <div className="space-y-1">
           <p className="text-sm font-semibold">שיוך</p>
           <AssociationPicker state={state} events={events} selected={form.associations} onChange={(next) => update({ associations: next })} disabled={saving} />

@@ -4,7 +4,6 @@ import { useEffect, useId, useRef, useState } from 'react';
 import { Modal } from '../../components/Modal';
 import { DateField, EMPTY_DATE_INPUT, type DateInputValue } from '../../components/DateField';
 import type { PickedFile } from '../../data/documentRecords';
-import { DOCUMENT_TYPES, DOCUMENT_TYPE_LABELS } from '../../domain/documentTypes';
 import type { CaseEvent, CaseState } from '../../domain/types';
 import {
   DialogTitle,
@@ -14,6 +13,7 @@ import {
   SECONDARY_BUTTON_CLASSES,
   SMALL_BUTTON_CLASSES,
 } from '../casePage/dialogParts';
+import { DocumentTypeField, TagsField } from './documentFields';
 import { AssociationPicker } from './AssociationPicker';
 import { DESCRIPTION_MAX, documentErrorText, tagsProblem, titleFromFileName, TITLE_MAX } from './documentQueries';
 import {
@@ -255,18 +255,7 @@ export function UploadDocumentDialog({
             />
           </div>
         )}
-        <div className="space-y-1">
-          <label htmlFor={`${ids}-type`} className="block text-sm font-semibold">
-            סוג מסמך
-          </label>
-          <select id={`${ids}-type`} value={docType} disabled={locked} onChange={(e) => setDocType(e.target.value)} className={`${FIELD_CLASSES} max-w-xs`}>
-            {DOCUMENT_TYPES.map((type) => (
-              <option key={type} value={type}>
-                {DOCUMENT_TYPE_LABELS[type]}
-              </option>
-            ))}
-          </select>
-        </div>
+        <DocumentTypeField id={`${ids}-type`} value={docType} disabled={locked} onChange={setDocType} />
         <DateField id={`${ids}-date`} label="תאריך המסמך (לא חובה)" value={date} onChange={setDate} disabled={locked} showInvalid={tried} />
 
         <details className="rounded-md border border-line p-3" open={tagsError !== undefined && tried ? true : undefined}>
@@ -286,26 +275,7 @@ export function UploadDocumentDialog({
                 className={FIELD_CLASSES}
               />
             </div>
-            <div className="space-y-1">
-              <label htmlFor={`${ids}-tags`} className="block text-sm font-semibold">
-                תגיות (לא חובה, מופרדות בפסיק)
-              </label>
-              <input
-                id={`${ids}-tags`}
-                value={tagsText}
-                placeholder="לדוגמה: דחוף, לתשומת לב"
-                disabled={locked}
-                aria-invalid={tagsError !== undefined}
-                aria-describedby={tagsError ? `${ids}-tags-error` : undefined}
-                onChange={(e) => setTagsText(e.target.value)}
-                className={FIELD_CLASSES}
-              />
-              {tagsError && (
-                <p id={`${ids}-tags-error`} className="text-sm text-danger-dark">
-                  {tagsError}
-                </p>
-              )}
-            </div>
+            <TagsField id={`${ids}-tags`} value={tagsText} error={tagsError} disabled={locked} placeholder="לדוגמה: דחוף, לתשומת לב" onChange={setTagsText} />
             <div className="space-y-1">
               <p className="text-sm font-semibold">שיוך (לא חובה)</p>
               <AssociationPicker state={state} events={events} selected={associations} onChange={setAssociations} disabled={locked} />
