@@ -1,6 +1,6 @@
 // The event history's order, category filter, pages and day groups.
 import { describe, expect, it } from 'vitest';
-import { HISTORY_PAGE_SIZE, groupByDay, historyEvents, historyPage, type HistoryFilter } from '../../../src/pages/casePage/eventHistory';
+import { HISTORY_PAGE_SIZE, eventDocuments, eventDocumentsPath, groupByDay, historyEvents, historyPage, type HistoryFilter } from '../../../src/pages/casePage/eventHistory';
 import type { EventType } from '../../../src/domain/types';
 import { caseEvent, eventLog } from '../../fixtures/cases';
 
@@ -78,5 +78,21 @@ describe('days', () => {
       ['2026-03-02', ['d']],
     ]);
     expect(groupByDay([])).toEqual([]);
+  });
+});
+
+describe('the documents of an event', () => {
+  it('are those associated with the event itself, in the documents\' order, each linking to its filtered list', () => {
+    const documents = [{ id: 'd1' }, { id: 'd2' }, { id: 'd3' }];
+    const associations = [
+      { documentId: 'd3', kind: 'event', targetId: 'ev 1' },
+      { documentId: 'd1', kind: 'event', targetId: 'ev 1' },
+      { documentId: 'd2', kind: 'directive', targetId: 'ev 1' },
+      { documentId: 'd2', kind: 'event', targetId: 'ev_2' },
+    ];
+    expect(eventDocuments(documents, associations, 'ev 1').map((d) => d.id)).toEqual(['d1', 'd3']);
+    expect(eventDocuments(documents, associations, 'none')).toEqual([]);
+    // Ids reach the address encoded, so an id can never change the path or add a parameter.
+    expect(eventDocumentsPath('case/1', 'ev 1&kind=x')).toBe('/case/case%2F1/documents?kind=event&targetId=ev+1%26kind%3Dx');
   });
 });
