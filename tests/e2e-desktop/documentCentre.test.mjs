@@ -95,15 +95,21 @@ describe('the document centre in the real window', () => {
     await driver.findElement(inDialog('בחר קובץ PDF אחד או כמה קבצים')).click();
     const chooser = await newWindow(before_);
     await waitForText(driver, 'פותח את בחירת הקבצים…');
-    xdotool('windowfocus', '--sync', chooser);
-    xdotool('type', '--window', chooser, '--delay', '30', `${folder}/`);
-    await pause(500);
-    xdotool('key', '--window', chooser, 'Return');
-    await pause(1500);
-    await pause(300);
-    xdotool('key', '--window', chooser, 'ctrl+a');
-    await pause(300);
-    xdotool('key', '--window', chooser, 'Return');
+    // The chooser's focus after opening the folder is not always in its list: try again from the
+    // location field (ctrl+L) while the page still waits for the choice.
+    for (let attempt = 0; attempt < 3; attempt += 1) {
+      xdotool('windowfocus', '--sync', chooser);
+      if (attempt > 0) xdotool('key', '--window', chooser, 'ctrl+l');
+      xdotool('type', '--window', chooser, '--delay', '30', `${folder}/`);
+      await pause(500);
+      xdotool('key', '--window', chooser, 'Return');
+      await pause(1500);
+      xdotool('key', '--window', chooser, 'ctrl+a');
+      await pause(300);
+      xdotool('key', '--window', chooser, 'Return');
+      const chosen = await waitForText(driver, 'נבחרו 3 קבצים', 5000).then(() => true, () => false);
+      if (chosen || !visibleWindows().has(chooser)) break;
+    }
     await waitForText(driver, 'נבחרו 3 קבצים').catch(async (e) => {
       console.log('DIALOGDUMP', await driver.executeScript('return document.body.innerText;'));
       throw e;
