@@ -5,6 +5,7 @@ import { useCallback, useId, useMemo, useRef, useState } from 'react';
 import { Link, useParams, useSearchParams } from 'react-router';
 import { HelpTopicButton } from '../components/HelpTopicButton';
 import { Toast, type ToastValue } from '../components/Toast';
+import { useMenuDismiss } from '../components/useMenuDismiss';
 import type { DocumentAssociation, DocumentRecord } from '../data/documentRecords';
 import { isAppError, isDesktop } from '../data/hostRuntime';
 import { useCaseDocuments } from '../data/useCaseDocuments';
@@ -102,6 +103,8 @@ function DocumentCentre({
   const [toast, setToast] = useState<ToastValue>();
   const [preparing, setPreparing] = useState(false);
   const preparingRef = useRef(false);
+  // One row menu is open at a time.
+  const [openMenu, setOpenMenu] = useState<string>();
 
   const kind = params.get('kind');
   const targetId = params.get('targetId');
@@ -291,6 +294,9 @@ function DocumentCentre({
               state={state}
               events={events}
               matchReason={documentMatchReason(document, searchKey)}
+              menuOpen={openMenu === document.id}
+              onToggleMenu={() => setOpenMenu((open) => (open === document.id ? undefined : document.id))}
+              onCloseMenu={() => setOpenMenu((open) => (open === document.id ? undefined : open))}
               onView={() => setViewing(document)}
               onEdit={() => setEditing(document)}
               onDeleted={() => showToast(`המסמך "${document.title}" נמחק.`)}
@@ -345,6 +351,9 @@ function DocumentRow({
   state,
   events,
   matchReason,
+  menuOpen,
+  onToggleMenu,
+  onCloseMenu,
   onView,
   onEdit,
   onDeleted,
@@ -355,12 +364,17 @@ function DocumentRow({
   state: CaseState;
   events: CaseEvent[];
   matchReason: string | undefined;
+  menuOpen: boolean;
+  onToggleMenu: () => void;
+  onCloseMenu: () => void;
   onView: () => void;
   onEdit: () => void;
   onDeleted: () => void;
   onChooseAssociation: (a: DocumentAssociation) => void;
 }) {
-  const [menuOpen, setMenuOpen] = useState(false);
+  const menuRef = useRef<HTMLDivElement>(null);
+  const menuButtonRef = useRef<HTMLButtonElement>(null);
+  const onMenuKeyDown = useMenuDismiss(menuOpen, onCloseMenu, menuRef, menuButtonRef);
   const [asking, setAsking] = useState(false);
   const [deleting, setDeleting] = useState(false);
   const [error, setError] = useState('');
@@ -418,20 +432,22 @@ function DocumentRow({
           ) : (
             <div className="relative">
               <button
+                ref={menuButtonRef}
                 type="button"
                 aria-expanded={menuOpen}
                 aria-label={`פעולות: ${document.title}`}
-                onClick={() => setMenuOpen((open) => !open)}
+                onClick={onToggleMenu}
+                onKeyDown={onMenuKeyDown}
                 className={SMALL_BUTTON_CLASSES}
               >
                 פעולות ⋯
               </button>
               {menuOpen && (
-                <div className="absolute end-0 z-10 mt-1 w-32 rounded-md border border-line bg-surface py-1 shadow-lg">
+                <div ref={menuRef} onKeyDown={onMenuKeyDown} className="absolute end-0 z-10 mt-1 w-32 rounded-md border border-line bg-surface py-1 shadow-lg">
                   <button
                     type="button"
                     onClick={() => {
-                      setMenuOpen(false);
+                      onCloseMenu();
                       onEdit();
                     }}
                     className="block w-full px-3 py-1.5 text-start text-sm hover:bg-surface-sunken"
@@ -441,7 +457,7 @@ function DocumentRow({
                   <button
                     type="button"
                     onClick={() => {
-                      setMenuOpen(false);
+                      onCloseMenu();
                       setAsking(true);
                     }}
                     className="block w-full px-3 py-1.5 text-start text-sm text-danger-dark hover:bg-surface-sunken"

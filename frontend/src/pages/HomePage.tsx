@@ -1,6 +1,6 @@
 // The list of all cases, most urgent first, with search, status filters, sort orders and deletion.
 
-import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { Link } from 'react-router';
 import { useCasesList } from '../data/useCasesList';
 import { caseRepository } from '../data/caseRepository';
@@ -12,6 +12,7 @@ import { SettingsDialog } from '../components/settings/LazySettingsDialog';
 import { HelpPanel } from '../help/HelpPanel';
 import { DemoCaseButtons, useDemoCaseLauncher } from '../help/DemoCaseButtons';
 import { focusPageHeading } from '../components/pageFocus';
+import { useMenuDismiss } from '../components/useMenuDismiss';
 import {
   FILTER_OPTIONS,
   SORT_OPTIONS,
@@ -178,33 +179,11 @@ function CaseRow({
     if (wasDeleting.current && !deleting && showsQuestion) confirmRef.current?.focus();
     wasDeleting.current = deleting;
   }, [deleting, showsQuestion]);
-  // A press anywhere outside the menu and its button closes the menu.
-  const onCloseMenuRef = useRef(onCloseMenu);
-  useEffect(() => {
-    onCloseMenuRef.current = onCloseMenu;
-  }, [onCloseMenu]);
-  useEffect(() => {
-    if (!menuOpen) return;
-    const onPointerDown = (event: PointerEvent) => {
-      const target = event.target as Node | null;
-      if (target && (menuRef.current?.contains(target) || menuButtonRef.current?.contains(target))) return;
-      onCloseMenuRef.current();
-    };
-    document.addEventListener('pointerdown', onPointerDown, true);
-    return () => document.removeEventListener('pointerdown', onPointerDown, true);
-  }, [menuOpen]);
-  const closeToButton = () => {
-    onCloseMenu();
-    menuButtonRef.current?.focus();
-  };
+  // A press outside the menu and its button closes it; Escape closes it and gives the keyboard back to its button.
+  const onMenuKeyDown = useMenuDismiss(menuOpen, onCloseMenu, menuRef, menuButtonRef);
   const cancelDelete = () => {
     onCancelDelete();
     menuButtonRef.current?.focus();
-  };
-  const onMenuKeyDown = (event: KeyboardEvent) => {
-    if (event.key !== 'Escape' || !menuOpen) return;
-    event.preventDefault();
-    closeToButton();
   };
   return (
     <li
