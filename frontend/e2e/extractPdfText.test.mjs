@@ -1,5 +1,6 @@
 /* global console, Worker, Blob, URL, TextEncoder */
 // PDF text extraction in Debian's Chromium, with the real pdf.js module worker: the text of each page,
+// files of several kinds (Hebrew text through a font's Unicode map, drawing only, a damaged file),
 // the character limit, a file that is no PDF, and the time bound on a worker that never answers. The
 // module is served from its source by the bundler's development server.
 
@@ -8,7 +9,7 @@ import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
 import { createServer } from 'vite';
 import { launchBrowser } from './support.mjs';
-import { textPdf } from '../test/fixtures/textPdf.mjs';
+import { pdfFile, textPdf } from '../test/fixtures/textPdf.mjs';
 
 let server;
 let browser;
@@ -91,3 +92,57 @@ test('a worker that never answers is given up at the time limit and stopped', as
   // The next extraction is not held up by the stopped one.
   assert.deepEqual(await extract(textPdf([['after']])), { text: 'after' });
 });
+
+/** One page whose content stream is `ops`, with F1 a two-byte font whose codes map to the given letters. */
+function onePagePdf(ops, letters = []) {
+  const hex = (n) => n.toString(16).toUpperCase().padStart(4, '0');
+  const map = letters.map((c, i) => `<${hex(i + 1)}> <${hex(c.codePointAt(0))}>`).join('\n');
+  const cmap = [
+    '/CIDInit /ProcSet findresource begin 12 dict begin begincmap',
+    '/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def',
+    '/CMapName /Adobe-Identity-UCS def /CMapType 2 def',
+    '1 begincodespacerange <0000> <FFFF> endcodespacerange',
+    `${letters.length} beginbfchar\n${map}\nendbfchar`,
+    'endcmap CMapName currentdict /CMap defineresource pop end end',
+  ].join('\n');
+  return pdfFile(
+    [
+      '<< /Type /Catalog /Pages 2 0 R >>',
+      '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+      '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>',
+      `<< /Length ${ops.length} >>\nstream\n${ops}\nendstream`,
+      '<< /Type /Font /Subtype /Type0 /BaseFont /HebrewSans /Encoding /Identity-H /DescendantFonts [6 0 R] /ToUnicode 8 0 R >>',
+      '<< /Type /Font /Subtype /CIDFontType2 /BaseFont /HebrewSans /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R /DW 600 >>',
+      '<< /Type /FontDescriptor /FontName /HebrewSans /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >>',
+      `<< /Length ${cmap.length} >>\nstream\n${cmap}\nendstream`,
+    ],
+    1,
+  );
+}
+
+// The letters of "שלום עולם", in the order a right-to-left line is drawn: its last letter leftmost.
+const HEBREW = [...'שלוםע'];
+const code = (letter) => (HEBREW.indexOf(letter) + 1).toString(16).padStart(4, '0');
+const drawnRightToLeft = (word) => `<${[...word].reverse().map(code).join('')}>`;
+
+const complete = textPdf([['Order to respond'], ['within 30 days']]);
+const cases = [
+  ['two pages: their texts joined by a line feed', complete, { text: 'Order to respond\nwithin 30 days' }],
+  ['an empty page', textPdf([[]]), { text: '' }],
+  [
+    'Hebrew text through the font\'s Unicode map',
+    onePagePdf(`BT /F1 12 Tf 300 700 Td ${drawnRightToLeft('שלום')} Tj ET\nBT /F1 12 Tf 300 680 Td ${drawnRightToLeft('עולם')} Tj ET`, HEBREW),
+    { text: 'שלום עולם' },
+  ],
+  ['drawing only, no text layer', onePagePdf('0.5 w 36 36 m 500 700 l S 100 100 200 50 re f'), { text: '' }],
+  // The header and the first objects, cut off before the pages, the cross-reference table and the trailer.
+  ['a damaged file (cut short)', complete.slice(0, 60), 'failure'],
+];
+
+for (const [name, bytes, expected] of cases) {
+  test(`extraction: ${name}`, async () => {
+    const result = await extract(bytes);
+    if (expected === 'failure') assert.ok(result.error && result.text === undefined, JSON.stringify(result));
+    else assert.deepEqual(result, expected);
+  });
+}
