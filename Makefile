@@ -89,10 +89,12 @@ test-run: bootstrap
 	node --test tests/run/
 
 # A 50 MiB document in and out of the real window, and a full backup and restore of 2,000 cases with
-# 50 MiB of documents through the settings dialog (time and peak memory).
+# 50 MiB of documents through the settings dialog (time and peak memory), and the text of a 200-page PDF
+# and the documents search over 1,000 documents of 100 KB of text (time per page and per keystroke).
 bench-desktop: automation-program
 	ORVALIN_PROGRAM=$(CURDIR)/$(AUTOMATION_DIR)/orvalin tests/e2e-desktop/run.sh document-channel.bench.mjs
 	ORVALIN_PROGRAM=$(CURDIR)/$(AUTOMATION_DIR)/orvalin tests/e2e-desktop/run.sh backup.bench.mjs
+	ORVALIN_PROGRAM=$(CURDIR)/$(AUTOMATION_DIR)/orvalin tests/e2e-desktop/run.sh documents-search.bench.mjs
 
 bench: native frontend bench-desktop
 	cd frontend && npm run bench

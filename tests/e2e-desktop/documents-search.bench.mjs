@@ -1,0 +1,145 @@
+// Benchmark (not a test): in the real window, with the page's own bundled modules, (a) the text of a
+// 200-page PDF built here, with the time per page and the page thread's largest pause while it runs
+// (a pause is what a typed key would wait for), and (b) the documents search over 1,000 documents of
+// 100 KB of extracted text each, timed per keystroke. Prints figures; asserts no time.
+import { textPdf } from '../../frontend/test/fixtures/textPdf.mjs';
+import { newProfile, startProgram, waitForPage } from './harness.mjs';
+
+const PAGES = Number(process.env.BENCH_PAGES ?? 200);
+const DOCUMENTS = Number(process.env.BENCH_DOCUMENTS ?? 1000);
+const TEXT_KB = Number(process.env.BENCH_TEXT_KB ?? 100);
+
+const words = ['agreement', 'payment', 'hearing', 'witness', 'statement', 'custody', 'deadline', 'appeal', 'notice',
+  'tenant', 'invoice', 'contract', 'meeting', 'medical', 'report', 'letter', 'schedule', 'transfer', 'account'];
+const pages = [];
+for (let p = 0; p < PAGES; p += 1) {
+  const lines = [];
+  for (let l = 0; l < 40; l += 1) {
+    lines.push(`Page ${p + 1} line ${l + 1}: ${words[(p + l) % words.length]} ${words[(p * 7 + l * 3) % words.length]} and more text`);
+  }
+  pages.push(lines);
+}
+const pdfBytes = textPdf(pages);
+
+const profile = newProfile();
+const program = await startProgram(profile);
+try {
+  const { driver } = program;
+  await waitForPage(driver);
+  const figures = await driver.executeAsyncScript(
+    `const [pdfBase64, documentCount, textKb, done] = arguments;
+    (async () => {
+      // The bundled chunks of the page, found by name in the page's own scripts.
+      const scriptText = async (url) => (await fetch(url)).text();
+      const entry = document.querySelector('script[type=module][src]').src;
+      const seen = new Set();
+      const found = {};
+      const queue = [entry];
+      while (queue.length && !(found.extract && found.queries)) {
+        const url = queue.shift();
+        if (seen.has(url)) continue;
+        seen.add(url);
+        const text = await scriptText(url);
+        for (const match of text.matchAll(/([\\w.-]+)\\.js/g)) {
+          const name = match[1].replace(/^.*\\//, '');
+          const chunk = new URL('/assets/' + name + '.js', location.origin).href;
+          if (name.startsWith('extractPdfText-')) found.extract = chunk;
+          else if (name.startsWith('documentQueries-')) found.queries = chunk;
+          else if (/-[\\w]{8}$/.test(name) && !seen.has(chunk)) queue.push(chunk);
+        }
+      }
+      const extractModule = await import(found.extract);
+      const queriesModule = await import(found.queries);
+      // The search's exports carry short names in the bundle: the filter is the one reading the filters.
+      const filterDocuments = Object.values(queriesModule).find((v) => typeof v === 'function' && v.length === 4 &&
+        String(v).includes('.association') && String(v).includes('.tag'));
+      if (!filterDocuments) throw new Error('the search function was not found in ' + found.queries);
+
+      // The page thread's pauses: the largest gap between timer ticks (frames are rarely painted under
+      // a virtual display, so their gaps say nothing there).
+      const watch = () => {
+        let running = true, lastTick = performance.now(), tickGap = 0, ticks = 0;
+        const tick = () => { const now = performance.now(); tickGap = Math.max(tickGap, now - lastTick); lastTick = now; ticks += 1; if (running) setTimeout(tick, 0); };
+        setTimeout(tick, 0);
+        return () => { running = false; return { tickGap, ticks }; };
+      };
+      const idleStop = watch();
+      await new Promise((r) => setTimeout(r, 2000));
+      const idle = idleStop();
+
+      const binary = atob(pdfBase64);
+      const bytes = new Uint8Array(binary.length);
+      for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
+      const stop = watch();
+      const t0 = performance.now();
+      const text = await extractModule.extractPdfText(bytes);
+      const extractMs = performance.now() - t0;
+      const during = stop();
+      const stopSecond = watch();
+      const t1 = performance.now();
+      await extractModule.extractPdfText(bytes);
+      const secondMs = performance.now() - t1;
+      const duringSecond = stopSecond();
+
+      // 1,000 documents, each with its own 100 KB of text from a small vocabulary.
+      const vocabulary = ['agreement', 'payment', 'hearing', 'witness', 'statement', 'custody', 'deadline', 'appeal',
+        'notice', 'tenant', 'invoice', 'meeting', 'medical', 'report', 'letter', 'schedule', 'transfer', 'account',
+        'הסכם', 'תשלום', 'דיון', 'עדות', 'מכתב', 'דוח'];
+      let seed = 12345;
+      const random = () => { seed = (seed * 1103515245 + 12345) & 0x7fffffff; return seed; };
+      const documents = [];
+      for (let d = 0; d < documentCount; d += 1) {
+        const parts = [];
+        let length = 0;
+        while (length < textKb * 1024) { const w = vocabulary[random() % vocabulary.length] + (random() % 1000); parts.push(w); length += w.length + 1; }
+        documents.push({ id: 'doc' + d, caseId: 'bench', originalFilename: 'file' + d + '.pdf', title: 'Document ' + d,
+          docType: 'other', documentDate: null, description: 'Description of document ' + d, tags: ['tag' + (d % 10)],
+          mimeType: 'application/pdf', sizeBytes: 100000, checksumSha256: '', searchText: parts.join(' ').slice(0, textKb * 1024),
+          createdAt: '2026-01-01T00:00:00.000Z', updatedAt: '2026-01-01T00:00:00.000Z' });
+      }
+      const filters = (search) => ({ search, type: 'all', tag: 'all' });
+      const time = (search) => { const s = performance.now(); const kept = filterDocuments(documents, [], 'Bench case', filters(search)).length; return { ms: performance.now() - s, kept }; };
+      const typed = (word) => Array.from(word, (_, i) => ({ query: word.slice(0, i + 1), ...time(word.slice(0, i + 1)) }));
+      const first = typed('contract');        // the first keystroke lowers every field once
+      const second = typed('zzqx');           // found nowhere: every field read to its end
+      const third = typed('payment999');      // found in some
+      const fourth = typed('Document 999');   // found by the title
+      return { pages: ${PAGES}, extractMs, secondMs, chars: text.length, idle, during, duringSecond, first, second, third, fourth,
+               documents: documents.length, bytes: bytes.length };
+    })().then(done, (error) => done({ error: String(error?.stack ?? error?.message ?? error) }));`,
+    Buffer.from(pdfBytes).toString('base64'),
+    DOCUMENTS,
+    TEXT_KB,
+  );
+  if (figures.error) {
+    console.log(`failed: ${figures.error}`);
+    process.exitCode = 1;
+  } else {
+    const ms = (v) => `${v.toFixed(1)} ms`;
+    const later = [...figures.first.slice(1), ...figures.second, ...figures.third, ...figures.fourth];
+    const laterMax = Math.max(...later.map((k) => k.ms));
+    const laterMean = later.reduce((s, k) => s + k.ms, 0) / later.length;
+    const rows = [
+      [`extraction, ${figures.pages}-page PDF (${(figures.bytes / 1024).toFixed(0)} KB, ${figures.chars} chars), total`, ms(figures.extractMs), '-'],
+      ['extraction, per page (first run)', ms(figures.extractMs / figures.pages), '-'],
+      ['extraction, per page (second run)', ms(figures.secondMs / figures.pages), '-'],
+      ['page thread: largest timer gap, first extraction', ms(figures.during.tickGap), 'no block (< 50 ms)'],
+      ['page thread: largest timer gap, second extraction', ms(figures.duringSecond.tickGap), 'no block (< 50 ms)'],
+      ['page thread: largest timer gap, idle (2 s)', ms(figures.idle.tickGap), '-'],
+      [`search, ${figures.documents} docs x ${TEXT_KB} KB: first keystroke "c"`, ms(figures.first[0].ms), '< 50 ms'],
+      ['search: later keystrokes, mean', ms(laterMean), '< 50 ms'],
+      ['search: later keystrokes, slowest', ms(laterMax), '< 50 ms'],
+    ];
+    for (const [name, list] of [['contract', figures.first], ['zzqx', figures.second], ['payment999', figures.third], ['Document 999', figures.fourth]]) {
+      rows.push([`search: "${name}" per keystroke (kept)`, list.map((k) => `${k.ms.toFixed(1)}(${k.kept})`).join(' '), '< 50 ms']);
+    }
+    const width = Math.max(...rows.map((r) => r[0].length));
+    const width2 = Math.max(...rows.map((r) => r[1].length));
+    console.log(`${'measure'.padEnd(width)} | ${'figure'.padEnd(width2)} | goal`);
+    console.log(`${'-'.repeat(width)}-|-${'-'.repeat(width2)}-|-----`);
+    for (const [a, b, c] of rows) console.log(`${a.padEnd(width)} | ${b.padEnd(width2)} | ${c}`);
+  }
+} finally {
+  await program.stop();
+  profile.remove();
+}
