@@ -83,9 +83,7 @@ describe('a decision recorded with its PDF in the real window', () => {
     const chooser = await newWindow(before_);
     await waitForText(driver, 'פותח בחירת קובץ…');
     // A path typed into the chooser opens its location field; Enter picks the file.
-    await typePathInChooser(chooser, pdfPath);
-
-    await waitForText(driver, 'decision-2026-06.pdf');
+    await typePathInChooser(driver, chooser, pdfPath, 'decision-2026-06.pdf');
     mkdirSync(ARTIFACTS, { recursive: true });
     writeFileSync(path.join(ARTIFACTS, 'add-event-attachment.png'), await driver.takeScreenshot(), 'base64');
     await driver.findElement(button('שמור אירוע')).click();

@@ -8,6 +8,7 @@ import { after, before, describe, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
 import {
   ORIGIN,
+  chooseInChooser,
   invokeInPage,
   markTutorialSeen,
   newProfile,
@@ -95,25 +96,20 @@ describe('the document centre in the real window', () => {
     await driver.findElement(inDialog('בחר קובץ PDF אחד או כמה קבצים')).click();
     const chooser = await newWindow(before_);
     await waitForText(driver, 'פותח את בחירת הקבצים…');
-    // The chooser's focus after opening the folder is not always in its list: try again from the
-    // location field (ctrl+L) while the page still waits for the choice.
-    for (let attempt = 0; attempt < 3; attempt += 1) {
-      xdotool('windowfocus', '--sync', chooser);
-      if (attempt > 0) xdotool('key', '--window', chooser, 'ctrl+l');
-      xdotool('type', '--window', chooser, '--delay', '30', `${folder}/`);
-      await pause(500);
-      xdotool('key', '--window', chooser, 'Return');
-      await pause(1500);
-      xdotool('key', '--window', chooser, 'ctrl+a');
-      await pause(300);
-      xdotool('key', '--window', chooser, 'Return');
-      const chosen = await waitForText(driver, 'נבחרו 3 קבצים', 5000).then(() => true, () => false);
-      if (chosen || !visibleWindows().has(chooser)) break;
-    }
-    await waitForText(driver, 'נבחרו 3 קבצים').catch(async (e) => {
-      console.log('DIALOGDUMP', await driver.executeScript('return document.body.innerText;'));
-      throw e;
-    });
+    await chooseInChooser(
+      driver,
+      chooser,
+      async () => {
+        xdotool('type', '--window', chooser, '--delay', '30', `${folder}/`);
+        await pause(500);
+        xdotool('key', '--window', chooser, 'Return');
+        await pause(1500);
+        xdotool('key', '--window', chooser, 'ctrl+a');
+        await pause(300);
+        xdotool('key', '--window', chooser, 'Return');
+      },
+      'נבחרו 3 קבצים',
+    );
 
     await driver.findElement(By.xpath("//*[@role='dialog']//summary[normalize-space()='פרטים נוספים ושיוך']")).click();
     const tick = async (group, index) =>

@@ -205,12 +205,34 @@ export async function newWindow(before, timeout = 20000) {
   throw new Error('no file chooser appeared');
 }
 
+/**
+ * Chooses in the file chooser as a user would: `keys` types into it (a path, Enter, ...). The chooser does
+ * not always give the keyboard to the right place at once, so while the page has not shown `chosenText`
+ * and the chooser is still open, it tries again from the location field (ctrl+L), up to three times.
+ */
+export async function chooseInChooser(driver, chooser, keys, chosenText) {
+  for (let attempt = 0; attempt < 3; attempt += 1) {
+    xdotool('windowfocus', '--sync', chooser);
+    if (attempt > 0) xdotool('key', '--window', chooser, 'ctrl+l');
+    await keys();
+    const chosen = await waitForText(driver, chosenText, 5000).then(() => true, () => false);
+    if (chosen || !visibleWindows().has(chooser)) break;
+  }
+  await waitForText(driver, chosenText);
+}
+
 /** Types a path into the chooser (which opens its location field) and confirms it with Enter. */
-export async function typePathInChooser(chooser, filePath) {
-  xdotool('windowfocus', '--sync', chooser);
-  xdotool('type', '--window', chooser, '--delay', '30', filePath);
-  await new Promise((r) => setTimeout(r, 500));
-  xdotool('key', '--window', chooser, 'Return');
+export async function typePathInChooser(driver, chooser, filePath, chosenText) {
+  await chooseInChooser(
+    driver,
+    chooser,
+    async () => {
+      xdotool('type', '--window', chooser, '--delay', '30', filePath);
+      await new Promise((r) => setTimeout(r, 500));
+      xdotool('key', '--window', chooser, 'Return');
+    },
+    chosenText,
+  );
 }
 
 export async function waitForText(driver, text, timeout = 30000) {
