@@ -2,8 +2,10 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 export TZ := Asia/Jerusalem
+# Every benchmark appends its figures here (scripts/bench-rows.mjs); `make bench` prints them as one table.
+export BENCH_RESULTS ?= $(CURDIR)/test-artifacts/bench/results.jsonl
 
-.PHONY: run test test-run bootstrap frontend frontend-bundle native test-frontend test-e2e test-native automation-program test-desktop bench-desktop windows-key-store lint bench clean fuzz-programs test-fuzz fuzz
+.PHONY: run test test-run bench-steps bootstrap frontend frontend-bundle native test-frontend test-e2e test-native automation-program test-desktop bench-desktop windows-key-store lint bench clean fuzz-programs test-fuzz fuzz
 
 bootstrap:
 	@scripts/bootstrap.sh
@@ -86,7 +88,7 @@ run: frontend-bundle
 
 # `make run` without a display: it serves the page on 127.0.0.1 and prints the address, and never hangs.
 test-run: bootstrap
-	node --test tests/run/
+	node --test tests/run/ tests/scripts/
 
 # A 50 MiB document in and out of the real window, and a full backup and restore of 2,000 cases with
 # 50 MiB of documents through the settings dialog (time and peak memory), and the text of a 200-page PDF
@@ -96,7 +98,13 @@ bench-desktop: automation-program
 	ORVALIN_PROGRAM=$(CURDIR)/$(AUTOMATION_DIR)/orvalin tests/e2e-desktop/run.sh backup.bench.mjs
 	ORVALIN_PROGRAM=$(CURDIR)/$(AUTOMATION_DIR)/orvalin tests/e2e-desktop/run.sh documents-search.bench.mjs
 
-bench: native frontend bench-desktop
+# Every benchmark, then the one table of their figures (printed even when a benchmark failed; the
+# failure still fails `make bench`). The figures of an earlier run are cleared first.
+bench:
+	@rm -f "$(BENCH_RESULTS)"
+	@status=0; $(MAKE) --no-print-directory bench-steps || status=$$?; node scripts/bench-table.mjs; exit $$status
+
+bench-steps: native frontend bench-desktop
 	cd frontend && npm run bench
 	cd frontend && node bench/homeList.bench.mjs
 	cd frontend && node bench/casePageBrowser.bench.mjs
