@@ -35,7 +35,7 @@ try {
       const seen = new Set();
       const found = {};
       const queue = [entry];
-      while (queue.length && !(found.extract && found.queries)) {
+      while (queue.length && !(found.extract && found.queries && found.search)) {
         const url = queue.shift();
         if (seen.has(url)) continue;
         seen.add(url);
@@ -45,13 +45,18 @@ try {
           const chunk = new URL('/assets/' + name + '.js', location.origin).href;
           if (name.startsWith('extractPdfText-')) found.extract = chunk;
           else if (name.startsWith('documentQueries-')) found.queries = chunk;
+          else if (name.startsWith('documentSearch-')) found.search = chunk;
           else if (/-[\\w]{8}$/.test(name) && !seen.has(chunk)) queue.push(chunk);
         }
       }
       const extractModule = await import(found.extract);
       const queriesModule = await import(found.queries);
+      // The prepared search may sit in the same chunk as the filter or in one of its own.
+      const searchModule = found.search ? await import(found.search) : queriesModule;
+      const SearchIndex = Object.values(searchModule).find((v) => typeof v === 'function' && typeof v.prototype?.warm === 'function');
+      if (!SearchIndex) throw new Error('the prepared search was not found');
       // The search's exports carry short names in the bundle: the filter is the one reading the filters.
-      const filterDocuments = Object.values(queriesModule).find((v) => typeof v === 'function' && v.length === 4 &&
+      const filterDocuments = Object.values(queriesModule).find((v) => typeof v === 'function' && v.length >= 4 &&
         String(v).includes('.association') && String(v).includes('.tag'));
       if (!filterDocuments) throw new Error('the search function was not found in ' + found.queries);
 
@@ -97,14 +102,32 @@ try {
           mimeType: 'application/pdf', sizeBytes: 100000, checksumSha256: '', searchText: parts.join(' ').slice(0, textKb * 1024),
           createdAt: '2026-01-01T00:00:00.000Z', updatedAt: '2026-01-01T00:00:00.000Z' });
       }
+      // The page prepares the texts right after the documents load, in slices between keystrokes:
+      // the time until all are ready, and the page thread's largest pause meanwhile.
+      const index = new SearchIndex();
+      const warmStop = watch();
+      const w0 = performance.now();
+      await index.warm(documents.map((document) => ({ document, alias: 'Bench case' }))).done;
+      const warmMs = performance.now() - w0;
+      const warming = warmStop();
+      // A keystroke: the documents kept, and the reason shown on each kept row, as the page does.
       const filters = (search) => ({ search, type: 'all', tag: 'all' });
-      const time = (search) => { const s = performance.now(); const kept = filterDocuments(documents, [], 'Bench case', filters(search)).length; return { ms: performance.now() - s, kept }; };
+      const reason = Object.values(queriesModule).find((v) => typeof v === 'function' && String(v).includes('.reason('));
+      const time = (search) => {
+        const s = performance.now();
+        const keptList = filterDocuments(documents, [], 'Bench case', filters(search), index);
+        const key = search.trim().toLowerCase();
+        for (const d of keptList) reason(d, key, index, 'Bench case');
+        return { ms: performance.now() - s, kept: keptList.length };
+      };
       const typed = (word) => Array.from(word, (_, i) => ({ query: word.slice(0, i + 1), ...time(word.slice(0, i + 1)) }));
-      const first = typed('contract');        // the first keystroke lowers every field once
-      const second = typed('zzqx');           // found nowhere: every field read to its end
+      const first = typed('contract');        // the first keystroke after the load
+      const second = typed('zzqx');           // found nowhere
       const third = typed('payment999');      // found in some
       const fourth = typed('Document 999');   // found by the title
-      return { pages: ${PAGES}, extractMs, secondMs, chars: text.length, idle, during, duringSecond, first, second, third, fourth,
+      // Deleting back, then a text of two words (read in the whole texts).
+      const fifth = ['payment99', 'payment9', 'payment', 'payment 1', 'payment 12', 'payment 123'].map((query) => ({ query, ...time(query) }));
+      return { pages: ${PAGES}, extractMs, secondMs, chars: text.length, idle, during, duringSecond, first, second, third, fourth, fifth, warmMs, warming,
                documents: documents.length, bytes: bytes.length };
     })().then(done, (error) => done({ error: String(error?.stack ?? error?.message ?? error) }));`,
     Buffer.from(pdfBytes).toString('base64'),
@@ -116,9 +139,10 @@ try {
     process.exitCode = 1;
   } else {
     const ms = (v) => `${v.toFixed(1)} ms`;
-    const later = [...figures.first.slice(1), ...figures.second, ...figures.third, ...figures.fourth];
+    const later = [...figures.first.slice(1), ...figures.second, ...figures.third, ...figures.fourth, ...figures.fifth];
     const laterMax = Math.max(...later.map((k) => k.ms));
-    const laterMean = later.reduce((s, k) => s + k.ms, 0) / later.length;
+    const sorted = later.map((k) => k.ms).sort((a, b) => a - b);
+    const laterMedian = sorted[Math.floor(sorted.length / 2)];
     const rows = [
       [`extraction, ${figures.pages}-page PDF (${(figures.bytes / 1024).toFixed(0)} KB, ${figures.chars} chars), total`, ms(figures.extractMs), '-'],
       ['extraction, per page (first run)', ms(figures.extractMs / figures.pages), '-'],
@@ -126,11 +150,13 @@ try {
       ['page thread: largest timer gap, first extraction', ms(figures.during.tickGap), 'no block (< 50 ms)'],
       ['page thread: largest timer gap, second extraction', ms(figures.duringSecond.tickGap), 'no block (< 50 ms)'],
       ['page thread: largest timer gap, idle (2 s)', ms(figures.idle.tickGap), '-'],
-      [`search, ${figures.documents} docs x ${TEXT_KB} KB: first keystroke "c"`, ms(figures.first[0].ms), '< 50 ms'],
-      ['search: later keystrokes, mean', ms(laterMean), '< 50 ms'],
+      [`search, ${figures.documents} docs x ${TEXT_KB} KB: preparing the texts after the load, total`, ms(figures.warmMs), '-'],
+      ['page thread: largest timer gap, preparing the texts', ms(figures.warming.tickGap), 'no block (< 50 ms)'],
+      [`search: first keystroke "c" after the load`, ms(figures.first[0].ms), '< 50 ms'],
+      ['search: later keystrokes, median', ms(laterMedian), '< 50 ms'],
       ['search: later keystrokes, slowest', ms(laterMax), '< 50 ms'],
     ];
-    for (const [name, list] of [['contract', figures.first], ['zzqx', figures.second], ['payment999', figures.third], ['Document 999', figures.fourth]]) {
+    for (const [name, list] of [['contract', figures.first], ['zzqx', figures.second], ['payment999', figures.third], ['Document 999', figures.fourth], ['payment99 … payment 123', figures.fifth]]) {
       rows.push([`search: "${name}" per keystroke (kept)`, list.map((k) => `${k.ms.toFixed(1)}(${k.kept})`).join(' '), '< 50 ms']);
     }
     const width = Math.max(...rows.map((r) => r[0].length));

@@ -1,14 +1,15 @@
 // The documents of every case in one list, with a search over their details and text, a case filter and
 // a type filter, and a short way to add files to a chosen case. Each document opens in its case's centre.
 
-import { useId, useMemo, useState } from 'react';
+import { useDeferredValue, useEffect, useId, useMemo, useState } from 'react';
 import { Link } from 'react-router';
 import { HelpTopicButton } from '../components/HelpTopicButton';
 import { useAllDocuments } from '../data/useAllDocuments';
 import { useCasesList } from '../data/useCasesList';
 import { DOCUMENT_TYPES, DOCUMENT_TYPE_LABELS } from '../domain/documentTypes';
 import { FIELD_CLASSES, INLINE_SELECT_CLASSES, PRIMARY_BUTTON_CLASSES } from './casePage/dialogParts';
-import { documentTypeLabel, matchesSearch, normalizedSearch } from './documents/documentQueries';
+import { documentTypeLabel, normalizedSearch } from './documents/documentQueries';
+import { DocumentSearchIndex } from './documents/documentSearch';
 
 export default function AllDocumentsPage() {
   const ids = useId();
@@ -20,15 +21,22 @@ export default function AllDocumentsPage() {
   const [chosenCase, setChosenCase] = useState<string>();
   const targetCase = chosenCase ?? cases?.[0]?.id;
 
+  // The texts are prepared for the search right after they load, between keystrokes.
+  const [searchIndex] = useState(() => new DocumentSearchIndex());
+  useEffect(
+    () => searchIndex.warm((documents ?? []).map((document) => ({ document, alias: document.caseAlias }))).stop,
+    [searchIndex, documents],
+  );
+  const listedSearch = useDeferredValue(search);
   const listed = useMemo(() => {
-    const key = normalizedSearch(search);
+    const matches = searchIndex.matcher(normalizedSearch(listedSearch));
     return (documents ?? []).filter(
       (d) =>
         (caseFilter === 'all' || d.caseId === caseFilter) &&
         (typeFilter === 'all' || d.docType === typeFilter) &&
-        matchesSearch(d, d.caseAlias, key),
+        matches(d, d.caseAlias),
     );
-  }, [documents, search, caseFilter, typeFilter]);
+  }, [documents, listedSearch, caseFilter, typeFilter, searchIndex]);
 
   const error = casesError ?? documentsError;
 

@@ -1,7 +1,7 @@
 // The document centre of one case: its stored PDF files with a search, filters and an order; adding
 // files, viewing, editing and deleting them; and reading the text of files stored without it.
 
-import { useCallback, useId, useMemo, useRef, useState } from 'react';
+import { useCallback, useDeferredValue, useEffect, useId, useMemo, useRef, useState } from 'react';
 import { Link, useParams, useSearchParams } from 'react-router';
 import { HelpTopicButton } from '../components/HelpTopicButton';
 import { Toast, type ToastValue } from '../components/Toast';
@@ -35,6 +35,7 @@ import {
   sortDocuments,
   type DocumentSort,
 } from './documents/documentQueries';
+import { DocumentSearchIndex } from './documents/documentSearch';
 import { loadUploadWrites, prepareContentSearch } from './documents/uploadDocuments';
 
 export const BROWSER_MODE_TEXT = 'מסמכי PDF נשמרים רק באפליקציה המותקנת במחשב; בדפדפן אין מסמכים.';
@@ -132,19 +133,32 @@ function DocumentCentre({
   const viewed = viewId !== undefined ? documents.find((d) => d.id === viewId) : undefined;
   const edited = editing && documents.find((d) => d.id === editing.id);
 
+  // The search prepares the documents' texts right after they load, between keystrokes; the list follows
+  // the typing a moment later when it is long, and the field never waits for it.
+  const [searchIndex] = useState(() => new DocumentSearchIndex());
+  const alias = state.case.alias;
+  useEffect(() => searchIndex.warm(documents.map((document) => ({ document, alias }))).stop, [searchIndex, documents, alias]);
+  const listedSearch = useDeferredValue(search);
+
   const filtersActive = search.trim() !== '' || typeFilter !== 'all' || tagFilter !== 'all' || association !== undefined;
   const tags = useMemo(() => distinctTags(documents), [documents]);
   const listed = useMemo(
     () =>
       sortDocuments(
-        filterDocuments(documents, associations, state.case.alias, { search, type: typeFilter, tag: tagFilter, association }),
+        filterDocuments(
+          documents,
+          associations,
+          alias,
+          { search: listedSearch, type: typeFilter, tag: tagFilter, association },
+          searchIndex,
+        ),
         sort,
       ),
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [documents, associations, state.case.alias, search, typeFilter, tagFilter, kind, targetId, sort],
+    [documents, associations, alias, listedSearch, typeFilter, tagFilter, kind, targetId, sort, searchIndex],
   );
   const withoutText = documents.filter((d) => d.searchText === undefined || d.searchText === null);
-  const searchKey = normalizedSearch(search);
+  const searchKey = normalizedSearch(listedSearch);
 
   const resetFilters = () => {
     setSearch('');
@@ -293,7 +307,7 @@ function DocumentCentre({
               associations={associations}
               state={state}
               events={events}
-              matchReason={documentMatchReason(document, searchKey)}
+              matchReason={documentMatchReason(document, searchKey, searchIndex, alias)}
               menuOpen={openMenu === document.id}
               onToggleMenu={() => setOpenMenu((open) => (open === document.id ? undefined : document.id))}
               onCloseMenu={() => setOpenMenu((open) => (open === document.id ? undefined : open))}

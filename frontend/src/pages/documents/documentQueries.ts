@@ -13,6 +13,7 @@ import {
 import { eventTypeLabel } from '../../domain/eventCatalog';
 import { formatDate } from '../../domain/formatDate';
 import type { CaseEvent, CaseState } from '../../domain/types';
+import { DocumentSearchIndex } from './documentSearch';
 
 export type DocumentSort = 'newest' | 'title' | 'type';
 
@@ -36,34 +37,24 @@ export function searchableFields(document: DocumentRecord, caseAlias: string): s
   ];
 }
 
-// The lower-cased fields of each loaded document, made once: a document's extracted text may be a
-// million characters, and each keystroke searches them all again. A reload brings new record objects.
-const loweredFields = new WeakMap<DocumentRecord, { alias: string; fields: string[] }>();
-
-function lowered(document: DocumentRecord, caseAlias: string): string[] {
-  const cached = loweredFields.get(document);
-  if (cached && cached.alias === caseAlias) return cached.fields;
-  const fields = searchableFields(document, caseAlias).map((field) => field.toLowerCase());
-  loweredFields.set(document, { alias: caseAlias, fields });
-  return fields;
-}
-
-/** Whether the (normalized) search text is found inside one of the document's fields. */
+/**
+ * Whether the (normalized) search text is found inside one of the document's fields, read as they are.
+ * The pages search through a DocumentSearchIndex, which gives the same answers without reading every
+ * text again at each keystroke.
+ */
 export function matchesSearch(document: DocumentRecord, caseAlias: string, search: string): boolean {
   if (search === '') return true;
-  return lowered(document, caseAlias).some((field) => field.includes(search));
+  return searchableFields(document, caseAlias).some((field) => field.toLowerCase().includes(search));
 }
 
 /** Why a document matched the (normalized) search text, or undefined. */
-export function documentMatchReason(document: DocumentRecord, search: string): string | undefined {
-  if (search === '') return undefined;
-  const has = (text: string | null | undefined) => (text ?? '').toLowerCase().includes(search);
-  if (has(document.title)) return 'התאמה בכותרת';
-  if (has(document.originalFilename)) return 'התאמה בשם הקובץ';
-  if (document.tags.some(has)) return 'התאמה בתגית';
-  if (has(document.description)) return 'התאמה בתיאור';
-  if (has(document.searchText)) return 'התאמה בתוכן ה-PDF';
-  return undefined;
+export function documentMatchReason(
+  document: DocumentRecord,
+  search: string,
+  index: DocumentSearchIndex = new DocumentSearchIndex(),
+  caseAlias = '',
+): string | undefined {
+  return index.reason(document, caseAlias, search);
 }
 
 export interface DocumentFilters {
@@ -79,8 +70,10 @@ export function filterDocuments(
   associations: readonly DocumentAssociation[],
   caseAlias: string,
   filters: DocumentFilters,
+  index?: DocumentSearchIndex,
 ): DocumentRecord[] {
   const search = normalizedSearch(filters.search);
+  const matches = index ? index.matcher(search) : (d: DocumentRecord, alias: string) => matchesSearch(d, alias, search);
   const linked = filters.association
     ? new Set(
         associations
@@ -93,7 +86,7 @@ export function filterDocuments(
       (!linked || linked.has(document.id)) &&
       (filters.type === 'all' || document.docType === filters.type) &&
       (filters.tag === 'all' || document.tags.includes(filters.tag)) &&
-      matchesSearch(document, caseAlias, search),
+      matches(document, caseAlias),
   );
 }
 

@@ -12,6 +12,7 @@ import {
   titleFromFileName,
   type DocumentFilters,
 } from '../../../src/pages/documents/documentQueries';
+import { DocumentSearchIndex } from '../../../src/pages/documents/documentSearch';
 import { CommandTimeoutError } from '../../../src/data/invokeCommand';
 import { caseEvent, caseRecord, caseState } from '../../fixtures/cases';
 import { documentRecord } from '../../fixtures/documents';
@@ -52,6 +53,11 @@ describe('which documents a search and the filters keep', () => {
     ['all filters at once', { search: 'החלטה', type: 'decision', tag: 'דחוף', association: { kind: 'relief', targetId: 'r1' } }, ['d1']],
   ])('%s', (_name, filters, expected) => {
     expect(filterDocuments(docs, links, ALIAS, filters).map((d) => d.id)).toEqual(expected);
+    // The same through the pages' prepared search, before and after the texts are cut into words.
+    const index = new DocumentSearchIndex();
+    expect(filterDocuments(docs, links, ALIAS, filters, index).map((d) => d.id)).toEqual(expected);
+    index.prepareNow(docs.map((document) => ({ document, alias: ALIAS })));
+    expect(filterDocuments(docs, links, ALIAS, filters, index).map((d) => d.id)).toEqual(expected);
   });
 });
 
@@ -74,6 +80,9 @@ describe('why a document matched', () => {
     ['', undefined],
   ])('%s → %s', (search, reason) => {
     expect(documentMatchReason(d, normalizedSearch(search))).toBe(reason);
+    const index = new DocumentSearchIndex();
+    index.prepareNow([{ document: d, alias: ALIAS }]);
+    expect(documentMatchReason(d, normalizedSearch(search), index, ALIAS)).toBe(reason);
   });
 });
 
