@@ -3,6 +3,7 @@
 // (a pause is what a typed key would wait for), and (b) the documents search over 1,000 documents of
 // 100 KB of extracted text each, timed per keystroke. Prints figures; asserts no time.
 import { textPdf } from '../../frontend/test/fixtures/textPdf.mjs';
+import { appendBenchRow } from '../../scripts/bench-rows.mjs';
 import { newProfile, startProgram, waitForPage } from './harness.mjs';
 
 const PAGES = Number(process.env.BENCH_PAGES ?? 200);
@@ -164,6 +165,15 @@ try {
     console.log(`${'measure'.padEnd(width)} | ${'figure'.padEnd(width2)} | goal`);
     console.log(`${'-'.repeat(width)}-|-${'-'.repeat(width2)}-|-----`);
     for (const [a, b, c] of rows) console.log(`${a.padEnd(width)} | ${b.padEnd(width2)} | ${c}`);
+    const row = (measure, value, goal = '< 50 ms') =>
+      appendBenchRow({ group: 'documents', measure, figure: ms(value), goal, met: value < 50 });
+    const corpus = `${figures.documents} docs x ${TEXT_KB} KB text`;
+    row(`search, ${corpus}: first keystroke after the load`, figures.first[0].ms);
+    row(`search, ${corpus}: later keystroke, median`, laterMedian);
+    row(`search, ${corpus}: later keystroke, slowest`, laterMax);
+    row(`search, ${corpus}: page thread's largest pause while preparing the texts`, figures.warming.tickGap, 'no block (< 50 ms)');
+    row(`text extraction, ${figures.pages}-page PDF: page thread's largest pause`, Math.max(figures.during.tickGap, figures.duringSecond.tickGap), 'no block (< 50 ms)');
+    appendBenchRow({ group: 'documents', measure: `text extraction, ${figures.pages}-page PDF: time per page`, figure: ms(figures.extractMs / figures.pages), goal: '-', met: null });
   }
 } finally {
   await program.stop();
