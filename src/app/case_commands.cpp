@@ -27,6 +27,62 @@ Json as_array(std::vector<Json> items) {
     return out;
 }
 
+std::string field_message(std::string_view key) { return "שדה חסר או לא תקין: " + std::string(key); }
+
+// Characters, counted as Unicode code points of the UTF-8 text.
+std::size_t char_count(std::string_view text) {
+    std::size_t count = 0;
+    for (unsigned char c : text) count += (c & 0xC0) != 0x80 ? 1 : 0;
+    return count;
+}
+
+Result<void> check_stamp(const std::string& stamp) {
+    const std::size_t chars = char_count(stamp);
+    if (chars == 0 || chars > kMaxCaseListStampChars) {
+        return std::unexpected(AppError::validation("חותמת הסיכומים חייבת להכיל בין 1 ל-128 תווים."));
+    }
+    return {};
+}
+
+// Reads every entry before anything is stored: one entry over a limit or out of shape refuses them all.
+Result<std::vector<storage::CaseListSummary>> read_summaries(const Json& list) {
+    if (!list.is_array()) return std::unexpected(AppError::validation(field_message("summaries")));
+    if (list.size() > kMaxCaseListSummaries) {
+        return std::unexpected(AppError::validation("אפשר לשמור עד 20,000 סיכומים בבקשה אחת."));
+    }
+    std::vector<storage::CaseListSummary> out;
+    out.reserve(list.size());
+    for (const auto& entry : list) {
+        if (!entry.is_object()) return std::unexpected(AppError::validation(field_message("summaries")));
+        auto case_id = storage::required_string_field(entry, "caseId");
+        if (!case_id) return std::unexpected(case_id.error());
+        auto stamp = storage::required_string_field(entry, "stamp");
+        if (!stamp) return std::unexpected(stamp.error());
+        if (auto r = check_stamp(*stamp); !r) return std::unexpected(r.error());
+        const auto revision = entry.find("revision");
+        if (revision == entry.end() || !revision->is_number_integer() ||
+            (revision->is_number_unsigned() &&
+             revision->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))) {
+            return std::unexpected(AppError::validation(field_message("revision")));
+        }
+        const auto summary = entry.find("summary");
+        if (summary == entry.end() || !summary->is_object()) {
+            return std::unexpected(AppError::validation(field_message("summary")));
+        }
+        std::string text;
+        try {
+            text = summary->dump();
+        } catch (const Json::exception& e) {
+            return std::unexpected(storage::from_json_error(e));
+        }
+        if (text.size() > kMaxCaseListSummaryBytes) {
+            return std::unexpected(AppError::validation("הסיכום של התיק " + *case_id + " גדול מ-64 KiB."));
+        }
+        out.push_back({std::move(*case_id), revision->get<std::int64_t>(), std::move(*stamp), std::move(text)});
+    }
+    return out;
+}
+
 }  // namespace
 
 Result<void> check_db_ready(const AppState& state) {
@@ -122,6 +178,23 @@ Result<void> import_case_bundle(const AppState& state, const Json& case_record, 
     auto r = ready(state);
     if (!r) return std::unexpected(r.error());
     return (*r)->db->import_case_bundle(case_record, elements(events));
+}
+
+Result<JsonText> get_case_list_rows(const AppState& state, const std::string& stamp) {
+    auto r = ready(state);
+    if (!r) return std::unexpected(r.error());
+    if (auto checked = check_stamp(stamp); !checked) return std::unexpected(checked.error());
+    auto rows = (*r)->db->case_list_rows(stamp);
+    if (!rows) return std::unexpected(rows.error());
+    return JsonText{std::move(*rows)};
+}
+
+Result<std::int64_t> put_case_list_summaries(const AppState& state, const Json& summaries) {
+    auto r = ready(state);
+    if (!r) return std::unexpected(r.error());
+    auto entries = read_summaries(summaries);
+    if (!entries) return std::unexpected(entries.error());
+    return (*r)->db->put_case_list_summaries(*entries);
 }
 
 }  // namespace orvalin::app

@@ -1,4 +1,4 @@
-// The bodies of the 29 commands. Each body that takes the state answers with a copy of the stored
+// The bodies of the 31 commands. Each body that takes the state answers with a copy of the stored
 // error while the state is Failed and touches nothing else; otherwise it calls its storage routine
 // and passes the answer on.
 #pragma once
@@ -53,6 +53,20 @@ Result<void> delete_event(const AppState& state, const std::string& event_id);
 Result<void> delete_all_data(const AppState& state);
 Result<void> replace_all_data(const AppState& state, const Json& cases, const Json& events);
 Result<void> import_case_bundle(const AppState& state, const Json& case_record, const Json& events);
+
+// The home list in one round trip: the rows of every case (summary or events), and the summaries
+// the front end computed from them.
+inline constexpr std::size_t kMaxCaseListStampChars = 128;
+inline constexpr std::size_t kMaxCaseListSummaries = 20'000;
+inline constexpr std::size_t kMaxCaseListSummaryBytes = 65'536;
+
+// A JSON text made by the storage, sent as it is.
+struct JsonText {
+    std::string text;
+};
+
+Result<JsonText> get_case_list_rows(const AppState& state, const std::string& stamp);
+Result<std::int64_t> put_case_list_summaries(const AppState& state, const Json& summaries);
 
 // Documents and the file dialog. The dialog commands answer when the user closes the dialog.
 void pick_pdf_file(shell::FileDialog& dialog, std::function<void(Result<std::optional<PickedFile>>)> done);

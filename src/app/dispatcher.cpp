@@ -54,6 +54,15 @@ void answer(shell::Responder& responder, const Result<T>& result) {
     }
 }
 
+// A JSON text the storage wrote goes out as it is.
+void answer(shell::Responder& responder, Result<JsonText>&& result) {
+    if (!result) {
+        answer_error(responder, result.error());
+        return;
+    }
+    responder.json(std::move(result->text));
+}
+
 template <class T>
 void answer(shell::Responder& responder, const Result<std::optional<T>>& result) {
     if (!result) {
@@ -96,6 +105,8 @@ constexpr ArgumentSpec kCaseRecord[] = {{"caseRecord", ArgumentForm::Json}};
 constexpr ArgumentSpec kEvent[] = {{"event", ArgumentForm::Json}};
 constexpr ArgumentSpec kCasesEvents[] = {{"cases", ArgumentForm::Json}, {"events", ArgumentForm::Json}};
 constexpr ArgumentSpec kBundle[] = {{"caseRecord", ArgumentForm::Json}, {"events", ArgumentForm::Json}};
+constexpr ArgumentSpec kStamp[] = {{"stamp", ArgumentForm::Json}};
+constexpr ArgumentSpec kSummaries[] = {{"summaries", ArgumentForm::Json}};
 constexpr ArgumentSpec kFromPath[] = {{"input", ArgumentForm::Json}, {"filePath", ArgumentForm::Json}};
 constexpr ArgumentSpec kFromBytes[] = {{"input", ArgumentForm::Json}, {"fileBytes", ArgumentForm::ByteArray}};
 constexpr ArgumentSpec kMetadata[] = {{"document", ArgumentForm::Json}, {"associations", ArgumentForm::Json}};
@@ -178,6 +189,16 @@ void do_import_case_bundle(Call& call) {
     ARG(events, call.args.list("events"));
     STATE(state);
     answer(call.responder, import_case_bundle(*state, *record, *events));
+}
+void do_get_case_list_rows(Call& call) {
+    ARG(stamp, call.args.text("stamp"));
+    STATE(state);
+    answer(call.responder, get_case_list_rows(*state, *stamp));
+}
+void do_put_case_list_summaries(Call& call) {
+    ARG(summaries, call.args.list("summaries"));
+    STATE(state);
+    answer(call.responder, put_case_list_summaries(*state, *summaries));
 }
 void do_get_document_recovery_warnings(Call& call) {
     STATE(state);
@@ -269,7 +290,7 @@ void do_get_max_total_backup_document_bytes(Call& call) {
 #undef ARG
 #undef STATE
 
-const std::array<Command, 29> kCommands{{
+const std::array<Command, 31> kCommands{{
     {"check_db_ready", none(), do_check_db_ready},
     {"list_cases", none(), do_list_cases},
     {"get_case", kCaseId, do_get_case},
@@ -284,6 +305,8 @@ const std::array<Command, 29> kCommands{{
     {"delete_all_data", none(), do_delete_all_data},
     {"replace_all_data", kCasesEvents, do_replace_all_data},
     {"import_case_bundle", kBundle, do_import_case_bundle},
+    {"get_case_list_rows", kStamp, do_get_case_list_rows},
+    {"put_case_list_summaries", kSummaries, do_put_case_list_summaries},
     {"get_document_recovery_warnings", none(), do_get_document_recovery_warnings},
     {"pick_pdf_file", none(), do_pick_pdf_file},
     {"pick_pdf_files", none(), do_pick_pdf_files},
@@ -301,8 +324,8 @@ const std::array<Command, 29> kCommands{{
     {"get_max_total_backup_document_bytes", none(), do_get_max_total_backup_document_bytes},
 }};
 
-const std::array<std::string_view, 29> kNames = [] {
-    std::array<std::string_view, 29> names{};
+const std::array<std::string_view, 31> kNames = [] {
+    std::array<std::string_view, 31> names{};
     for (std::size_t i = 0; i < kCommands.size(); ++i) names[i] = kCommands[i].name;
     return names;
 }();

@@ -62,6 +62,69 @@ CREATE INDEX IF NOT EXISTS idx_doc_assoc_target ON document_associations(kind, t
     R"sql(
 ALTER TABLE documents ADD COLUMN search_text TEXT;
 )sql",
+    // 4: the home list's per-case summaries, kept by the front end to spare deriving every case at
+    // every start. The triggers below, not the program's code, keep a summary from outliving the
+    // rows it was computed from: any change to a case or to one of its events (for an event moved
+    // to another case, both cases) gives the case a new revision and clears its summary, whoever
+    // writes. Revisions come from one counter that only grows, so a revision is never given twice,
+    // even to a case deleted and created again, and a summary computed from an older read can never
+    // be stored. An INSERT OR REPLACE that removes an event with the same id fires no delete trigger:
+    // the before-insert trigger covers the case of the event it replaces. The table holds nothing
+    // that cannot be derived again; no backup or export reads it.
+    R"sql(
+CREATE TABLE IF NOT EXISTS case_list_cache (
+    case_id TEXT PRIMARY KEY NOT NULL,
+    revision INTEGER NOT NULL,
+    stamp TEXT,
+    summary TEXT
+);
+CREATE TABLE IF NOT EXISTS case_list_revision (
+    id INTEGER PRIMARY KEY NOT NULL CHECK (id = 1),
+    last INTEGER NOT NULL
+);
+INSERT INTO case_list_cache (case_id, revision) SELECT id, rowid FROM cases;
+INSERT INTO case_list_revision (id, last) SELECT 1, coalesce(max(revision), 0) FROM case_list_cache;
+
+CREATE TRIGGER IF NOT EXISTS case_list_case_inserted AFTER INSERT ON cases BEGIN
+    UPDATE case_list_revision SET last = last + 1 WHERE id = 1;
+    DELETE FROM case_list_cache WHERE case_id = NEW.id;
+    INSERT INTO case_list_cache (case_id, revision) SELECT NEW.id, last FROM case_list_revision WHERE id = 1;
+END;
+CREATE TRIGGER IF NOT EXISTS case_list_case_updated AFTER UPDATE ON cases BEGIN
+    UPDATE case_list_revision SET last = last + 1 WHERE id = 1;
+    DELETE FROM case_list_cache WHERE case_id IN (OLD.id, NEW.id);
+    INSERT INTO case_list_cache (case_id, revision) SELECT NEW.id, last FROM case_list_revision WHERE id = 1;
+END;
+CREATE TRIGGER IF NOT EXISTS case_list_case_deleted AFTER DELETE ON cases BEGIN
+    DELETE FROM case_list_cache WHERE case_id = OLD.id;
+END;
+
+CREATE TRIGGER IF NOT EXISTS case_list_event_replacing BEFORE INSERT ON events
+WHEN EXISTS (SELECT 1 FROM events WHERE id = NEW.id) BEGIN
+    UPDATE case_list_revision SET last = last + 1 WHERE id = 1;
+    UPDATE case_list_cache SET revision = (SELECT last FROM case_list_revision WHERE id = 1),
+        stamp = NULL, summary = NULL
+    WHERE case_id = (SELECT case_id FROM events WHERE id = NEW.id);
+END;
+CREATE TRIGGER IF NOT EXISTS case_list_event_inserted AFTER INSERT ON events BEGIN
+    UPDATE case_list_revision SET last = last + 1 WHERE id = 1;
+    UPDATE case_list_cache SET revision = (SELECT last FROM case_list_revision WHERE id = 1),
+        stamp = NULL, summary = NULL
+    WHERE case_id = NEW.case_id;
+END;
+CREATE TRIGGER IF NOT EXISTS case_list_event_updated AFTER UPDATE ON events BEGIN
+    UPDATE case_list_revision SET last = last + 1 WHERE id = 1;
+    UPDATE case_list_cache SET revision = (SELECT last FROM case_list_revision WHERE id = 1),
+        stamp = NULL, summary = NULL
+    WHERE case_id IN (OLD.case_id, NEW.case_id);
+END;
+CREATE TRIGGER IF NOT EXISTS case_list_event_deleted AFTER DELETE ON events BEGIN
+    UPDATE case_list_revision SET last = last + 1 WHERE id = 1;
+    UPDATE case_list_cache SET revision = (SELECT last FROM case_list_revision WHERE id = 1),
+        stamp = NULL, summary = NULL
+    WHERE case_id = OLD.case_id;
+END;
+)sql",
 };
 
 void log_warning(std::string_view text) { std::clog << "[orvalin] אזהרה: " << text << std::endl; }
@@ -213,6 +276,11 @@ Result<void> Statement::run() {
         if (!row) return std::unexpected(row.error());
         if (!*row) return {};
     }
+}
+
+void Statement::reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
 }
 
 std::string Statement::column_text(int column) const {

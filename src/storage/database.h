@@ -31,7 +31,7 @@ struct sqlite3_stmt;
 namespace orvalin::storage {
 
 inline constexpr std::string_view kDatabaseFileName = "orvalin.db";
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 
 // Runs one or more statements given as one text (no parameters, no rows read).
 Result<void> execute(sqlite3* conn, const char* sql);
@@ -60,6 +60,8 @@ public:
     Result<bool> step();
     // Steps until done (for statements that return no rows).
     Result<void> run();
+    // Makes the statement ready to run again with new bindings.
+    void reset();
 
     std::string column_text(int column) const;
     std::optional<std::string> column_optional_text(int column) const;
@@ -95,6 +97,15 @@ public:
 private:
     explicit Transaction(sqlite3* conn) noexcept : conn_(conn) {}
     sqlite3* conn_;
+};
+
+// A summary of one case for the home list, computed by the front end from the case and its events
+// as they stood at `revision`, under the rules named by `stamp`.
+struct CaseListSummary {
+    std::string case_id;
+    std::int64_t revision = 0;
+    std::string stamp;
+    std::string summary;  // compact JSON text of an object
 };
 
 class Database {
@@ -189,6 +200,15 @@ public:
     // Replaces every case and event in one transaction; documents are not touched.
     Result<void> replace_all_data(const std::vector<nlohmann::json>& cases,
                                   const std::vector<nlohmann::json>& events) const;
+
+    // ---- The home list's rows (case_list_cache.cpp) ---------------------------------------------
+    // Every case with its list revision and, when the summary stored for it was made under `stamp`
+    // and is a readable JSON object, that summary; otherwise the case's events. Written as the JSON
+    // text of the answer, in one read transaction with a fixed number of statements.
+    Result<std::string> case_list_rows(std::string_view stamp) const;
+    // Stores each summary whose case is still at the given revision, in one transaction; returns
+    // how many were stored.
+    Result<std::int64_t> put_case_list_summaries(const std::vector<CaseListSummary>& summaries) const;
 
     // ---- Documents (document_storage.cpp) ------------------------------------------------------
 

@@ -82,6 +82,13 @@ std::vector<Row> rows() {
         {"replace_all_data", R"({"cases":[],"events":null})",
          {A::Rejection, "invalid args `events` for command `replace_all_data`: invalid type: null, expected a sequence"}},
         {"import_case_bundle", R"({"caseRecord":null,"events":[1,"x",null]})", {A::Error, stored_wire()}},
+        {"get_case_list_rows", "{}", {A::Rejection, "command get_case_list_rows missing required key stamp"}},
+        {"get_case_list_rows", R"({"stamp":7})",
+         {A::Rejection, "invalid args `stamp` for command `get_case_list_rows`: invalid type: integer `7`, expected a string"}},
+        {"put_case_list_summaries", R"({"summaries":{}})",
+         {A::Rejection,
+          "invalid args `summaries` for command `put_case_list_summaries`: invalid type: map, expected a sequence"}},
+        {"put_case_list_summaries", R"({"summaries":[{"caseId":1}]})", {A::Error, stored_wire()}},
         // Byte arrays: integers 0..255 only; the first unreadable argument in table order decides.
         {"create_document_from_bytes", R"({"input":)" + kInput + R"(,"fileBytes":[37,80,256]})",
          {A::Rejection,
@@ -189,11 +196,11 @@ TEST_P(DispatcherTable, AnswersAsThePageExpects) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, DispatcherTable, ::testing::ValuesIn(rows()));
 
-TEST(Dispatcher, KnowsExactlyTheTwentyNineCommands) {
+TEST(Dispatcher, KnowsExactlyTheThirtyOneCommands) {
     auto names = command_names();
-    EXPECT_EQ(names.size(), 29u);
+    EXPECT_EQ(names.size(), 31u);
     std::set<std::string_view> unique(names.begin(), names.end());
-    EXPECT_EQ(unique.size(), 29u);
+    EXPECT_EQ(unique.size(), 31u);
     for (auto name : names) {
         EXPECT_GE(name.size(), 8u) << name;
         EXPECT_LE(name.size(), 35u) << name;
@@ -217,6 +224,8 @@ TEST(Dispatcher, TheFailedStateAnswersEveryStateCommandWithTheStoredError) {
         {"delete_all_data", "{}"},
         {"replace_all_data", R"({"cases":[],"events":[]})"},
         {"import_case_bundle", R"({"caseRecord":{},"events":[]})"},
+        {"get_case_list_rows", R"({"stamp":"s"})"},
+        {"put_case_list_summaries", R"({"summaries":[]})"},
         {"get_document_recovery_warnings", "{}"},
         {"create_document", R"({"input":)" + kInput + R"(,"filePath":"/etc/passwd"})"},
         {"create_document_from_bytes", R"({"input":)" + kInput + R"(,"fileBytes":[]})"},

@@ -110,6 +110,10 @@ const char* kFixtureV2 =
     "created_at, updated_at) VALUES ('d1', 'c1', 'a.pdf', 'כתב עתירה', 'petition', 'application/pdf', 10, 'ab', "
     "'2026-01-03T00:00:00.000Z', '2026-01-03T00:00:00.000Z');"
     "PRAGMA user_version = 2;";
+const char* kFixtureV3 =
+    "ALTER TABLE documents ADD COLUMN search_text TEXT;"
+    "INSERT INTO cases VALUES ('c2', '2026-01-05T00:00:00.000Z', '{\"id\":\"c2\"}');"
+    "PRAGMA user_version = 3;";
 
 int user_version(sqlite3* db) { return std::stoi(RawConnection::query(db, "PRAGMA user_version")); }
 
@@ -119,7 +123,7 @@ const std::string kDocumentColumns =
     "mime_type|TEXT|1|NULL|0\nsize_bytes|INTEGER|1|NULL|0\nchecksum_sha256|TEXT|1|NULL|0\n"
     "created_at|TEXT|1|NULL|0\nupdated_at|TEXT|1|NULL|0\nsearch_text|TEXT|0|NULL|0";
 
-TEST(Database, FirstStartCreatesDirectoryKeyAndVersion3File) {
+TEST(Database, FirstStartCreatesDirectoryKeyAndVersion4File) {
     TempFolder dir;
     const fs::path data = dir.path() / "Roaming" / "local.orvalin.desktop";
     MemoryKeyStore store;
@@ -129,8 +133,10 @@ TEST(Database, FirstStartCreatesDirectoryKeyAndVersion3File) {
     ASSERT_TRUE(fs::exists(data / "orvalin.db"));
 
     auto conn = db->lock();
-    EXPECT_EQ(user_version(conn.get()), 3);
+    EXPECT_EQ(user_version(conn.get()), 4);
     EXPECT_EQ(columns_of(conn.get(), "documents"), kDocumentColumns);
+    EXPECT_EQ(columns_of(conn.get(), "case_list_cache"),
+              "case_id|TEXT|1|NULL|1\nrevision|INTEGER|1|NULL|0\nstamp|TEXT|0|NULL|0\nsummary|TEXT|0|NULL|0");
     EXPECT_EQ(columns_of(conn.get(), "cases"), "id|TEXT|1|NULL|1\ncreated_at|TEXT|1|NULL|0\ndata|TEXT|1|NULL|0");
     EXPECT_EQ(columns_of(conn.get(), "events"),
               "id|TEXT|1|NULL|1\ncase_id|TEXT|1|NULL|0\nrecorded_at|TEXT|1|NULL|0\ndata|TEXT|1|NULL|0");
@@ -290,7 +296,7 @@ TEST(Migrations, EveryEarlierVersionReachesVersion3) {
         ASSERT_TRUE(db.has_value());
         fresh_schema = db->with_connection([](sqlite3* c) { return schema_of(c); });
     }
-    for (int version : {0, 1, 2}) {
+    for (int version : {0, 1, 2, 3}) {
         const fs::path path = dir.path() / ("v" + std::to_string(version) + ".db");
         {
             RawConnection raw(path, key);
@@ -301,16 +307,25 @@ TEST(Migrations, EveryEarlierVersionReachesVersion3) {
             if (version >= 2) {
                 ASSERT_EQ(raw.exec(kFixtureV2), SQLITE_OK);
             }
+            if (version >= 3) {
+                ASSERT_EQ(raw.exec(kFixtureV3), SQLITE_OK);
+            }
             ASSERT_EQ(user_version(raw.get()), version);
         }
         auto db = Database::open_with_key(path, key);
         ASSERT_TRUE(db.has_value()) << version << ": " << db.error().message();
         auto conn = db->lock();
-        EXPECT_EQ(user_version(conn.get()), 3) << version;
+        EXPECT_EQ(user_version(conn.get()), 4) << version;
         EXPECT_EQ(schema_of(conn.get()), fresh_schema) << version;
         EXPECT_EQ(columns_of(conn.get(), "documents"), kDocumentColumns) << version;
+        // Every case present before the cache existed has its row, each with its own revision.
+        EXPECT_EQ(RawConnection::query(conn.get(), "SELECT count(*), count(DISTINCT revision) FROM case_list_cache "
+                                                   "JOIN cases ON cases.id = case_list_cache.case_id"),
+                  version == 0 ? "0|0" : version == 3 ? "2|2" : "1|1")
+            << version;
         if (version >= 1) {
-            EXPECT_EQ(RawConnection::query(conn.get(), "SELECT data FROM cases"), "{\"id\":\"c1\",\"title\":\"עתירה\"}");
+            EXPECT_EQ(RawConnection::query(conn.get(), "SELECT data FROM cases WHERE id = 'c1'"),
+                      "{\"id\":\"c1\",\"title\":\"עתירה\"}");
             EXPECT_EQ(RawConnection::query(conn.get(), "SELECT id FROM events"), "e1");
         }
         if (version >= 2) {
@@ -320,10 +335,10 @@ TEST(Migrations, EveryEarlierVersionReachesVersion3) {
     }
 }
 
-TEST(Migrations, VersionThreeOrHigherIsLeftAsItIs) {
+TEST(Migrations, VersionFourOrHigherIsLeftAsItIs) {
     TempFolder dir;
     const MasterKey key = key_from(5);
-    for (int version : {3, 7}) {
+    for (int version : {4, 7}) {
         const fs::path path = dir.path() / ("v" + std::to_string(version) + ".db");
         std::string schema_before;
         {
@@ -368,7 +383,7 @@ TEST(Migrations, FailingStepRollsBackAndIsRetriedAtNextOpen) {
     }
     auto db = Database::open_with_key(path, key);
     ASSERT_TRUE(db.has_value()) << db.error().message();
-    EXPECT_EQ(db->with_connection([](sqlite3* c) { return user_version(c); }), 3);
+    EXPECT_EQ(db->with_connection([](sqlite3* c) { return user_version(c); }), 4);
 }
 
 TEST(Migrations, StepsAreSeparateTransactions) {
@@ -460,7 +475,7 @@ TEST(Migrations, EachStatementOfAStepFailsAsAgreed) {
         // The next attempt continues from the last completed step.
         raw.exec("DROP VIEW IF EXISTS documents");
         ASSERT_TRUE(migrate(raw.get()).has_value()) << fault.name;
-        EXPECT_EQ(user_version(raw.get()), 3) << fault.name;
+        EXPECT_EQ(user_version(raw.get()), 4) << fault.name;
         EXPECT_EQ(columns_of(raw.get(), "documents"), kDocumentColumns) << fault.name;
     }
 }

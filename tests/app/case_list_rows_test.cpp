@@ -1,0 +1,321 @@
+// The home list's one round trip, through the dispatcher over a real encrypted database and vault:
+// every write the page can make leaves no summary that disagrees with the stored events, a summary
+// is taken back only at the revision it was computed from, and the arguments go through the same
+// checks and error type as every other command.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app_state.h"
+#include "app/dispatcher.h"
+#include "app/fake_app.h"
+#include "app/startup.h"
+#include "storage/key_store_memory.h"
+#include "storage/vault.h"
+#include "support/test_files.h"
+
+namespace orvalin::app {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using shell::CommandAnswer;
+using Kind = CommandAnswer::Kind;
+
+constexpr const char* kStamp = "rules-7";
+
+json case_record(const std::string& id, const std::string& created_at, const std::string& title = "עתירה") {
+    return {{"id", id}, {"createdAt", created_at}, {"title", title}, {"procedureType", "administrative_petition"}};
+}
+
+json event(const std::string& id, const std::string& case_id, const std::string& type = "PETITION_FILED") {
+    return {{"id", id}, {"caseId", case_id}, {"recordedAt", "2026-01-10T08:00:00.000Z"}, {"type", type},
+            {"status", "active"}};
+}
+
+class CaseListRows : public ::testing::Test {
+public:
+    void SetUp() override {
+        app_.state().manage(std::make_shared<AppState>(open_storage(dir_ / "data", store_)));
+        ASSERT_NE(app_.state().try_get<AppState>()->ready(), nullptr);
+    }
+
+    CommandAnswer call(const std::string& name, const json& args) { return call_text(name, args.dump()); }
+
+    CommandAnswer call_text(const std::string& name, const std::string& body) {
+        testing::Captured captured;
+        EXPECT_TRUE(invoke_handler(app_, {name, body}, captured.responder())) << name;
+        EXPECT_EQ(captured.answers, 1) << name;
+        return captured.answer.value_or(CommandAnswer{Kind::Rejection, "no answer", {}});
+    }
+
+    static json ok(const CommandAnswer& answer) {
+        EXPECT_EQ(answer.kind, Kind::Json) << answer.text;
+        return answer.kind == Kind::Json ? json::parse(answer.text) : json();
+    }
+
+    static json error(const CommandAnswer& answer) {
+        EXPECT_EQ(answer.kind, Kind::Error) << answer.text;
+        return answer.kind == Kind::Error ? json::parse(answer.text) : json();
+    }
+
+    json rows(const std::string& stamp = kStamp) { return ok(call("get_case_list_rows", {{"stamp", stamp}})); }
+
+    // Stores a summary for every listed row at the revision it came with; returns the count stored.
+    std::int64_t put_all(const json& listed, const std::string& stamp = kStamp) {
+        json summaries = json::array();
+        for (const auto& row : listed) summaries.push_back(summary_entry(row, stamp));
+        return ok(call("put_case_list_summaries", {{"summaries", summaries}})).get<std::int64_t>();
+    }
+
+    // What the front end would derive from the row: here, the event count and the case's title.
+    static json summary_entry(const json& row, const std::string& stamp = kStamp) {
+        const json& record = row["caseRecord"];
+        return {{"caseId", record["id"]},
+                {"revision", row["revision"]},
+                {"stamp", stamp},
+                {"summary", {{"events", row.contains("events") ? row["events"].size() : 0}, {"title", record["title"]}}}};
+    }
+
+    // The list as the page reads it without the cache: list_cases, then each case's events.
+    json fresh_derivation() {
+        json out = json::array();
+        for (const auto& record : ok(call("list_cases", json::object()))) {
+            out.push_back({{"caseRecord", record},
+                           {"events", ok(call("get_events_for_case", {{"caseId", record["id"]}}))}});
+        }
+        return out;
+    }
+
+    // Every row either carries the summary stored for its current revision or exactly the events
+    // that get_events_for_case gives; the cases are list_cases' cases, in its order.
+    void expect_matches_fresh_derivation(const json& listed, const std::set<std::string>& summarised) {
+        const json fresh = fresh_derivation();
+        ASSERT_EQ(listed.size(), fresh.size()) << listed.dump();
+        for (std::size_t i = 0; i < fresh.size(); ++i) {
+            const json& row = listed[i];
+            EXPECT_EQ(row["caseRecord"], fresh[i]["caseRecord"]);
+            EXPECT_TRUE(row["revision"].is_number_integer());
+            const std::string id = row["caseRecord"]["id"];
+            if (summarised.contains(id)) {
+                EXPECT_FALSE(row.contains("events")) << id;
+                ASSERT_TRUE(row.contains("summary")) << id;
+                EXPECT_EQ(row["summary"]["title"], row["caseRecord"]["title"]) << id;
+            } else {
+                EXPECT_FALSE(row.contains("summary")) << id << ": a summary outlived a write";
+                EXPECT_EQ(row["events"], fresh[i]["events"]) << id;
+            }
+        }
+    }
+
+    void seed() {
+        ok(call("create_case", {{"caseRecord", case_record("case_a", "2026-01-01T00:00:00.000Z")},
+                                {"firstEvent", event("ev_a1", "case_a")}}));
+        ok(call("add_event", {{"event", event("ev_a2", "case_a", "HEARING_SET")}}));
+        ok(call("create_case", {{"caseRecord", case_record("case_b", "2026-02-01T00:00:00.000Z")},
+                                {"firstEvent", event("ev_b1", "case_b")}}));
+    }
+
+    testing::TempFolder folder_{"orvalin-case-list"};
+    fs::path dir_ = folder_.path();
+    storage::MemoryKeyStore store_;
+    testing::FakeApp app_;
+};
+
+// One write the page can make, and the cases whose summaries it must drop.
+struct Write {
+    std::string name;
+    std::function<void(CaseListRows&)> apply;
+    std::set<std::string> touched;
+};
+
+TEST_F(CaseListRows, EveryWriteDropsTheSummariesOfTheCasesItTouches) {
+    const std::vector<Write> writes = {
+        {"update_case",
+         [](CaseListRows& t) { t.ok(t.call("update_case", {{"caseRecord", case_record("case_a", "2026-01-01T00:00:00.000Z", "ערעור")}})); },
+         {"case_a"}},
+        {"create_case (another case)",
+         [](CaseListRows& t) {
+             t.ok(t.call("create_case", {{"caseRecord", case_record("case_c", "2026-03-01T00:00:00.000Z")},
+                                          {"firstEvent", event("ev_c1", "case_c")}}));
+         },
+         {"case_c"}},
+        {"delete_case", [](CaseListRows& t) { t.ok(t.call("delete_case", {{"caseId", "case_a"}})); }, {"case_a"}},
+        {"add_event", [](CaseListRows& t) { t.ok(t.call("add_event", {{"event", event("ev_a3", "case_a", "RULING")}})); }, {"case_a"}},
+        {"update_event", [](CaseListRows& t) { t.ok(t.call("update_event", {{"event", event("ev_a1", "case_a", "RULING")}})); }, {"case_a"}},
+        {"update_event moving it to another case",
+         [](CaseListRows& t) { t.ok(t.call("update_event", {{"event", event("ev_a1", "case_b")}})); },
+         {"case_a", "case_b"}},
+        {"void_event", [](CaseListRows& t) { t.ok(t.call("void_event", {{"eventId", "ev_b1"}})); }, {"case_b"}},
+        {"delete_event", [](CaseListRows& t) { t.ok(t.call("delete_event", {{"eventId", "ev_a2"}})); }, {"case_a"}},
+        {"delete_all_data", [](CaseListRows& t) { t.ok(t.call("delete_all_data", json::object())); }, {"case_a", "case_b"}},
+        {"import_case_bundle",
+         [](CaseListRows& t) {
+             t.ok(t.call("import_case_bundle", {{"caseRecord", case_record("case_b", "2026-02-01T00:00:00.000Z")},
+                                                {"events", json::array({event("ev_b2", "case_b", "RULING")})}}));
+         },
+         {"case_b"}},
+        {"import_case_bundle of a new case",
+         [](CaseListRows& t) {
+             t.ok(t.call("import_case_bundle", {{"caseRecord", case_record("case_n", "2026-04-01T00:00:00.000Z")},
+                                                {"events", json::array({event("ev_n1", "case_n")})}}));
+         },
+         {"case_n"}},
+        // A restore by replacement that writes back exactly what was stored still drops everything:
+        // the summaries cannot know that the content came back the same.
+        {"replace_all_data with the same content",
+         [](CaseListRows& t) {
+             t.ok(t.call("replace_all_data",
+                         {{"cases", json::array({case_record("case_a", "2026-01-01T00:00:00.000Z"),
+                                                 case_record("case_b", "2026-02-01T00:00:00.000Z")})},
+                          {"events", json::array({event("ev_a1", "case_a"), event("ev_a2", "case_a", "HEARING_SET"),
+                                                  event("ev_b1", "case_b")})}}));
+         },
+         {"case_a", "case_b"}},
+        {"replace_all_data_full (restore with documents)",
+         [](CaseListRows& t) {
+             const auto bytes = testing::pdf_bytes(200, 3);
+             json document = {{"id", "doc_1"},        {"caseId", "case_b"},         {"originalFilename", "a.pdf"},
+                              {"title", "החלטה"},      {"docType", "other"},          {"tags", json::array()},
+                              {"mimeType", "application/pdf"}, {"sizeBytes", bytes.size()},
+                              {"checksumSha256", storage::sha256_hex(bytes)},
+                              {"createdAt", "2026-02-02T00:00:00.000Z"}, {"updatedAt", "2026-02-02T00:00:00.000Z"}};
+             t.ok(t.call("replace_all_data_full",
+                         {{"cases", json::array({case_record("case_b", "2026-02-01T00:00:00.000Z", "שוחזר")})},
+                          {"events", json::array({event("ev_b1", "case_b", "RULING")})},
+                          {"documents", json::array({document})},
+                          {"associations", json::array()},
+                          {"fileBytesByDocumentId", {{"doc_1", bytes}}}}));
+         },
+         {"case_a", "case_b"}},
+    };
+
+    for (const auto& write : writes) {
+        SCOPED_TRACE(write.name);
+        ok(call("delete_all_data", json::object()));
+        seed();
+        const json before = rows();
+        ASSERT_EQ(before.size(), 2u);
+        ASSERT_EQ(put_all(before), 2);
+        expect_matches_fresh_derivation(rows(), {"case_a", "case_b"});
+
+        write.apply(*this);
+
+        std::set<std::string> kept;
+        for (const std::string id : {"case_a", "case_b"}) {
+            if (!write.touched.contains(id)) kept.insert(id);
+        }
+        const json after = rows();
+        expect_matches_fresh_derivation(after, kept);
+
+        // A summary computed from the read before the write is refused, case by case.
+        for (const auto& row : before) {
+            const std::string id = row["caseRecord"]["id"];
+            json late = json::array({summary_entry(row)});
+            EXPECT_EQ(ok(call("put_case_list_summaries", {{"summaries", late}})), write.touched.contains(id) ? 0 : 1)
+                << id;
+        }
+        // One computed from the read after it is taken, and given back by the next read.
+        EXPECT_EQ(put_all(after), static_cast<std::int64_t>(after.size()));
+        std::set<std::string> all;
+        for (const auto& row : after) all.insert(row["caseRecord"]["id"].get<std::string>());
+        expect_matches_fresh_derivation(rows(), all);
+    }
+}
+
+TEST_F(CaseListRows, ASummaryIsGivenOnlyForItsOwnStamp) {
+    seed();
+    ASSERT_EQ(put_all(rows(), "rules-7"), 2);
+    expect_matches_fresh_derivation(rows("rules-7"), {"case_a", "case_b"});
+    // Rules or calendar changed: the page asks with another stamp and derives everything again.
+    expect_matches_fresh_derivation(rows("rules-8"), {});
+    ASSERT_EQ(put_all(rows("rules-8"), "rules-8"), 2);
+    expect_matches_fresh_derivation(rows("rules-8"), {"case_a", "case_b"});
+    expect_matches_fresh_derivation(rows("rules-7"), {});
+}
+
+TEST_F(CaseListRows, ACaseDeletedAndCreatedAgainNeverGetsARevisionBack) {
+    std::set<std::int64_t> seen;
+    std::vector<json> old_rows;
+    for (int round = 0; round < 4; ++round) {
+        ok(call("create_case", {{"caseRecord", case_record("case_a", "2026-01-01T00:00:00.000Z")},
+                                {"firstEvent", event("ev_a1", "case_a")}}));
+        const json listed = rows();
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_TRUE(seen.insert(listed[0]["revision"].get<std::int64_t>()).second) << listed.dump();
+        for (const auto& old : old_rows) {
+            EXPECT_EQ(ok(call("put_case_list_summaries", {{"summaries", json::array({summary_entry(old)})}})), 0);
+        }
+        old_rows.push_back(listed[0]);
+        if (round % 2 == 0) {
+            ok(call("delete_case", {{"caseId", "case_a"}}));
+        } else {
+            ok(call("delete_all_data", json::object()));
+        }
+    }
+}
+
+TEST_F(CaseListRows, OverALimitOrOutOfShapeNothingIsStored) {
+    seed();
+    const json listed = rows();
+    std::string stamp_128;
+    for (int i = 0; i < 128; ++i) stamp_128 += "ש";
+    EXPECT_EQ(rows(stamp_128).size(), 2u);  // 128 characters (256 bytes) is within the limit
+
+    const json stamp_error = {{"kind", "Validation"}, {"message", "חותמת הסיכומים חייבת להכיל בין 1 ל-128 תווים."}};
+    EXPECT_EQ(error(call("get_case_list_rows", {{"stamp", ""}})), stamp_error);
+    EXPECT_EQ(error(call("get_case_list_rows", {{"stamp", stamp_128 + "x"}})), stamp_error);
+
+    // Each refused list starts with an entry that would be stored: nothing of a refused list is.
+    const json good = summary_entry(listed[0]);
+    auto with = [&](const json& bad) { return json::array({good, bad}); };
+    json big = summary_entry(listed[1]);
+    big["summary"] = {{"text", std::string(65'536 - 10, 'x')}};  // {"text":"..."}: 65,537 bytes
+    json just_fits = summary_entry(listed[1]);
+    just_fits["summary"] = {{"text", std::string(65'536 - 11, 'x')}};  // 65,536 bytes
+    json float_revision = summary_entry(listed[1]);
+    float_revision["revision"] = 1.5;
+    json text_revision = summary_entry(listed[1]);
+    text_revision["revision"] = "3";
+    json array_summary = summary_entry(listed[1]);
+    array_summary["summary"] = json::array({1});
+    json empty_stamp = summary_entry(listed[1]);
+    empty_stamp["stamp"] = "";
+    json no_case = summary_entry(listed[1]);
+    no_case.erase("caseId");
+    json too_many = json::array();
+    for (int i = 0; i < 20'001; ++i) too_many.push_back(good);
+
+    const std::vector<std::pair<std::string, json>> refused = {
+        {"הסיכום של התיק case_a גדול מ-64 KiB.", with(big)},
+        {"שדה חסר או לא תקין: revision", with(float_revision)},
+        {"שדה חסר או לא תקין: revision", with(text_revision)},
+        {"שדה חסר או לא תקין: summary", with(array_summary)},
+        {"חותמת הסיכומים חייבת להכיל בין 1 ל-128 תווים.", with(empty_stamp)},
+        {"שדה חסר או לא תקין: caseId", with(no_case)},
+        {"שדה חסר או לא תקין: summaries", with(json("not an entry"))},
+        {"אפשר לשמור עד 20,000 סיכומים בבקשה אחת.", too_many},
+    };
+    for (const auto& [message, summaries] : refused) {
+        SCOPED_TRACE(message);
+        EXPECT_EQ(error(call("put_case_list_summaries", {{"summaries", summaries}})),
+                  json({{"kind", "Validation"}, {"message", message}}));
+        for (const auto& row : rows()) EXPECT_FALSE(row.contains("summary")) << row.dump();
+    }
+
+    // At the limits: 20,000 entries and a summary of exactly 64 KiB are taken.
+    json at_limit = json::array({just_fits});
+    for (int i = 1; i < 20'000; ++i) at_limit.push_back(good);
+    EXPECT_EQ(ok(call("put_case_list_summaries", {{"summaries", at_limit}})), 20'000);
+    const json stored = rows();
+    EXPECT_EQ(stored[0]["summary"], good["summary"]);
+    EXPECT_EQ(stored[1]["summary"], just_fits["summary"]);
+}
+
+}  // namespace
+}  // namespace orvalin::app
