@@ -672,7 +672,7 @@ private:
             return;
         }
         if (path.starts_with(kDocumentPrefix)) {
-            serve_document(request, path.substr(kDocumentPrefix.size()));
+            serve_document(request, path.substr(kDocumentPrefix.size()), method == "HEAD");
             return;
         }
         serve_asset(request, path);
@@ -711,7 +711,10 @@ private:
         }
     }
 
-    void serve_document(WebKitURISchemeRequest* request, std::string id) {
+    // A HEAD request reads the document all the same (a damaged file shows only when it is decrypted)
+    // and answers whether it can be shown, without its bytes: the viewer asks before it points its frame
+    // here, so that a document that cannot be read shows the viewer's own words, not this answer.
+    void serve_document(WebKitURISchemeRequest* request, std::string id, bool head_only) {
         if (auto cut = id.find_first_of("?#"); cut != std::string::npos) id.resize(cut);
         id = percent_decode(id);
         if (!documents_ || !ready_ || webkit_uri_scheme_request_get_web_view(request) != view_) {
@@ -720,11 +723,12 @@ private:
         }
         auto bytes = documents_(*this, id);
         if (!bytes) {
-            finish_text(request, 404, "text/plain; charset=utf-8", bytes.error());
+            finish_text(request, 404, "text/plain; charset=utf-8", head_only ? std::string() : bytes.error());
             return;
         }
         // Decrypted in memory for this one answer; nothing is written to disk.
         const std::string policy = kDocumentPolicy;
+        if (head_only) bytes->clear();
         finish_bytes(request, 200, "application/pdf", std::move(*bytes), true, &policy);
     }
 
