@@ -1,138 +1,150 @@
-// Time from navigation to a rendered home list, with 2,000 cases of 50 events each in IndexedDB, in
-// Debian's Chromium against the built front end (run `npm run build` first).
+// The home list in browser mode, in Debian's Chromium against the built front end (run `npm run build`
+// first): at 200, 2,000 and 10,000 cases of 50 events each in IndexedDB, the time from navigation to the
+// first frame that shows the list's rows, and the page's peak JS heap meanwhile (sampled through the
+// DevTools protocol every 20 ms), for the first load after seeding (cold) and the next loads (warm);
+// then, at 10,000 cases, the longest frame while the list is scrolled from top to bottom.
+// Each figure is also appended to the benchmark table (scripts/bench-rows.mjs).
 
-/* global console, indexedDB, document, performance */
+/* global console, document, performance, window, requestAnimationFrame, process, setTimeout */
 import { launchBrowser, startStaticServer } from '../e2e/support.mjs';
+import { seedBrowserCases } from './seedBrowserCases.mjs';
+import { appendBenchRow } from '../../scripts/bench-rows.mjs';
 
-const CASES = 2000;
 const EVENTS_PER_CASE = 50;
+const SIZES = (process.env.HOME_LIST_SIZES ?? '200,2000,10000').split(',').map(Number);
+const WARM_RUNS = 3;
+const PAINT_GOAL_MS = 500;
+const MiB = 1024 * 1024;
+
+const LIST_ROW = 'ul[aria-label="רשימת ההליכים"] > li';
 
 const server = await startStaticServer();
-const browser = await launchBrowser({ width: 1280, height: 800 });
-const page = await browser.context.newPage();
-await page.goto(`${server.url}/`);
-await page.getByRole('heading', { name: 'אין הליכים פעילים' }).waitFor();
 
-await page.evaluate(
-  async ({ cases, perCase }) => {
-    const db = await new Promise((resolve, reject) => {
-      const open = indexedDB.open('velmora');
-      open.onsuccess = () => resolve(open.result);
-      open.onerror = () => reject(open.error);
-    });
-    const ids = () => ({
-      actorIds: [],
-      targetIds: [],
-      relatedReliefIds: [],
-      relatedDirectiveIds: [],
-      supersedesEventIds: [],
-      dependsOnEventIds: [],
-    });
-    const day = 86_400_000;
-    const start = Date.UTC(2026, 0, 1);
-    for (let batch = 0; batch < cases; batch += 200) {
-      await new Promise((resolve, reject) => {
-        const tx = db.transaction(['cases', 'events'], 'readwrite');
-        const caseStore = tx.objectStore('cases');
-        const eventStore = tx.objectStore('events');
-        for (let c = batch; c < Math.min(cases, batch + 200); c += 1) {
-          const caseId = `case_bench_${String(c).padStart(5, '0')}`;
-          const createdAt = new Date(start + c * 60_000).toISOString();
-          caseStore.add({
-            id: caseId,
-            alias: `הליך ${c}`,
-            procedureType: c % 2 ? 'civil_claim' : 'administrative_petition',
-            courtGeneral: 'בית המשפט המחוזי',
-            createdAt,
-          });
-          for (let e = 0; e < perCase; e += 1) {
-            const recordedAt = new Date(start + c * 60_000 + e * 1000).toISOString();
-            const base = { id: `ev_bench_${c}_${String(e).padStart(2, '0')}`, caseId, recordedAt, status: 'active', ...ids() };
-            if (e === 0) {
-              eventStore.add({
-                ...base,
-                type: 'PETITION_FILED',
-                payload: {
-                  initialSetup: {
-                    petitioners: [{ id: `${caseId}_p0`, label: 'העותר' }],
-                    respondents: [
-                      { id: `${caseId}_r0`, label: 'משיב 1' },
-                      { id: `${caseId}_r1`, label: 'משיב 2' },
-                    ],
-                    reliefs: [{ id: `${caseId}_rel0`, label: "סעד א'", initialStatus: 'live' }],
-                    interimReliefRequested: false,
-                  },
-                },
-              });
-            } else if (e === 1) {
-              eventStore.add({
-                ...base,
-                type: 'RESPONSE_ORDERED',
-                actorIds: [`${caseId}_r0`, `${caseId}_r1`],
-                payload: { newDueDate: new Date(Date.now() + ((c % 40) - 10) * day).toISOString().slice(0, 10) },
-              });
-            } else {
-              eventStore.add({
-                ...base,
-                type: 'HEARING_SCHEDULED',
-                occurredAt: new Date(start + e * day).toISOString().slice(0, 10),
-              });
-            }
-          }
-        }
-        tx.oncomplete = () => resolve();
-        tx.onerror = () => reject(tx.error);
-      });
+/** Navigates to the home page; the ms from navigation start to the first frame with rows, and the peak heap. */
+async function loadHome(page, cdp) {
+  // The previous page's garbage lives in the same renderer: collected first, so that it is not counted.
+  await cdp.send('HeapProfiler.collectGarbage');
+  let peak = 0;
+  let sampling = true;
+  const sampler = (async () => {
+    while (sampling) {
+      try {
+        const { metrics } = await cdp.send('Performance.getMetrics');
+        const used = metrics.find((metric) => metric.name === 'JSHeapUsedSize')?.value ?? 0;
+        peak = Math.max(peak, used);
+      } catch {
+        // between documents: the next sample reads the new one
+      }
+      await new Promise((resolve) => setTimeout(resolve, 20));
     }
-    db.close();
-  },
-  { cases: CASES, perCase: EVENTS_PER_CASE },
-);
-
-async function navigateAndWait() {
-  const started = performance.now();
-  await page.goto(`${server.url}/`);
-  await page.waitForFunction(
-    (expected) => document.querySelectorAll('ul[aria-label="רשימת ההליכים"] > li').length === expected,
-    CASES,
-    { timeout: 120_000, polling: 10 },
-  );
-  return performance.now() - started;
+  })();
+  try {
+    await page.goto(`${server.url}/`, { waitUntil: 'commit' });
+    const painted = await page.waitForFunction((selector) => document.querySelector(selector) && performance.now(), LIST_ROW, {
+      timeout: 300_000,
+      polling: 'raf',
+    });
+    const ms = await painted.jsonValue();
+    // The frame that found the rows is painted next: one more frame before the heap sample stops.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+    return { ms, peak };
+  } finally {
+    sampling = false;
+    await sampler;
+  }
 }
 
-/** The same events read straight from IndexedDB in the page, without the program: the floor of the figure. */
-async function rawRead() {
+/** The longest gap between frames while the page scrolls from the list's top to its bottom in steps. */
+async function longestScrollFrame(page) {
   return page.evaluate(async () => {
-    const db = await new Promise((resolve, reject) => {
-      const open = indexedDB.open('velmora');
-      open.onsuccess = () => resolve(open.result);
-      open.onerror = () => reject(open.error);
+    window.scrollTo(0, 0);
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    let longest = 0;
+    let last = performance.now();
+    let frames = 0;
+    const bottom = () => document.documentElement.scrollHeight - window.innerHeight;
+    const step = Math.max(window.innerHeight * 2, bottom() / 150);
+    await new Promise((resolve) => {
+      const frame = (now) => {
+        longest = Math.max(longest, now - last);
+        last = now;
+        frames += 1;
+        if (window.scrollY >= bottom() - 1) {
+          resolve();
+          return;
+        }
+        window.scrollBy(0, step);
+        requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);
     });
-    const started = performance.now();
-    const count = await new Promise((resolve, reject) => {
-      const request = db.transaction('events').objectStore('events').getAll();
-      request.onsuccess = () => resolve(request.result.length);
-      request.onerror = () => reject(request.error);
-    });
-    const elapsed = performance.now() - started;
-    db.close();
-    return { count, elapsed };
+    return { longest, frames, height: document.documentElement.scrollHeight };
   });
 }
 
-try {
-  const raw = await rawRead();
-  console.log(`raw read of all ${raw.count} events in the page: ${raw.elapsed.toFixed(0)} ms`);
-  await navigateAndWait(); // warm-up: the browser's caches and the database's first open
-  const times = [];
-  for (let run = 0; run < 5; run += 1) times.push(await navigateAndWait());
-  times.sort((a, b) => a - b);
-  const median = times[Math.floor(times.length / 2)];
-  console.log(
-    `home list, ${CASES} cases x ${EVENTS_PER_CASE} events: navigation to rendered list ` +
-      `median ${median.toFixed(0)} ms (runs: ${times.map((t) => t.toFixed(0)).join(', ')} ms)`,
-  );
-} finally {
-  await browser.close();
-  await server.close();
+const fmt = (ms) => `${Math.round(ms)} ms`;
+const fmtMiB = (bytes) => `${(bytes / MiB).toFixed(1)} MiB`;
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+for (const cases of SIZES) {
+  const browser = await launchBrowser({ width: 1280, height: 800 });
+  try {
+    const page = await browser.context.newPage();
+    const cdp = await browser.context.newCDPSession(page);
+    await cdp.send('Performance.enable');
+    await page.goto(`${server.url}/`);
+    await page.getByRole('heading', { name: 'אין הליכים פעילים' }).waitFor();
+    const seedStarted = performance.now();
+    await seedBrowserCases(page, cases, EVENTS_PER_CASE);
+    console.log(`${cases} cases x ${EVENTS_PER_CASE} events seeded in ${fmt(performance.now() - seedStarted)}`);
+
+    const cold = await loadHome(page, cdp);
+    const warm = [];
+    for (let run = 0; run < WARM_RUNS; run += 1) warm.push(await loadHome(page, cdp));
+    const warmMs = median(warm.map((w) => w.ms));
+    const warmPeak = Math.max(...warm.map((w) => w.peak));
+    const label = `${cases.toLocaleString('en-US')} cases x ${EVENTS_PER_CASE} events`;
+    console.log(
+      `home list, ${label}: navigation to painted rows cold ${fmt(cold.ms)}, warm median ${fmt(warmMs)} ` +
+        `(runs ${warm.map((w) => fmt(w.ms)).join(', ')}); peak JS heap cold ${fmtMiB(cold.peak)}, warm ${fmtMiB(warmPeak)}`,
+    );
+    const hasGoal = cases <= 2000;
+    const goal = hasGoal ? `< ${PAINT_GOAL_MS} ms` : 'report';
+    for (const [kind, ms] of [
+      ['cold', cold.ms],
+      ['warm', warmMs],
+    ]) {
+      appendBenchRow({
+        group: 'home list',
+        measure: `browser: navigation to painted rows, ${label}, ${kind}`,
+        figure: fmt(ms),
+        goal,
+        met: hasGoal ? ms < PAINT_GOAL_MS : null,
+      });
+    }
+    appendBenchRow({
+      group: 'home list',
+      measure: `browser: peak JS heap, ${label} (cold / warm)`,
+      figure: `${fmtMiB(cold.peak)} / ${fmtMiB(warmPeak)}`,
+      goal: 'report',
+      met: null,
+    });
+
+    if (cases === Math.max(...SIZES)) {
+      const scroll = await longestScrollFrame(page);
+      console.log(
+        `scrolling ${label} top to bottom (${scroll.height} px in ${scroll.frames} frames): longest frame ${fmt(scroll.longest)}`,
+      );
+      appendBenchRow({
+        group: 'home list',
+        measure: `browser: longest frame scrolling the list top to bottom, ${label}`,
+        figure: fmt(scroll.longest),
+        goal: '< 50 ms',
+        met: scroll.longest < 50,
+      });
+    }
+  } finally {
+    await browser.close();
+  }
 }
+await server.close();

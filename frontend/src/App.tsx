@@ -1,4 +1,5 @@
-// The root: the start-up gate, the router and the six routes. While the view lock covers the screen,
+// The root: the start-up gate, the router and the six routes (the home page loaded with the entry, the
+// others on first use). While the view lock covers the screen,
 // nothing under it is rendered, so nothing behind the lock can be reached.
 
 import { lazy, Suspense, type ReactNode } from 'react';
@@ -8,8 +9,9 @@ import { AppLayout } from './components/AppLayout';
 import { LockScreen } from './components/LockScreen';
 import { isViewLocked, useUiSettingsStore } from './backup/uiSettingsStore';
 import { TutorialGate } from './help/TutorialDialog';
+// The first screen is in the entry bundle: a lazy one would add the fallback's wait before the rows.
+import HomePage from './pages/HomePage';
 
-const HomePage = lazy(() => import('./pages/HomePage'));
 const NewCasePage = lazy(() => import('./pages/NewCasePage'));
 const CaseStatePage = lazy(() => import('./pages/CaseStatePage'));
 const DocumentsPage = lazy(() => import('./pages/DocumentsPage'));

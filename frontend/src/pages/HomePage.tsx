@@ -1,6 +1,6 @@
 // The list of all cases, most urgent first, with search, status filters, sort orders and deletion.
 
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useMemo, useRef, useState, type FocusEvent, type ReactNode } from 'react';
 import { Link } from 'react-router';
 import { useCasesList } from '../data/useCasesList';
 import { caseRepository } from '../data/caseRepository';
@@ -13,6 +13,7 @@ import { HelpPanel } from '../help/HelpPanel';
 import { DemoCaseButtons, useDemoCaseLauncher } from '../help/DemoCaseButtons';
 import { focusPageHeading } from '../components/pageFocus';
 import { useMenuDismiss } from '../components/useMenuDismiss';
+import { useListWindow } from './listWindow';
 import {
   FILTER_OPTIONS,
   SORT_OPTIONS,
@@ -27,9 +28,8 @@ const DELETE_FAILED_TEXT = 'מחיקת ההליך נכשלה. ההליך לא נ
 const GRID_COLUMNS =
   'lg:grid lg:grid-cols-[minmax(0,2fr)_110px_120px_minmax(0,1.6fr)_minmax(0,1.2fr)_120px_100px_40px] lg:items-center';
 
-// Rows outside the view are not laid out (long lists). That clips each row's painting to its own box,
-// so whatever marks a row (its focus ring, its menu) is drawn inside the box, never past it.
-const SKIP_OFFSCREEN = '[content-visibility:auto] [contain-intrinsic-size:auto_4.5rem]';
+/** Set once the page first showed rows: the start-up benchmarks read it against the program's start. */
+export const ROWS_PAINTED_MARK = 'orvalin:home-rows-painted';
 
 const URGENCY_ROW_CLASSES: Readonly<Record<Urgency, string>> = {
   overdue: 'border-r-danger bg-danger-soft/35',
@@ -113,6 +113,11 @@ function Legend() {
 
 interface RowProps {
   row: CaseSummary;
+  /** Its place in the list (from 1), of `setSize` rows: only the rows near the view are in the document. */
+  position: number;
+  setSize: number;
+  /** The height of the rows left out right before it, kept as space. */
+  gapBefore: number;
   menuOpen: boolean;
   confirming: boolean;
   deleting: boolean;
@@ -150,6 +155,9 @@ function NameValue({ label, children }: { label: string; children: ReactNode }) 
 
 function CaseRow({
   row,
+  position,
+  setSize,
+  gapBefore,
   menuOpen,
   confirming,
   deleting,
@@ -188,7 +196,11 @@ function CaseRow({
   return (
     <li
       data-case-id={row.id}
-      className={`relative ${SKIP_OFFSCREEN} border-b border-r-4 border-b-line-soft px-4 py-3 last:border-b-0 hover:bg-surface-sunken ${GRID_COLUMNS} lg:gap-3 ${URGENCY_ROW_CLASSES[row.urgency]}`}
+      data-window-key={row.id}
+      aria-setsize={setSize}
+      aria-posinset={position}
+      style={gapBefore > 0 ? { marginTop: gapBefore } : undefined}
+      className={`relative border-r-4 border-b-line-soft px-4 py-3 hover:bg-surface-sunken ${position < setSize ? 'border-b' : ''} ${GRID_COLUMNS} lg:gap-3 ${URGENCY_ROW_CLASSES[row.urgency]}`}
     >
       <Link
         to={`/case/${row.id}`}
@@ -313,6 +325,89 @@ function CaseRow({
   );
 }
 
+interface CaseListProps {
+  rows: CaseSummary[];
+  openMenu: string | undefined;
+  confirmingCaseId: string | undefined;
+  deletingCaseId: string | undefined;
+  onToggleMenu: (caseId: string) => void;
+  onCloseMenu: (caseId: string) => void;
+  onAskDelete: (caseId: string) => void;
+  onConfirmDelete: (caseId: string) => void;
+}
+
+let rowsPaintedMarked = false;
+
+/**
+ * The rows, of which only those near the view are in the document (a practice may keep thousands of
+ * cases): the rest are space of their height. The row holding the keyboard focus, its neighbours and the
+ * row with an open menu stay in the document wherever the page is scrolled; printing puts every row in.
+ */
+function CaseList({
+  rows,
+  openMenu,
+  confirmingCaseId,
+  deletingCaseId,
+  onToggleMenu,
+  onCloseMenu,
+  onAskDelete,
+  onConfirmDelete,
+}: CaseListProps) {
+  const listRef = useRef<HTMLUListElement>(null);
+  const keys = useMemo(() => rows.map((row) => row.id), [rows]);
+  const { plan, setFocusedKey } = useListWindow(keys, listRef, openMenu);
+
+  useEffect(() => {
+    if (rowsPaintedMarked) return;
+    rowsPaintedMarked = true;
+    // After the frame that shows the first rows is painted.
+    requestAnimationFrame(() => setTimeout(() => performance.mark(ROWS_PAINTED_MARK), 0));
+  }, []);
+
+  const onFocus = (event: FocusEvent<HTMLUListElement>) => {
+    const item = (event.target as HTMLElement).closest<HTMLElement>('li[data-window-key]');
+    if (item) setFocusedKey(item.dataset.windowKey);
+  };
+  const onBlur = (event: FocusEvent<HTMLUListElement>) => {
+    // Focus that left the window (another program) comes back to the same row: it stays kept.
+    const next = event.relatedTarget as Node | null;
+    if (next && !event.currentTarget.contains(next)) setFocusedKey(undefined);
+  };
+
+  return (
+    <ul
+      ref={listRef}
+      aria-label="רשימת ההליכים"
+      // A block of its own: the space before the first row stays inside the list, not above it.
+      className="flow-root"
+      onFocus={onFocus}
+      onBlur={onBlur}
+      style={plan.gapAfter > 0 ? { paddingBottom: plan.gapAfter } : undefined}
+    >
+      {plan.indices.map((index, at) => {
+        const row = rows[index]!;
+        return (
+          <CaseRow
+            key={row.id}
+            row={row}
+            position={index + 1}
+            setSize={rows.length}
+            gapBefore={plan.gapsBefore[at]!}
+            menuOpen={openMenu === row.id}
+            confirming={confirmingCaseId === row.id}
+            deleting={deletingCaseId === row.id}
+            onToggleMenu={() => onToggleMenu(row.id)}
+            onCloseMenu={() => onCloseMenu(row.id)}
+            onAskDelete={() => onAskDelete(row.id)}
+            onCancelDelete={() => onCloseMenu(row.id)}
+            onConfirmDelete={() => onConfirmDelete(row.id)}
+          />
+        );
+      })}
+    </ul>
+  );
+}
+
 export default function HomePage() {
   const { cases, error } = useCasesList();
   const [sortMode, setSortMode] = useState<SortMode>('dueDate');
@@ -324,6 +419,12 @@ export default function HomePage() {
   const [deletingCaseId, setDeletingCaseId] = useState<string | undefined>();
   const [pageMessage, setPageMessage] = useState<string | undefined>();
   const demo = useDemoCaseLauncher(() => setPageMessage(undefined), setPageMessage);
+
+  const rows = useMemo(
+    () => (cases ? visibleRows(cases, sortMode, searchText, filter) : []),
+    [cases, sortMode, searchText, filter],
+  );
+  const rowIds = useMemo(() => rows.map((row) => row.id).join(' '), [rows]);
 
   const toggleMenu = (caseId: string) => setOpenMenu((open) => (open === caseId ? undefined : caseId));
 
@@ -351,9 +452,6 @@ export default function HomePage() {
       setDeletingCaseId(undefined);
     }
   };
-
-  const rows = cases ? visibleRows(cases, sortMode, searchText, filter) : [];
-  const rowIds = rows.map((row) => row.id).join(' ');
 
   useEffect(() => {
     const pending = focusAfterDeletion.current;
@@ -491,22 +589,16 @@ export default function HomePage() {
                   <span>עודכן</span>
                   <span />
                 </div>
-                <ul aria-label="רשימת ההליכים">
-                  {rows.map((row) => (
-                    <CaseRow
-                      key={row.id}
-                      row={row}
-                      menuOpen={openMenu === row.id}
-                      confirming={confirmingCaseId === row.id}
-                      deleting={deletingCaseId === row.id}
-                      onToggleMenu={() => toggleMenu(row.id)}
-                      onCloseMenu={() => closeMenu(row.id)}
-                      onAskDelete={() => setConfirmingCaseId(row.id)}
-                      onCancelDelete={() => closeMenu(row.id)}
-                      onConfirmDelete={() => void confirmDelete(row.id)}
-                    />
-                  ))}
-                </ul>
+                <CaseList
+                  rows={rows}
+                  openMenu={openMenu}
+                  confirmingCaseId={confirmingCaseId}
+                  deletingCaseId={deletingCaseId}
+                  onToggleMenu={toggleMenu}
+                  onCloseMenu={closeMenu}
+                  onAskDelete={setConfirmingCaseId}
+                  onConfirmDelete={(caseId) => void confirmDelete(caseId)}
+                />
               </div>
             )}
           </>
