@@ -4,6 +4,7 @@
 import { useCallback, useDeferredValue, useEffect, useId, useMemo, useRef, useState } from 'react';
 import { Link, useParams, useSearchParams } from 'react-router';
 import { HelpTopicButton } from '../components/HelpTopicButton';
+import { focusPageHeading } from '../components/pageFocus';
 import { Toast, type ToastValue } from '../components/Toast';
 import { useMenuDismiss } from '../components/useMenuDismiss';
 import type { DocumentAssociation, DocumentRecord } from '../data/documentRecords';
@@ -392,6 +393,15 @@ function DocumentRow({
   const [asking, setAsking] = useState(false);
   const [deleting, setDeleting] = useState(false);
   const [error, setError] = useState('');
+  // The keyboard moves to the delete question when it opens ("ביטול" first, the safe answer) and back
+  // to the row's actions button when it is cancelled.
+  const cancelRef = useRef<HTMLButtonElement>(null);
+  const wasAsking = useRef(false);
+  useEffect(() => {
+    if (asking) cancelRef.current?.focus();
+    else if (wasAsking.current) menuButtonRef.current?.focus();
+    wasAsking.current = asking;
+  }, [asking]);
   const links = associations.filter((a) => a.documentId === document.id);
   const meta =
     documentTypeLabel(document.docType) +
@@ -411,6 +421,9 @@ function DocumentRow({
         return;
       }
     }
+    // The row goes away at the next load: the keyboard waits on the page heading.
+    wasAsking.current = false;
+    focusPageHeading();
     setAsking(false);
     setDeleting(false);
     onDeleted();
@@ -434,12 +447,22 @@ function DocumentRow({
             פתיחת PDF
           </button>
           {asking ? (
-            <div role="group" aria-label={`מחיקת ${document.title}`} className="flex flex-wrap items-center gap-2 text-sm">
+            <div
+              role="group"
+              aria-label={`מחיקת ${document.title}`}
+              onKeyDown={(event) => {
+                if (event.key === 'Escape' && !deleting) {
+                  event.preventDefault();
+                  setAsking(false);
+                }
+              }}
+              className="flex flex-wrap items-center gap-2 text-sm"
+            >
               <span className="font-semibold">{`למחוק לצמיתות את "${document.title}"?`}</span>
               <button type="button" onClick={remove} disabled={deleting} className={DANGER_BUTTON_CLASSES}>
                 כן, מחק
               </button>
-              <button type="button" onClick={() => setAsking(false)} disabled={deleting} className={SMALL_BUTTON_CLASSES}>
+              <button ref={cancelRef} type="button" onClick={() => setAsking(false)} disabled={deleting} className={SMALL_BUTTON_CLASSES}>
                 ביטול
               </button>
             </div>
@@ -461,6 +484,8 @@ function DocumentRow({
                   <button
                     type="button"
                     onClick={() => {
+                      // The edit dialog gives the keyboard back to the row's actions button.
+                      menuButtonRef.current?.focus();
                       onCloseMenu();
                       onEdit();
                     }}

@@ -84,6 +84,9 @@ export function UploadDocumentDialog({
   const [saveError, setSaveError] = useState('');
   const [savedNames, setSavedNames] = useState<string[]>([]);
   const [tried, setTried] = useState(false);
+  // The more-details section stays as the user left it; a save refused for the tags opens it. (Opened
+  // only while the tags were wrong, it would shut under the typing hand once they were mended.)
+  const [moreOpen, setMoreOpen] = useState(false);
   const closed = useRef(false);
 
   useEffect(() => {
@@ -133,6 +136,7 @@ export function UploadDocumentDialog({
 
   const save = async () => {
     setTried(true);
+    if (tagsError) setMoreOpen(true);
     if (date.invalid || tagsError || files.length === 0) return;
     setPhase('storing');
     setSaveError('');
@@ -258,7 +262,7 @@ export function UploadDocumentDialog({
         <DocumentTypeField id={`${ids}-type`} value={docType} disabled={locked} onChange={setDocType} />
         <DateField id={`${ids}-date`} label="תאריך המסמך (לא חובה)" value={date} onChange={setDate} disabled={locked} showInvalid={tried} />
 
-        <details className="rounded-md border border-line p-3" open={tagsError !== undefined && tried ? true : undefined}>
+        <details className="rounded-md border border-line p-3" open={moreOpen} onToggle={(e) => setMoreOpen(e.currentTarget.open)}>
           <summary className="cursor-pointer text-sm font-semibold">פרטים נוספים ושיוך</summary>
           <div className="mt-3 space-y-4">
             <div className="space-y-1">

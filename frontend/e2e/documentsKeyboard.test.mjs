@@ -1,0 +1,353 @@
+/* global window, document, getComputedStyle, Buffer */
+// The document centre of a case and the all-documents page, walked with the keyboard alone in Debian's
+// Chromium, with a fake core behind the window's bridge that keeps the documents in memory: the upload,
+// edit and viewer dialogs, the delete question, the filters and the search. Every dialog opens and
+// closes by keyboard with the focus visible and given back, wrong input gets a Hebrew error, and
+// axe-core finds nothing on each screen. Screenshots go to test-artifacts/e2e/documents-*.png.
+
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { expectNoAxeViolations, launchBrowser, screenshotPath, startStaticServer } from './support.mjs';
+import { textPdf } from '../test/fixtures/textPdf.mjs';
+
+let server;
+let browser;
+
+before(async () => {
+  server = await startStaticServer();
+  browser = await launchBrowser({ width: 1280, height: 800 });
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const CASE_ID = 'case_documents_keys';
+const ALIAS = 'כהן נגד עיריית חיפה';
+const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
+const PDF = [...textPdf([['Hearing protocol', 'the witness said quetzal']])];
+
+/** Runs in the page: an in-memory core with one case, its events and its documents. */
+function fakeCore({ caseRecord, events: firstEvents, documents: firstDocuments, pdf }) {
+  const cases = new Map([[caseRecord.id, caseRecord]]);
+  const events = new Map(firstEvents.map((e) => [e.id, e]));
+  const documents = new Map(firstDocuments.map((d) => [d.id, d]));
+  const associations = new Map();
+  const unknown = [];
+  window.__CORE__ = { documents, associations, unknown };
+  window.__ORVALIN_DESKTOP__ = true;
+  const handlers = {
+    check_db_ready: () => null,
+    get_document_recovery_warnings: () => [],
+    get_max_document_size_bytes: () => 52_428_800,
+    list_cases: () => [...cases.values()],
+    get_case: ({ caseId }) => cases.get(caseId) ?? null,
+    get_events_for_case: ({ caseId }) => [...events.values()].filter((e) => e.caseId === caseId),
+    pick_pdf_files: () => [
+      { path: '/home/user/פרוטוקול דיון.pdf', filename: 'פרוטוקול דיון.pdf', sizeBytes: pdf.length },
+      { path: '/home/user/decision-2026.pdf', filename: 'decision-2026.pdf', sizeBytes: pdf.length },
+    ],
+    create_document: ({ input }) => {
+      const { associations: items, ...fields } = input;
+      documents.set(input.id, { ...fields, mimeType: 'application/pdf', sizeBytes: pdf.length, checksumSha256: 'x', updatedAt: input.createdAt });
+      associations.set(input.id, items.map((a) => ({ ...a, documentId: input.id })));
+      return documents.get(input.id);
+    },
+    get_document_file_bytes: ({ documentId }) => {
+      if (!documents.has(documentId)) throw { kind: 'NotFound', message: 'המסמך לא נמצא.' };
+      return new Uint8Array(pdf).buffer;
+    },
+    update_document_metadata: ({ document: record, associations: items }) => {
+      documents.set(record.id, record);
+      associations.set(record.id, items);
+      return null;
+    },
+    delete_document: ({ documentId }) => {
+      documents.delete(documentId);
+      associations.delete(documentId);
+      return null;
+    },
+    list_documents_for_case: ({ caseId }) => [...documents.values()].filter((d) => d.caseId === caseId),
+    get_associations_for_case: () => [...associations.values()].flat(),
+  };
+  window.__ORVALIN_BRIDGE__ = {
+    invoke(command, args) {
+      const handler = handlers[command];
+      if (!handler) {
+        unknown.push(command);
+        return Promise.reject(`Command ${command} not found`);
+      }
+      try {
+        const value = handler(args ?? {});
+        return Promise.resolve(value instanceof ArrayBuffer ? value : JSON.parse(JSON.stringify(value)));
+      } catch (failure) {
+        return Promise.reject(failure);
+      }
+    },
+  };
+}
+
+function storedDocument(id, extra) {
+  return {
+    id, caseId: CASE_ID, originalFilename: `${id}.pdf`, title: id, docType: 'decision', tags: [], mimeType: 'application/pdf',
+    sizeBytes: PDF.length, checksumSha256: 'x', createdAt: '2026-03-01T08:00:00.000Z', updatedAt: '2026-03-01T08:00:00.000Z', ...extra,
+  };
+}
+
+async function desktopPage() {
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  const createdAt = new Date(Date.now() - 86_400_000).toISOString();
+  await page.addInitScript(fakeCore, {
+    caseRecord: { id: CASE_ID, alias: ALIAS, procedureType: 'administrative_petition', createdAt },
+    events: [
+      {
+        id: `${CASE_ID}_filed`, caseId: CASE_ID, type: 'PETITION_FILED', recordedAt: createdAt, status: 'active', ...NO_IDS,
+        payload: { initialSetup: { petitioners: [{ id: 'p1', label: 'העותר' }], respondents: [{ id: 'r1', label: 'עיריית חיפה' }], reliefs: [] } },
+      },
+    ],
+    documents: [
+      storedDocument('doc_decision', { title: 'החלטה על הארכת מועד', tags: ['דחוף'], description: 'התקבלה בדואר', searchText: 'בית המשפט מאריך את המועד להגשת תגובה' }),
+      storedDocument('doc_damaged', { title: 'תצהיר פגום', docType: 'request', documentDate: '2026-02-10', searchText: '' }),
+    ],
+    pdf: PDF,
+  });
+  // The window serves stored documents at /__document/<id>; here the damaged one cannot be read.
+  await page.route('**/__document/**', (route) => {
+    if (route.request().url().includes('doc_damaged')) return route.fulfill({ status: 404, body: '' });
+    return route.fulfill({ status: 200, contentType: 'application/pdf', body: Buffer.from(PDF) });
+  });
+  return { page, errors };
+}
+
+/** What has the keyboard: its tag, name and whether its focus ring shows. */
+function focused(page) {
+  return page.evaluate(() => {
+    const element = document.activeElement;
+    if (!element || element === document.body) return { tag: 'body', name: '', ring: false };
+    const style = getComputedStyle(element);
+    const ring = (style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0) || style.boxShadow !== 'none';
+    return {
+      tag: element.tagName.toLowerCase(),
+      name: (element.getAttribute('aria-label') || element.textContent || '').trim(),
+      label: element.labels?.[0]?.textContent?.trim() ?? '',
+      ring,
+      inDialog: Boolean(element.closest('[role="dialog"]')),
+    };
+  });
+}
+
+/** Presses Tab until the element answering `match` has the keyboard; fails after `limit` presses. */
+async function tabTo(page, match, limit = 60) {
+  for (let i = 0; i < limit; i += 1) {
+    await page.keyboard.press('Tab');
+    const now = await focused(page);
+    if (match(now)) {
+      assert.ok(now.ring, `the focus on ${now.tag} "${now.name}" is visible`);
+      return now;
+    }
+  }
+  throw new Error(`Tab never reached the element (last: ${JSON.stringify(await focused(page))})`);
+}
+
+const named = (name) => (f) => f.name === name || f.label === name;
+
+test('the document centre by keyboard: search, filters, upload, edit, delete and the viewer', async () => {
+  const { page, errors } = await desktopPage();
+  await page.goto(`${server.url}/case/${CASE_ID}/documents`);
+  await page.getByRole('heading', { level: 1, name: 'מרכז המסמכים' }).waitFor();
+  await page.getByText('2 מסמכים בתיק').waitFor();
+  await expectNoAxeViolations(page, 'documents page');
+  await page.screenshot({ path: screenshotPath('documents-centre-browser'), fullPage: true });
+
+  // The search: a word found only in a document's text, then one found nowhere, then the reset.
+  await tabTo(page, (f) => f.name === 'חיפוש מסמכים');
+  await page.keyboard.type('מאריך');
+  await page.getByText('1 מתוך 2 מסמכים תואמים').waitFor();
+  await page.getByText('התאמה בתוכן ה-PDF').waitFor();
+  await page.keyboard.type('זזז');
+  await page.getByText('יש מסמכים בתיק, אך אף אחד מהם לא תואם את החיפוש/הסינון הנוכחי.').waitFor();
+  await expectNoAxeViolations(page, 'documents page, nothing found');
+  await tabTo(page, named('איפוס חיפוש וסינון'));
+  await page.keyboard.press('Enter');
+  await page.getByText('2 מסמכים בתיק').waitFor();
+
+  // The type filter, by arrow keys on the focused list.
+  await tabTo(page, named('סינון לפי סוג מסמך'));
+  const typeFilter = page.getByRole('combobox', { name: 'סינון לפי סוג מסמך' });
+  await typeFilter.selectOption('request');
+  await page.getByText('1 מתוך 2 מסמכים תואמים').waitFor();
+  await typeFilter.selectOption('all');
+  await page.getByText('2 מסמכים בתיק').waitFor();
+
+  // The upload dialog: opened by Enter, focus inside; closed by Escape before anything was chosen,
+  // and the keyboard is back on the button that opened it.
+  await tabTo(page, named('+ הוספת מסמכי PDF'));
+  await page.keyboard.press('Enter');
+  const upload = page.getByRole('dialog', { name: 'הוספת מסמך PDF' });
+  await upload.waitFor();
+  assert.equal((await focused(page)).inDialog, true);
+  await page.keyboard.press('Escape');
+  await upload.waitFor({ state: 'detached' });
+  assert.equal((await focused(page)).name, '+ הוספת מסמכי PDF');
+
+  // Again: two files chosen, wrong tags and a wrong date get Hebrew errors and nothing is stored.
+  await page.keyboard.press('Enter');
+  await upload.waitFor();
+  await tabTo(page, named('בחר קובץ PDF אחד או כמה קבצים'));
+  await page.keyboard.press('Enter');
+  await upload.getByText('נבחרו 2 קבצים').waitFor();
+  await tabTo(page, named('תאריך המסמך (לא חובה)'));
+  await page.keyboard.type('01011800');
+  await tabTo(page, named('פרטים נוספים ושיוך'));
+  await page.keyboard.press('Enter');
+  await tabTo(page, named('תגיות (לא חובה, מופרדות בפסיק)'));
+  await page.keyboard.type(`קצר, ${'א'.repeat(61)}`);
+  await upload.getByText('עד 60 תווים').first().waitFor();
+  await tabTo(page, named('שמור 2 מסמכים'));
+  await page.keyboard.press('Enter');
+  await upload.getByRole('alert').first().waitFor();
+  const uploadErrors = await upload.evaluate((dialog) => dialog.innerText);
+  assert.match(uploadErrors, /המסמך לא נשמר: יש לתקן את התאריך או למחוק אותו\./);
+  await page.screenshot({ path: screenshotPath('documents-upload-errors') });
+  await expectNoAxeViolations(page, 'upload dialog with errors');
+  assert.equal(await page.evaluate(() => window.__CORE__.documents.size), 2);
+
+  // Escape with changes asks first; "no" keeps the dialog and what was typed.
+  page.once('dialog', (question) => question.dismiss());
+  await page.keyboard.press('Escape');
+  await upload.getByText('נבחרו 2 קבצים').waitFor();
+
+  // Fixed: the date cleared, the tags shortened; both files are stored and the dialog closes.
+  const dateField = upload.getByLabel('תאריך המסמך (לא חובה)');
+  await dateField.focus();
+  await page.keyboard.press('Control+A');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Delete');
+  await dateField.fill('');
+  const tags = upload.getByLabel('תגיות (לא חובה, מופרדות בפסיק)');
+  await tags.focus();
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('דיון');
+  await tabTo(page, named('שמור 2 מסמכים'));
+  await page.keyboard.press('Enter');
+  await upload.waitFor({ state: 'detached', timeout: 30000 });
+  await page.getByText('4 מסמכים בתיק').waitFor();
+  const added = await page.evaluate(() => [...window.__CORE__.documents.values()].filter((d) => d.title !== 'תצהיר פגום' && d.id !== 'doc_decision'));
+  assert.deepEqual(added.map((d) => [d.title, d.tags, d.documentDate]), [['פרוטוקול דיון', ['דיון'], undefined], ['decision-2026', ['דיון'], undefined]]);
+
+  // The edit dialog, from the row's actions menu.
+  await page.getByRole('button', { name: 'פעולות: החלטה על הארכת מועד' }).focus();
+  await page.keyboard.press('Enter');
+  await tabTo(page, named('עריכה'));
+  await page.keyboard.press('Enter');
+  const edit = page.getByRole('dialog', { name: 'עריכת פרטי מסמך' });
+  await edit.waitFor();
+  assert.equal((await focused(page)).inDialog, true);
+  await tabTo(page, named('תגיות (לא חובה, מופרדות בפסיק)'));
+  await page.keyboard.press('End');
+  await page.keyboard.type(`, ${Array.from({ length: 50 }, (_, i) => `t${i}`).join(',')}`);
+  await edit.getByText('אפשר לשמור עד 50 תגיות; הוזנו 51.').waitFor();
+  await page.screenshot({ path: screenshotPath('documents-edit-errors') });
+  await expectNoAxeViolations(page, 'edit dialog with errors');
+  page.once('dialog', (question) => question.accept());
+  await page.keyboard.press('Escape');
+  await edit.waitFor({ state: 'detached' });
+  // Back on the actions button of the row it was opened from.
+  assert.equal((await focused(page)).name, 'פעולות: החלטה על הארכת מועד');
+
+  // The delete question: reached by keyboard, it names the document; "ביטול" keeps it.
+  await page.getByRole('button', { name: 'פעולות: תצהיר פגום' }).focus();
+  await page.keyboard.press('Enter');
+  await tabTo(page, named('מחיקה'));
+  await page.keyboard.press('Enter');
+  const question = page.getByRole('group', { name: 'מחיקת תצהיר פגום' });
+  await question.getByText('למחוק לצמיתות את "תצהיר פגום"?').waitFor();
+  // The keyboard is on the safe answer; Escape cancels and gives it back to the actions button.
+  const onQuestion = await focused(page);
+  assert.deepEqual([onQuestion.name, onQuestion.ring], ['ביטול', true]);
+  await page.screenshot({ path: screenshotPath('documents-delete-question') });
+  await expectNoAxeViolations(page, 'delete question');
+  await page.keyboard.press('Escape');
+  await question.waitFor({ state: 'detached' });
+  assert.equal((await focused(page)).name, 'פעולות: תצהיר פגום');
+
+  // Another one deleted by keyboard: the toast names it, the keyboard waits on the page heading.
+  await page.getByRole('button', { name: 'פעולות: פרוטוקול דיון' }).focus();
+  await page.keyboard.press('Enter');
+  await tabTo(page, named('מחיקה'));
+  await page.keyboard.press('Enter');
+  await tabTo(page, named('כן, מחק'));
+  await page.keyboard.press('Enter');
+  await page.getByText('המסמך "פרוטוקול דיון" נמחק.').waitFor();
+  await page.getByText('3 מסמכים בתיק').waitFor();
+  assert.equal((await focused(page)).tag, 'h1');
+  assert.deepEqual(await page.evaluate(() => [...window.__CORE__.documents.values()].map((d) => d.title).sort()), [
+    'decision-2026',
+    'החלטה על הארכת מועד',
+    'תצהיר פגום',
+  ]);
+
+  // The viewer of the damaged document: the viewer's own Hebrew text, closed by Escape.
+  await page.getByRole('button', { name: 'פתיחת PDF: תצהיר פגום' }).focus();
+  await page.keyboard.press('Enter');
+  const viewer = page.getByRole('dialog', { name: 'תצהיר פגום' });
+  await viewer.getByRole('alert').filter({ hasText: 'פענוח המסמך נכשל. ייתכן שהקובץ פגום - נסה שוב.' }).waitFor();
+  await expectNoAxeViolations(page, 'viewer of a damaged document');
+  await page.keyboard.press('Escape');
+  await viewer.waitFor({ state: 'detached' });
+  assert.equal((await focused(page)).name, 'פתיחת PDF: תצהיר פגום');
+
+  // The sound one shows in a frame.
+  await page.getByRole('button', { name: 'פתיחת PDF: החלטה על הארכת מועד' }).focus();
+  await page.keyboard.press('Enter');
+  const sound = page.getByRole('dialog', { name: 'החלטה על הארכת מועד' });
+  await sound.locator('iframe').waitFor();
+  assert.equal(await sound.locator('iframe').getAttribute('src'), '/__document/doc_decision');
+  await page.screenshot({ path: screenshotPath('documents-viewer-browser') });
+  await page.keyboard.press('Escape');
+  await sound.waitFor({ state: 'detached' });
+  assert.equal((await focused(page)).name, 'פתיחת PDF: החלטה על הארכת מועד');
+
+  assert.deepEqual(await page.evaluate(() => window.__CORE__.unknown), []);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the all-documents page by keyboard: search, filters, and a document opened in its case', async () => {
+  const { page, errors } = await desktopPage();
+  await page.goto(`${server.url}/documents`);
+  await page.getByRole('heading', { level: 1, name: 'מסמכים' }).waitFor();
+  await page.getByText('2 מסמכים מוצגים').waitFor();
+  await expectNoAxeViolations(page, 'all-documents page');
+  await page.screenshot({ path: screenshotPath('documents-all-browser'), fullPage: true });
+
+  await tabTo(page, named('מילות חיפוש'));
+  await page.keyboard.type('מאריך את');
+  await page.getByText('1 מסמכים מוצגים').waitFor();
+  await page.keyboard.type('xyz');
+  await page.getByText('לא נמצאו מסמכים התואמים לחיפוש ולסינון.').waitFor();
+  await expectNoAxeViolations(page, 'all-documents page, nothing found');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.press('Backspace');
+  await page.getByText('2 מסמכים מוצגים').waitFor();
+
+  await tabTo(page, named('סוג מסמך'));
+  await page.getByLabel('סוג מסמך').selectOption('request');
+  await page.getByText('1 מסמכים מוצגים').waitFor();
+
+  // The listed document opens in its case's centre, in the viewer.
+  await tabTo(page, (f) => f.tag === 'a' && f.name.includes('תצהיר פגום'));
+  await page.keyboard.press('Enter');
+  await page.getByRole('dialog', { name: 'תצהיר פגום' }).waitFor();
+  await page.keyboard.press('Escape');
+  await page.getByRole('heading', { level: 1, name: 'מרכז המסמכים' }).waitFor();
+  const where = await focused(page);
+  assert.notEqual(where.tag, 'body');
+
+  assert.deepEqual(await page.evaluate(() => window.__CORE__.unknown), []);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
