@@ -4,7 +4,7 @@ import { deriveCaseState } from './deriveCaseState';
 import { daysUntilDue, effectiveDirectiveDueDateInfo } from './directiveDueDates';
 import { hasActiveInterimMeasure, isOpenDirective } from './directivePartyMatrix';
 import { actionRequiredRows, focusRow } from './actionRequiredRows';
-import { caseOverallStatus, OVERALL_STATUS_LABELS, type OverallStatus } from './overallStatus';
+import { caseOverallStatus, OVERALL_STATUSES, OVERALL_STATUS_LABELS, type OverallStatus } from './overallStatus';
 import type { CaseEvent, CaseRecord } from './types';
 import { procedureVocabulary } from './vocabulary';
 
@@ -49,8 +49,34 @@ export function computeUrgency(daysUntil: number | undefined, isConcluded: boole
   return 'none';
 }
 
+/** The fields of a list row that no longer hold once the day changes: counted from today at paint time. */
+export type TodayDependentSummaryField = 'isOverdue' | 'daysUntilDue' | 'urgency';
+
+/**
+ * The part of a case's list row that follows from its record and events alone, never from today: it may
+ * be kept between loads, and `paintCaseSummary` adds the rest.
+ */
+export type StoredCaseSummary = Omit<CaseSummary, TodayDependentSummaryField>;
+
 /** The list row of one case; `events` are the case's events as loaded, of any status. */
 export function summarizeCase(caseRecord: CaseRecord, events: readonly CaseEvent[], now: Date = new Date()): CaseSummary {
+  return paintCaseSummary(storedCaseSummary(caseRecord, events), now);
+}
+
+/** The row's fields that count from today: days to the nearest due date, overdue, and urgency. */
+export function paintCaseSummary(stored: StoredCaseSummary, now: Date = new Date()): CaseSummary {
+  const days = stored.nearestDueDate !== undefined ? daysUntilDue(stored.nearestDueDate, now) : undefined;
+  const summary: CaseSummary = {
+    ...stored,
+    isOverdue: days !== undefined && days < 0,
+    urgency: computeUrgency(days, stored.isConcluded),
+  };
+  if (days !== undefined) summary.daysUntilDue = days;
+  return summary;
+}
+
+/** The part of the list row that does not depend on today; `events` are the case's events as loaded. */
+export function storedCaseSummary(caseRecord: CaseRecord, events: readonly CaseEvent[]): StoredCaseSummary {
   const state = deriveCaseState(caseRecord, [...events]);
 
   let updatedAt = caseRecord.createdAt;
@@ -72,8 +98,7 @@ export function summarizeCase(caseRecord: CaseRecord, events: readonly CaseEvent
   }
 
   const overallStatus = caseOverallStatus(state);
-  const days = nearest ? daysUntilDue(nearest.date, now) : undefined;
-  const summary: CaseSummary = {
+  const summary: StoredCaseSummary = {
     id: caseRecord.id,
     alias: caseRecord.alias,
     procedureType: procedureVocabulary(caseRecord.procedureType).displayLabel,
@@ -83,8 +108,6 @@ export function summarizeCase(caseRecord: CaseRecord, events: readonly CaseEvent
     liveReliefCount: state.reliefs.filter((r) => r.status === 'live').length,
     activeDirectiveCount: state.directives.filter(isOpenDirective).length,
     hasActiveInterim: hasActiveInterimMeasure(state),
-    isOverdue: days !== undefined && days < 0,
-    urgency: computeUrgency(days, state.isConcluded),
     updatedAt,
   };
   if (caseRecord.courtGeneral !== undefined) summary.courtGeneral = caseRecord.courtGeneral;
@@ -92,7 +115,6 @@ export function summarizeCase(caseRecord: CaseRecord, events: readonly CaseEvent
     summary.nearestDueDate = nearest.date;
     summary.nearestDueDateLabel = nearest.label;
     if (nearest.yearDataMissing) summary.nearestDueDateYearDataMissing = true;
-    if (days !== undefined) summary.daysUntilDue = days;
   }
   // The same directive the case page puts forward (fewest blockers, then the soonest date), so the row
   // never names a distant directive beside the date of another that is due sooner or overdue.
@@ -102,4 +124,50 @@ export function summarizeCase(caseRecord: CaseRecord, events: readonly CaseEvent
     summary.nextActionResponsible = next.pendingLabels.join(', ');
   }
   return summary;
+}
+
+type MemberCheck = (value: unknown) => boolean;
+
+const isText: MemberCheck = (value) => typeof value === 'string';
+const isFlag: MemberCheck = (value) => typeof value === 'boolean';
+const isCount: MemberCheck = (value) => Number.isSafeInteger(value) && (value as number) >= 0;
+const isStatus: MemberCheck = (value) => (OVERALL_STATUSES as readonly unknown[]).includes(value);
+
+/** Every member a kept summary may hold, whether it must be there, and what it must hold. */
+const STORED_MEMBERS: Readonly<Record<keyof StoredCaseSummary, { required: boolean; check: MemberCheck }>> = {
+  id: { required: true, check: isText },
+  alias: { required: true, check: isText },
+  procedureType: { required: true, check: isText },
+  courtGeneral: { required: false, check: isText },
+  stageLabel: { required: true, check: isText },
+  overallStatus: { required: true, check: isStatus },
+  isConcluded: { required: true, check: isFlag },
+  liveReliefCount: { required: true, check: isCount },
+  activeDirectiveCount: { required: true, check: isCount },
+  hasActiveInterim: { required: true, check: isFlag },
+  nearestDueDate: { required: false, check: isText },
+  nearestDueDateLabel: { required: false, check: isText },
+  nearestDueDateYearDataMissing: { required: false, check: (value) => value === true },
+  updatedAt: { required: true, check: isText },
+  nextActionLabel: { required: false, check: isText },
+  nextActionResponsible: { required: false, check: isText },
+};
+
+/**
+ * A kept summary of the case `caseId` as read back from a store, when it has exactly the shape that
+ * `storedCaseSummary` writes (no member missing, extra, undefined or of another type, and the case's
+ * own id); anything else is damaged and gives undefined, so the row is derived again instead.
+ */
+export function readStoredCaseSummary(value: unknown, caseId: string): StoredCaseSummary | undefined {
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) return undefined;
+  const record = value as Record<string, unknown>;
+  for (const key of Object.keys(record)) {
+    const member = STORED_MEMBERS[key as keyof StoredCaseSummary];
+    if (!Object.hasOwn(STORED_MEMBERS, key) || !member.check(record[key])) return undefined;
+  }
+  for (const [key, member] of Object.entries(STORED_MEMBERS)) {
+    if (member.required && !Object.hasOwn(record, key)) return undefined;
+  }
+  if (record.id !== caseId) return undefined;
+  return { ...record } as unknown as StoredCaseSummary;
 }
