@@ -2,7 +2,9 @@
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
-import { readFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { Plugin } from 'vite';
 
@@ -67,8 +69,44 @@ function preloadFactories(): Plugin {
   };
 }
 
+// The rules that turn a case's events into its list row live under src/domain. Their content, hashed
+// at build time, is part of the stamp under which a derived row may be kept: rows kept by a build whose
+// rules differed in any way are never shown. The dev server restarts when a rule file changes, so the
+// stamp there follows every edit too.
+const DOMAIN_DIR = fileURLToPath(new URL('./src/domain/', import.meta.url));
+
+function domainSourceHash(): string {
+  const hash = createHash('sha256');
+  const files = readdirSync(DOMAIN_DIR, { recursive: true, withFileTypes: true })
+    .filter((entry) => entry.isFile())
+    .map((entry) => join(entry.parentPath, entry.name))
+    .sort();
+  for (const file of files) {
+    hash.update(file.slice(DOMAIN_DIR.length).split('\\').join('/'));
+    hash.update('\0');
+    hash.update(readFileSync(file));
+    hash.update('\0');
+  }
+  return hash.digest('hex');
+}
+
+function derivationStamp(): Plugin {
+  return {
+    name: 'derivation-stamp',
+    config: () => ({ define: { __DOMAIN_SOURCE_HASH__: JSON.stringify(domainSourceHash()) } }),
+    configureServer(server) {
+      const restartOnRuleChange = (file: string) => {
+        if (file.startsWith(DOMAIN_DIR)) void server.restart();
+      };
+      server.watcher.on('change', restartOnRuleChange);
+      server.watcher.on('add', restartOnRuleChange);
+      server.watcher.on('unlink', restartOnRuleChange);
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [react(), tailwindcss(), heeboFonts(), preloadFactories()],
+  plugins: [react(), tailwindcss(), heeboFonts(), preloadFactories(), derivationStamp()],
   build: {
     outDir: 'dist',
     emptyOutDir: true,

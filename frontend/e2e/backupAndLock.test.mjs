@@ -71,10 +71,12 @@ function idb(action, argument) {
             };
             return;
           }
-          const tx = db.transaction(['cases', 'events'], 'readwrite');
+          // As the program writes: the list's kept rows of the cases written are dropped with the write.
+          const tx = db.transaction(['cases', 'events', 'caseListCache'], 'readwrite');
           for (const { caseRecord, events } of value) {
             tx.objectStore('cases').put(caseRecord);
             for (const event of events) tx.objectStore('events').put(event);
+            tx.objectStore('caseListCache').delete(caseRecord.id);
           }
           tx.oncomplete = () => {
             db.close();

@@ -120,7 +120,7 @@ test('two cases through the wizard, listed, filtered, searched, sorted, kept and
         };
       }),
   );
-  assert.equal(stored.version, 10);
+  assert.equal(stored.version, 20);
   const civil = stored.cases.find((c) => c.procedureType === 'civil_claim');
   assert.equal(civil.claimAmount, 120000.5);
 

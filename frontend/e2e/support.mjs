@@ -117,10 +117,13 @@ export function storeInBrowserDb(page, records) {
         const open = indexedDB.open('velmora');
         open.onerror = () => reject(open.error);
         open.onsuccess = () => {
-          const tx = open.result.transaction(['cases', 'events'], 'readwrite');
+          // As the program writes: the list's kept rows of the cases written are dropped with the write.
+          const kept = open.result.objectStoreNames.contains('caseListCache') ? ['caseListCache'] : [];
+          const tx = open.result.transaction(['cases', 'events', ...kept], 'readwrite');
           for (const { caseRecord, events } of all) {
             tx.objectStore('cases').put(caseRecord);
             for (const event of events) tx.objectStore('events').put(event);
+            if (kept.length > 0) tx.objectStore('caseListCache').delete(caseRecord.id);
           }
           tx.oncomplete = () => {
             open.result.close();

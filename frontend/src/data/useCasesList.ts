@@ -1,15 +1,21 @@
 // All cases as list rows, newest change first. Inside the application window it loads through the
 // repository and reloads on the data change bus; in a browser it is a live query over IndexedDB.
+// In a browser, rows derived once are kept beside the records and read back while they still match
+// the stored history (caseListRows).
 
 import { useEffect, useState } from 'react';
 import { useLiveQuery } from 'dexie-react-hooks';
-import type { CaseEvent, CaseRecord } from '../domain/types';
-import { summarizeCase, type CaseSummary } from '../domain/caseSummary';
+import type { CaseSummary } from '../domain/caseSummary';
+import { summarizeCase } from '../domain/caseSummary';
 import { isDesktop } from './hostRuntime';
 import { caseRepository } from './caseRepository';
 import { loadOnEveryChange } from './dataChangeBus';
 import { browserDb } from './browserDb';
 import { loaderErrorText } from './loaderErrors';
+import { keepBrowserRows, loadBrowserList, sortRowsByUpdated } from './caseListRows';
+import { derivationStamp } from './derivationStamp';
+
+export { sortRowsByUpdated } from './caseListRows';
 
 export interface CasesListResult {
   cases?: CaseSummary[];
@@ -17,11 +23,6 @@ export interface CasesListResult {
 }
 
 export const CASES_LIST_ERROR_TEXT = 'שגיאה לא צפויה בטעינת רשימת ההליכים.';
-
-/** Latest `updatedAt` first; equal values keep the incoming order. */
-export function sortRowsByUpdated(rows: CaseSummary[]): CaseSummary[] {
-  return [...rows].sort((a, b) => b.updatedAt.localeCompare(a.updatedAt));
-}
 
 export function useCasesListDesktop(): CasesListResult {
   const [result, setResult] = useState<CasesListResult>({});
@@ -50,30 +51,19 @@ export function useCasesListDesktop(): CasesListResult {
   return result;
 }
 
-/** Groups events by case id, keeping each case's events in key order. */
-function groupByCase(events: CaseEvent[]): Map<string, CaseEvent[]> {
-  const byCase = new Map<string, CaseEvent[]>();
-  for (const event of events) {
-    const list = byCase.get(event.caseId);
-    if (list) list.push(event);
-    else byCase.set(event.caseId, [event]);
-  }
-  return byCase;
-}
-
-export async function loadBrowserRows(): Promise<CaseSummary[]> {
-  const db = browserDb();
-  // Both stores in key order, read in one pass each; the live query watches both.
-  const [cases, events] = await Promise.all([db.cases.toArray(), db.events.toArray()]);
-  const byCase = groupByCase(events);
-  return sortRowsByUpdated(
-    cases.map((caseRecord: CaseRecord) => summarizeCase(caseRecord, byCase.get(caseRecord.id) ?? [])),
-  );
+/** Keeping rows only saves later work: a failure is written to the console and the list goes on. */
+function reportKeepFailure(failure: unknown): void {
+  console.warn('[home list] derived rows were not kept', failure);
 }
 
 export function useCasesListBrowser(): CasesListResult {
-  const cases = useLiveQuery(loadBrowserRows, []);
-  return cases === undefined ? {} : { cases };
+  const load = useLiveQuery(() => loadBrowserList(browserDb(), derivationStamp()), []);
+  // After the rows are painted: keep the derived ones. Keeping changes the kept store, so the live query
+  // runs once more and then finds every row kept.
+  useEffect(() => {
+    if (load && load.derived.length > 0) keepBrowserRows(browserDb(), derivationStamp(), load.derived).catch(reportKeepFailure);
+  }, [load]);
+  return load === undefined ? {} : { cases: load.cases };
 }
 
 export const useCasesList: () => CasesListResult = isDesktop ? useCasesListDesktop : useCasesListBrowser;

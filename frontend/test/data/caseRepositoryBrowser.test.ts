@@ -1,5 +1,6 @@
 import 'fake-indexeddb/auto';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import Dexie from 'dexie';
 import { VelmoraDb } from '../../src/data/browserDb';
 import { makeBrowserCaseRepository } from '../../src/data/caseRepositoryBrowser';
 import type { CaseRepository } from '../../src/data/caseRepositoryTypes';
@@ -19,19 +20,39 @@ afterEach(async () => {
 });
 
 describe('browser case repository', () => {
-  it('keeps the database layout: name, version and stores', async () => {
+  it('keeps the database layout: name, the two record stores as they were, and the list store beside them', async () => {
     const named = new VelmoraDb();
     await named.open();
     expect(named.name).toBe('velmora');
-    expect(named.verno).toBe(1);
-    expect(named.backendDB().version).toBe(10);
+    expect(named.verno).toBe(2);
+    expect(named.backendDB().version).toBe(20);
     expect(named.tables.map((t) => `${t.name}:${t.schema.primKey.keyPath}`).sort()).toEqual([
+      'caseListCache:caseId',
       'cases:id',
       'events:id',
     ]);
+    expect(named.cases.schema.indexes.map((i) => i.name)).toEqual(['createdAt']);
     expect(named.events.schema.indexes.map((i) => i.name).sort()).toEqual(['caseId', 'recordedAt']);
     named.close();
     await named.delete();
+  });
+
+  it('opens a database written by the first layout with every record unchanged', async () => {
+    const name = `velmora-first-layout-${++counter}`;
+    const first = new Dexie(name);
+    first.version(1).stores({ cases: 'id, createdAt', events: 'id, caseId, recordedAt' });
+    const stored = caseRecord('old', '2026-01-01T10:00:00.000Z', { courtGeneral: 'בית משפט השלום' });
+    const storedEvent = caseEvent('e-old', 'old');
+    await first.table('cases').add(stored);
+    await first.table('events').add(storedEvent);
+    first.close();
+
+    const reopened = new VelmoraDb(name);
+    const reader = makeBrowserCaseRepository(() => reopened);
+    expect(await reader.listCases()).toEqual([stored]);
+    expect(await reader.getEventsForCase('old')).toEqual([storedEvent]);
+    expect(await reopened.caseListCache.count()).toBe(0);
+    await reopened.delete();
   });
 
   it('lists cases newest first, equal times in id order', async () => {
