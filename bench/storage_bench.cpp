@@ -1,12 +1,27 @@
-// The storage's own workload on SQLCipher and on plain SQLite built from the same amalgamation, in
-// one run: insert 100,000 events as JSON rows in one transaction, then read them all back. Both
-// connections use the same schema and settings (WAL, synchronous FULL); the SQLCipher one is
-// opened exactly as the program opens it. The cost of encryption is printed as a ratio at the end.
-#include <benchmark/benchmark.h>
+// The store's cost of encryption: SQLCipher against plain SQLite built from the same amalgamation
+// with the same flags (no key), side by side in one run, on a practice's size: 2,000 cases of 50
+// events each (100,000 events as the front end's JSON).
+//
+//   insert       a new file; every case and event inserted in one transaction (as a restore does)
+//   point read   a cold connection; 10,000 events looked up by id
+//   list query   a cold connection; every case newest first, then every event grouped by case
+//                (what the home list reads in its one round trip)
+//
+// Both sides run the same statements on connections set alike: the SQLCipher one is opened by the
+// program's own Database::open_with_key, the plain one gets the same pragmas (WAL, synchronous FULL,
+// foreign keys, the page cache). The measures alternate between the engines, repeated; the table
+// gives medians and the ratio of the medians. For scale it also times the program's own bulk path
+// (Database::replace_all_data) and the list read of today's commands (list_cases, then
+// get_events_for_case per case), and SQLCipher with its page HMAC turned off (a different file
+// format, never used by the program) to show what the fixed page format costs.
+#include <sqlite3.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,56 +29,103 @@
 #include <nlohmann/json.hpp>
 
 #include "storage/database.h"
+#include "support/bench_rows.h"
 #include "support/plain_sqlite.h"
 
 namespace {
 
+using orvalin::bench::append_bench_row;
+using orvalin::bench::format_fixed;
+using orvalin::bench::median;
+using orvalin::bench::time_ms;
 using orvalin::storage::Database;
 using orvalin::storage::MasterKey;
 namespace fs = std::filesystem;
 
-constexpr int kEvents = 100'000;
+constexpr int kCases = 2'000;
+constexpr int kEventsPerCase = 50;
+constexpr int kPointReads = 10'000;
+constexpr int kRepetitions = 5;
+constexpr double kGoalRatio = 1.5;
 
-const char* kEventsTable =
+// The tables the workload touches, as the program's schema has them.
+const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS cases (id TEXT PRIMARY KEY NOT NULL, created_at TEXT NOT NULL, data TEXT NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS idx_cases_created_at ON cases(created_at);"
     "CREATE TABLE IF NOT EXISTS events (id TEXT PRIMARY KEY NOT NULL, case_id TEXT NOT NULL, "
     "recorded_at TEXT NOT NULL, data TEXT NOT NULL);"
     "CREATE INDEX IF NOT EXISTS idx_events_case_id ON events(case_id);"
     "CREATE INDEX IF NOT EXISTS idx_events_recorded_at ON events(recorded_at);";
 
-struct EventRow {
-    std::string id, case_id, recorded_at, data;
+struct Row {
+    std::string id, key, stamp;  // id, case_id (events) or created_at (cases), recorded_at (events)
+    nlohmann::json record;
+    std::string data;
 };
 
-const std::vector<EventRow>& events() {
-    static const std::vector<EventRow> rows = [] {
-        std::vector<EventRow> out;
-        out.reserve(kEvents);
-        for (int i = 0; i < kEvents; ++i) {
-            EventRow row;
-            row.id = "evt_" + std::to_string(1'700'000'000 + i) + "_" + std::to_string(i) + "_a1b2c3";
-            row.case_id = "case_" + std::to_string(i % 500);
-            char stamp[32];
-            std::snprintf(stamp, sizeof stamp, "2026-%02d-%02dT%02d:%02d:%02d.000Z", 1 + i % 12, 1 + i % 28, i % 24,
-                          i % 60, (i / 60) % 60);
-            row.recorded_at = stamp;
-            nlohmann::json event = {
-                {"id", row.id},
-                {"caseId", row.case_id},
-                {"recordedAt", row.recorded_at},
-                {"type", "COURT_DIRECTIVE"},
-                {"status", "active"},
-                {"payload",
-                 {{"text", "בית המשפט הורה למשיבים להגיש תגובה מקדמית לעתירה"},
-                  {"dueDate", "2026-03-15"},
-                  {"parties", nlohmann::json::array({"respondent-1", "respondent-2"})},
-                  {"days", i % 60}}},
-            };
-            row.data = event.dump();
-            out.push_back(std::move(row));
+struct Workload {
+    std::vector<Row> cases;
+    std::vector<Row> events;
+    std::vector<std::string> point_ids;
+};
+
+std::string stamp_at(int minutes) {
+    char text[40];
+    const int day = minutes / (24 * 60);
+    std::snprintf(text, sizeof text, "20%02d-%02d-%02dT%02d:%02d:00.000Z", 18 + day / 336, 1 + (day / 28) % 12,
+                  1 + day % 28, (minutes / 60) % 24, minutes % 60);
+    return text;
+}
+
+// Events are recorded over the years in every case in turn, so a case's events lie spread over the
+// table as they do in a practice's file.
+const Workload& workload() {
+    static const Workload w = [] {
+        Workload out;
+        std::mt19937_64 gen(19);
+        const auto token = [&] {
+            static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+            std::string s;
+            for (int i = 0; i < 9; ++i) s += kChars[gen() % 36];
+            return s;
+        };
+        for (int c = 0; c < kCases; ++c) {
+            Row row;
+            row.id = "case_" + token();
+            row.key = stamp_at(c * 300);
+            row.record = {{"id", row.id},
+                          {"createdAt", row.key},
+                          {"caseNumber", "עת\"מ " + std::to_string(10000 + c) + "-05-24"},
+                          {"title", "עתירה מנהלית נגד רשות מקומית מספר " + std::to_string(c)},
+                          {"court", "בית המשפט המחוזי בירושלים בשבתו כבית משפט לעניינים מנהליים"},
+                          {"parties", {{{"id", "p1"}, {"name", "העותר"}, {"role", "petitioner"}},
+                                       {{"id", "p2"}, {"name", "המשיבה"}, {"role", "respondent"}}}}};
+            row.data = row.record.dump();
+            out.cases.push_back(std::move(row));
         }
+        for (int i = 0; i < kCases * kEventsPerCase; ++i) {
+            const Row& owner = out.cases[static_cast<std::size_t>(i % kCases)];
+            Row row;
+            row.id = "evt_" + token() + "_" + token();
+            row.key = owner.id;
+            row.stamp = stamp_at(kCases * 300 + i * 7);
+            row.record = {{"id", row.id},
+                          {"caseId", row.key},
+                          {"recordedAt", row.stamp},
+                          {"type", "COURT_DIRECTIVE"},
+                          {"status", "active"},
+                          {"payload",
+                           {{"text", "בית המשפט הורה למשיבים להגיש תגובה מקדמית לעתירה בתוך 30 ימים"},
+                            {"dueDate", "2026-03-15"},
+                            {"parties", nlohmann::json::array({"p2"})},
+                            {"days", i % 60}}}};
+            row.data = row.record.dump();
+            out.events.push_back(std::move(row));
+        }
+        for (int i = 0; i < kPointReads; ++i) out.point_ids.push_back(out.events[gen() % out.events.size()].id);
         return out;
     }();
-    return rows;
+    return w;
 }
 
 // The two engines behind one small interface: the same calls, made on one or the other copy.
@@ -81,43 +143,90 @@ struct Engine {
 const Engine kSqlcipher = {sqlite3_exec, sqlite3_prepare_v2, sqlite3_bind_text, sqlite3_step,
                            sqlite3_reset, sqlite3_finalize, sqlite3_column_text, sqlite3_column_bytes};
 
-Engine plain_engine() {
-    const plain_sqlite_api* p = plain_sqlite();
-    return {p->exec, p->prepare_v2, p->bind_text, p->step, p->reset, p->finalize, p->column_text, p->column_bytes};
+const Engine& plain_engine() {
+    static const Engine engine = [] {
+        const plain_sqlite_api* p = plain_sqlite();
+        return Engine{p->exec,     p->prepare_v2, p->bind_text,   p->step,
+                      p->reset,    p->finalize,   p->column_text, p->column_bytes};
+    }();
+    return engine;
 }
+
+void must(bool ok, const char* what) {
+    if (!ok) throw std::runtime_error(what);
+}
+
+struct Prepared {
+    const Engine& e;
+    sqlite3_stmt* st = nullptr;
+    Prepared(const Engine& engine, sqlite3* db, const char* sql) : e(engine) {
+        must(e.prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK, sql);
+    }
+    ~Prepared() { e.finalize(st); }
+    void bind(int i, const std::string& s) const {
+        e.bind_text(st, i, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+    }
+};
 
 void insert_all(const Engine& e, sqlite3* db) {
-    e.exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    e.prepare_v2(db, "INSERT INTO events (id, case_id, recorded_at, data) VALUES (?1, ?2, ?3, ?4)", -1, &st, nullptr);
-    for (const auto& row : events()) {
-        e.bind_text(st, 1, row.id.data(), static_cast<int>(row.id.size()), SQLITE_STATIC);
-        e.bind_text(st, 2, row.case_id.data(), static_cast<int>(row.case_id.size()), SQLITE_STATIC);
-        e.bind_text(st, 3, row.recorded_at.data(), static_cast<int>(row.recorded_at.size()), SQLITE_STATIC);
-        e.bind_text(st, 4, row.data.data(), static_cast<int>(row.data.size()), SQLITE_STATIC);
-        if (e.step(st) != SQLITE_DONE) throw std::runtime_error("insert failed");
-        e.reset(st);
+    must(e.exec(db, "BEGIN DEFERRED", nullptr, nullptr, nullptr) == SQLITE_OK, "begin");
+    {
+        Prepared cases(e, db, "INSERT INTO cases (id, created_at, data) VALUES (?1, ?2, ?3)");
+        for (const auto& row : workload().cases) {
+            cases.bind(1, row.id);
+            cases.bind(2, row.key);
+            cases.bind(3, row.data);
+            must(e.step(cases.st) == SQLITE_DONE, "insert case");
+            e.reset(cases.st);
+        }
+        Prepared events(e, db, "INSERT INTO events (id, case_id, recorded_at, data) VALUES (?1, ?2, ?3, ?4)");
+        for (const auto& row : workload().events) {
+            events.bind(1, row.id);
+            events.bind(2, row.key);
+            events.bind(3, row.stamp);
+            events.bind(4, row.data);
+            must(e.step(events.st) == SQLITE_DONE, "insert event");
+            e.reset(events.st);
+        }
     }
-    e.finalize(st);
-    if (e.exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error("commit failed");
+    must(e.exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK, "commit");
 }
 
-std::size_t read_all(const Engine& e, sqlite3* db) {
-    sqlite3_stmt* st = nullptr;
-    e.prepare_v2(db, "SELECT data FROM events ORDER BY recorded_at", -1, &st, nullptr);
+std::size_t point_reads(const Engine& e, sqlite3* db) {
+    Prepared read(e, db, "SELECT data FROM events WHERE id = ?1");
     std::size_t bytes = 0;
-    while (e.step(st) == SQLITE_ROW) {
-        const auto* text = e.column_text(st, 0);
-        const int size = e.column_bytes(st, 0);
-        auto event = nlohmann::json::parse(text, text + size);
-        bytes += static_cast<std::size_t>(size) + event.size();
+    for (const auto& id : workload().point_ids) {
+        read.bind(1, id);
+        must(e.step(read.st) == SQLITE_ROW, "point read");
+        bytes += static_cast<std::size_t>(e.column_bytes(read.st, 0));
+        e.reset(read.st);
     }
-    e.finalize(st);
     return bytes;
 }
 
-fs::path fresh_dir(const char* name) {
-    const fs::path dir = fs::temp_directory_path() / ("orvalin-bench-" + std::string(name));
+std::size_t list_query(const Engine& e, sqlite3* db) {
+    std::size_t bytes = 0;
+    std::size_t rows = 0;
+    for (const char* sql : {"SELECT data FROM cases ORDER BY created_at DESC",
+                            "SELECT data FROM events ORDER BY case_id"}) {
+        Prepared read(e, db, sql);
+        while (e.step(read.st) == SQLITE_ROW) {
+            bytes += static_cast<std::size_t>(e.column_bytes(read.st, 0));
+            e.column_text(read.st, 0);
+            ++rows;
+        }
+    }
+    must(rows == workload().cases.size() + workload().events.size(), "list query row count");
+    return bytes;
+}
+
+fs::path bench_root() {
+    static const fs::path root = fs::temp_directory_path() / ("orvalin-storage-bench-" + std::to_string(::getpid()));
+    return root;
+}
+
+fs::path fresh_dir(const std::string& name) {
+    const fs::path dir = bench_root() / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -129,108 +238,150 @@ MasterKey bench_key() {
     return MasterKey(bytes);
 }
 
-// A connection of either engine, set like the program's: SQLCipher through Database itself.
-struct Opened {
-    std::optional<Database> database;  // SQLCipher
-    sqlite3* plain = nullptr;          // plain SQLite
-    ~Opened() {
-        if (plain != nullptr) plain_sqlite()->close_v2(plain);
-    }
-};
+enum class Kind { sqlcipher, plain, sqlcipher_without_hmac };
 
-void open_engine(bool encrypted, const fs::path& path, Opened& out) {
-    if (encrypted) {
-        auto db = Database::open_with_key(path, bench_key());
-        if (!db) throw std::runtime_error(db.error().message());
-        out.database.emplace(std::move(*db));
-    } else {
-        const plain_sqlite_api* p = plain_sqlite();
-        p->open_v2(path.c_str(), &out.plain, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                   nullptr);
-        p->exec(out.plain, "PRAGMA journal_mode='WAL'; PRAGMA synchronous='FULL'; PRAGMA foreign_keys='ON';",
-                nullptr, nullptr, nullptr);
-        p->exec(out.plain, kEventsTable, nullptr, nullptr, nullptr);
-    }
-}
-
-template <class F>
-void with_db(Opened& o, F&& body) {
-    if (o.database) {
-        auto conn = o.database->lock();
-        body(kSqlcipher, conn.get());
-    } else {
-        body(plain_engine(), o.plain);
-    }
-}
-
-void BM_InsertEvents(benchmark::State& state, bool encrypted) {
-    (void)events();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const fs::path dir = fresh_dir(encrypted ? "insert-sqlcipher" : "insert-plain");
-        state.ResumeTiming();
-        Opened o;
-        open_engine(encrypted, dir / "orvalin.db", o);
-        with_db(o, [](const Engine& e, sqlite3* db) { insert_all(e, db); });
-    }
-    state.SetItemsProcessed(state.iterations() * kEvents);
-}
-
-void BM_ReadBackEvents(benchmark::State& state, bool encrypted) {
-    const fs::path dir = fresh_dir(encrypted ? "read-sqlcipher" : "read-plain");
-    {
-        Opened o;
-        open_engine(encrypted, dir / "orvalin.db", o);
-        with_db(o, [](const Engine& e, sqlite3* db) { insert_all(e, db); });
-    }
-    for (auto _ : state) {
-        Opened o;  // a cold connection each time, as at a start
-        open_engine(encrypted, dir / "orvalin.db", o);
-        with_db(o, [](const Engine& e, sqlite3* db) { benchmark::DoNotOptimize(read_all(e, db)); });
-    }
-    state.SetItemsProcessed(state.iterations() * kEvents);
-}
-
-BENCHMARK_CAPTURE(BM_InsertEvents, sqlcipher, true)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_InsertEvents, plain_sqlite, false)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_ReadBackEvents, sqlcipher, true)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_ReadBackEvents, plain_sqlite, false)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// Prints, after the usual table, how much slower each workload is on SQLCipher.
-class RatioReporter : public benchmark::ConsoleReporter {
+// A connection set like the program's. SQLCipher: Database itself. Plain: the same pragmas by hand.
+// SQLCipher without the page HMAC: keyed like the program, then `cipher_use_hmac` off (comparison only).
+class Connection {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    Connection(Kind kind, const fs::path& path) : kind_(kind) {
+        if (kind == Kind::sqlcipher) {
+            auto db = Database::open_with_key(path, bench_key());
+            if (!db) throw std::runtime_error(db.error().message());
+            database_.emplace(std::move(*db));
+            return;
+        }
+        const std::string settings = std::string("PRAGMA journal_mode='WAL'; PRAGMA synchronous='FULL'; ") +
+                                     "PRAGMA foreign_keys='ON'; " + orvalin::storage::kConnectionTuning + ";";
+        if (kind == Kind::plain) {
+            const plain_sqlite_api* p = plain_sqlite();
+            must(p->open_v2(path.c_str(), &raw_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) == SQLITE_OK,
+                 "open plain");
+        } else {
+            must(sqlite3_open_v2(path.c_str(), &raw_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr) == SQLITE_OK,
+                 "open sqlcipher");
+            const std::string key = "PRAGMA key = \"x'" + bench_key().to_hex() + "'\"; PRAGMA cipher_use_hmac = OFF;";
+            must(sqlite3_exec(raw_, key.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, "key");
+        }
+        must(engine().exec(raw_, settings.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, "settings");
+        must(engine().exec(raw_, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK, "schema");
+    }
+    ~Connection() {
+        if (raw_ == nullptr) return;
+        if (kind_ == Kind::plain) {
+            plain_sqlite()->close_v2(raw_);
+        } else {
+            sqlite3_close_v2(raw_);
         }
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const char* workload : {"BM_InsertEvents", "BM_ReadBackEvents"}) {
-            const auto cipher = times_.find(std::string(workload) + "/sqlcipher/iterations:3");
-            const auto plain = times_.find(std::string(workload) + "/plain_sqlite/iterations:3");
-            if (cipher == times_.end() || plain == times_.end() || plain->second <= 0) continue;
-            std::cout << workload << ": SQLCipher / plain SQLite = " << cipher->second / plain->second << "\n";
+    const Engine& engine() const { return kind_ == Kind::plain ? plain_engine() : kSqlcipher; }
+
+    template <class F>
+    auto with(F&& body) {
+        if (database_) {
+            auto conn = database_->lock();
+            return body(engine(), conn.get());
         }
+        return body(engine(), raw_);
     }
 
 private:
-    std::map<std::string, double> times_;
+    Kind kind_;
+    std::optional<Database> database_;
+    sqlite3* raw_ = nullptr;
 };
+
+const char* name_of(Kind kind) {
+    switch (kind) {
+        case Kind::sqlcipher: return "sqlcipher";
+        case Kind::plain: return "plain";
+        case Kind::sqlcipher_without_hmac: return "sqlcipher-no-hmac";
+    }
+    return "?";
+}
+
+using Times = std::map<std::string, std::vector<double>>;
+
+// The program's own paths, SQLCipher only: the bulk replace and today's per-case list read.
+void program_paths(Times& times) {
+    std::vector<nlohmann::json> cases, events;
+    for (const auto& row : workload().cases) cases.push_back(row.record);
+    for (const auto& row : workload().events) events.push_back(row.record);
+    const fs::path dir = fresh_dir("program");
+    auto db = Database::open_with_key(dir / "orvalin.db", bench_key());
+    if (!db) throw std::runtime_error(db.error().message());
+    times["program replace_all_data"].push_back(time_ms([&] { must(db->replace_all_data(cases, events).has_value(), "replace"); }));
+    times["program list_cases + get_events_for_case x 2,000"].push_back(time_ms([&] {
+        auto listed = db->list_cases();
+        must(listed.has_value(), "list_cases");
+        std::size_t n = 0;
+        for (const auto& record : *listed) {
+            auto case_events = db->get_events_for_case(record.at("id").get<std::string>());
+            must(case_events.has_value(), "get_events_for_case");
+            n += case_events->size();
+        }
+        must(n == events.size(), "every event listed");
+    }));
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    std::cout << "plain SQLite " << plain_sqlite()->libversion() << ", SQLCipher on SQLite " << sqlite3_libversion()
-              << "\n";
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    for (const char* name : {"insert-sqlcipher", "insert-plain", "read-sqlcipher", "read-plain"}) {
-        fs::remove_all(fs::temp_directory_path() / ("orvalin-bench-" + std::string(name)));
+int main() {
+    std::printf("plain SQLite %s, SQLCipher on SQLite %s; %d cases x %d events, %d repetitions\n",
+                plain_sqlite()->libversion(), sqlite3_libversion(), kCases, kEventsPerCase, kRepetitions);
+    std::printf("connection tuning: %s\n", orvalin::storage::kConnectionTuning);
+    (void)workload();
+    Times times;
+    const Kind kinds[] = {Kind::sqlcipher, Kind::plain, Kind::sqlcipher_without_hmac};
+    try {
+        for (int rep = 0; rep < kRepetitions; ++rep) {
+            for (int k = 0; k < 3; ++k) {
+                // Alternate which engine goes first, so a busy moment of the machine hits both alike.
+                const Kind kind = kinds[(k + rep) % 3];
+                const std::string name = name_of(kind);
+                const fs::path dir = fresh_dir(name);
+                times["insert/" + name].push_back(time_ms([&] {
+                    Connection c(kind, dir / "orvalin.db");
+                    c.with(insert_all);
+                }));
+                times["point read/" + name].push_back(time_ms([&] {
+                    Connection c(kind, dir / "orvalin.db");
+                    c.with(point_reads);
+                }));
+                times["list query/" + name].push_back(time_ms([&] {
+                    Connection c(kind, dir / "orvalin.db");
+                    c.with(list_query);
+                }));
+                fs::remove_all(dir);
+            }
+            program_paths(times);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "storage benchmark failed: %s\n", e.what());
+        fs::remove_all(bench_root());
+        return 1;
+    }
+    fs::remove_all(bench_root());
+
+    std::printf("\n%-12s %16s %16s %20s %10s %14s\n", "measure", "SQLCipher", "plain SQLite", "SQLCipher, no HMAC",
+                "ratio", "no-HMAC ratio");
+    for (const char* measure : {"insert", "point read", "list query"}) {
+        const std::string m = measure;
+        const double cipher = median(times[m + "/sqlcipher"]);
+        const double plain = median(times[m + "/plain"]);
+        const double no_hmac = median(times[m + "/sqlcipher-no-hmac"]);
+        const double ratio = cipher / plain;
+        std::printf("%-12s %13.1f ms %13.1f ms %17.1f ms %9.2fx %13.2fx\n", measure, cipher, plain, no_hmac, ratio,
+                    no_hmac / plain);
+        append_bench_row("storage", "SQLCipher / plain SQLite, " + m + " (" + std::to_string(kCases) + " cases x " +
+                                        std::to_string(kEventsPerCase) + " events; " + format_fixed(cipher, 0, " ms") +
+                                        " / " + format_fixed(plain, 0, " ms") + ")",
+                         format_fixed(ratio, 2, "x"), "<= 1.5x", ratio <= kGoalRatio);
+    }
+    for (const char* measure : {"program replace_all_data", "program list_cases + get_events_for_case x 2,000"}) {
+        std::printf("%-52s %10.1f ms (SQLCipher, median)\n", measure, median(times[measure]));
     }
     return 0;
 }

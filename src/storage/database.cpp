@@ -176,7 +176,7 @@ Result<void> set_connection(sqlite3* conn) {
     }
     if (auto r = execute(conn, "PRAGMA synchronous='FULL'"); !r) return r;
     if (auto r = execute(conn, "PRAGMA foreign_keys='ON'"); !r) return r;
-    return {};
+    return execute(conn, kConnectionTuning);
 }
 
 Result<void> migration_step(sqlite3* conn, int version) {

@@ -33,6 +33,13 @@ namespace orvalin::storage {
 inline constexpr std::string_view kDatabaseFileName = "orvalin.db";
 inline constexpr int kSchemaVersion = 4;
 
+// Set on the connection after its three fixed settings; none of it changes the file. The page cache
+// holds up to 64 MiB of decrypted pages (the engine's default is 2 MiB): a page that falls out of the
+// cache costs a read, a check of its HMAC and a decryption when it is needed again, and a page that
+// falls out in the middle of a transaction is encrypted and written to the log more than once. The
+// cache grows only as pages are read, so a small file keeps it small.
+inline constexpr const char* kConnectionTuning = "PRAGMA cache_size=-65536";
+
 // Runs one or more statements given as one text (no parameters, no rows read).
 Result<void> execute(sqlite3* conn, const char* sql);
 

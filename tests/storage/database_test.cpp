@@ -153,6 +153,8 @@ TEST(Database, FirstStartCreatesDirectoryKeyAndVersion4File) {
     EXPECT_EQ(RawConnection::query(conn.get(), "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(RawConnection::query(conn.get(), "PRAGMA synchronous"), "2");
     EXPECT_EQ(RawConnection::query(conn.get(), "PRAGMA foreign_keys"), "1");
+    // A page cache that holds a practice's file: a page read again is not decrypted again.
+    EXPECT_EQ(RawConnection::query(conn.get(), "PRAGMA cache_size"), "-65536");
 }
 
 TEST(Database, LaterStartReadsTheSameKeyAndData) {
@@ -234,6 +236,55 @@ TEST(DatabaseFile, IsSqlcipher4WithRawKey) {
     RawConnection compat(path, key);
     EXPECT_EQ(compat.exec("PRAGMA cipher_compatibility = 4"), SQLITE_OK);
     EXPECT_EQ(compat.text("SELECT count(*) FROM cases"), "1");
+}
+
+// A file written by an earlier build (December 2026: schema 3, three cases of four events, one voided,
+// a document with an association and extracted text), committed as it was left. Every later build
+// must read it as it is and keep writing to it.
+TEST(DatabaseFile, FileWrittenByAnEarlierBuildOpensReadsAndTakesWrites) {
+    const char* source = std::getenv("ORVALIN_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    TempFolder dir;
+    const fs::path path = dir.path() / "orvalin.db";
+    fs::copy_file(fs::path(source) / "tests/storage/fixtures/schema3-written-2026-12.db", path);
+    std::array<std::uint8_t, MasterKey::kSize> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(0xA0 + i * 3);
+    const MasterKey key(bytes);
+
+    for (int open = 0; open < 2; ++open) {
+        auto db = Database::open_with_key(path, key);
+        ASSERT_TRUE(db.has_value()) << db.error().message();
+        auto cases = db->list_cases();
+        ASSERT_TRUE(cases.has_value()) << cases.error().message();
+        ASSERT_EQ(cases->size(), 3u);
+        EXPECT_EQ((*cases)[0].at("id"), "case_fixture_3");
+        EXPECT_EQ((*cases)[2].at("title"), "עתירה מנהלית 1");
+        auto events = db->get_events_for_case("case_fixture_2");
+        ASSERT_TRUE(events.has_value()) << events.error().message();
+        ASSERT_EQ(events->size(), open == 0 ? 4u : 5u);
+        std::map<std::string, std::string> status;
+        for (const auto& e : *events) status[e.at("id")] = e.at("status");
+        EXPECT_EQ(status["case_fixture_2_e3"], "voided");
+        EXPECT_EQ(status["case_fixture_2_e4"], "active");
+        auto document = db->get_document("doc_fixture_1");
+        ASSERT_TRUE(document.has_value() && document->has_value());
+        EXPECT_EQ((*document)->search_text, std::optional<std::string>("טקסט מחולץ מהמסמך"));
+        auto associations = db->get_associations_for_document("doc_fixture_1");
+        ASSERT_TRUE(associations.has_value());
+        ASSERT_EQ(associations->size(), 1u);
+        EXPECT_EQ((*associations)[0].target_id, "case_fixture_1_e2");
+        if (open == 0) {
+            const nlohmann::json added = {{"id", "case_fixture_2_e5"}, {"caseId", "case_fixture_2"},
+                                          {"recordedAt", "2026-12-17T10:00:00.000Z"}, {"status", "active"}};
+            ASSERT_TRUE(db->add_event(added).has_value());
+        }
+    }
+    // What this build wrote is still a file of the same format for any SQLCipher 4 client.
+    RawConnection compat(path, key);
+    EXPECT_EQ(compat.exec("PRAGMA cipher_compatibility = 4"), SQLITE_OK);
+    EXPECT_EQ(compat.text("SELECT count(*) FROM events"), "13");
+    EXPECT_EQ(compat.text("PRAGMA cipher_integrity_check"), "");
+    EXPECT_EQ(compat.text("PRAGMA integrity_check"), "ok");
 }
 
 TEST(DatabaseFile, WrongKeyOrForeignFileIsDecryptionFailedAndUnchanged) {
