@@ -11,11 +11,6 @@ import type {
   PickedFile,
 } from './documentRecords';
 
-/** A byte array becomes the JSON array of its byte values, in order. */
-export function bytesToJsonArray(bytes: Uint8Array): number[] {
-  return Array.from(bytes);
-}
-
 function toBytes(result: unknown): Uint8Array {
   if (result instanceof Uint8Array) return result;
   if (result instanceof ArrayBuffer) return new Uint8Array(result);
@@ -54,7 +49,10 @@ export async function createDocumentFromBytes(
 ): Promise<DocumentRecord> {
   const stored = await invokeCommand<DocumentRecord>('create_document_from_bytes', {
     input,
-    fileBytes: bytesToJsonArray(bytes),
+    // Handed to the window's bridge as it is: the bridge sends it as raw bytes beside the JSON, which the
+    // core reads as the same byte array. Spelling it out as an array of 50 million numbers first cost
+    // seconds for a large file.
+    fileBytes: bytes,
   });
   notifyDataChanged();
   return stored;
@@ -92,16 +90,13 @@ export async function replaceAllDataFull(
   associations: DocumentAssociation[],
   files: Record<string, Uint8Array>,
 ): Promise<void> {
-  const fileBytesByDocumentId: Record<string, number[]> = {};
-  for (const [documentId, bytes] of Object.entries(files)) {
-    fileBytesByDocumentId[documentId] = bytesToJsonArray(bytes);
-  }
+  // The files travel as raw bytes too (see createDocumentFromBytes).
   await invokeCommand('replace_all_data_full', {
     cases,
     events,
     documents,
     associations,
-    fileBytesByDocumentId,
+    fileBytesByDocumentId: { ...files },
   });
   notifyDataChanged();
 }

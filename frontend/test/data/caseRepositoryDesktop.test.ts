@@ -55,7 +55,7 @@ const operations: Case[] = [
   ['pickPdfFile', () => documentsApi.pickPdfFile(), 'pick_pdf_file', {}, false],
   ['pickPdfFiles', () => documentsApi.pickPdfFiles(), 'pick_pdf_files', {}, false],
   ['createDocument', () => documentsApi.createDocument(input, '/tmp/a.pdf'), 'create_document', { input, filePath: '/tmp/a.pdf' }, true],
-  ['createDocumentFromBytes', () => documentsApi.createDocumentFromBytes(input, new Uint8Array([37, 80, 68, 70])), 'create_document_from_bytes', { input, fileBytes: [37, 80, 68, 70] }, true],
+  ['createDocumentFromBytes', () => documentsApi.createDocumentFromBytes(input, new Uint8Array([37, 80, 68, 70])), 'create_document_from_bytes', { input, fileBytes: new Uint8Array([37, 80, 68, 70]) }, true],
   ['listDocumentsForCase', () => documentsApi.listDocumentsForCase('c1'), 'list_documents_for_case', { caseId: 'c1' }, false],
   ['getAssociationsForCase', () => documentsApi.getAssociationsForCase('c1'), 'get_associations_for_case', { caseId: 'c1' }, false],
   ['updateDocumentMetadata', () => documentsApi.updateDocumentMetadata({ id: 'doc_1' } as never, []), 'update_document_metadata', { document: { id: 'doc_1' }, associations: [] }, true],
@@ -65,7 +65,7 @@ const operations: Case[] = [
     'replaceAllDataFull',
     () => documentsApi.replaceAllDataFull([record], [event], [], [], { doc_1: new Uint8Array([1, 255]) }),
     'replace_all_data_full',
-    { cases: [record], events: [event], documents: [], associations: [], fileBytesByDocumentId: { doc_1: [1, 255] } },
+    { cases: [record], events: [event], documents: [], associations: [], fileBytesByDocumentId: { doc_1: new Uint8Array([1, 255]) } },
     true,
   ],
 ];
@@ -80,7 +80,7 @@ describe('desktop repository and documents API', () => {
     await run();
     expect(calls).toHaveLength(1);
     expect(calls[0]!.command).toBe(command);
-    expect(JSON.parse(JSON.stringify(calls[0]!.args))).toEqual(args);
+    expect(calls[0]!.args).toEqual(args);
     expect(listener).toHaveBeenCalledTimes(changes ? 1 : 0);
   });
 
