@@ -28,7 +28,7 @@ struct CommandRequest {
     std::string name;
     std::string body;
     std::vector<std::span<const std::uint8_t>> attachments = {};
-    std::shared_ptr<const std::string> attachment_storage = {};  // owns the bytes the attachments point into
+    std::shared_ptr<const void> attachment_storage = {};  // owns the bytes the attachments point into
 };
 
 // What goes back to the page for one request.

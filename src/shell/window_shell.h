@@ -12,6 +12,8 @@
 #include "shell/host_config.h"
 #include "shell/platform.h"
 
+typedef struct _GInputStream GInputStream;
+
 namespace orvalin::shell {
 
 // The program's own origin. It never changes: the engine keys web storage by it.
@@ -65,9 +67,12 @@ struct CommandRequestHead {
 // with the key that only the bridge of the main frame holds.
 std::optional<std::string> command_refusal(const CommandRequestHead& head, std::string_view channel_key);
 
-// A request sent with its byte arrays as raw attachments, taken apart; nothing when the framing is
-// inconsistent.
-std::optional<CommandRequest> split_attachments(std::string name, std::string body);
+// A request sent with its byte arrays as raw attachments, read from its body and taken apart on the way:
+// [u32 JSON length][u32 count][count x u32 lengths], then the JSON text, then the bytes in order (lengths
+// little-endian). Nothing when the body does not add up to that framing (short, or longer). The bytes are
+// read once, straight into memory that is committed only as they arrive: a body that declares more than it
+// carries costs no more than what it carries.
+std::optional<CommandRequest> read_framed_request(std::string name, GInputStream* body);
 
 // A name the user's Downloads folder can take: no path separators or control characters, no leading
 // dots or blanks, no trailing ones, at most kMaxDownloadNameBytes bytes (a long name keeps its end,

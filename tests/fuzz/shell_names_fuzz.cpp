@@ -2,6 +2,8 @@
 // most kMaxDownloadNameBytes bytes, free of separators and control characters, without a leading or
 // trailing dot or blank, and valid UTF-8 whenever the suggested name was; a framed request is taken
 // apart only when its lengths add up exactly.
+#include <gio/gio.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,7 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (safe.front() == '.' || safe.front() == ' ' || safe.back() == '.' || safe.back() == ' ') std::abort();
     if (valid_utf8(input) && !valid_utf8(safe)) std::abort();
 
-    if (auto request = orvalin::shell::split_attachments("fuzz", input)) {
+    GInputStream* body = g_memory_input_stream_new_from_data(input.data(), static_cast<gssize>(input.size()), nullptr);
+    auto request = orvalin::shell::read_framed_request("fuzz", body);
+    g_object_unref(body);
+    if (request) {
         std::size_t total = 8 + 4 * request->attachments.size() + request->body.size();
         for (const auto& attachment : request->attachments) total += attachment.size();
         if (total != input.size()) std::abort();

@@ -3,6 +3,11 @@
 
 #include <brotli/encode.h>
 
+#include <sys/resource.h>
+
+#include <gio/gio.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -154,34 +159,84 @@ TEST(HostConfiguration, RefusesAnAssetMapWithoutThePage) {
     EXPECT_FALSE(build_host_config("{\"productName\": 1}", AssetMap()));
 }
 
+namespace {
+
+std::string u32_le(std::uint32_t v) {
+    return std::string{char(v & 255), char((v >> 8) & 255), char((v >> 16) & 255), char((v >> 24) & 255)};
+}
+
+// The bridge's framing: lengths, then the JSON text, then the bytes.
+std::string frame(const std::string& json, const std::vector<std::string>& blobs) {
+    std::string out = u32_le(static_cast<std::uint32_t>(json.size())) + u32_le(static_cast<std::uint32_t>(blobs.size()));
+    for (const auto& b : blobs) out += u32_le(static_cast<std::uint32_t>(b.size()));
+    out += json;
+    for (const auto& b : blobs) out += b;
+    return out;
+}
+
+// Reads a framed body the way the window does, from a stream over the given bytes.
+std::optional<orvalin::shell::CommandRequest> read_framed(const std::string& body) {
+    GInputStream* stream = g_memory_input_stream_new_from_data(body.data(), static_cast<gssize>(body.size()), nullptr);
+    auto request = orvalin::shell::read_framed_request("create_document_from_bytes", stream);
+    g_object_unref(stream);
+    return request;
+}
+
+long peak_resident_kib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+}  // namespace
+
 TEST(Attachments, AreTakenApartOnlyWhenTheFramingAddsUp) {
-    auto frame = [](const std::string& json, const std::vector<std::string>& blobs) {
-        auto u32 = [](std::uint32_t v) {
-            return std::string{char(v & 255), char((v >> 8) & 255), char((v >> 16) & 255), char((v >> 24) & 255)};
-        };
-        std::string out = u32(static_cast<std::uint32_t>(json.size())) + u32(static_cast<std::uint32_t>(blobs.size()));
-        for (const auto& b : blobs) out += u32(static_cast<std::uint32_t>(b.size()));
-        out += json;
-        for (const auto& b : blobs) out += b;
-        return out;
-    };
-    auto request = split_attachments("create_document_from_bytes", frame(R"({"a":1})", {"%PDF", std::string(3, '\0')}));
+    auto request = read_framed(frame(R"({"a":1})", {"%PDF", std::string(3, '\0'), ""}));
     ASSERT_TRUE(request);
     EXPECT_EQ(request->name, "create_document_from_bytes");
     EXPECT_EQ(request->body, R"({"a":1})");
-    ASSERT_EQ(request->attachments.size(), 2u);
+    ASSERT_EQ(request->attachments.size(), 3u);
     EXPECT_EQ(std::string(request->attachments[0].begin(), request->attachments[0].end()), "%PDF");
-    EXPECT_EQ(request->attachments[1].size(), 3u);
+    EXPECT_EQ(std::string(request->attachments[1].begin(), request->attachments[1].end()), std::string(3, '\0'));
+    EXPECT_TRUE(request->attachments[2].empty());
 
     std::string truncated = frame("{}", {"abc"});
     truncated.pop_back();
-    EXPECT_FALSE(split_attachments("x", truncated));
-    EXPECT_FALSE(split_attachments("x", frame("{}", {"abc"}) + "!"));
-    EXPECT_FALSE(split_attachments("x", "\x01"));
     std::string huge_count = frame("{}", {});
     huge_count[4] = '\xff';
     huge_count[7] = '\x7f';
-    EXPECT_FALSE(split_attachments("x", huge_count));
+    std::string long_json = frame("{}", {"abc"});
+    long_json[0] = '\x05';
+    const std::string refused[] = {truncated, frame("{}", {"abc"}) + "!", "\x01", "", huge_count, long_json,
+                                   frame("{}", {}).substr(0, 7)};
+    for (const auto& body : refused) EXPECT_FALSE(read_framed(body)) << testing::PrintToString(body);
+}
+
+TEST(Attachments, ComeThroughWholeAtFileSizeAndLieAboutNothing) {
+    // A file of several megabytes (over the huge-page size) arrives byte for byte, beside a second one.
+    std::string file(5 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>((i * 2654435761u) >> 13);
+    auto request = read_framed(frame(R"({"input":{}})", {file, "%%EOF"}));
+    ASSERT_TRUE(request);
+    ASSERT_EQ(request->attachments.size(), 2u);
+    EXPECT_TRUE(std::equal(request->attachments[0].begin(), request->attachments[0].end(),
+                           reinterpret_cast<const std::uint8_t*>(file.data()), reinterpret_cast<const std::uint8_t*>(file.data() + file.size())));
+    EXPECT_EQ(std::string(request->attachments[1].begin(), request->attachments[1].end()), "%%EOF");
+    // The bytes outlive the request they came with as long as something holds them.
+    auto storage = request->attachment_storage;
+    const auto first = request->attachments[0];
+    request.reset();
+    EXPECT_EQ(first[file.size() - 1], static_cast<std::uint8_t>(file.back()));
+}
+
+TEST(Attachments, ABodyThatDeclaresMoreThanItCarriesCostsNoMemory) {
+    // Lengths of nearly 4 GiB each, with a few bytes behind them: refused, and no memory of that size
+    // was ever committed (nor a JSON text of the declared length).
+    const long before = peak_resident_kib();
+    std::string lying = u32_le(0) + u32_le(3) + u32_le(0xFFFFFFF0u) + u32_le(0xFFFFFFF0u) + u32_le(0xFFFFFFF0u) + "%PDF";
+    EXPECT_FALSE(read_framed(lying));
+    EXPECT_FALSE(read_framed(u32_le(0xFFFFFFF0u) + u32_le(0) + "{}"));
+    EXPECT_LT(peak_resident_kib() - before, 64 * 1024);
 }
 
 TEST(Downloads, NamesAreMadeSafeForTheDownloadsFolder) {
