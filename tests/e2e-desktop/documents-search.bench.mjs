@@ -4,7 +4,9 @@
 // 100 KB of extracted text each, timed per keystroke. Prints figures; asserts no time.
 import { textPdf } from '../../frontend/test/fixtures/textPdf.mjs';
 import { appendBenchRow } from '../../scripts/bench-rows.mjs';
-import { newProfile, startProgram, waitForPage } from './harness.mjs';
+import { By } from 'selenium-webdriver';
+import { makePdf } from './documents.mjs';
+import { markTutorialSeen, newProfile, startProgram, waitForPage } from './harness.mjs';
 
 const PAGES = Number(process.env.BENCH_PAGES ?? 200);
 const DOCUMENTS = Number(process.env.BENCH_DOCUMENTS ?? 1000);
@@ -174,6 +176,92 @@ try {
     row(`search, ${corpus}: page thread's largest pause while preparing the texts`, figures.warming.tickGap, 'no block (< 50 ms)');
     row(`text extraction, ${figures.pages}-page PDF: page thread's largest pause`, Math.max(figures.during.tickGap, figures.duringSecond.tickGap), 'no block (< 50 ms)');
     appendBenchRow({ group: 'documents', measure: `text extraction, ${figures.pages}-page PDF: time per page`, figure: ms(figures.extractMs / figures.pages), goal: '-', met: null });
+  }
+
+  // The same corpus in the program's own documents page: stored through the core, then searched by
+  // typing into the page's search field. What a user feels: the page thread's longest pause while the
+  // keys go in (each key waits at most that long), and the time from the last key until the list shows
+  // the answer.
+  if (!figures.error && !process.env.BENCH_SKIP_PAGE) {
+    await markTutorialSeen(driver);
+    const caseId = 'bench_documents_case';
+    const stored = await driver.executeAsyncScript(
+      `const [caseId, documentCount, textKb, pdf, done] = arguments;
+      (async () => {
+        const invoke = (command, args) => window.__ORVALIN_BRIDGE__.invoke(command, args);
+        const createdAt = new Date(Date.now() - 86400000).toISOString();
+        const none = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
+        await invoke('create_case', { caseRecord: { id: caseId, alias: 'Bench case', procedureType: 'administrative_petition', createdAt },
+          firstEvent: { id: caseId + '_filed', caseId, type: 'PETITION_FILED', recordedAt: createdAt, status: 'active', ...none,
+            payload: { initialSetup: { petitioners: [{ id: 'p1', label: 'A' }], respondents: [{ id: 'r1', label: 'B' }], reliefs: [] } } } });
+        const vocabulary = ['agreement', 'payment', 'hearing', 'witness', 'statement', 'custody', 'deadline', 'appeal',
+          'notice', 'tenant', 'invoice', 'meeting', 'medical', 'report', 'letter', 'schedule', 'transfer', 'account',
+          'הסכם', 'תשלום', 'דיון', 'עדות', 'מכתב', 'דוח'];
+        let seed = 12345;
+        const random = () => { seed = (seed * 1103515245 + 12345) & 0x7fffffff; return seed; };
+        const t0 = performance.now();
+        for (let d = 0; d < documentCount; d += 1) {
+          const parts = [];
+          let length = 0;
+          while (length < textKb * 1024) { const w = vocabulary[random() % vocabulary.length] + (random() % 1000); parts.push(w); length += w.length + 1; }
+          const record = await invoke('create_document_from_bytes', { input: { id: 'doc' + d, caseId, originalFilename: 'file' + d + '.pdf',
+            title: 'Document ' + d, docType: 'other', tags: ['tag' + (d % 10)], description: 'Description of document ' + d,
+            createdAt: '2026-01-01T00:00:00.000Z', associations: [] }, fileBytes: pdf });
+          await invoke('update_document_metadata', { document: { ...record, searchText: parts.join(' ').slice(0, textKb * 1024) }, associations: [] });
+        }
+        return { storeMs: performance.now() - t0 };
+      })().then(done, (error) => done({ error: String(error?.message ?? JSON.stringify(error)) }));`,
+      caseId,
+      DOCUMENTS,
+      TEXT_KB,
+      Array.from(makePdf('bench')),
+    );
+    if (stored.error) throw new Error(`storing the documents failed: ${stored.error}`);
+    const typeInPage = async (word, expected) => {
+      const field = await driver.findElement(By.css("input[aria-label='חיפוש מסמכים']"));
+      await driver.executeScript(
+        `const w = window.__benchWatch = { running: true, last: performance.now(), gap: 0 };
+         const tick = () => { const now = performance.now(); w.gap = Math.max(w.gap, now - w.last); w.last = now; if (w.running) setTimeout(tick, 0); };
+         setTimeout(tick, 0);`,
+      );
+      await field.sendKeys(word);
+      const keysDone = await driver.executeScript('return performance.now();');
+      const settled = await driver.executeAsyncScript(
+        `const [expected, done] = arguments;
+         const check = () => { if (document.body.innerText.includes(expected)) { window.__benchWatch.running = false; done({ at: performance.now(), gap: window.__benchWatch.gap }); } else setTimeout(check, 1); };
+         check();`,
+        expected,
+      );
+      const result = { word, gap: settled.gap, settleMs: settled.at - keysDone };
+      await driver.executeScript("document.querySelector(\"input[aria-label='חיפוש מסמכים']\").blur();");
+      // Clear the field for the next word, as a user would, and let the full list come back.
+      await field.sendKeys('\uE009a\uE000\uE017');
+      await driver.wait(async () => (await driver.executeScript('return document.body.innerText;')).includes(`${DOCUMENTS} מסמכים בתיק`), 60000);
+      return result;
+    };
+    const pageStart = Date.now();
+    await driver.get(`app://localhost/case/${caseId}/documents`);
+    await driver.wait(async () => (await driver.executeScript('return document.body.innerText;')).includes(`${DOCUMENTS} מסמכים בתיק`), 120000);
+    const listedMs = Date.now() - pageStart;
+    // Typed at once after the list shows (while the texts are still being prepared), then again later.
+    const early = await typeInPage('contract', `0 מתוך ${DOCUMENTS} מסמכים תואמים`);
+    await new Promise((r) => setTimeout(r, 15000));
+    const late = [
+      await typeInPage('payment999', `מתוך ${DOCUMENTS} מסמכים תואמים`),
+      await typeInPage('zzqx', `0 מתוך ${DOCUMENTS} מסמכים תואמים`),
+      await typeInPage('Document 99', `11 מתוך ${DOCUMENTS} מסמכים תואמים`),
+    ];
+    const ms = (v) => `${v.toFixed(1)} ms`;
+    console.log(`\ndocuments page in the window: ${DOCUMENTS} documents stored in ${(stored.storeMs / 1000).toFixed(1)} s, listed ${listedMs} ms after opening the page`);
+    for (const [when, r] of [['right after the list shows', early], ...late.map((r) => ['later', r])]) {
+      console.log(`  typing "${r.word}" ${when}: page thread's longest pause ${ms(r.gap)}, list answered ${ms(r.settleMs)} after the last key`);
+    }
+    const corpus = `${DOCUMENTS} docs x ${TEXT_KB} KB text`;
+    const worstLate = Math.max(...late.map((r) => r.gap));
+    appendBenchRow({ group: 'documents', measure: `search page, ${corpus}: longest pause while typing right after the list shows`, figure: ms(early.gap), goal: '< 50 ms', met: early.gap < 50 });
+    appendBenchRow({ group: 'documents', measure: `search page, ${corpus}: longest pause while typing, texts prepared`, figure: ms(worstLate), goal: '< 50 ms', met: worstLate < 50 });
+    const worstSettle = Math.max(...late.map((r) => r.settleMs));
+    appendBenchRow({ group: 'documents', measure: `search page, ${corpus}: list answered after the last key, slowest`, figure: ms(worstSettle), goal: '-', met: null });
   }
 } finally {
   await program.stop();

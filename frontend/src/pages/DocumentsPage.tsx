@@ -1,7 +1,7 @@
 // The document centre of one case: its stored PDF files with a search, filters and an order; adding
 // files, viewing, editing and deleting them; and reading the text of files stored without it.
 
-import { useCallback, useDeferredValue, useEffect, useId, useMemo, useRef, useState } from 'react';
+import { createContext, memo, useCallback, useContext, useDeferredValue, useEffect, useId, useMemo, useRef, useState } from 'react';
 import { Link, useParams, useSearchParams } from 'react-router';
 import { HelpTopicButton } from '../components/HelpTopicButton';
 import { focusPageHeading } from '../components/pageFocus';
@@ -38,6 +38,15 @@ import {
 } from './documents/documentQueries';
 import { DocumentSearchIndex } from './documents/documentSearch';
 import { loadUploadWrites, prepareContentSearch } from './documents/uploadDocuments';
+
+// The search as the rows' match reasons read it: a keystroke redraws only the reasons, not every row.
+const MatchContext = createContext<{ key: string; index: DocumentSearchIndex; alias: string } | undefined>(undefined);
+
+function MatchReason({ document }: { document: DocumentRecord }) {
+  const match = useContext(MatchContext);
+  const reason = match ? documentMatchReason(document, match.key, match.index, match.alias) : undefined;
+  return reason ? <p className="text-sm font-medium text-accent-dark">{reason}</p> : null;
+}
 
 export const BROWSER_MODE_TEXT = 'מסמכי PDF נשמרים רק באפליקציה המותקנת במחשב; בדפדפן אין מסמכים.';
 
@@ -160,6 +169,7 @@ function DocumentCentre({
   );
   const withoutText = documents.filter((d) => d.searchText === undefined || d.searchText === null);
   const searchKey = normalizedSearch(listedSearch);
+  const match = useMemo(() => ({ key: searchKey, index: searchIndex, alias }), [searchKey, searchIndex, alias]);
 
   const resetFilters = () => {
     setSearch('');
@@ -170,6 +180,15 @@ function DocumentCentre({
 
   const showToast = useCallback((message: string) => setToast({ message }), []);
   const dismissToast = useCallback(() => setToast(undefined), []);
+  // The rows' actions stay the same functions from one keystroke to the next, so that a row whose
+  // document, reason and menu did not change is not drawn again.
+  const toggleMenu = useCallback((id: string) => setOpenMenu((open) => (open === id ? undefined : id)), []);
+  const closeMenu = useCallback((id: string) => setOpenMenu((open) => (open === id ? undefined : open)), []);
+  const showDeleted = useCallback((document: DocumentRecord) => showToast(`המסמך "${document.title}" נמחק.`), [showToast]);
+  const chooseAssociation = useCallback(
+    (a: DocumentAssociation) => setParams(new URLSearchParams({ kind: a.kind, targetId: a.targetId })),
+    [setParams],
+  );
 
   const prepare = async () => {
     if (preparingRef.current || withoutText.length === 0) return;
@@ -300,25 +319,26 @@ function DocumentCentre({
           </button>
         </div>
       ) : (
-        <ul className="space-y-3" aria-label="מסמכי התיק">
-          {listed.map((document) => (
-            <DocumentRow
-              key={document.id}
-              document={document}
-              associations={associations}
-              state={state}
-              events={events}
-              matchReason={documentMatchReason(document, searchKey, searchIndex, alias)}
-              menuOpen={openMenu === document.id}
-              onToggleMenu={() => setOpenMenu((open) => (open === document.id ? undefined : document.id))}
-              onCloseMenu={() => setOpenMenu((open) => (open === document.id ? undefined : open))}
-              onView={() => setViewing(document)}
-              onEdit={() => setEditing(document)}
-              onDeleted={() => showToast(`המסמך "${document.title}" נמחק.`)}
-              onChooseAssociation={(a) => setParams(new URLSearchParams({ kind: a.kind, targetId: a.targetId }))}
-            />
-          ))}
-        </ul>
+        <MatchContext value={match}>
+          <ul className="space-y-3" aria-label="מסמכי התיק">
+            {listed.map((document) => (
+              <DocumentRow
+                key={document.id}
+                document={document}
+                associations={associations}
+                state={state}
+                events={events}
+                menuOpen={openMenu === document.id}
+                onToggleMenu={toggleMenu}
+                onCloseMenu={closeMenu}
+                onView={setViewing}
+                onEdit={setEditing}
+                onDeleted={showDeleted}
+                onChooseAssociation={chooseAssociation}
+              />
+            ))}
+          </ul>
+        </MatchContext>
       )}
 
       {uploadOpen && (
@@ -360,12 +380,11 @@ function DocumentCentre({
   );
 }
 
-function DocumentRow({
+const DocumentRow = memo(function DocumentRow({
   document,
   associations,
   state,
   events,
-  matchReason,
   menuOpen,
   onToggleMenu,
   onCloseMenu,
@@ -378,18 +397,19 @@ function DocumentRow({
   associations: DocumentAssociation[];
   state: CaseState;
   events: CaseEvent[];
-  matchReason: string | undefined;
   menuOpen: boolean;
-  onToggleMenu: () => void;
-  onCloseMenu: () => void;
-  onView: () => void;
-  onEdit: () => void;
-  onDeleted: () => void;
+  onToggleMenu: (id: string) => void;
+  onCloseMenu: (id: string) => void;
+  onView: (document: DocumentRecord) => void;
+  onEdit: (document: DocumentRecord) => void;
+  onDeleted: (document: DocumentRecord) => void;
   onChooseAssociation: (a: DocumentAssociation) => void;
 }) {
   const menuRef = useRef<HTMLDivElement>(null);
   const menuButtonRef = useRef<HTMLButtonElement>(null);
-  const onMenuKeyDown = useMenuDismiss(menuOpen, onCloseMenu, menuRef, menuButtonRef);
+  const closeThisMenu = useCallback(() => onCloseMenu(document.id), [onCloseMenu, document.id]);
+  const view = () => onView(document);
+  const onMenuKeyDown = useMenuDismiss(menuOpen, closeThisMenu, menuRef, menuButtonRef);
   const [asking, setAsking] = useState(false);
   const [deleting, setDeleting] = useState(false);
   const [error, setError] = useState('');
@@ -426,7 +446,7 @@ function DocumentRow({
     focusPageHeading();
     setAsking(false);
     setDeleting(false);
-    onDeleted();
+    onDeleted(document);
   };
 
   return (
@@ -434,16 +454,16 @@ function DocumentRow({
       <div className="flex flex-wrap items-start justify-between gap-3">
         <div className="min-w-0 space-y-1">
           <h2 className="text-base font-semibold">
-            <button type="button" onClick={onView} className="rounded-sm text-start text-accent-dark underline-offset-2 hover:underline">
+            <button type="button" onClick={view} className="rounded-sm text-start text-accent-dark underline-offset-2 hover:underline">
               {document.title}
             </button>
           </h2>
           <p className="text-sm text-ink-soft">{meta}</p>
-          {matchReason && <p className="text-sm font-medium text-accent-dark">{matchReason}</p>}
+          <MatchReason document={document} />
           {document.description && <p className="whitespace-pre-line text-sm">{document.description}</p>}
         </div>
         <div className="flex flex-wrap items-center gap-2">
-          <button type="button" onClick={onView} className={SMALL_BUTTON_CLASSES} aria-label={`פתיחת PDF: ${document.title}`}>
+          <button type="button" onClick={view} className={SMALL_BUTTON_CLASSES} aria-label={`פתיחת PDF: ${document.title}`}>
             פתיחת PDF
           </button>
           {asking ? (
@@ -473,7 +493,7 @@ function DocumentRow({
                 type="button"
                 aria-expanded={menuOpen}
                 aria-label={`פעולות: ${document.title}`}
-                onClick={onToggleMenu}
+                onClick={() => onToggleMenu(document.id)}
                 onKeyDown={onMenuKeyDown}
                 className={SMALL_BUTTON_CLASSES}
               >
@@ -486,8 +506,8 @@ function DocumentRow({
                     onClick={() => {
                       // The edit dialog gives the keyboard back to the row's actions button.
                       menuButtonRef.current?.focus();
-                      onCloseMenu();
-                      onEdit();
+                      closeThisMenu();
+                      onEdit(document);
                     }}
                     className="block w-full px-3 py-1.5 text-start text-sm hover:bg-surface-sunken"
                   >
@@ -496,7 +516,7 @@ function DocumentRow({
                   <button
                     type="button"
                     onClick={() => {
-                      onCloseMenu();
+                      closeThisMenu();
                       setAsking(true);
                     }}
                     className="block w-full px-3 py-1.5 text-start text-sm text-danger-dark hover:bg-surface-sunken"
@@ -541,4 +561,4 @@ function DocumentRow({
       )}
     </li>
   );
-}
+});

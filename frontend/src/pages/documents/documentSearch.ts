@@ -103,9 +103,13 @@ export class DocumentSearchIndex {
   }
 
   private *preparing(items: readonly SearchItem[]): Generator<void> {
+    // First every document's lower-cased fields (a keystroke meanwhile reads them whole), then the words.
+    const entries: Entry[] = [];
     for (const { document, alias } of items) {
-      const entry = this.entry(document, alias);
+      entries.push(this.entry(document, alias));
       yield;
+    }
+    for (const entry of entries) {
       if (entry.words) continue;
       const ids = new Set<number>();
       const text = entry.text;
@@ -128,7 +132,7 @@ export class DocumentSearchIndex {
         yield;
       }
       // The document may have been replaced meanwhile: its new fields are prepared on their own turn.
-      if (this.entries.get(document.id) === entry) entry.words = Uint32Array.from(ids);
+      if (this.entries.get(entry.source.id) === entry) entry.words = Uint32Array.from(ids);
     }
   }
 
