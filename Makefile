@@ -92,11 +92,13 @@ test-run: bootstrap
 
 # A 50 MiB document in and out of the real window, and a full backup and restore of 2,000 cases with
 # 50 MiB of documents through the settings dialog (time and peak memory), and the text of a 200-page PDF
-# and the documents search over 1,000 documents of 100 KB of text (time per page and per keystroke).
+# and the documents search over 1,000 documents of 100 KB of text (time per page and per keystroke), and
+# the home list with no cases and with 200, 2,000 and 10,000 (start to painted list, page load to rows).
 bench-desktop: automation-program
 	ORVALIN_PROGRAM=$(CURDIR)/$(AUTOMATION_DIR)/orvalin tests/e2e-desktop/run.sh document-channel.bench.mjs
 	ORVALIN_PROGRAM=$(CURDIR)/$(AUTOMATION_DIR)/orvalin tests/e2e-desktop/run.sh backup.bench.mjs
 	ORVALIN_PROGRAM=$(CURDIR)/$(AUTOMATION_DIR)/orvalin tests/e2e-desktop/run.sh documents-search.bench.mjs
+	ORVALIN_PROGRAM=$(CURDIR)/$(AUTOMATION_DIR)/orvalin tests/e2e-desktop/run.sh home-list.bench.mjs
 
 # Every benchmark, then the one table of their figures (printed even when a benchmark failed; the
 # failure still fails `make bench`). The figures of an earlier run are cleared first.

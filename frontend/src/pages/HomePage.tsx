@@ -28,8 +28,21 @@ const DELETE_FAILED_TEXT = 'מחיקת ההליך נכשלה. ההליך לא נ
 const GRID_COLUMNS =
   'lg:grid lg:grid-cols-[minmax(0,2fr)_110px_120px_minmax(0,1.6fr)_minmax(0,1.2fr)_120px_100px_40px] lg:items-center';
 
-/** Set once the page first showed rows: the start-up benchmarks read it against the program's start. */
-export const ROWS_PAINTED_MARK = 'orvalin:home-rows-painted';
+/**
+ * A performance mark set once per page load, after the first frame that shows the loaded list (its rows,
+ * or the empty state) is painted: the start-up benchmarks read it against the program's start.
+ */
+export const LIST_PAINTED_MARK = 'orvalin:home-list-painted';
+
+let listPaintedMarked = false;
+
+function useListPaintedMark(loaded: boolean) {
+  useEffect(() => {
+    if (!loaded || listPaintedMarked) return;
+    listPaintedMarked = true;
+    requestAnimationFrame(() => setTimeout(() => performance.mark(LIST_PAINTED_MARK), 0));
+  }, [loaded]);
+}
 
 const URGENCY_ROW_CLASSES: Readonly<Record<Urgency, string>> = {
   overdue: 'border-r-danger bg-danger-soft/35',
@@ -336,8 +349,6 @@ interface CaseListProps {
   onConfirmDelete: (caseId: string) => void;
 }
 
-let rowsPaintedMarked = false;
-
 /**
  * The rows, of which only those near the view are in the document (a practice may keep thousands of
  * cases): the rest are space of their height. The row holding the keyboard focus, its neighbours and the
@@ -356,13 +367,6 @@ function CaseList({
   const listRef = useRef<HTMLUListElement>(null);
   const keys = useMemo(() => rows.map((row) => row.id), [rows]);
   const { plan, setFocusedKey } = useListWindow(keys, listRef, openMenu);
-
-  useEffect(() => {
-    if (rowsPaintedMarked) return;
-    rowsPaintedMarked = true;
-    // After the frame that shows the first rows is painted.
-    requestAnimationFrame(() => setTimeout(() => performance.mark(ROWS_PAINTED_MARK), 0));
-  }, []);
 
   const onFocus = (event: FocusEvent<HTMLUListElement>) => {
     const item = (event.target as HTMLElement).closest<HTMLElement>('li[data-window-key]');
@@ -419,6 +423,7 @@ export default function HomePage() {
   const [deletingCaseId, setDeletingCaseId] = useState<string | undefined>();
   const [pageMessage, setPageMessage] = useState<string | undefined>();
   const demo = useDemoCaseLauncher(() => setPageMessage(undefined), setPageMessage);
+  useListPaintedMark(cases !== undefined && !error);
 
   const rows = useMemo(
     () => (cases ? visibleRows(cases, sortMode, searchText, filter) : []),

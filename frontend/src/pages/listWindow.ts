@@ -128,17 +128,18 @@ export function useListWindow(
   }, [keys, heights, view, focusedKey, pinnedKey]);
 
   // The rows in the document are measured when they come in and whenever their size changes (an open
-  // menu, a new width, a late font). The view is not taken here: only a scroll or a new window size
-  // moves it, so that rows measured taller or shorter than their estimate cannot move the view, bring
-  // other rows in, and so on without end.
+  // menu, a new width, a late font), from the sizes the browser reports after its own layout: reading
+  // them here would force a layout of the page in every frame of a scroll. The view is not taken here:
+  // only a scroll or a new window size moves it, so that rows measured taller or shorter than their
+  // estimate cannot move the view, bring other rows in, and so on without end.
   useLayoutEffect(() => {
     const list = listRef.current;
-    if (!list) return;
-    const measure = (elements: Iterable<Element>) => {
+    if (!list || typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver((entries) => {
       const found: [string, number][] = [];
-      for (const element of elements) {
-        const key = (element as HTMLElement).dataset.windowKey;
-        const height = element.getBoundingClientRect().height;
+      for (const entry of entries) {
+        const key = (entry.target as HTMLElement).dataset.windowKey;
+        const height = entry.borderBoxSize?.[0]?.blockSize ?? entry.target.getBoundingClientRect().height;
         if (key !== undefined && height > 0) found.push([key, height]);
       }
       setHeights((current) => {
@@ -148,10 +149,7 @@ export function useListWindow(
         for (const [key, height] of changed) next.set(key, height);
         return next;
       });
-    };
-    measure(list.children);
-    if (typeof ResizeObserver === 'undefined') return;
-    const observer = new ResizeObserver((entries) => measure(entries.map((entry) => entry.target)));
+    });
     for (const child of list.children) observer.observe(child);
     return () => observer.disconnect();
   }, [listRef, plan]);

@@ -1,0 +1,164 @@
+// Benchmark (not a test): the home list in the real window, with no cases and with 200, 2,000 and
+// 10,000 cases of 50 events each, seeded through the page's bridge. For each size the program is started
+// again on the same profile and timed from the start of its process to the first painted frame of the
+// list (the page's mark, against the process's start time from /proc); then the page is loaded again
+// twice and timed from navigation to painted rows; last, the web process's peak memory.
+// Each figure is also appended to the benchmark table (scripts/bench-rows.mjs).
+import { readFileSync } from 'node:fs';
+import { appendBenchRow } from '../../scripts/bench-rows.mjs';
+import { markTutorialSeen, newProfile, peakMiB, processTree, startProgram, waitForPage } from './harness.mjs';
+
+const SIZES = (process.env.HOME_LIST_SIZES ?? '0,200,2000,10000').split(',').map(Number);
+const EVENTS_PER_CASE = 50;
+const MARK = 'orvalin:home-list-painted';
+/** Cases written in one replace_all_data; the rest go in one case at a time (import_case_bundle). */
+const REPLACE_AT_ONCE = 2000;
+
+const TICKS_PER_SECOND = 100; // USER_HZ on Linux
+const bootMs = Number(/^btime (\d+)$/m.exec(readFileSync('/proc/stat', 'utf8'))[1]) * 1000;
+
+/** When a process started, in ms since the epoch (to the clock tick, 10 ms). */
+function processStartMs(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return bootMs + (Number(fields[19]) / TICKS_PER_SECOND) * 1000;
+}
+
+/** Waits for the page's painted-list mark; its time in ms since the epoch and since the page's navigation. */
+async function paintedMark(driver) {
+  const deadline = Date.now() + 300_000;
+  while (Date.now() < deadline) {
+    const mark = await driver
+      .executeScript(
+        `const mark = performance.getEntriesByName(arguments[0])[0];
+         return mark ? { sinceNavigation: mark.startTime, epoch: performance.timeOrigin + mark.startTime } : null;`,
+        MARK,
+      )
+      .catch(() => null);
+    if (mark) return mark;
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  throw new Error('the home list was not painted');
+}
+
+async function seed(driver, cases) {
+  const result = await driver.executeAsyncScript(
+    `const [cases, perCase, atOnce, done] = arguments;
+    (async () => {
+      const bridge = window.__ORVALIN_BRIDGE__;
+      const none = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
+      const day = 86400000;
+      const build = (c) => {
+        const id = 'case_bench_' + String(c).padStart(5, '0');
+        const caseRecord = { id, alias: 'הליך ' + c, procedureType: c % 2 ? 'civil_claim' : 'administrative_petition',
+          courtGeneral: 'בית המשפט המחוזי', createdAt: new Date(Date.UTC(2026, 0, 1) + c * 60000).toISOString() };
+        const events = [];
+        for (let e = 0; e < perCase; e++) {
+          const base = { id: id + '_e' + String(e).padStart(2, '0'), caseId: id, status: 'active', ...none,
+            recordedAt: new Date(Date.UTC(2026, 0, 1) + c * 60000 + e * 1000).toISOString() };
+          if (e === 0) events.push({ ...base, type: 'PETITION_FILED', payload: { initialSetup: {
+            petitioners: [{ id: id + '_p0', label: 'העותר' }],
+            respondents: [{ id: id + '_r0', label: 'משיב 1' }, { id: id + '_r1', label: 'משיב 2' }],
+            reliefs: [{ id: id + '_rel0', label: "סעד א'", initialStatus: 'live' }], interimReliefRequested: false } } });
+          else if (e === 1) events.push({ ...base, type: 'RESPONSE_ORDERED', actorIds: [id + '_r0', id + '_r1'],
+            payload: { newDueDate: new Date(Date.now() + ((c % 40) - 10) * day).toISOString().slice(0, 10) } });
+          else events.push({ ...base, type: 'HEARING_SCHEDULED', occurredAt: new Date(Date.UTC(2026, 0, 1) + e * day).toISOString().slice(0, 10) });
+        }
+        return { caseRecord, events };
+      };
+      const first = [];
+      for (let c = 0; c < Math.min(cases, atOnce); c++) first.push(build(c));
+      await bridge.invoke('replace_all_data', { cases: first.map((b) => b.caseRecord), events: first.flatMap((b) => b.events) });
+      let next = first.length;
+      const worker = async () => {
+        while (next < cases) {
+          const bundle = build(next++);
+          await bridge.invoke('import_case_bundle', bundle);
+        }
+      };
+      await Promise.all(Array.from({ length: 4 }, worker));
+      return { cases: (await bridge.invoke('list_cases', {})).length };
+    })().then(done, (error) => done({ error: String(error?.message ?? JSON.stringify(error)) }));`,
+    cases,
+    EVENTS_PER_CASE,
+    REPLACE_AT_ONCE,
+  );
+  if (result.error) throw new Error(result.error);
+  if (result.cases !== cases) throw new Error(`seeded ${result.cases} cases, not ${cases}`);
+}
+
+const fmt = (ms) => `${Math.round(ms)} ms`;
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+for (const cases of SIZES) {
+  const label = cases === 0 ? 'no cases' : `${cases.toLocaleString('en-US')} cases x ${EVENTS_PER_CASE} events`;
+  const profile = newProfile();
+  try {
+    // First start: the tutorial marked seen, the cases written.
+    let program = await startProgram(profile);
+    try {
+      await waitForPage(program.driver);
+      await markTutorialSeen(program.driver);
+      const started = performance.now();
+      if (cases > 0) await seed(program.driver, cases);
+      console.log(`${label}: seeded in ${fmt(performance.now() - started)}`);
+    } finally {
+      await program.stop();
+    }
+
+    // The start that is measured: the same profile, the program started again.
+    program = await startProgram(profile);
+    try {
+      const core = processTree(process.pid).find((p) => p.cmd.endsWith('/orvalin'));
+      if (!core) throw new Error('the program process was not found');
+      const spawned = processStartMs(core.pid);
+      const first = await paintedMark(program.driver);
+      const startMs = first.epoch - spawned;
+
+      const reloads = [];
+      for (let run = 0; run < 3; run += 1) {
+        await program.driver.navigate().refresh();
+        await waitForPage(program.driver);
+        reloads.push((await paintedMark(program.driver)).sinceNavigation);
+      }
+      const web = processTree(process.pid).find((p) => p.cmd.endsWith('WebKitWebProcess'));
+      const webPeak = peakMiB(web?.pid);
+      console.log(
+        `home list in the window, ${label}: start to painted list ${fmt(startMs)} ` +
+          `(page navigation to painted list at that start ${fmt(first.sinceNavigation)}); ` +
+          `reload to painted list ${reloads.map(fmt).join(', ')}; web process peak ${webPeak} MiB`,
+      );
+
+      const startGoal = cases === 0 ? 1000 : cases === 2000 ? 1500 : undefined;
+      appendBenchRow({
+        group: 'start',
+        measure: `window: program start to painted list, ${label}`,
+        figure: fmt(startMs),
+        goal: startGoal === undefined ? 'report' : `< ${startGoal / 1000} s`,
+        met: startGoal === undefined ? null : startMs < startGoal,
+      });
+      if (cases > 0) {
+        const reload = median(reloads);
+        const rowsGoal = cases <= 2000 ? 500 : undefined;
+        appendBenchRow({
+          group: 'home list',
+          measure: `window: page load to painted rows, ${label} (median of 3)`,
+          figure: fmt(reload),
+          goal: rowsGoal === undefined ? 'report' : `< ${rowsGoal} ms`,
+          met: rowsGoal === undefined ? null : reload < rowsGoal,
+        });
+      }
+      appendBenchRow({
+        group: 'home list',
+        measure: `window: web process peak memory, ${label}`,
+        figure: `${webPeak} MiB`,
+        goal: 'report',
+        met: null,
+      });
+    } finally {
+      await program.stop();
+    }
+  } finally {
+    profile.remove();
+  }
+}
