@@ -129,6 +129,7 @@ private:
             frame.bytes->invalid = true;
             frame.bytes->failure = std::move(reason);
             frame.bytes->bytes = Bytes();
+            frame.bytes->attachment.reset();
         }
     }
 
@@ -263,7 +264,12 @@ private:
         if (top.kind == Kind::Marker) {
             if (top.attachment && *top.attachment < attachments_.size()) {
                 const auto& source = attachments_[*top.attachment];
-                top.target->assign(source.begin(), source.end());
+                if (top.bytes != nullptr) {
+                    // A plain byte argument points at the attachment; a copy is made only if asked for.
+                    top.bytes->attachment = source;
+                } else {
+                    top.target->assign(source.begin(), source.end());
+                }
             } else {
                 fail_bytes(top, "invalid type: map, expected a sequence");
             }
@@ -327,7 +333,16 @@ Extracted<Bytes> CommandArguments::bytes(std::string_view key) {
     auto it = byte_args_.find(key);
     if (it == byte_args_.end()) return std::unexpected(missing_key(command_, key));
     if (it->second.invalid) return std::unexpected(invalid(key, it->second.failure));
+    if (it->second.attachment) return Bytes(it->second.attachment->begin(), it->second.attachment->end());
     return std::move(it->second.bytes);
+}
+
+Extracted<std::span<const std::uint8_t>> CommandArguments::byte_view(std::string_view key) {
+    auto it = byte_args_.find(key);
+    if (it == byte_args_.end()) return std::unexpected(missing_key(command_, key));
+    if (it->second.invalid) return std::unexpected(invalid(key, it->second.failure));
+    if (it->second.attachment) return *it->second.attachment;
+    return std::span<const std::uint8_t>(it->second.bytes);
 }
 
 Extracted<BytesById> CommandArguments::bytes_by_id(std::string_view key) {

@@ -15,6 +15,7 @@
 #include <expected>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -73,6 +74,9 @@ public:
     // An array of any values.
     Extracted<nlohmann::json> list(std::string_view key);
     Extracted<Bytes> bytes(std::string_view key);
+    // The same bytes without a copy: valid while these arguments and the request they were read from
+    // live. A file sent as a raw attachment is seen where it arrived.
+    Extracted<std::span<const std::uint8_t>> byte_view(std::string_view key);
     Extracted<BytesById> bytes_by_id(std::string_view key);
 
     // A record read by one of the storage's readers, which describe their own failures.
@@ -95,6 +99,8 @@ public:
         bool invalid = false;
         std::string failure;
         Bytes bytes;
+        // Given as a raw attachment: the bytes are the attachment's own, not copied into `bytes`.
+        std::optional<std::span<const std::uint8_t>> attachment;
     };
     // A repeated identifier is read like a repeated top-level member: its last value counts, and a
     // fault in an earlier value is forgotten.

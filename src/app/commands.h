@@ -74,7 +74,7 @@ void pick_pdf_files(shell::FileDialog& dialog, std::function<void(Result<std::ve
 Result<DocumentRecord> create_document(const AppState& state, const shell::FileDialog& dialog,
                                        const NewDocumentInput& input, const std::string& file_path);
 Result<DocumentRecord> create_document_from_bytes(const AppState& state, const NewDocumentInput& input,
-                                                  const Bytes& file_bytes);
+                                                  std::span<const std::uint8_t> file_bytes);
 Result<std::optional<DocumentRecord>> get_document(const AppState& state, const std::string& document_id);
 Result<std::vector<DocumentRecord>> list_documents_for_case(const AppState& state, const std::string& case_id);
 Result<Bytes> get_document_file_bytes(const AppState& state, const std::string& document_id);

@@ -224,7 +224,7 @@ void do_create_document(Call& call) {
 }
 void do_create_document_from_bytes(Call& call) {
     ARG(input, call.args.record<NewDocumentInput>("input", read_new_document_input));
-    ARG(bytes, call.args.bytes("fileBytes"));
+    ARG(bytes, call.args.byte_view("fileBytes"));
     STATE(state);
     answer(call.responder, create_document_from_bytes(*state, *input, *bytes));
 }

@@ -39,7 +39,7 @@ Result<DocumentRecord> create_document(const AppState& state, const shell::FileD
 }
 
 Result<DocumentRecord> create_document_from_bytes(const AppState& state, const NewDocumentInput& input,
-                                                  const Bytes& file_bytes) {
+                                                  std::span<const std::uint8_t> file_bytes) {
     auto r = ready(state);
     if (!r) return std::unexpected(r.error());
     if (file_bytes.size() > kMaxDocumentBytes) return std::unexpected(storage::document_too_large_error());

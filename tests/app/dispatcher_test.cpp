@@ -2,6 +2,8 @@
 // channel's plain-text rejections, and the answers of the Failed state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -283,6 +285,44 @@ TEST(Dispatcher, ByteArraysMayTravelAsRawAttachments) {
                   "invalid args `fileBytes` for command `create_document_from_bytes`: invalid type: map, expected a sequence")
             << bad;
     }
+}
+
+TEST(Dispatcher, AByteArgumentReadsTheSameWhetherAttachedOrSpelledOut) {
+    const std::vector<std::uint8_t> first = {37, 80, 68, 70};
+    const std::vector<std::uint8_t> second(100000, 7);
+    const std::vector<std::span<const std::uint8_t>> attachments = {first, second};
+    static constexpr ArgumentSpec kSpec[] = {{"fileBytes", ArgumentForm::ByteArray}};
+    struct Case {
+        std::string body;
+        std::vector<std::uint8_t> expected;
+        const std::uint8_t* seen_in_place;  // the attachment the view must point into, if any
+    };
+    const Case cases[] = {
+        {R"({"fileBytes":{"__orvalinBytes":1}})", second, second.data()},
+        {R"({"fileBytes":[1,2,255]})", {1, 2, 255}, nullptr},
+        // A repeated member: the last value counts, whichever form each has.
+        {R"({"fileBytes":{"__orvalinBytes":1},"fileBytes":[9]})", {9}, nullptr},
+        {R"({"fileBytes":[9],"fileBytes":{"__orvalinBytes":0}})", first, first.data()},
+        {R"({"fileBytes":{"__orvalinBytes":0},"fileBytes":{"__orvalinBytes":1}})", second, second.data()},
+    };
+    for (const auto& c : cases) {
+        auto args = CommandArguments::parse("create_document_from_bytes", c.body, kSpec, attachments);
+        ASSERT_TRUE(args) << c.body;
+        auto view = args->byte_view("fileBytes");
+        ASSERT_TRUE(view) << c.body;
+        EXPECT_TRUE(std::equal(view->begin(), view->end(), c.expected.begin(), c.expected.end())) << c.body;
+        if (c.seen_in_place != nullptr) {
+            EXPECT_EQ(view->data(), c.seen_in_place) << c.body;
+        }
+        auto copy = args->bytes("fileBytes");
+        ASSERT_TRUE(copy) << c.body;
+        EXPECT_EQ(*copy, c.expected) << c.body;
+    }
+    // A marker that is not one stays refused through the view too.
+    auto bad = CommandArguments::parse("create_document_from_bytes", R"({"fileBytes":{"__orvalinBytes":0,"x":1}})", kSpec,
+                                       attachments);
+    ASSERT_TRUE(bad);
+    EXPECT_FALSE(bad->byte_view("fileBytes"));
 }
 
 TEST(Dispatcher, TheFailedStateAnswersBeforeTheSizeLimitIsChecked) {
