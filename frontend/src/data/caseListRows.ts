@@ -4,7 +4,8 @@
 //
 // Browser mode keeps the rows in IndexedDB beside the records (see caseRepositoryBrowser for the
 // revision every write gives its cases); desktop mode asks the core for all rows in one command and
-// hands the derived ones back, and the core keeps a row only while the case's revision is unchanged.
+// hands the derived ones back, and the core keeps a row only at the revision it was derived from (the
+// database's triggers give a case a new revision with every write of it or its events).
 
 import {
   paintCaseSummary,
@@ -15,6 +16,7 @@ import {
 } from '../domain/caseSummary';
 import type { CaseEvent, CaseRecord } from '../domain/types';
 import { newCaseRevision, type CaseListCacheEntry, type VelmoraDb } from './browserDb';
+import { caseRepository } from './caseRepository';
 import { invokeCommand } from './invokeCommand';
 
 /** Latest `updatedAt` first; equal values keep the incoming order. */
@@ -163,8 +165,7 @@ export interface DesktopListLoad {
 export async function loadDesktopList(
   stamp: string,
   now: Date = new Date(),
-  eventsForCase: (caseId: string) => Promise<CaseEvent[]> = (caseId) =>
-    invokeCommand<CaseEvent[]>('get_events_for_case', { caseId }),
+  eventsForCase: (caseId: string) => Promise<CaseEvent[]> = (caseId) => caseRepository.getEventsForCase(caseId),
 ): Promise<DesktopListLoad> {
   const listed = await invokeCommand<CoreCaseListRow[]>('get_case_list_rows', { stamp });
   const derived: CoreSummaryWrite[] = [];
@@ -183,8 +184,14 @@ export async function loadDesktopList(
   return { cases: sortRowsByUpdated(rows), derived };
 }
 
+/** How many rows one `put_case_list_summaries` carries (the core takes up to 20,000). */
+export const KEEP_BATCH = 2000;
+
 /** Hands derived rows to the core to keep; gives how many it kept (it refuses rows of changed cases). */
 export async function keepDesktopRows(derived: readonly CoreSummaryWrite[]): Promise<number> {
-  if (derived.length === 0) return 0;
-  return invokeCommand<number>('put_case_list_summaries', { summaries: derived });
+  let kept = 0;
+  for (let start = 0; start < derived.length; start += KEEP_BATCH) {
+    kept += await invokeCommand<number>('put_case_list_summaries', { summaries: derived.slice(start, start + KEEP_BATCH) });
+  }
+  return kept;
 }

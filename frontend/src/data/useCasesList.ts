@@ -1,18 +1,15 @@
-// All cases as list rows, newest change first. Inside the application window it loads through the
-// repository and reloads on the data change bus; in a browser it is a live query over IndexedDB.
-// In a browser, rows derived once are kept beside the records and read back while they still match
-// the stored history (caseListRows).
+// All cases as list rows, newest change first. Inside the application window it loads all rows in one
+// command and reloads on the data change bus; in a browser it is a live query over IndexedDB. In both,
+// rows derived once are kept and read back while they still match the stored history (caseListRows).
 
 import { useEffect, useState } from 'react';
 import { useLiveQuery } from 'dexie-react-hooks';
 import type { CaseSummary } from '../domain/caseSummary';
-import { summarizeCase } from '../domain/caseSummary';
 import { isDesktop } from './hostRuntime';
-import { caseRepository } from './caseRepository';
 import { loadOnEveryChange } from './dataChangeBus';
 import { browserDb } from './browserDb';
 import { loaderErrorText } from './loaderErrors';
-import { keepBrowserRows, loadBrowserList, sortRowsByUpdated } from './caseListRows';
+import { keepBrowserRows, keepDesktopRows, loadBrowserList, loadDesktopList } from './caseListRows';
 import { derivationStamp } from './derivationStamp';
 
 export { sortRowsByUpdated } from './caseListRows';
@@ -24,6 +21,11 @@ export interface CasesListResult {
 
 export const CASES_LIST_ERROR_TEXT = 'שגיאה לא צפויה בטעינת רשימת ההליכים.';
 
+/** Keeping rows only saves later work: a failure is written to the console and the list goes on. */
+function reportKeepFailure(failure: unknown): void {
+  console.warn('[home list] derived rows were not kept', failure);
+}
+
 export function useCasesListDesktop(): CasesListResult {
   const [result, setResult] = useState<CasesListResult>({});
 
@@ -31,13 +33,15 @@ export function useCasesListDesktop(): CasesListResult {
     return loadOnEveryChange((current) => {
       void (async () => {
         try {
-          const cases = await caseRepository.listCases();
-          const rows: CaseSummary[] = [];
-          for (const caseRecord of cases) {
-            const events = await caseRepository.getEventsForCase(caseRecord.id);
-            rows.push(summarizeCase(caseRecord, events));
+          const load = await loadDesktopList(derivationStamp());
+          if (!current()) return;
+          setResult({ cases: load.cases });
+          // After the rows are painted: hand the derived ones to the core to keep.
+          if (load.derived.length > 0) {
+            setTimeout(() => {
+              keepDesktopRows(load.derived).catch(reportKeepFailure);
+            }, 0);
           }
-          if (current()) setResult({ cases: sortRowsByUpdated(rows) });
         } catch (failure) {
           if (current()) {
             const error = loaderErrorText(failure, CASES_LIST_ERROR_TEXT);
@@ -49,11 +53,6 @@ export function useCasesListDesktop(): CasesListResult {
   }, []);
 
   return result;
-}
-
-/** Keeping rows only saves later work: a failure is written to the console and the list goes on. */
-function reportKeepFailure(failure: unknown): void {
-  console.warn('[home list] derived rows were not kept', failure);
 }
 
 export function useCasesListBrowser(): CasesListResult {

@@ -18,7 +18,6 @@ const documents = vi.hoisted(() => ({
 vi.mock('../../src/data/documentsApi', () => documents);
 
 const { useCaseStateDesktop } = await import('../../src/data/useCaseState');
-const { useCasesListDesktop } = await import('../../src/data/useCasesList');
 const { useCaseDocuments } = await import('../../src/data/useCaseDocuments');
 const { notifyDataChanged } = await import('../../src/data/dataChangeBus');
 const { CommandTimeoutError } = await import('../../src/data/invokeCommand');
@@ -60,21 +59,6 @@ describe('useCaseState (desktop)', () => {
     repository.getCase.mockRejectedValueOnce({ kind: 'DatabaseError', message: 'disk I/O error' });
     const second = renderHook(() => useCaseStateDesktop('c2'));
     await waitFor(() => expect(second.result.current.error).toBe('שגיאה לא צפויה בטעינת ההליך.'));
-  });
-});
-
-describe('useCasesList (desktop)', () => {
-  it('loads rows newest change first and keeps them with the error after a failed reload', async () => {
-    repository.listCases.mockResolvedValue([caseRecord('old', '2026-01-01T10:00:00.000Z'), caseRecord('new', '2026-01-05T10:00:00.000Z')]);
-    repository.getEventsForCase.mockImplementation(async (id) => [
-      caseEvent(`e-${id}`, id, { recordedAt: id === 'old' ? '2026-02-01T00:00:00.000Z' : '2026-01-05T10:00:00.000Z' }),
-    ]);
-    const { result } = renderHook(() => useCasesListDesktop());
-    await waitFor(() => expect(result.current.cases?.map((c) => c.id)).toEqual(['old', 'new']));
-    repository.listCases.mockRejectedValueOnce('Command list_cases not found');
-    act(() => notifyDataChanged());
-    await waitFor(() => expect(result.current.error).toBe('שגיאה לא צפויה בטעינת רשימת ההליכים.'));
-    expect(result.current.cases?.map((c) => c.id)).toEqual(['old', 'new']);
   });
 });
 

@@ -1,0 +1,164 @@
+// A core in memory that answers the case commands and the home list's two commands as the real one
+// does, including its revision rule: every write of a case or its events gives the case a new revision
+// from one growing counter, a kept list row is given back only under its stamp at the current revision,
+// and a row handed in for an older revision is not kept. Arguments and answers pass as JSON text, as
+// through the window's bridge.
+
+import type { CaseEvent, CaseRecord } from '../../src/domain/types';
+import type { BridgeHandler } from './fakeBridge';
+
+interface KeptRow {
+  revision: number;
+  stamp: string;
+  summary: unknown;
+}
+
+export interface FakeCore {
+  handle: BridgeHandler;
+  cases: Map<string, CaseRecord>;
+  events: Map<string, CaseEvent>;
+  revisions: Map<string, number>;
+  kept: Map<string, KeptRow>;
+  /** Makes the next call of this command fail with the core's error object. */
+  failNext(command: string): void;
+}
+
+const copy = <T>(value: T): T => (value === undefined ? value : (JSON.parse(JSON.stringify(value)) as T));
+
+export function fakeCore(): FakeCore {
+  const cases = new Map<string, CaseRecord>();
+  const events = new Map<string, CaseEvent>();
+  const revisions = new Map<string, number>();
+  const kept = new Map<string, KeptRow>();
+  const failing = new Set<string>();
+  let counter = 0;
+
+  const touch = (...caseIds: string[]) => {
+    for (const caseId of new Set(caseIds)) {
+      revisions.set(caseId, ++counter);
+      kept.delete(caseId);
+    }
+  };
+  const eventsOf = (caseId: string) => [...events.values()].filter((e) => e.caseId === caseId);
+  const listCases = () =>
+    [...cases.values()].sort((a, b) => (a.createdAt === b.createdAt ? (a.id < b.id ? -1 : 1) : a.createdAt < b.createdAt ? 1 : -1));
+  const putEvent = (event: CaseEvent) => {
+    const previous = events.get(event.id);
+    events.set(event.id, event);
+    touch(event.caseId, ...(previous ? [previous.caseId] : []));
+  };
+  const clear = () => {
+    cases.clear();
+    events.clear();
+    revisions.clear();
+    kept.clear();
+  };
+  const conflict = () => Promise.reject({ kind: 'Database', message: 'המזהה כבר קיים' });
+
+  const commands: Record<string, (args: Record<string, unknown>) => unknown> = {
+    list_cases: () => listCases(),
+    get_case: ({ caseId }) => cases.get(caseId as string) ?? null,
+    get_events_for_case: ({ caseId }) => eventsOf(caseId as string),
+    create_case({ caseRecord, firstEvent }) {
+      const record = caseRecord as CaseRecord;
+      const event = firstEvent as CaseEvent;
+      if (cases.has(record.id) || events.has(event.id)) return conflict();
+      cases.set(record.id, record);
+      events.set(event.id, event);
+      touch(record.id, event.caseId);
+      return null;
+    },
+    update_case({ caseRecord }) {
+      const record = caseRecord as CaseRecord;
+      cases.set(record.id, record);
+      touch(record.id);
+      return null;
+    },
+    add_event({ event }) {
+      if (events.has((event as CaseEvent).id)) return conflict();
+      putEvent(event as CaseEvent);
+      return null;
+    },
+    update_event({ event }) {
+      putEvent(event as CaseEvent);
+      return null;
+    },
+    void_event({ eventId }) {
+      const found = events.get(eventId as string);
+      if (found) putEvent({ ...found, status: 'voided' });
+      return null;
+    },
+    delete_event({ eventId }) {
+      const found = events.get(eventId as string);
+      if (found) {
+        events.delete(found.id);
+        touch(found.caseId);
+      }
+      return null;
+    },
+    delete_case({ caseId }) {
+      for (const event of eventsOf(caseId as string)) events.delete(event.id);
+      cases.delete(caseId as string);
+      revisions.delete(caseId as string);
+      kept.delete(caseId as string);
+      return null;
+    },
+    delete_all_data() {
+      clear();
+      return null;
+    },
+    import_case_bundle({ caseRecord, events: incoming }) {
+      const record = caseRecord as CaseRecord;
+      cases.set(record.id, record);
+      touch(record.id);
+      for (const event of incoming as CaseEvent[]) putEvent(event);
+      return null;
+    },
+    replace_all_data({ cases: incomingCases, events: incomingEvents }) {
+      clear();
+      for (const record of incomingCases as CaseRecord[]) {
+        cases.set(record.id, record);
+        touch(record.id);
+      }
+      for (const event of incomingEvents as CaseEvent[]) putEvent(event);
+      return null;
+    },
+    get_max_total_backup_document_bytes: () => 52_428_800,
+    get_max_document_size_bytes: () => 52_428_800,
+    list_documents_for_case: () => [],
+    get_associations_for_case: () => [],
+    get_case_list_rows({ stamp }) {
+      return listCases().map((caseRecord) => {
+        const revision = revisions.get(caseRecord.id) ?? 0;
+        const row = kept.get(caseRecord.id);
+        return row && row.stamp === stamp && row.revision === revision
+          ? { caseRecord, revision, summary: row.summary }
+          : { caseRecord, revision, events: eventsOf(caseRecord.id) };
+      });
+    },
+    put_case_list_summaries({ summaries }) {
+      let stored = 0;
+      for (const { caseId, revision, stamp, summary } of summaries as { caseId: string; revision: number; stamp: string; summary: unknown }[]) {
+        if (!cases.has(caseId) || revision === 0 || revisions.get(caseId) !== revision) continue;
+        kept.set(caseId, { revision, stamp, summary });
+        stored += 1;
+      }
+      return stored;
+    },
+  };
+  commands.replace_all_data_full = commands.replace_all_data!;
+
+  return {
+    cases,
+    events,
+    revisions,
+    kept,
+    failNext: (command) => failing.add(command),
+    async handle(command, args) {
+      if (failing.delete(command)) throw { kind: 'Database', message: 'תקלה במסד הנתונים' };
+      const run = commands[command];
+      if (!run) throw `Command ${command} not found`;
+      return copy(await run(copy(args ?? {})));
+    },
+  };
+}
