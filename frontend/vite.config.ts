@@ -2,9 +2,8 @@
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
-import { createHash } from 'node:crypto';
-import { readdirSync, readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { readFileSync } from 'node:fs';
+import { buildDerivationStamp, DOMAIN_DIR } from './derivationStamp.mjs';
 import { fileURLToPath } from 'node:url';
 import type { Plugin } from 'vite';
 
@@ -69,31 +68,14 @@ function preloadFactories(): Plugin {
   };
 }
 
-// The rules that turn a case's events into its list row live under src/domain. Their content, hashed
+// The rules that turn a case's events into their list row live under src/domain. Their content, hashed
 // at build time, is part of the stamp under which a derived row may be kept: rows kept by a build whose
 // rules differed in any way are never shown. The dev server restarts when a rule file changes, so the
 // stamp there follows every edit too.
-const DOMAIN_DIR = fileURLToPath(new URL('./src/domain/', import.meta.url));
-
-function domainSourceHash(): string {
-  const hash = createHash('sha256');
-  const files = readdirSync(DOMAIN_DIR, { recursive: true, withFileTypes: true })
-    .filter((entry) => entry.isFile())
-    .map((entry) => join(entry.parentPath, entry.name))
-    .sort();
-  for (const file of files) {
-    hash.update(file.slice(DOMAIN_DIR.length).split('\\').join('/'));
-    hash.update('\0');
-    hash.update(readFileSync(file));
-    hash.update('\0');
-  }
-  return hash.digest('hex');
-}
-
 function derivationStamp(): Plugin {
   return {
     name: 'derivation-stamp',
-    config: () => ({ define: { __DOMAIN_SOURCE_HASH__: JSON.stringify(domainSourceHash()) } }),
+    config: () => ({ define: { __DERIVATION_BUILD_STAMP__: JSON.stringify(buildDerivationStamp()) } }),
     configureServer(server) {
       const restartOnRuleChange = (file: string) => {
         if (file.startsWith(DOMAIN_DIR)) void server.restart();

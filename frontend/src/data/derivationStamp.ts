@@ -1,21 +1,19 @@
 // The stamp under which a derived list row may be kept between loads. A kept row is shown only when it
 // was kept under the stamp of this very build and setting; anything else is derived again.
 
-/** Hash of the rule files' content (src/domain), computed when the build is made. */
-declare const __DOMAIN_SOURCE_HASH__: string;
-
 /**
- * Raise by one whenever something outside the rule files changes what a kept row holds or means (the
- * loaders' way of splitting a row, for instance): every row kept before is then derived again.
+ * The build's part: a hand-kept version and a hash of the rule files' content (src/domain), defined
+ * when the build is made (frontend/derivationStamp.mjs; raise its version when something outside the
+ * rule files changes what a kept row holds).
  */
-export const DERIVATION_VERSION = 1;
+declare const __DERIVATION_BUILD_STAMP__: string;
 
 /** The time zone the rules count local dates in (a closing recorded late at night falls on its local day). */
 function timeZone(): string {
   return Intl.DateTimeFormat().resolvedOptions().timeZone ?? '';
 }
 
-/** Version, rule content and time zone: a change in any of them changes what a row derived today holds. */
+/** Build stamp and time zone: a change in either changes what a row derived today holds. */
 export function derivationStamp(): string {
-  return `${DERIVATION_VERSION}:${__DOMAIN_SOURCE_HASH__}:${timeZone()}`;
+  return `${__DERIVATION_BUILD_STAMP__}:${timeZone()}`;
 }
