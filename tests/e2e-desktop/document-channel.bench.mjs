@@ -2,6 +2,7 @@
 // back out, in the form the front end sends them (a Uint8Array), with the time of each leg, the older forms
 // measured beside them in the same run, and the peak memory of the program and of its web process.
 // Appends the store and read-back figures to the benchmark table.
+import { loadavg } from 'node:os';
 import { appendBenchRow } from '../../scripts/bench-rows.mjs';
 import { newProfile, peakMiB, processTree, startProgram, waitForPage } from './harness.mjs';
 
@@ -85,10 +86,12 @@ try {
       older,
     );
 
+  // The figures move with the machine's load; it is printed beside them.
+  console.log(`load average at the start: ${loadavg()[0].toFixed(1)}`);
   const failures = [];
   for (const [mib, runs] of [
     [1, 7],
-    [50, 3],
+    [50, 5],
   ]) {
     const figures = await measure(mib, runs, mib === 50 && process.env.BENCH_OLDER_FORMS !== '0');
     console.log(`document of ${mib} MiB through the real channel (${runs} runs)`);
@@ -99,8 +102,9 @@ try {
     }
     const store = median(figures.store);
     const read = median(figures.read);
-    console.log(`  create_document_from_bytes, Uint8Array (the front end's form): median ${ms(store)}; runs ${figures.store.map(ms).join(', ')}`);
-    console.log(`  get_document_file_bytes (binary answer):                     median ${ms(read)}; runs ${figures.read.map(ms).join(', ')}`);
+    const best = (values) => ms(Math.min(...values));
+    console.log(`  create_document_from_bytes, Uint8Array (the front end's form): median ${ms(store)}, best ${best(figures.store)}; runs ${figures.store.map(ms).join(', ')}`);
+    console.log(`  get_document_file_bytes (binary answer):                     median ${ms(read)}, best ${best(figures.read)}; runs ${figures.read.map(ms).join(', ')}`);
     console.log(`  bytes came back identical:                                   ${figures.identical}`);
     if (figures.toArray !== undefined) {
       console.log(`  older form: Array.from(Uint8Array) in the page:              ${ms(figures.toArray)}`);
