@@ -9,6 +9,7 @@ import assert from 'node:assert/strict';
 import AxeBuilder from '@axe-core/playwright';
 import { launchBrowser, screenshotPath, startStaticServer } from './support.mjs';
 import { textPdf } from '../test/fixtures/textPdf.mjs';
+import { fakeDocumentCore } from './fakeDocumentCore.mjs';
 
 let server;
 let browser;
@@ -26,75 +27,6 @@ after(async () => {
 const CASE_ID = 'case_desktop_attach';
 const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
 
-/** Runs in the page: an in-memory core with cases, events and documents, and scripted failures. */
-function fakeCore({ caseRecord, firstEvent, pdf }) {
-  const cases = new Map([[caseRecord.id, caseRecord]]);
-  const events = new Map([[firstEvent.id, firstEvent]]);
-  const documents = new Map();
-  const associations = new Map();
-  const failures = { pick: 1, createAfterStoring: 1 };
-  const log = [];
-  window.__CORE__ = { events, documents, associations, log };
-  window.__ORVALIN_DESKTOP__ = true;
-  const handlers = {
-    check_db_ready: () => null,
-    get_document_recovery_warnings: () => [],
-    get_max_document_size_bytes: () => 52_428_800,
-    list_cases: () => [...cases.values()],
-    get_case: ({ caseId }) => cases.get(caseId) ?? null,
-    get_events_for_case: ({ caseId }) => [...events.values()].filter((e) => e.caseId === caseId),
-    add_event: ({ event }) => {
-      if (events.has(event.id)) throw { kind: 'DatabaseError', message: 'UNIQUE constraint failed: events.id' };
-      events.set(event.id, event);
-      return null;
-    },
-    update_event: ({ event }) => (events.set(event.id, event), null),
-    delete_event: ({ eventId }) => (events.delete(eventId), null),
-    pick_pdf_file: () => {
-      if (failures.pick-- > 0) throw { kind: 'Io', message: 'the dialog could not be shown' };
-      return { path: '/home/user/החלטה-על-תשובה.pdf', filename: 'החלטה-על-תשובה.pdf', sizeBytes: pdf.length };
-    },
-    create_document: ({ input }) => {
-      if (documents.has(input.id)) throw { kind: 'Validation', message: 'exists' };
-      const { associations: items, ...fields } = input;
-      documents.set(input.id, { ...fields, mimeType: 'application/pdf', sizeBytes: pdf.length, checksumSha256: 'x', updatedAt: input.createdAt });
-      associations.set(input.id, items.map((a) => ({ ...a, documentId: input.id })));
-      // Stored, but the answer is lost on the way back (as after a timeout).
-      if (failures.createAfterStoring-- > 0) throw { kind: 'Io', message: 'the answer was lost' };
-      return documents.get(input.id);
-    },
-    get_document_file_bytes: ({ documentId }) => {
-      if (!documents.has(documentId)) throw { kind: 'NotFound', message: 'no such document' };
-      return new Uint8Array(pdf).buffer;
-    },
-    update_document_metadata: ({ document: record, associations: items }) => {
-      documents.set(record.id, record);
-      associations.set(record.id, items);
-      return null;
-    },
-    delete_document: ({ documentId }) => {
-      documents.delete(documentId);
-      associations.delete(documentId);
-      return null;
-    },
-    list_documents_for_case: ({ caseId }) => [...documents.values()].filter((d) => d.caseId === caseId),
-    get_associations_for_case: () => [...associations.values()].flat(),
-  };
-  window.__ORVALIN_BRIDGE__ = {
-    invoke(command, args) {
-      log.push(command);
-      const handler = handlers[command];
-      if (!handler) return Promise.reject(`Command ${command} not found`);
-      try {
-        const value = handler(args ?? {});
-        return Promise.resolve(value instanceof ArrayBuffer ? value : JSON.parse(JSON.stringify(value)));
-      } catch (failure) {
-        return Promise.reject(failure);
-      }
-    },
-  };
-}
-
 const core = (page) =>
   page.evaluate(() => ({
     events: [...window.__CORE__.events.values()],
@@ -107,12 +39,16 @@ test('a PDF attached to a decision: a lost answer leaves nothing behind, the ret
   const TEXT = 'Order to file a statement of response';
   const page = await browser.context.newPage();
   page.on('pageerror', (error) => console.error('page error:', error));
-  await page.addInitScript(fakeCore, {
+  await page.addInitScript(fakeDocumentCore, {
     caseRecord: { id: CASE_ID, alias: 'עתירה במצב שולחני', procedureType: 'administrative_petition', createdAt },
-    firstEvent: {
-      id: `${CASE_ID}_filed`, caseId: CASE_ID, type: 'PETITION_FILED', recordedAt: createdAt, status: 'active', ...NO_IDS,
-      payload: { initialSetup: { petitioners: [{ id: 'p1', label: 'העותרת' }], respondents: [{ id: 'r1', label: 'הוועדה המקומית' }], reliefs: [] } },
-    },
+    picked: [{ path: '/home/user/החלטה-על-תשובה.pdf', filename: 'החלטה-על-תשובה.pdf' }],
+    failures: { pick: 1, createAfterStoring: 1 },
+    events: [
+      {
+        id: `${CASE_ID}_filed`, caseId: CASE_ID, type: 'PETITION_FILED', recordedAt: createdAt, status: 'active', ...NO_IDS,
+        payload: { initialSetup: { petitioners: [{ id: 'p1', label: 'העותרת' }], respondents: [{ id: 'r1', label: 'הוועדה המקומית' }], reliefs: [] } },
+      },
+    ],
     pdf: [...textPdf([[TEXT]])],
   });
   await page.goto(`${server.url}/case/${CASE_ID}`);

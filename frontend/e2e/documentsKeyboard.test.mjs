@@ -9,6 +9,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { expectNoAxeViolations, launchBrowser, screenshotPath, startStaticServer } from './support.mjs';
 import { textPdf } from '../test/fixtures/textPdf.mjs';
+import { fakeDocumentCore } from './fakeDocumentCore.mjs';
 
 let server;
 let browser;
@@ -28,66 +29,6 @@ const ALIAS = 'כהן נגד עיריית חיפה';
 const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
 const PDF = [...textPdf([['Hearing protocol', 'the witness said quetzal']])];
 
-/** Runs in the page: an in-memory core with one case, its events and its documents. */
-function fakeCore({ caseRecord, events: firstEvents, documents: firstDocuments, pdf }) {
-  const cases = new Map([[caseRecord.id, caseRecord]]);
-  const events = new Map(firstEvents.map((e) => [e.id, e]));
-  const documents = new Map(firstDocuments.map((d) => [d.id, d]));
-  const associations = new Map();
-  const unknown = [];
-  window.__CORE__ = { documents, associations, unknown };
-  window.__ORVALIN_DESKTOP__ = true;
-  const handlers = {
-    check_db_ready: () => null,
-    get_document_recovery_warnings: () => [],
-    get_max_document_size_bytes: () => 52_428_800,
-    list_cases: () => [...cases.values()],
-    get_case: ({ caseId }) => cases.get(caseId) ?? null,
-    get_events_for_case: ({ caseId }) => [...events.values()].filter((e) => e.caseId === caseId),
-    pick_pdf_files: () => [
-      { path: '/home/user/פרוטוקול דיון.pdf', filename: 'פרוטוקול דיון.pdf', sizeBytes: pdf.length },
-      { path: '/home/user/decision-2026.pdf', filename: 'decision-2026.pdf', sizeBytes: pdf.length },
-    ],
-    create_document: ({ input }) => {
-      const { associations: items, ...fields } = input;
-      documents.set(input.id, { ...fields, mimeType: 'application/pdf', sizeBytes: pdf.length, checksumSha256: 'x', updatedAt: input.createdAt });
-      associations.set(input.id, items.map((a) => ({ ...a, documentId: input.id })));
-      return documents.get(input.id);
-    },
-    get_document_file_bytes: ({ documentId }) => {
-      if (!documents.has(documentId)) throw { kind: 'NotFound', message: 'המסמך לא נמצא.' };
-      return new Uint8Array(pdf).buffer;
-    },
-    update_document_metadata: ({ document: record, associations: items }) => {
-      documents.set(record.id, record);
-      associations.set(record.id, items);
-      return null;
-    },
-    delete_document: ({ documentId }) => {
-      documents.delete(documentId);
-      associations.delete(documentId);
-      return null;
-    },
-    list_documents_for_case: ({ caseId }) => [...documents.values()].filter((d) => d.caseId === caseId),
-    get_associations_for_case: () => [...associations.values()].flat(),
-  };
-  window.__ORVALIN_BRIDGE__ = {
-    invoke(command, args) {
-      const handler = handlers[command];
-      if (!handler) {
-        unknown.push(command);
-        return Promise.reject(`Command ${command} not found`);
-      }
-      try {
-        const value = handler(args ?? {});
-        return Promise.resolve(value instanceof ArrayBuffer ? value : JSON.parse(JSON.stringify(value)));
-      } catch (failure) {
-        return Promise.reject(failure);
-      }
-    },
-  };
-}
-
 function storedDocument(id, extra) {
   return {
     id, caseId: CASE_ID, originalFilename: `${id}.pdf`, title: id, docType: 'decision', tags: [], mimeType: 'application/pdf',
@@ -100,7 +41,7 @@ async function desktopPage() {
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
   const createdAt = new Date(Date.now() - 86_400_000).toISOString();
-  await page.addInitScript(fakeCore, {
+  await page.addInitScript(fakeDocumentCore, {
     caseRecord: { id: CASE_ID, alias: ALIAS, procedureType: 'administrative_petition', createdAt },
     events: [
       {
@@ -113,6 +54,10 @@ async function desktopPage() {
       storedDocument('doc_damaged', { title: 'תצהיר פגום', docType: 'request', documentDate: '2026-02-10', searchText: '' }),
     ],
     pdf: PDF,
+    picked: [
+      { path: '/home/user/פרוטוקול דיון.pdf', filename: 'פרוטוקול דיון.pdf' },
+      { path: '/home/user/decision-2026.pdf', filename: 'decision-2026.pdf' },
+    ],
   });
   // The window serves stored documents at /__document/<id>; here the damaged one cannot be read.
   await page.route('**/__document/**', (route) => {
