@@ -1,12 +1,13 @@
 // The home list's rows: every case in one answer, each with its stored summary when that summary
 // still belongs to the case's current revision and to the caller's stamp, or with its events.
 //
-// The stored texts of cases and events go into the answer as they are, after the JSON reader has
-// accepted them, so the 100,000 events of a large practice are never built into a tree and written
+// The stored texts of cases and events go into the answer as they are, once checked to be JSON as
+// the reader takes it (is_json_text), so the 100,000 events of a large practice are never built into a tree and written
 // out again. A case or event that cannot be read fails the answer as list_cases and
 // get_events_for_case fail; a summary that cannot be read is only a missing summary.
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -15,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "storage/database.h"
+#include "storage/json_text.h"
 
 namespace orvalin::storage {
 namespace {
@@ -50,7 +52,7 @@ AppError unreadable_record(const std::string& text) {
 
 bool readable_summary(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
-    return first != std::string::npos && text[first] == '{' && json::accept(text);
+    return first != std::string::npos && text[first] == '{' && is_json_text(text);
 }
 
 struct CaseRow {
@@ -61,6 +63,27 @@ struct CaseRow {
 };
 
 }  // namespace
+
+Result<void> replace_all_case_rows(sqlite3* conn, const std::function<Result<void>()>& insert_rows) {
+    if (sqlite3_db_config(conn, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr) != SQLITE_OK) {
+        return std::unexpected(from_sqlite_error(conn));
+    }
+    struct TriggersBackOn {
+        sqlite3* conn;
+        ~TriggersBackOn() { sqlite3_db_config(conn, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr); }
+    };
+    {
+        TriggersBackOn back_on{conn};
+        if (auto r = execute(conn, "DELETE FROM events"); !r) return r;
+        if (auto r = execute(conn, "DELETE FROM cases"); !r) return r;
+        if (auto r = insert_rows(); !r) return r;
+    }
+    return execute(conn,
+                   "UPDATE case_list_revision SET last = last + 1 WHERE id = 1;"
+                   "DELETE FROM case_list_cache;"
+                   "INSERT INTO case_list_cache (case_id, revision) "
+                   "SELECT id, (SELECT last FROM case_list_revision WHERE id = 1) FROM cases;");
+}
 
 Result<std::string> Database::case_list_rows(std::string_view stamp) const {
     return with_transaction([&](sqlite3* conn) -> Result<std::string> {
@@ -78,7 +101,7 @@ Result<std::string> Database::case_list_rows(std::string_view stamp) const {
                 CaseRow item{statement->column_text(1), statement->column_text(2),
                              statement->column_is_null(3) ? 0 : statement->column_int64(3),
                              statement->column_optional_text(4)};
-                if (!json::accept(item.data)) return std::unexpected(unreadable_record(item.data));
+                if (!is_json_text(item.data)) return std::unexpected(unreadable_record(item.data));
                 if (item.summary && !readable_summary(*item.summary)) item.summary.reset();
                 if (!item.summary) missing_rowids.push_back(statement->column_int64(0));
                 text_size += item.data.size() + (item.summary ? item.summary->size() : 0) + 64;
@@ -101,7 +124,7 @@ Result<std::string> Database::case_list_rows(std::string_view stamp) const {
                 if (!*row) break;
                 std::string case_id = statement->column_text(0);
                 std::string data = statement->column_text(1);
-                if (!json::accept(data)) return std::unexpected(unreadable_record(data));
+                if (!is_json_text(data)) return std::unexpected(unreadable_record(data));
                 if (current == nullptr || case_id != current_id) {
                     current = &events_by_case.try_emplace(case_id, event_texts.size(), event_texts.size()).first->second;
                     current_id = std::move(case_id);

@@ -75,23 +75,35 @@ Result<EventRow> event_row(const json& record) {
     return EventRow{std::move(*id), std::move(*case_id), std::move(*recorded_at), std::move(*data)};
 }
 
+// Runs a prepared case or event write for one row and leaves the statement ready for the next, so
+// that a write of many rows prepares its statement (with the cache triggers it carries) only once.
+Result<void> run_case(Statement& statement, const CaseRow& row) {
+    statement.reset();
+    if (auto r = statement.bind_text(1, row.id); !r) return r;
+    if (auto r = statement.bind_text(2, row.created_at); !r) return r;
+    if (auto r = statement.bind_text(3, row.data); !r) return r;
+    return statement.run();
+}
+
+Result<void> run_event(Statement& statement, const EventRow& row) {
+    statement.reset();
+    if (auto r = statement.bind_text(1, row.id); !r) return r;
+    if (auto r = statement.bind_text(2, row.case_id); !r) return r;
+    if (auto r = statement.bind_text(3, row.recorded_at); !r) return r;
+    if (auto r = statement.bind_text(4, row.data); !r) return r;
+    return statement.run();
+}
+
 Result<void> write_case(sqlite3* conn, std::string_view sql, const CaseRow& row) {
     auto statement = Statement::prepare(conn, sql);
     if (!statement) return std::unexpected(statement.error());
-    if (auto r = statement->bind_text(1, row.id); !r) return r;
-    if (auto r = statement->bind_text(2, row.created_at); !r) return r;
-    if (auto r = statement->bind_text(3, row.data); !r) return r;
-    return statement->run();
+    return run_case(*statement, row);
 }
 
 Result<void> write_event(sqlite3* conn, std::string_view sql, const EventRow& row) {
     auto statement = Statement::prepare(conn, sql);
     if (!statement) return std::unexpected(statement.error());
-    if (auto r = statement->bind_text(1, row.id); !r) return r;
-    if (auto r = statement->bind_text(2, row.case_id); !r) return r;
-    if (auto r = statement->bind_text(3, row.recorded_at); !r) return r;
-    if (auto r = statement->bind_text(4, row.data); !r) return r;
-    return statement->run();
+    return run_event(*statement, row);
 }
 
 // Runs a statement that may take one text parameter and returns its rows, each parsed from its
@@ -221,9 +233,8 @@ Result<void> Database::delete_case(std::string_view case_id) const {
 
 Result<void> Database::delete_all_data() const {
     return with_transaction([](sqlite3* conn) -> Result<void> {
-        if (auto r = execute(conn, "DELETE FROM events"); !r) return r;
-        if (auto r = execute(conn, "DELETE FROM documents"); !r) return r;
-        return execute(conn, "DELETE FROM cases");
+        if (auto r = replace_all_case_rows(conn, [] { return Result<void>(); }); !r) return r;
+        return execute(conn, "DELETE FROM documents");
     });
 }
 
@@ -232,10 +243,12 @@ Result<void> Database::import_case_bundle(const json& case_record, const std::ve
     if (!case_fields) return std::unexpected(case_fields.error());
     return with_transaction([&](sqlite3* conn) -> Result<void> {
         if (auto r = write_case(conn, kUpsertCase, *case_fields); !r) return r;
+        auto statement = Statement::prepare(conn, kUpsertEvent);
+        if (!statement) return std::unexpected(statement.error());
         for (const auto& event : events) {
             auto fields = event_row(event);
             if (!fields) return std::unexpected(fields.error());
-            if (auto r = write_event(conn, kUpsertEvent, *fields); !r) return r;
+            if (auto r = run_event(*statement, *fields); !r) return r;
         }
         return {};
     });
@@ -247,19 +260,23 @@ Result<void> Database::replace_all_data(const std::vector<json>& cases, const st
 
 Result<void> replace_case_and_event_rows(sqlite3* conn, const std::vector<json>& cases,
                                          const std::vector<json>& events) {
-    if (auto r = execute(conn, "DELETE FROM events"); !r) return r;
-    if (auto r = execute(conn, "DELETE FROM cases"); !r) return r;
-    for (const auto& record : cases) {
-        auto fields = case_row(record);
-        if (!fields) return std::unexpected(fields.error());
-        if (auto r = write_case(conn, kInsertCase, *fields); !r) return r;
-    }
-    for (const auto& record : events) {
-        auto fields = event_row(record);
-        if (!fields) return std::unexpected(fields.error());
-        if (auto r = write_event(conn, kInsertEvent, *fields); !r) return r;
-    }
-    return {};
+    return replace_all_case_rows(conn, [&]() -> Result<void> {
+        auto insert_case = Statement::prepare(conn, kInsertCase);
+        if (!insert_case) return std::unexpected(insert_case.error());
+        for (const auto& record : cases) {
+            auto fields = case_row(record);
+            if (!fields) return std::unexpected(fields.error());
+            if (auto r = run_case(*insert_case, *fields); !r) return r;
+        }
+        auto insert_event = Statement::prepare(conn, kInsertEvent);
+        if (!insert_event) return std::unexpected(insert_event.error());
+        for (const auto& record : events) {
+            auto fields = event_row(record);
+            if (!fields) return std::unexpected(fields.error());
+            if (auto r = run_event(*insert_event, *fields); !r) return r;
+        }
+        return {};
+    });
 }
 
 Result<void> delete_case_with_files(const Database& db, const std::filesystem::path& vault_dir,

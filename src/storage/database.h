@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -250,6 +251,12 @@ private:
 
 // ---- Case, event and document rows inside a caller's lock and transaction -----------------------
 
+// Deletes every case and event, runs insert_rows (which writes the new ones, if any), and gives every
+// case then stored a cache row with no summary at one revision never given before. The per-row
+// triggers are off meanwhile, so that the engine drops the tables' pages at once instead of deleting
+// 100,000 events one by one and 100,000 inserts do not each update the cache; the end state is the
+// one the triggers would have left.
+Result<void> replace_all_case_rows(sqlite3* conn, const std::function<Result<void>()>& insert_rows);
 // Deletes every case and event, then inserts the given ones with plain inserts, in order.
 Result<void> replace_case_and_event_rows(sqlite3* conn, const std::vector<nlohmann::json>& cases,
                                          const std::vector<nlohmann::json>& events);

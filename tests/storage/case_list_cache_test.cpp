@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 
@@ -117,6 +118,36 @@ TEST_F(CaseListCacheTest, WritesByAnyOtherCodeDropTheSummariesToo) {
         }
         // No cache row is left for a case that is gone.
         EXPECT_EQ(count("case_list_cache"), count("cases"));
+    }
+}
+
+// Deleting everything switches the triggers off for its two deletes only: afterwards, and after
+// one that failed and rolled back, every write drops summaries again.
+TEST_F(CaseListCacheTest, TheBulkDeletesLeaveTheTriggersOn) {
+    const json good_event = make_event("ev_a1", "case_a");
+    const std::vector<std::pair<std::string, std::function<bool()>>> bulk = {
+        {"delete_all_data", [&] { return db().delete_all_data().has_value(); }},
+        {"replace_all_data", [&] { return db().replace_all_data({make_case("case_a", "2026-01-01")}, {good_event}).has_value(); }},
+        {"replace_all_data that fails on its last event",
+         [&] { return db().replace_all_data({make_case("case_a", "2026-01-01")}, {good_event, json{{"id", "x"}}}).has_value(); }},
+    };
+    for (const auto& [name, run] : bulk) {
+        SCOPED_TRACE(name);
+        exec("DELETE FROM events; DELETE FROM cases;");
+        seed();
+        put_all(list());
+        const bool succeeded = run();
+        EXPECT_EQ(succeeded, name.find("fails") == std::string::npos);
+        if (!succeeded) expect_fresh(list(), {"case_a", "case_b"});  // rolled back, summaries and all
+        if (count("cases") == 0) seed();
+        put_all(list());
+        exec("UPDATE events SET data = '{\"caseId\":\"case_a\",\"id\":\"ev_a1\",\"recordedAt\":\"y\"}' "
+             "WHERE id = 'ev_a1'");
+        std::set<std::string> kept;
+        for (const auto& row : list()) {
+            if (row["caseRecord"]["id"] != "case_a") kept.insert(row["caseRecord"]["id"].get<std::string>());
+        }
+        expect_fresh(list(), kept);
     }
 }
 
