@@ -46,6 +46,15 @@ TEST(JsonText, AgreesWithTheReader) {
     }
 }
 
+// The reader stops at a NUL byte outside a string and accepts what came before; such a text would
+// break the answer it is copied into, so the check refuses it.
+TEST(JsonText, RefusesANulByteWhereTheReaderStops) {
+    for (const std::string& text : {std::string("9\0\"\"", 4), std::string("{}\0", 3), std::string("[1]\0x", 5)}) {
+        EXPECT_TRUE(nlohmann::json::accept(text));
+        EXPECT_FALSE(is_json_text(text));
+    }
+}
+
 // What the storage writes is always accepted, whatever the record holds.
 TEST(JsonText, AcceptsWhatTheStorageWrites) {
     nlohmann::json record = {{"id", "ev_1"},
