@@ -28,6 +28,10 @@ export function fakeDocumentCore({ caseRecord, events: firstEvents, documents: f
     list_cases: () => [...cases.values()],
     get_case: ({ caseId }) => cases.get(caseId) ?? null,
     get_events_for_case: ({ caseId }) => [...events.values()].filter((e) => e.caseId === caseId),
+    // The list rows: no row kept, so every case comes with its events and the page derives its row.
+    get_case_list_rows: () =>
+      [...cases.values()].map((caseRecord) => ({ caseRecord, revision: 1, events: [...events.values()].filter((e) => e.caseId === caseRecord.id) })),
+    put_case_list_summaries: ({ summaries }) => summaries.length,
     add_event: ({ event }) => {
       if (events.has(event.id)) throw { kind: 'DatabaseError', message: 'UNIQUE constraint failed: events.id' };
       events.set(event.id, event);
