@@ -36,6 +36,10 @@ function fakeCore(options) {
     list_cases: () => [...cases.values()].sort((a, b) => (a.createdAt < b.createdAt ? 1 : -1)),
     get_case: ({ caseId }) => cases.get(caseId) ?? null,
     get_events_for_case: ({ caseId }) => [...events.values()].filter((e) => e.caseId === caseId),
+    // The home list in one command: no row kept, every case with its events.
+    get_case_list_rows: () =>
+      [...cases.values()].map((caseRecord) => ({ caseRecord, revision: 1, events: [...events.values()].filter((e) => e.caseId === caseRecord.id) })),
+    put_case_list_summaries: ({ summaries }) => summaries.length,
     create_case: ({ caseRecord, firstEvent }) => {
       if (cases.has(caseRecord.id) || events.has(firstEvent.id)) throw { kind: 'DatabaseError', message: 'UNIQUE constraint failed' };
       cases.set(caseRecord.id, caseRecord);
