@@ -62,7 +62,11 @@ Data make_data(int case_count) {
                               {"parties", json::array({{{"id", "p1"}, {"role", "petitioner"}, {"name", "פלוני אלמוני"}},
                                                        {{"id", "p2"}, {"role", "respondent"}, {"name", "רשות המסים"}}})},
                               {"reliefs", json::array({{{"id", "r1"}, {"label", "ביטול החלטה"}}})}});
-        for (int e = 0; e < kEventsPerCase; ++e) {
+    }
+    // Events are added over the years across cases, not case by case: in the file they lie mixed.
+    for (int e = 0; e < kEventsPerCase; ++e) {
+        for (int c = 0; c < case_count; ++c) {
+            const std::string& case_id = data.cases[static_cast<std::size_t>(c)]["id"].get_ref<const std::string&>();
             char recorded[32];
             std::snprintf(recorded, sizeof recorded, "2025-%02d-%02dT%02d:%02d:%02d.000Z", 1 + e % 12, 1 + e % 28,
                           e % 24, e % 60, static_cast<int>(random() % 60));
@@ -180,6 +184,19 @@ void run(int case_count, const fs::path& dir) {
         hit.push_back(time_ms([&] { hit_bytes = must(db.case_list_rows("rules-1"), "case_list_rows").size(); }));
     }
 
+    // A day's work: one case in ten got a new event since the summaries were stored.
+    const json one_event = data.events.front();
+    for (std::size_t i = 0; i < data.cases.size(); i += 10) {
+        json added = one_event;
+        added["id"] = "evt_today_" + std::to_string(i);
+        added["caseId"] = data.cases[i]["id"];
+        must(db.add_event(added), "add_event");
+    }
+    std::vector<double> tenth;
+    for (int run = 0; run < kRuns; ++run) {
+        tenth.push_back(time_ms([&] { (void)must(db.case_list_rows("rules-1"), "case_list_rows"); }));
+    }
+
     const double mb = 1024.0 * 1024.0;
     std::printf("home list, native side, %s (median of %d)\n", size.c_str(), kRuns);
     std::printf("  list_cases + %d x get_events_for_case: %8.1f ms  (%.1f MB of JSON)\n", case_count, median(before),
@@ -187,6 +204,7 @@ void run(int case_count, const fs::path& dir) {
     std::printf("  get_case_list_rows, no summary:        %8.1f ms  (%.1f MB)\n", median(miss), miss_bytes / mb);
     std::printf("  put_case_list_summaries x %d:        %8.1f ms\n", case_count, median(put));
     std::printf("  get_case_list_rows, every summary:     %8.1f ms  (%.2f MB)\n", median(hit), hit_bytes / mb);
+    std::printf("  get_case_list_rows, one case in ten changed since: %8.1f ms\n", median(tenth));
 
     append_bench_row("home list", "native: list_cases + get_events_for_case per case, " + size, ms(median(before)),
                      "what it replaces", std::nullopt);
@@ -196,6 +214,8 @@ void run(int case_count, const fs::path& dir) {
                      ms(median(put)), "< 100 ms", median(put) < 100);
     append_bench_row("home list", "native: get_case_list_rows, every summary stored, " + size, ms(median(hit)),
                      "< 50 ms", median(hit) < 50);
+    append_bench_row("home list", "native: get_case_list_rows, one case in ten changed since its summary, " + size,
+                     ms(median(tenth)), "< 500 ms (the whole screen's budget)", median(tenth) < 500);
 }
 
 // A full restore by replacement (replace_all_data) of the same data on a file with the cache's

@@ -55,6 +55,20 @@ bool readable_summary(const std::string& text) {
     return first != std::string::npos && text[first] == '{' && is_json_text(text);
 }
 
+// A column's text where the engine holds it, valid until the next step.
+std::string_view column_view(const Statement& statement, int column) {
+    const auto* text = sqlite3_column_text(statement.handle(), column);
+    const int size = sqlite3_column_bytes(statement.handle(), column);
+    return text != nullptr ? std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size))
+                           : std::string_view();
+}
+
+// Looks a case id up by its text without copying it.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
+
 struct CaseRow {
     std::string id;
     std::string data;
@@ -109,29 +123,33 @@ Result<std::string> Database::case_list_rows(std::string_view stamp) const {
             }
         }
 
-        // The events of the cases without a usable summary, kept as their stored texts.
-        std::vector<std::string> event_texts;
-        std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> events_by_case;
+        // The events of the cases without a usable summary, each case's stored texts joined by commas.
+        std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> events_by_case;
+        for (const auto& item : cases) {
+            if (!item.summary) events_by_case.try_emplace(item.id);
+        }
         if (!missing_rowids.empty()) {
             auto statement = Statement::prepare(conn, kEventsOfCases);
             if (!statement) return std::unexpected(statement.error());
             if (auto r = statement->bind_text(1, missing_rowids.dump()); !r) return std::unexpected(r.error());
-            std::pair<std::size_t, std::size_t>* current = nullptr;
+            std::string* current = nullptr;
             std::string current_id;
             for (;;) {
                 auto row = statement->step();
                 if (!row) return std::unexpected(row.error());
                 if (!*row) break;
-                std::string case_id = statement->column_text(0);
-                std::string data = statement->column_text(1);
-                if (!is_json_text(data)) return std::unexpected(unreadable_record(data));
+                const std::string_view case_id = column_view(*statement, 0);
                 if (current == nullptr || case_id != current_id) {
-                    current = &events_by_case.try_emplace(case_id, event_texts.size(), event_texts.size()).first->second;
-                    current_id = std::move(case_id);
+                    const auto found = events_by_case.find(case_id);
+                    current_id.assign(case_id);
+                    current = found == events_by_case.end() ? nullptr : &found->second;
+                    if (current == nullptr) continue;
                 }
+                const std::string_view data = column_view(*statement, 1);
+                if (!is_json_text(data)) return std::unexpected(unreadable_record(std::string(data)));
+                if (!current->empty()) *current += ',';
+                *current += data;
                 text_size += data.size() + 1;
-                event_texts.push_back(std::move(data));
-                current->second = event_texts.size();
             }
         }
 
@@ -151,12 +169,7 @@ Result<std::string> Database::case_list_rows(std::string_view stamp) const {
                 out += *item.summary;
             } else {
                 out += R"(,"events":[)";
-                if (auto found = events_by_case.find(item.id); found != events_by_case.end()) {
-                    for (std::size_t i = found->second.first; i < found->second.second; ++i) {
-                        if (i != found->second.first) out += ',';
-                        out += event_texts[i];
-                    }
-                }
+                if (auto found = events_by_case.find(item.id); found != events_by_case.end()) out += found->second;
                 out += ']';
             }
             out += '}';
