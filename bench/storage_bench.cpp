@@ -6,14 +6,18 @@
 //   point read   a cold connection; 10,000 events looked up by id
 //   list query   a cold connection; every case newest first, then every event grouped by case
 //                (what the home list reads in its one round trip)
+//   list query again   the same on a connection that has read it once (the program keeps its one
+//                connection open; the list is read again after every change)
 //
 // Both sides run the same statements on connections set alike: the SQLCipher one is opened by the
 // program's own Database::open_with_key, the plain one gets the same pragmas (WAL, synchronous FULL,
-// foreign keys, the page cache). The measures alternate between the engines, repeated; the table
-// gives medians and the ratio of the medians. For scale it also times the program's own bulk path
-// (Database::replace_all_data) and the list read of today's commands (list_cases, then
-// get_events_for_case per case), and SQLCipher with its page HMAC turned off (a different file
-// format, never used by the program) to show what the fixed page format costs.
+// foreign keys, the page cache) and the same schema (the program's, triggers included). The measures
+// alternate between the engines, repeated; the table gives medians and the ratio of the medians.
+// Beside them, for the notes: SQLCipher with the engine's own per-page OpenSSL calls instead of the
+// program's kept contexts (storage/page_crypto.h), and SQLCipher with its page HMAC turned off (a
+// different file format, never used by the program) to show what the fixed page format costs; and
+// the program's own bulk path (Database::replace_all_data) and the list read of the per-case
+// commands (list_cases, then get_events_for_case per case).
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -29,6 +33,7 @@
 #include <nlohmann/json.hpp>
 
 #include "storage/database.h"
+#include "storage/page_crypto.h"
 #include "support/bench_rows.h"
 #include "support/plain_sqlite.h"
 
@@ -47,15 +52,6 @@ constexpr int kEventsPerCase = 50;
 constexpr int kPointReads = 10'000;
 constexpr int kRepetitions = 5;
 constexpr double kGoalRatio = 1.5;
-
-// The tables the workload touches, as the program's schema has them.
-const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS cases (id TEXT PRIMARY KEY NOT NULL, created_at TEXT NOT NULL, data TEXT NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS idx_cases_created_at ON cases(created_at);"
-    "CREATE TABLE IF NOT EXISTS events (id TEXT PRIMARY KEY NOT NULL, case_id TEXT NOT NULL, "
-    "recorded_at TEXT NOT NULL, data TEXT NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS idx_events_case_id ON events(case_id);"
-    "CREATE INDEX IF NOT EXISTS idx_events_recorded_at ON events(recorded_at);";
 
 struct Row {
     std::string id, key, stamp;  // id, case_id (events) or created_at (cases), recorded_at (events)
@@ -238,13 +234,13 @@ MasterKey bench_key() {
     return MasterKey(bytes);
 }
 
-enum class Kind { sqlcipher, plain, sqlcipher_without_hmac };
+enum class Kind { sqlcipher, plain, sqlcipher_without_hmac, sqlcipher_engine_crypto };
 
 // A connection set like the program's. SQLCipher: Database itself. Plain: the same pragmas by hand.
 // SQLCipher without the page HMAC: keyed like the program, then `cipher_use_hmac` off (comparison only).
 class Connection {
 public:
-    Connection(Kind kind, const fs::path& path) : kind_(kind) {
+    Connection(Kind kind, const fs::path& path, bool fresh = false) : kind_(kind) {
         if (kind == Kind::sqlcipher) {
             auto db = Database::open_with_key(path, bench_key());
             if (!db) throw std::runtime_error(db.error().message());
@@ -262,11 +258,20 @@ public:
             must(sqlite3_open_v2(path.c_str(), &raw_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr) == SQLITE_OK,
                  "open sqlcipher");
-            const std::string key = "PRAGMA key = \"x'" + bench_key().to_hex() + "'\"; PRAGMA cipher_use_hmac = OFF;";
+            const bool without_hmac = kind == Kind::sqlcipher_without_hmac;
+            orvalin::storage::use_page_crypto(without_hmac ? orvalin::storage::PageCrypto::kept_contexts
+                                                           : orvalin::storage::PageCrypto::engine_default);
+            std::string key = "PRAGMA key = \"x'" + bench_key().to_hex() + "'\";";
+            if (without_hmac) key += " PRAGMA cipher_use_hmac = OFF;";
             must(sqlite3_exec(raw_, key.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, "key");
+            orvalin::storage::use_page_crypto(orvalin::storage::PageCrypto::kept_contexts);
         }
         must(engine().exec(raw_, settings.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, "settings");
-        must(engine().exec(raw_, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK, "schema");
+        // A new file gets the program's schema, every version in turn, triggers included.
+        for (int version = 1; fresh && version <= orvalin::storage::kSchemaVersion; ++version) {
+            must(engine().exec(raw_, orvalin::storage::schema_batch(version), nullptr, nullptr, nullptr) == SQLITE_OK,
+                 "schema");
+        }
     }
     ~Connection() {
         if (raw_ == nullptr) return;
@@ -298,6 +303,7 @@ const char* name_of(Kind kind) {
         case Kind::sqlcipher: return "sqlcipher";
         case Kind::plain: return "plain";
         case Kind::sqlcipher_without_hmac: return "sqlcipher-no-hmac";
+        case Kind::sqlcipher_engine_crypto: return "sqlcipher-engine-crypto";
     }
     return "?";
 }
@@ -334,16 +340,16 @@ int main() {
     std::printf("connection tuning: %s\n", orvalin::storage::kConnectionTuning);
     (void)workload();
     Times times;
-    const Kind kinds[] = {Kind::sqlcipher, Kind::plain, Kind::sqlcipher_without_hmac};
+    const Kind kinds[] = {Kind::sqlcipher, Kind::plain, Kind::sqlcipher_without_hmac, Kind::sqlcipher_engine_crypto};
     try {
         for (int rep = 0; rep < kRepetitions; ++rep) {
-            for (int k = 0; k < 3; ++k) {
+            for (int k = 0; k < 4; ++k) {
                 // Alternate which engine goes first, so a busy moment of the machine hits both alike.
-                const Kind kind = kinds[(k + rep) % 3];
+                const Kind kind = kinds[(k + rep) % 4];
                 const std::string name = name_of(kind);
                 const fs::path dir = fresh_dir(name);
                 times["insert/" + name].push_back(time_ms([&] {
-                    Connection c(kind, dir / "orvalin.db");
+                    Connection c(kind, dir / "orvalin.db", true);
                     c.with(insert_all);
                 }));
                 times["point read/" + name].push_back(time_ms([&] {
@@ -354,6 +360,12 @@ int main() {
                     Connection c(kind, dir / "orvalin.db");
                     c.with(list_query);
                 }));
+                {
+                    // The program keeps its one connection for its whole run: the list read again.
+                    Connection c(kind, dir / "orvalin.db");
+                    c.with(list_query);
+                    times["list query again/" + name].push_back(time_ms([&] { c.with(list_query); }));
+                }
                 fs::remove_all(dir);
             }
             program_paths(times);
@@ -365,16 +377,17 @@ int main() {
     }
     fs::remove_all(bench_root());
 
-    std::printf("\n%-12s %16s %16s %20s %10s %14s\n", "measure", "SQLCipher", "plain SQLite", "SQLCipher, no HMAC",
-                "ratio", "no-HMAC ratio");
-    for (const char* measure : {"insert", "point read", "list query"}) {
+    std::printf("\n%-16s %14s %14s %10s | %16s %10s | %20s %10s\n", "measure", "SQLCipher", "plain SQLite", "ratio",
+                "engine's crypto", "ratio", "SQLCipher, no HMAC", "ratio");
+    for (const char* measure : {"insert", "point read", "list query", "list query again"}) {
         const std::string m = measure;
         const double cipher = median(times[m + "/sqlcipher"]);
         const double plain = median(times[m + "/plain"]);
         const double no_hmac = median(times[m + "/sqlcipher-no-hmac"]);
+        const double engine_crypto = median(times[m + "/sqlcipher-engine-crypto"]);
         const double ratio = cipher / plain;
-        std::printf("%-12s %13.1f ms %13.1f ms %17.1f ms %9.2fx %13.2fx\n", measure, cipher, plain, no_hmac, ratio,
-                    no_hmac / plain);
+        std::printf("%-16s %11.1f ms %11.1f ms %9.2fx | %13.1f ms %9.2fx | %17.1f ms %9.2fx\n", measure, cipher, plain,
+                    ratio, engine_crypto, engine_crypto / plain, no_hmac, no_hmac / plain);
         append_bench_row("storage", "SQLCipher / plain SQLite, " + m + " (" + std::to_string(kCases) + " cases x " +
                                         std::to_string(kEventsPerCase) + " events; " + format_fixed(cipher, 0, " ms") +
                                         " / " + format_fixed(plain, 0, " ms") + ")",

@@ -1,5 +1,7 @@
 #include "storage/database.h"
 
+#include "storage/page_crypto.h"
+
 #include <sqlite3.h>
 
 #include <cctype>
@@ -204,6 +206,10 @@ Result<void> execute(sqlite3* conn, const char* sql) {
     return {};
 }
 
+const char* schema_batch(int version) {
+    return version >= 1 && version <= kSchemaVersion ? kMigrations[version - 1] : nullptr;
+}
+
 Result<void> migrate(sqlite3* conn) {
     int version = 0;
     {
@@ -373,6 +379,7 @@ Result<Database> Database::open(const std::filesystem::path& app_data_dir, KeySt
 
 Result<Database> Database::open_with_key(const std::filesystem::path& path, const MasterKey& key) {
     constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    use_page_crypto(PageCrypto::kept_contexts);
     ConnectionCloser conn{nullptr};
     // The engine takes file names as UTF-8 on every platform.
     const std::u8string file = path.u8string();

@@ -47,6 +47,10 @@ Result<void> execute(sqlite3* conn, const char* sql);
 // Brings the schema up to kSchemaVersion, one committed transaction per version step.
 Result<void> migrate(sqlite3* conn);
 
+// The statements of schema version `version` (1 to kSchemaVersion) as migrate runs them; for the
+// benchmark that builds the same schema on plain SQLite.
+const char* schema_batch(int version);
+
 // A prepared statement, finalized when dropped. Binding indexes are 1-based (?1, ?2, ...), column
 // indexes 0-based.
 class Statement {
