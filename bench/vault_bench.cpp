@@ -1,33 +1,44 @@
-// Vault throughput against raw AES-256-GCM on the same bytes, side by side in one run.
+// The vault against plain code writing the same bytes as durably, side by side in one run, for
+// documents of 1 and 50 MiB:
 //
-//   vault/write+read : write_vault_file (encrypt, write .tmp, flush, rename, flush directory)
-//                      followed by read_vault_file (read, decrypt, authenticate)
-//   vault/in-memory  : the same file format without the disk (encrypt_vault_bytes + decrypt_vault_bytes)
-//   raw-aes-gcm      : OpenSSL AES-256-GCM encrypt + decrypt with a fixed key, buffers reused
-//   raw, fresh bufs  : the same with new output buffers on every iteration, as each command has
-//                      (on virtual machines the first touch of fresh pages is a large share)
+//   vault        write_vault_file (encrypt, write "<id>.tmp", fsync it, rename over "<id>.bin",
+//                fsync the folder), then read_vault_file (read, authenticate, decrypt)
+//   plain        the same number of bytes (the document and the 28 bytes of nonce and tag) written
+//                by plain POSIX calls with the same steps (write the temporary file, fsync, rename,
+//                fsync the folder), then read back whole into a new buffer
+//   in memory    encrypt_vault_bytes + decrypt_vault_bytes alone (no disk), for the notes
 //
-// Files go to $VAULT_BENCH_DIR, or a folder under the system's temporary directory.
-#include <benchmark/benchmark.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+// The two alternate, repeated; the table gives the medians and the ratio of the medians, and the
+// ratios go to the benchmark table. Files go to $VAULT_BENCH_DIR, or a folder under the system's
+// temporary directory (the same file system for both).
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "storage/vault.h"
+#include "support/bench_rows.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace orvalin::storage;
+using orvalin::bench::append_bench_row;
+using orvalin::bench::format_fixed;
+using orvalin::bench::median;
+using orvalin::bench::time_ms;
 
-constexpr std::int64_t kMiB = 1024 * 1024;
+constexpr std::size_t kMiB = 1024 * 1024;
+constexpr double kGoalRatio = 1.25;
 
 std::vector<std::uint8_t> document_bytes(std::size_t n) {
     std::vector<std::uint8_t> bytes(n);
@@ -46,135 +57,117 @@ const std::array<std::uint8_t, 32>& master_key() {
 }
 
 fs::path bench_dir() {
-    if (const char* dir = std::getenv("VAULT_BENCH_DIR")) return dir;
+    if (const char* dir = std::getenv("VAULT_BENCH_DIR")) return fs::path(dir) / "orvalin-vault-bench";
     return fs::temp_directory_path() / ("orvalin-vault-bench-" + std::to_string(::getpid()));
 }
 
-void BM_VaultWriteRead(benchmark::State& state) {
-    const auto plaintext = document_bytes(static_cast<std::size_t>(state.range(0)));
-    const fs::path vault = bench_dir() / "vault";
-    const VaultKeyBytes key(master_key());
-    for (auto _ : state) {
-        auto written = write_vault_file(vault, key, "bench_doc", plaintext);
-        if (!written) {
-            state.SkipWithError(written.error().message().c_str());
-            break;
-        }
-        auto read = read_vault_file(vault / "bench_doc.bin", key);
-        if (!read || read->size() != plaintext.size()) {
-            state.SkipWithError("read back failed");
-            break;
-        }
-        benchmark::DoNotOptimize(read->data());
-    }
-    state.SetBytesProcessed(state.iterations() * state.range(0));
-    fs::remove_all(bench_dir());
+void must(bool ok, const char* what) {
+    if (!ok) throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
 }
 
-void BM_VaultInMemory(benchmark::State& state) {
-    const auto plaintext = document_bytes(static_cast<std::size_t>(state.range(0)));
-    const VaultKeyBytes key(master_key());
-    for (auto _ : state) {
-        auto file = encrypt_vault_bytes(key, plaintext);
-        auto back = decrypt_vault_bytes(key, *file);
-        if (!back) {
-            state.SkipWithError("decrypt failed");
-            break;
-        }
-        benchmark::DoNotOptimize(back->data());
-    }
-    state.SetBytesProcessed(state.iterations() * state.range(0));
+void fsync_path(const fs::path& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    must(fd >= 0, "open for fsync");
+    must(::fsync(fd) == 0, "fsync");
+    ::close(fd);
 }
 
-void raw_aes_gcm(benchmark::State& state, bool fresh_buffers) {
-    const auto plaintext = document_bytes(static_cast<std::size_t>(state.range(0)));
-    const auto& key = master_key();
-    std::vector<std::uint8_t> ciphertext(plaintext.size());
-    std::vector<std::uint8_t> decrypted(plaintext.size());
-    std::uint8_t nonce[12];
-    std::uint8_t tag[16];
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    for (auto _ : state) {
-        if (fresh_buffers) {
-            std::vector<std::uint8_t>().swap(ciphertext);
-            std::vector<std::uint8_t>().swap(decrypted);
-            ciphertext.resize(plaintext.size());
-            decrypted.resize(plaintext.size());
-        }
-        RAND_bytes(nonce, sizeof nonce);
-        int len = 0;
-        EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key.data(), nonce);
-        EVP_EncryptUpdate(ctx, ciphertext.data(), &len, plaintext.data(), static_cast<int>(plaintext.size()));
-        EVP_EncryptFinal_ex(ctx, ciphertext.data() + len, &len);
-        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, tag);
-        EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key.data(), nonce);
-        EVP_DecryptUpdate(ctx, decrypted.data(), &len, ciphertext.data(), static_cast<int>(ciphertext.size()));
-        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, 16, tag);
-        if (EVP_DecryptFinal_ex(ctx, decrypted.data() + len, &len) != 1) {
-            state.SkipWithError("raw decrypt failed");
-            break;
-        }
-        benchmark::DoNotOptimize(decrypted.data());
+// The plain durable write of `bytes` under `name` in `dir`, and the whole read back.
+std::size_t plain_write_read(const fs::path& dir, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const fs::path temp = dir / (name + ".tmp");
+    const fs::path final_path = dir / (name + ".bin");
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    must(fd >= 0, "open");
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        must(n > 0, "write");
+        done += static_cast<std::size_t>(n);
     }
-    EVP_CIPHER_CTX_free(ctx);
-    state.SetBytesProcessed(state.iterations() * state.range(0));
+    must(::fsync(fd) == 0, "fsync");
+    must(::close(fd) == 0, "close");
+    must(::rename(temp.c_str(), final_path.c_str()) == 0, "rename");
+    fsync_path(dir, O_RDONLY | O_DIRECTORY);
+
+    const int in = ::open(final_path.c_str(), O_RDONLY | O_CLOEXEC);
+    must(in >= 0, "open for read");
+    struct stat st {};
+    must(::fstat(in, &st) == 0, "fstat");
+    std::vector<std::uint8_t> back(static_cast<std::size_t>(st.st_size));
+    for (std::size_t done = 0; done < back.size();) {
+        const ssize_t n = ::read(in, back.data() + done, back.size() - done);
+        must(n > 0, "read");
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(in);
+    return back.size();
 }
-
-void BM_RawAesGcm(benchmark::State& state) { raw_aes_gcm(state, false); }
-void BM_RawAesGcmFreshBuffers(benchmark::State& state) { raw_aes_gcm(state, true); }
-
-BENCHMARK(BM_VaultWriteRead)->Arg(kMiB)->Arg(50 * kMiB)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_VaultInMemory)->Arg(kMiB)->Arg(50 * kMiB)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RawAesGcm)->Arg(kMiB)->Arg(50 * kMiB)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RawAesGcmFreshBuffers)->Arg(kMiB)->Arg(50 * kMiB)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Prints the usual table, then MB/s of each and the ratios to raw AES-GCM per document size.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-            const auto it = run.counters.find("bytes_per_second");
-            if (it == run.counters.end()) continue;
-            const std::string name = run.benchmark_name();
-            const auto slash = name.find('/');
-            const std::string kind = name.substr(0, slash);
-            const std::string arg = name.substr(slash + 1, name.find('/', slash + 1) - slash - 1);
-            mb_per_s_[std::stoll(arg)][kind] = it->second.value / 1e6;
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-10s %18s %18s %18s %18s %9s %9s %9s\n", "document", "vault write+read", "vault in memory",
-                    "raw AES-256-GCM", "raw, fresh bufs", "disk/raw", "mem/raw", "mem/rawf");
-        for (const auto& [size, by_kind] : mb_per_s_) {
-            const auto get = [&](const char* k) {
-                auto it = by_kind.find(k);
-                return it == by_kind.end() ? 0.0 : it->second;
-            };
-            const double disk = get("BM_VaultWriteRead");
-            const double memory = get("BM_VaultInMemory");
-            const double raw = get("BM_RawAesGcm");
-            const double raw_fresh = get("BM_RawAesGcmFreshBuffers");
-            const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-            std::printf("%6lld MiB %13.1f MB/s %13.1f MB/s %13.1f MB/s %13.1f MB/s %9.3f %9.3f %9.3f\n",
-                        static_cast<long long>(size / kMiB), disk, memory, raw, raw_fresh, ratio(disk, raw),
-                        ratio(memory, raw), ratio(memory, raw_fresh));
-        }
-    }
-
-private:
-    std::map<long long, std::map<std::string, double>> mb_per_s_;
-};
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+int main() {
+    const fs::path root = bench_dir();
+    const fs::path vault = root / "vault";
+    const fs::path plain = root / "plain";
+    fs::create_directories(vault);
+    fs::create_directories(plain);
+    const VaultKeyBytes key(master_key());
+    std::map<std::string, std::vector<double>> times;
+    const std::pair<std::size_t, int> sizes[] = {{1 * kMiB, 21}, {50 * kMiB, 9}};
+    try {
+        for (const auto& [size, repetitions] : sizes) {
+            const auto document = document_bytes(size);
+            std::vector<std::uint8_t> file_sized = document;
+            file_sized.resize(size + kVaultFileOverheadBytes, 0x5a);
+            const std::string label = std::to_string(size / kMiB) + " MiB";
+            for (int rep = 0; rep < repetitions; ++rep) {
+                const auto vault_run = [&] {
+                    times["vault/" + label].push_back(time_ms([&] {
+                        auto written = write_vault_file(vault, key, "bench_doc", document);
+                        must(written.has_value(), "vault write");
+                        auto read = read_vault_file(vault / "bench_doc.bin", key);
+                        must(read.has_value() && read->size() == size, "vault read");
+                    }));
+                };
+                const auto plain_run = [&] {
+                    times["plain/" + label].push_back(
+                        time_ms([&] { must(plain_write_read(plain, "bench_doc", file_sized) == file_sized.size(), "plain"); }));
+                };
+                // Alternate which goes first, so a busy moment of the machine hits both alike.
+                if (rep % 2 == 0) {
+                    vault_run();
+                    plain_run();
+                } else {
+                    plain_run();
+                    vault_run();
+                }
+                times["memory/" + label].push_back(time_ms([&] {
+                    auto sealed = encrypt_vault_bytes(key, document);
+                    must(sealed.has_value(), "encrypt");
+                    auto opened = decrypt_vault_bytes(key, std::move(*sealed));
+                    must(opened.has_value() && opened->size() == size, "decrypt");
+                }));
+            }
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vault benchmark failed: %s\n", e.what());
+        fs::remove_all(root);
+        return 1;
+    }
+    fs::remove_all(root);
+
+    std::printf("\n%-9s %18s %18s %9s %22s\n", "document", "vault write+read", "plain durable", "ratio",
+                "vault in memory only");
+    for (const char* label : {"1 MiB", "50 MiB"}) {
+        const std::string l = label;
+        const double v = median(times["vault/" + l]);
+        const double p = median(times["plain/" + l]);
+        const double m = median(times["memory/" + l]);
+        const double ratio = v / p;
+        std::printf("%-9s %15.1f ms %15.1f ms %8.2fx %19.1f ms\n", label, v, p, ratio, m);
+        append_bench_row("vault",
+                         "vault write + read / plain durable write + read of the same bytes, " + l + " (" +
+                             format_fixed(v, 1, " ms") + " / " + format_fixed(p, 1, " ms") + ")",
+                         format_fixed(ratio, 2, "x"), "<= 1.25x", ratio <= kGoalRatio);
+    }
     return 0;
 }
