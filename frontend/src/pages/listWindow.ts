@@ -168,7 +168,16 @@ export function useListWindow(
         flushSync(updateView);
       });
     };
-    const onResize = () => updateView();
+    let width = window.innerWidth;
+    const onResize = () => {
+      // At another width the rows are laid out anew: the heights measured before no longer hold for the
+      // rows out of the document (those in it are measured again at once).
+      if (window.innerWidth !== width) {
+        width = window.innerWidth;
+        setHeights(new Map());
+      }
+      updateView();
+    };
     // Where the list stands on the page, once it is laid out.
     updateView();
     // Printing lays out every row, in the document before the print is taken.
