@@ -106,6 +106,18 @@ Result<void> write_event(sqlite3* conn, std::string_view sql, const EventRow& ro
     return run_event(*statement, row);
 }
 
+// Writes the events in order with one statement prepared once.
+Result<void> write_events(sqlite3* conn, std::string_view sql, const std::vector<json>& events) {
+    auto statement = Statement::prepare(conn, sql);
+    if (!statement) return std::unexpected(statement.error());
+    for (const auto& record : events) {
+        auto fields = event_row(record);
+        if (!fields) return std::unexpected(fields.error());
+        if (auto r = run_event(*statement, *fields); !r) return r;
+    }
+    return {};
+}
+
 // Runs a statement that may take one text parameter and returns its rows, each parsed from its
 // first column. The first failure ends the read; no partial list is returned.
 Result<std::vector<json>> read_records(sqlite3* conn, std::string_view sql, const std::string_view* parameter) {
@@ -243,14 +255,7 @@ Result<void> Database::import_case_bundle(const json& case_record, const std::ve
     if (!case_fields) return std::unexpected(case_fields.error());
     return with_transaction([&](sqlite3* conn) -> Result<void> {
         if (auto r = write_case(conn, kUpsertCase, *case_fields); !r) return r;
-        auto statement = Statement::prepare(conn, kUpsertEvent);
-        if (!statement) return std::unexpected(statement.error());
-        for (const auto& event : events) {
-            auto fields = event_row(event);
-            if (!fields) return std::unexpected(fields.error());
-            if (auto r = run_event(*statement, *fields); !r) return r;
-        }
-        return {};
+        return write_events(conn, kUpsertEvent, events);
     });
 }
 
@@ -268,14 +273,7 @@ Result<void> replace_case_and_event_rows(sqlite3* conn, const std::vector<json>&
             if (!fields) return std::unexpected(fields.error());
             if (auto r = run_case(*insert_case, *fields); !r) return r;
         }
-        auto insert_event = Statement::prepare(conn, kInsertEvent);
-        if (!insert_event) return std::unexpected(insert_event.error());
-        for (const auto& record : events) {
-            auto fields = event_row(record);
-            if (!fields) return std::unexpected(fields.error());
-            if (auto r = run_event(*insert_event, *fields); !r) return r;
-        }
-        return {};
+        return write_events(conn, kInsertEvent, events);
     });
 }
 

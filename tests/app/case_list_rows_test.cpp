@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app_state.h"
+#include "app/command_calls.h"
 #include "app/dispatcher.h"
 #include "app/fake_app.h"
 #include "app/startup.h"
@@ -25,7 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using shell::CommandAnswer;
-using Kind = CommandAnswer::Kind;
 
 constexpr const char* kStamp = "rules-7";
 
@@ -45,24 +45,9 @@ public:
         ASSERT_NE(app_.state().try_get<AppState>()->ready(), nullptr);
     }
 
-    CommandAnswer call(const std::string& name, const json& args) { return call_text(name, args.dump()); }
-
-    CommandAnswer call_text(const std::string& name, const std::string& body) {
-        testing::Captured captured;
-        EXPECT_TRUE(invoke_handler(app_, {name, body}, captured.responder())) << name;
-        EXPECT_EQ(captured.answers, 1) << name;
-        return captured.answer.value_or(CommandAnswer{Kind::Rejection, "no answer", {}});
-    }
-
-    static json ok(const CommandAnswer& answer) {
-        EXPECT_EQ(answer.kind, Kind::Json) << answer.text;
-        return answer.kind == Kind::Json ? json::parse(answer.text) : json();
-    }
-
-    static json error(const CommandAnswer& answer) {
-        EXPECT_EQ(answer.kind, Kind::Error) << answer.text;
-        return answer.kind == Kind::Error ? json::parse(answer.text) : json();
-    }
+    CommandAnswer call(const std::string& name, const json& args) { return testing::call_command(app_, name, args.dump()); }
+    static json ok(const CommandAnswer& answer) { return testing::ok(answer); }
+    static json error(const CommandAnswer& answer) { return testing::error(answer); }
 
     json rows(const std::string& stamp = kStamp) { return ok(call("get_case_list_rows", {{"stamp", stamp}})); }
 

@@ -11,6 +11,7 @@
 
 #include "app/app_state.h"
 #include "app/command_args.h"
+#include "app/command_calls.h"
 #include "app/commands.h"
 #include "app/dispatcher.h"
 #include "app/fake_app.h"
@@ -34,22 +35,9 @@ protected:
         ASSERT_NE(app_.state().try_get<AppState>()->ready(), nullptr);
     }
 
-    CommandAnswer call(const std::string& name, const json& args) {
-        testing::Captured captured;
-        EXPECT_TRUE(invoke_handler(app_, {name, args.dump()}, captured.responder())) << name;
-        EXPECT_EQ(captured.answers, 1) << name;
-        return captured.answer.value_or(CommandAnswer{Kind::Rejection, "no answer", {}});
-    }
-
-    static json ok(const CommandAnswer& answer) {
-        EXPECT_EQ(answer.kind, Kind::Json) << answer.text;
-        return answer.kind == Kind::Json ? json::parse(answer.text) : json();
-    }
-
-    static json error(const CommandAnswer& answer) {
-        EXPECT_EQ(answer.kind, Kind::Error) << answer.text;
-        return answer.kind == Kind::Error ? json::parse(answer.text) : json();
-    }
+    CommandAnswer call(const std::string& name, const json& args) { return testing::call_command(app_, name, args.dump()); }
+    static json ok(const CommandAnswer& answer) { return testing::ok(answer); }
+    static json error(const CommandAnswer& answer) { return testing::error(answer); }
 
     static std::vector<std::uint8_t> pdf(std::size_t size = 64) { return testing::pdf_bytes(size, 1); }
 
