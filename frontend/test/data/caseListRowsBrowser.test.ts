@@ -10,7 +10,7 @@ import { caseRepository } from '../../src/data/caseRepository';
 import { BROWSER_KEEP_BATCH, keepBrowserRows, loadBrowserList } from '../../src/data/caseListRows';
 import { storedCaseSummary } from '../../src/domain/caseSummary';
 import { caseEvent, caseRecord } from '../fixtures/cases';
-import { freshRows, LIST_NOW, orderedCase, seed, WRITE_PATHS } from './listWritePaths';
+import { expectFreshAfterWrite, freshRows, LIST_NOW, orderedCase, seed, WRITE_PATHS } from './listWritePaths';
 
 const STAMP = 'stamp-now';
 const deps = { cases: caseRepository, documents: null };
@@ -54,19 +54,7 @@ describe('home list rows kept in the browser', () => {
   const paths = WRITE_PATHS.map((path) => [path.name, path.write] as const);
 
   it.each(paths)('after "%s" the list equals a fresh derivation', async (_name, write) => {
-    await seed(caseRepository);
-    const before = await list();
-    expect((await list()).derivedIds).toEqual([]);
-
-    await write(caseRepository, deps);
-
-    const fresh = await freshRows(caseRepository);
-    expect(fresh).not.toEqual(before.rows);
-    expect((await list()).rows).toEqual(fresh);
-    // And once more from what that load kept.
-    const again = await list();
-    expect(again.derivedIds).toEqual([]);
-    expect(again.rows).toEqual(fresh);
+    const fresh = await expectFreshAfterWrite(list, caseRepository, deps, write);
     // Nothing is kept for a case that is gone.
     const ids = new Set(fresh.map((row) => row.id));
     expect((await entries()).filter((entry) => entry.summary !== undefined && !ids.has(entry.caseId))).toEqual([]);

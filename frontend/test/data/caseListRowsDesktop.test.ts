@@ -9,7 +9,7 @@ import { desktopCaseRepository } from '../../src/data/caseRepositoryDesktop';
 import { keepDesktopRows, loadDesktopList } from '../../src/data/caseListRows';
 import { installFakeBridge, removeFakeBridge, type BridgeCall } from './fakeBridge';
 import { fakeCore, type FakeCore } from './fakeCore';
-import { freshRows, LIST_NOW, seed, WRITE_PATHS } from './listWritePaths';
+import { expectFreshAfterWrite, freshRows, LIST_NOW, seed, WRITE_PATHS } from './listWritePaths';
 
 // The demo reset writes through the repository the screens use: here, the window's.
 vi.mock('../../src/data/caseRepository', async () => ({
@@ -61,18 +61,7 @@ describe('home list rows kept by the core', () => {
   const paths = WRITE_PATHS.map((path) => [path.name, path.write] as const);
 
   it.each(paths)('after "%s" the list equals a fresh derivation', async (_name, write) => {
-    await seed(repo);
-    const before = await list();
-    expect((await list()).derivedIds).toEqual([]);
-
-    await write(repo, deps);
-
-    const fresh = await freshRows(repo);
-    expect(fresh).not.toEqual(before.rows);
-    expect((await list()).rows).toEqual(fresh);
-    const again = await list();
-    expect(again.derivedIds).toEqual([]);
-    expect(again.rows).toEqual(fresh);
+    await expectFreshAfterWrite(list, repo, deps, write);
   });
 
   it.each(paths)('a row derived before "%s" and handed back after it is refused', async (_name, write) => {

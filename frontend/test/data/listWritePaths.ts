@@ -5,6 +5,7 @@
 import type { BackupDeps } from '../../src/backup/backupDeps';
 import { FULL_BACKUP_FORMAT, FULL_BACKUP_FORMAT_VERSION, FULL_BACKUP_SCHEMA_VERSION, APP_VERSION } from '../../src/backup/fullBackup';
 import { mergeRestore, readDecryptedBackup, replaceRestore, type RestorePreview } from '../../src/backup/restore';
+import { expect } from 'vitest';
 import type { CaseSummary } from '../../src/domain/caseSummary';
 import { summarizeCase } from '../../src/domain/caseSummary';
 import type { CaseEvent, CaseRecord } from '../../src/domain/types';
@@ -153,3 +154,26 @@ export const WRITE_PATHS: WritePath[] = [
     },
   },
 ];
+
+/** One load of the list in either mode, with the ids of the cases whose rows it derived; what it derived is kept. */
+export type ListLoad = () => Promise<{ rows: CaseSummary[]; derivedIds: string[] }>;
+
+/**
+ * Seeds, loads until every row is kept, writes, and checks that the list equals a fresh derivation, both
+ * right after the write and once more from the rows that load kept; gives the fresh rows.
+ */
+export async function expectFreshAfterWrite(list: ListLoad, repo: CaseRepository, deps: BackupDeps, path: WritePath['write']) {
+  await seed(repo);
+  const before = await list();
+  expect((await list()).derivedIds).toEqual([]);
+
+  await path(repo, deps);
+
+  const fresh = await freshRows(repo);
+  expect(fresh).not.toEqual(before.rows);
+  expect((await list()).rows).toEqual(fresh);
+  const again = await list();
+  expect(again.derivedIds).toEqual([]);
+  expect(again.rows).toEqual(fresh);
+  return fresh;
+}
