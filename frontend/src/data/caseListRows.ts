@@ -112,32 +112,24 @@ function keptSummary(entry: CaseListCacheEntry | undefined, caseId: string, stam
   return readStoredCaseSummary(entry.summary, caseId);
 }
 
-/** How many derived rows one write transaction keeps: a page closed meanwhile loses at most one batch. */
-export const BROWSER_KEEP_BATCH = 500;
-
 /**
- * Keeps the derived rows whose case still exists with the revision that the load saw, each batch in one
- * write transaction (so no write of the case can fall between the check and the keeping); returns how
- * many were kept. A row whose case changed meanwhile is dropped: the next load derives it again.
+ * Keeps the derived rows whose case still exists with the revision that the load saw, in one write
+ * transaction (so no write of the case can fall between the check and the keeping); returns how many
+ * were kept. A row whose case changed meanwhile is dropped: the next load derives it again. One
+ * transaction, not several: each one that commits runs the live query again, and a load that finds
+ * rows still missing reads their events and derives them again.
  */
 export async function keepBrowserRows(db: VelmoraDb, stamp: string, derived: readonly DerivedBrowserRow[]): Promise<number> {
-  let kept = 0;
-  for (let start = 0; start < derived.length; start += BROWSER_KEEP_BATCH) {
-    kept += await keepBrowserBatch(db, stamp, derived.slice(start, start + BROWSER_KEEP_BATCH));
-  }
-  return kept;
-}
-
-async function keepBrowserBatch(db: VelmoraDb, stamp: string, batch: readonly DerivedBrowserRow[]): Promise<number> {
+  if (derived.length === 0) return 0;
   return db.transaction('rw', db.cases, db.caseListCache, async () => {
-    const ids = batch.map((row) => row.caseId);
+    const ids = derived.map((row) => row.caseId);
     const [present, entries] = await Promise.all([
       db.cases.where(':id').anyOf(ids).primaryKeys(),
       db.caseListCache.bulkGet(ids),
     ]);
     const existing = new Set<string>(present);
     const kept: CaseListCacheEntry[] = [];
-    batch.forEach((row, index) => {
+    derived.forEach((row, index) => {
       const entry = entries[index];
       if (!existing.has(row.caseId) || revisionKey(entry) !== row.seenRevision) return;
       const revision = typeof entry?.revision === 'string' ? entry.revision : newCaseRevision();

@@ -26,6 +26,13 @@ function reportKeepFailure(failure: unknown): void {
   console.warn('[home list] derived rows were not kept', failure);
 }
 
+/** Set on the page's timeline each time derived rows have been kept (a benchmark waits for it before timing later starts). */
+export const ROWS_KEPT_MARK = 'orvalin:home-list-kept';
+
+function markKept(): void {
+  performance.mark(ROWS_KEPT_MARK);
+}
+
 export function useCasesListDesktop(): CasesListResult {
   const [result, setResult] = useState<CasesListResult>({});
 
@@ -39,7 +46,7 @@ export function useCasesListDesktop(): CasesListResult {
           // After the rows are painted: hand the derived ones to the core to keep.
           if (load.derived.length > 0) {
             setTimeout(() => {
-              keepDesktopRows(load.derived).catch(reportKeepFailure);
+              keepDesktopRows(load.derived).then(markKept, reportKeepFailure);
             }, 0);
           }
         } catch (failure) {
@@ -60,7 +67,7 @@ export function useCasesListBrowser(): CasesListResult {
   // After the rows are painted: keep the derived ones. Keeping changes the kept store, so the live query
   // runs once more and then finds every row kept.
   useEffect(() => {
-    if (load && load.derived.length > 0) keepBrowserRows(browserDb(), derivationStamp(), load.derived).catch(reportKeepFailure);
+    if (load && load.derived.length > 0) keepBrowserRows(browserDb(), derivationStamp(), load.derived).then(markKept, reportKeepFailure);
   }, [load]);
   return load === undefined ? {} : { cases: load.cases };
 }

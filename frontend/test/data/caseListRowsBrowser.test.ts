@@ -7,9 +7,9 @@ import 'fake-indexeddb/auto';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { browserDb, type CaseListCacheEntry } from '../../src/data/browserDb';
 import { caseRepository } from '../../src/data/caseRepository';
-import { BROWSER_KEEP_BATCH, keepBrowserRows, loadBrowserList } from '../../src/data/caseListRows';
+import { keepBrowserRows, loadBrowserList } from '../../src/data/caseListRows';
 import { storedCaseSummary } from '../../src/domain/caseSummary';
-import { caseEvent, caseRecord } from '../fixtures/cases';
+import { caseEvent } from '../fixtures/cases';
 import { expectFreshAfterWrite, freshRows, LIST_NOW, orderedCase, seed, WRITE_PATHS } from './listWritePaths';
 
 const STAMP = 'stamp-now';
@@ -121,19 +121,5 @@ describe('home list rows kept in the browser', () => {
     await caseRepository.importCaseBundle(other.record, [...other.events, caseEvent('a-x', 'case-a', { recordedAt: '2026-06-01T00:00:00.000Z' })]);
     await keepBrowserRows(browserDb(), STAMP, load.derived);
     expect((await list()).rows).toEqual(await freshRows(caseRepository));
-  });
-
-  it('keeps more rows than one batch holds, each batch checked on its own', async () => {
-    const count = 2 * BROWSER_KEEP_BATCH + 100;
-    const records = Array.from({ length: count }, (_, i) => caseRecord(`bulk-${String(i).padStart(4, '0')}`, '2026-05-01T10:00:00.000Z'));
-    await caseRepository.replaceAllData(records, records.map((record) => caseEvent(`${record.id}-filed`, record.id)));
-    const load = await loadBrowserList(browserDb(), STAMP, LIST_NOW);
-    // A write to a case of the last batch after the load.
-    const last = records[count - 1]!;
-    await caseRepository.updateCase({ ...last, alias: 'שונה אחרי הטעינה' });
-    expect(await keepBrowserRows(browserDb(), STAMP, load.derived)).toBe(count - 1);
-    const next = await list();
-    expect(next.derivedIds).toEqual([last.id]);
-    expect(next.rows).toEqual(await freshRows(caseRepository));
   });
 });
