@@ -11,6 +11,10 @@
 #include <openssl/params.h>
 #include <openssl/rand.h>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace orvalin::storage {
 namespace {
 
@@ -148,22 +152,23 @@ std::string sha256_hex(std::span<const std::uint8_t> bytes) {
     return hex;
 }
 
-Result<std::vector<std::uint8_t>> encrypt_vault_bytes(VaultKeyBytes master_key,
-                                                      std::span<const std::uint8_t> plaintext) {
+namespace {
+
+// Seals the plaintext into `out` (nonce, ciphertext, tag; exactly kVaultFileOverheadBytes longer).
+Result<void> seal_into(VaultKeyBytes master_key, std::span<const std::uint8_t> plaintext, std::uint8_t* out) {
     const auto encrypt_failed = [] {
         return std::unexpected(AppError::database(std::string(kVaultEncryptFailedMessage)));
     };
-    std::vector<std::uint8_t> out(kVaultNonceBytes + plaintext.size() + kVaultTagBytes);
     // A nonce must never repeat under one key: without fresh random bytes nothing is written.
-    if (RAND_bytes(out.data(), static_cast<int>(kVaultNonceBytes)) != 1) return encrypt_failed();
-    auto ctx = cipher_for(master_key, out.data(), true);
+    if (RAND_bytes(out, static_cast<int>(kVaultNonceBytes)) != 1) return encrypt_failed();
+    auto ctx = cipher_for(master_key, out, true);
     if (!ctx) return std::unexpected(ctx.error());
 
     std::size_t done = 0;
     while (done < plaintext.size()) {
         const std::size_t slice = std::min(kCipherSlice, plaintext.size() - done);
         int written = 0;
-        if (EVP_EncryptUpdate(ctx->get(), out.data() + kVaultNonceBytes + done, &written, plaintext.data() + done,
+        if (EVP_EncryptUpdate(ctx->get(), out + kVaultNonceBytes + done, &written, plaintext.data() + done,
                               static_cast<int>(slice)) != 1 ||
             static_cast<std::size_t>(written) != slice) {
             return encrypt_failed();
@@ -171,13 +176,65 @@ Result<std::vector<std::uint8_t>> encrypt_vault_bytes(VaultKeyBytes master_key,
         done += slice;
     }
     int final_len = 0;
-    if (EVP_EncryptFinal_ex(ctx->get(), out.data() + kVaultNonceBytes + done, &final_len) != 1 || final_len != 0) {
+    if (EVP_EncryptFinal_ex(ctx->get(), out + kVaultNonceBytes + done, &final_len) != 1 || final_len != 0) {
         return encrypt_failed();
     }
     if (EVP_CIPHER_CTX_ctrl(ctx->get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kVaultTagBytes),
-                            out.data() + kVaultNonceBytes + plaintext.size()) != 1) {
+                            out + kVaultNonceBytes + plaintext.size()) != 1) {
         return encrypt_failed();
     }
+    return {};
+}
+
+// The memory of one sealed file on its way to the disk. It is filled by the cipher, so it is never
+// zero-filled first; a large one is asked for on 2 MiB pages: touching 50 MiB of fresh 4 KiB pages
+// one by one took longer here than encrypting them.
+class SealedFileBuffer {
+public:
+    explicit SealedFileBuffer(std::size_t size) : size_(size) {
+#if defined(__linux__)
+        if (size >= kHugeFrom) {
+            mapped_size_ = size + kHugePage;
+            void* p = ::mmap(nullptr, mapped_size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p != MAP_FAILED) {
+                mapped_ = p;
+                const auto start = (reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
+                data_ = reinterpret_cast<std::uint8_t*>(start);
+                (void)::madvise(data_, size_, MADV_HUGEPAGE);  // a hint: without it, ordinary pages
+                return;
+            }
+            mapped_size_ = 0;
+        }
+#endif
+        owned_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+        data_ = owned_.get();
+    }
+    SealedFileBuffer(const SealedFileBuffer&) = delete;
+    SealedFileBuffer& operator=(const SealedFileBuffer&) = delete;
+    ~SealedFileBuffer() {
+#if defined(__linux__)
+        if (mapped_ != nullptr) ::munmap(mapped_, mapped_size_);
+#endif
+    }
+    std::uint8_t* data() { return data_; }
+    std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+
+private:
+    static constexpr std::size_t kHugePage = 2u << 20;
+    static constexpr std::size_t kHugeFrom = 4u << 20;
+    std::size_t size_;
+    std::uint8_t* data_ = nullptr;
+    std::unique_ptr<std::uint8_t[]> owned_;
+    void* mapped_ = nullptr;
+    std::size_t mapped_size_ = 0;
+};
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> encrypt_vault_bytes(VaultKeyBytes master_key,
+                                                      std::span<const std::uint8_t> plaintext) {
+    std::vector<std::uint8_t> out(kVaultFileOverheadBytes + plaintext.size());
+    if (auto sealed = seal_into(master_key, plaintext, out.data()); !sealed) return std::unexpected(sealed.error());
     return out;
 }
 
@@ -274,12 +331,14 @@ Result<void> write_vault_file(const fs::path& vault_dir, VaultKeyBytes master_ke
         if (auto ec = ops.flush_directory(parent_of(vault_dir))) return std::unexpected(io_error(kVaultCreateDirPrefix, ec));
     }
 
-    auto file_bytes = encrypt_vault_bytes(master_key, plaintext);
-    if (!file_bytes) return std::unexpected(file_bytes.error());
+    SealedFileBuffer file_bytes(kVaultFileOverheadBytes + plaintext.size());
+    if (auto sealed = seal_into(master_key, plaintext, file_bytes.data()); !sealed) {
+        return std::unexpected(sealed.error());
+    }
 
     // Durable before visible: the new content reaches the disk under the temporary name, the rename
     // replaces the previous file atomically, and the directory entry is flushed before we answer.
-    if (auto ec = ops.write_file(temp_path, *file_bytes)) return std::unexpected(io_error(kVaultWritePrefix, ec));
+    if (auto ec = ops.write_file(temp_path, file_bytes.bytes())) return std::unexpected(io_error(kVaultWritePrefix, ec));
     if (auto ec = ops.flush_file(temp_path)) return std::unexpected(io_error(kVaultWritePrefix, ec));
     if (auto ec = ops.rename(temp_path, *final_path)) return std::unexpected(io_error(kVaultFinishWritePrefix, ec));
     if (auto ec = ops.flush_directory(vault_dir)) return std::unexpected(io_error(kVaultFinishWritePrefix, ec));

@@ -72,8 +72,11 @@ protected:
 };
 
 TEST_F(VaultTest, RoundTripsDocumentsOfEverySize) {
+    // Up to the largest document; a sealed file of 4 MiB or more is written from large pages.
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
     for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{16},
-                                   std::size_t{4096}, std::size_t{1} << 20}) {
+                                   std::size_t{4096}, kMiB, 4 * kMiB - 29, 4 * kMiB - 28, 4 * kMiB + 5,
+                                   std::size_t{52'428'800}}) {
         const auto plaintext = random_bytes(size, static_cast<unsigned>(size));
         ASSERT_TRUE(write_vault_file(vault_, key(), "doc_1", plaintext).has_value()) << size;
         EXPECT_EQ(fs::file_size(bin("doc_1")), size + 28) << size;
