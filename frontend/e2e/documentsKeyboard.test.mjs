@@ -36,7 +36,12 @@ function storedDocument(id, extra) {
   };
 }
 
-async function desktopPage() {
+const FIRST_DOCUMENTS = [
+  storedDocument('doc_decision', { title: 'החלטה על הארכת מועד', tags: ['דחוף'], description: 'התקבלה בדואר', searchText: 'בית המשפט מאריך את המועד להגשת תגובה' }),
+  storedDocument('doc_damaged', { title: 'תצהיר פגום', docType: 'request', documentDate: '2026-02-10', searchText: '' }),
+];
+
+async function desktopPage(documents = FIRST_DOCUMENTS) {
   const page = await browser.context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
@@ -49,10 +54,7 @@ async function desktopPage() {
         payload: { initialSetup: { petitioners: [{ id: 'p1', label: 'העותר' }], respondents: [{ id: 'r1', label: 'עיריית חיפה' }], reliefs: [] } },
       },
     ],
-    documents: [
-      storedDocument('doc_decision', { title: 'החלטה על הארכת מועד', tags: ['דחוף'], description: 'התקבלה בדואר', searchText: 'בית המשפט מאריך את המועד להגשת תגובה' }),
-      storedDocument('doc_damaged', { title: 'תצהיר פגום', docType: 'request', documentDate: '2026-02-10', searchText: '' }),
-    ],
+    documents,
     pdf: PDF,
     picked: [
       { path: '/home/user/פרוטוקול דיון.pdf', filename: 'פרוטוקול דיון.pdf' },
@@ -293,6 +295,40 @@ test('the all-documents page by keyboard: search, filters, and a document opened
   assert.notEqual(where.tag, 'body');
 
   assert.deepEqual(await page.evaluate(() => window.__CORE__.unknown), []);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a long list is drawn in steps that follow the keyboard and the scrolling', async () => {
+  const many = Array.from({ length: 150 }, (_, i) =>
+    storedDocument(`doc_${i}`, { title: `מסמך מספר ${i + 1}`, createdAt: new Date(Date.UTC(2026, 0, 1) - i * 60_000).toISOString(), searchText: `page ${i + 1}` }),
+  );
+  const { page, errors } = await desktopPage(many);
+  await page.goto(`${server.url}/case/${CASE_ID}/documents`);
+  await page.getByText('150 מסמכים בתיק').waitFor();
+  const rows = page.locator('ul[aria-label="מסמכי התיק"] > li');
+  const drawn = () => rows.count();
+  assert.equal(await drawn(), 60);
+
+  // Tab from the last drawn row goes on to the next one: the rows after it are drawn as it comes into view.
+  await page.getByRole('button', { name: 'פעולות: מסמך מספר 60' }).focus();
+  await page.waitForFunction(() => document.querySelectorAll('ul[aria-label="מסמכי התיק"] > li').length > 60);
+  await page.keyboard.press('Tab');
+  assert.equal((await focused(page)).name, 'מסמך מספר 61');
+
+  // Scrolled to the end, every row is there, in order.
+  for (let i = 0; i < 20 && (await drawn()) < 150; i += 1) {
+    await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
+    await page.waitForTimeout(100);
+  }
+  assert.equal(await drawn(), 150);
+  assert.equal(await rows.nth(149).locator('h2').innerText(), 'מסמך מספר 150');
+
+  // A new search starts again from the first step, with every match counted.
+  await page.getByRole('searchbox', { name: 'חיפוש מסמכים' }).fill('page 1');
+  await page.getByText('62 מתוך 150 מסמכים תואמים').waitFor();
+  assert.equal(await drawn(), 60);
+  await expectNoAxeViolations(page, 'a long list drawn in steps');
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -48,6 +48,30 @@ function MatchReason({ document }: { document: DocumentRecord }) {
   return reason ? <p className="text-sm font-medium text-accent-dark">{reason}</p> : null;
 }
 
+// A long answer is drawn in steps: the first rows at once, more whenever the end of the drawn rows comes
+// near the view (by scrolling, or by Tab, which scrolls the focused row into view). A keystroke then
+// redraws tens of rows, not a thousand. A new search, filter or order starts again from the first step.
+const ROWS_STEP = 60;
+
+function useRowsInSteps(total: number, resetKey: string) {
+  const [drawn, setDrawn] = useState({ key: resetKey, count: ROWS_STEP });
+  const count = drawn.key === resetKey ? drawn.count : ROWS_STEP;
+  const [end, setEnd] = useState<HTMLDivElement | null>(null);
+  const observable = typeof IntersectionObserver !== 'undefined';
+  useEffect(() => {
+    if (!end || !observable || count >= total) return;
+    const observer = new IntersectionObserver(
+      (entries) => {
+        if (entries.some((entry) => entry.isIntersecting)) setDrawn({ key: resetKey, count: count + ROWS_STEP });
+      },
+      { rootMargin: '600px 0px' },
+    );
+    observer.observe(end);
+    return () => observer.disconnect();
+  }, [end, count, total, resetKey, observable]);
+  return { count: observable ? Math.min(count, total) : total, setEnd };
+}
+
 export const BROWSER_MODE_TEXT = 'מסמכי PDF נשמרים רק באפליקציה המותקנת במחשב; בדפדפן אין מסמכים.';
 
 async function api() {
@@ -170,6 +194,7 @@ function DocumentCentre({
   const withoutText = documents.filter((d) => d.searchText === undefined || d.searchText === null);
   const searchKey = normalizedSearch(listedSearch);
   const match = useMemo(() => ({ key: searchKey, index: searchIndex, alias }), [searchKey, searchIndex, alias]);
+  const { count: drawnRows, setEnd: setRowsEnd } = useRowsInSteps(listed.length, [searchKey, typeFilter, tagFilter, kind, targetId, sort].join('\u0000'));
 
   const resetFilters = () => {
     setSearch('');
@@ -321,7 +346,7 @@ function DocumentCentre({
       ) : (
         <MatchContext value={match}>
           <ul className="space-y-3" aria-label="מסמכי התיק">
-            {listed.map((document) => (
+            {listed.slice(0, drawnRows).map((document) => (
               <DocumentRow
                 key={document.id}
                 document={document}
@@ -338,6 +363,7 @@ function DocumentCentre({
               />
             ))}
           </ul>
+          {drawnRows < listed.length && <div ref={setRowsEnd} aria-hidden="true" className="h-px" />}
         </MatchContext>
       )}
 
