@@ -16,6 +16,8 @@ const WARM_RUNS = 3;
 const PAINT_GOAL_MS = 500;
 const MiB = 1024 * 1024;
 
+// Set by the home list each time the rows it derived have been kept (frontend/src/data/useCasesList.ts).
+const ROWS_KEPT_MARK = 'orvalin:home-list-kept';
 const LIST_ROW = 'ul[aria-label="רשימת ההליכים"] > li';
 
 // HOME_LIST_DIST names another build of the front end to measure (e.g. an earlier one, side by side).
@@ -85,6 +87,13 @@ async function scrollFrames(page) {
   });
 }
 
+/** Waits until the page has kept the rows it derived (its timeline mark), or gives up after `timeout` ms. */
+async function waitForRowsKept(page, timeout) {
+  await page
+    .waitForFunction((mark) => performance.getEntriesByName(mark).length > 0, ROWS_KEPT_MARK, { timeout, polling: 100 })
+    .catch(() => undefined);
+}
+
 const fmt = (ms) => `${Math.round(ms)} ms`;
 const fmtMiB = (bytes) => `${(bytes / MiB).toFixed(1)} MiB`;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -102,8 +111,15 @@ for (const cases of SIZES) {
     console.log(`${cases} cases x ${EVENTS_PER_CASE} events seeded in ${fmt(performance.now() - seedStarted)}`);
 
     const cold = await loadHome(page, cdp);
+    // The cold load derives every row and keeps them after painting: a warm load is one that finds them
+    // kept, so wait for the page to say so before loading again.
+    await waitForRowsKept(page, 300_000);
     const warm = [];
-    for (let run = 0; run < WARM_RUNS; run += 1) warm.push(await loadHome(page, cdp));
+    for (let run = 0; run < WARM_RUNS; run += 1) {
+      warm.push(await loadHome(page, cdp));
+      // Rows a warm load still had to derive (none, unless a keep was lost) are kept before the next one.
+      await waitForRowsKept(page, 5_000);
+    }
     const warmMs = median(warm.map((w) => w.ms));
     const warmPeak = Math.max(...warm.map((w) => w.peak));
     const label = `${cases.toLocaleString('en-US')} cases x ${EVENTS_PER_CASE} events`;
