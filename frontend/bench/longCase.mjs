@@ -4,6 +4,8 @@
 // page shows overdue, near and distant dates whenever it runs. Events come in storage order (newest
 // first), as the repository hands them over.
 
+import { noLinks } from '../test/fixtures/eventLinks.mjs';
+
 const HOUR = 3_600_000;
 const DAY = 86_400_000;
 
@@ -30,12 +32,7 @@ export function buildLongCase(now = Date.now(), eventCount = 500) {
       caseId,
       type,
       recordedAt: new Date(start + n * HOUR).toISOString(),
-      actorIds: [],
-      targetIds: [],
-      relatedReliefIds: [],
-      relatedDirectiveIds: [],
-      supersedesEventIds: [],
-      dependsOnEventIds: [],
+      ...noLinks(),
       status: n % 41 === 40 ? 'voided' : 'active',
       ...fields,
     };

@@ -3,6 +3,8 @@
 // browser mode), in batches of 200 cases per transaction: for the home list benchmark and its large-list
 // browser test. The page must have opened the database once (the home page does).
 
+import { noLinks } from '../test/fixtures/eventLinks.mjs';
+
 /**
  * Writes `cases` cases of `perCase` events each. Case c is "הליך c" (ids case_bench_00000 on); its first
  * event opens a petition, its second orders a response due (c % 40) - 10 days from today, and the rest
@@ -10,19 +12,11 @@
  */
 export function seedBrowserCases(page, cases, perCase) {
   return page.evaluate(
-    async ({ cases, perCase }) => {
+    async ({ cases, perCase, links }) => {
       const db = await new Promise((resolve, reject) => {
         const open = indexedDB.open('velmora');
         open.onsuccess = () => resolve(open.result);
         open.onerror = () => reject(open.error);
-      });
-      const ids = () => ({
-        actorIds: [],
-        targetIds: [],
-        relatedReliefIds: [],
-        relatedDirectiveIds: [],
-        supersedesEventIds: [],
-        dependsOnEventIds: [],
       });
       const day = 86_400_000;
       const start = Date.UTC(2026, 0, 1);
@@ -43,7 +37,7 @@ export function seedBrowserCases(page, cases, perCase) {
             });
             for (let e = 0; e < perCase; e += 1) {
               const recordedAt = new Date(start + c * 60_000 + e * 1000).toISOString();
-              const base = { id: `ev_bench_${c}_${String(e).padStart(2, '0')}`, caseId, recordedAt, status: 'active', ...ids() };
+              const base = { id: `ev_bench_${c}_${String(e).padStart(2, '0')}`, caseId, recordedAt, status: 'active', ...links };
               if (e === 0) {
                 eventStore.add({
                   ...base,
@@ -82,6 +76,6 @@ export function seedBrowserCases(page, cases, perCase) {
       }
       db.close();
     },
-    { cases, perCase },
+    { cases, perCase, links: noLinks() },
   );
 }

@@ -4,28 +4,17 @@
 // save is taken back whole: no event, no document), the retry that stores exactly one of each with the
 // text that the built front end's pdf.js worker read out of the file, and the Undo.
 
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import AxeBuilder from '@axe-core/playwright';
-import { launchBrowser, screenshotPath, startStaticServer } from './support.mjs';
+import { screenshotPath, useBrowserRun } from './support.mjs';
 import { textPdf } from '../test/fixtures/textPdf.mjs';
 import { fakeDocumentCore } from './fakeDocumentCore.mjs';
+import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser({ width: 1280, height: 800 });
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const run = useBrowserRun();
 
 const CASE_ID = 'case_desktop_attach';
-const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
 
 const core = (page) =>
   page.evaluate(() => ({
@@ -37,7 +26,7 @@ const core = (page) =>
 test('a PDF attached to a decision: a lost answer leaves nothing behind, the retry stores one of each, Undo takes both back', async () => {
   const createdAt = new Date(Date.now() - 86_400_000).toISOString();
   const TEXT = 'Order to file a statement of response';
-  const page = await browser.context.newPage();
+  const page = await run.browser.context.newPage();
   page.on('pageerror', (error) => console.error('page error:', error));
   await page.addInitScript(fakeDocumentCore, {
     caseRecord: { id: CASE_ID, alias: 'עתירה במצב שולחני', procedureType: 'administrative_petition', createdAt },
@@ -45,13 +34,13 @@ test('a PDF attached to a decision: a lost answer leaves nothing behind, the ret
     failures: { pick: 1, createAfterStoring: 1 },
     events: [
       {
-        id: `${CASE_ID}_filed`, caseId: CASE_ID, type: 'PETITION_FILED', recordedAt: createdAt, status: 'active', ...NO_IDS,
+        id: `${CASE_ID}_filed`, caseId: CASE_ID, type: 'PETITION_FILED', recordedAt: createdAt, status: 'active', ...noLinks(),
         payload: { initialSetup: { petitioners: [{ id: 'p1', label: 'העותרת' }], respondents: [{ id: 'r1', label: 'הוועדה המקומית' }], reliefs: [] } },
       },
     ],
     pdf: [...textPdf([[TEXT]])],
   });
-  await page.goto(`${server.url}/case/${CASE_ID}`);
+  await page.goto(`${run.server.url}/case/${CASE_ID}`);
   await page.getByRole('heading', { level: 1, name: 'עתירה במצב שולחני' }).waitFor();
 
   await page.getByRole('button', { name: '+ הוסף התפתחות' }).click();

@@ -1,27 +1,19 @@
-/* global console, indexedDB, document, URL */
+/* global indexedDB, document, URL */
 // What a new user meets first, in Debian's Chromium against the built front end: a typed date that is not
 // a whole, real day never lets the wizard save a case without it, and the dialogs of the side bar are
 // drawn over the case list, with nothing behind them reachable.
 
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, screenshotPath, startStaticServer } from './support.mjs';
+import { screenshotPath, useBrowserRun } from './support.mjs';
 
-let server;
-let browser;
 let page;
-
-before(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser({ width: 1280, height: 800 });
-  page = await browser.context.newPage();
-  page.setDefaultTimeout(10_000);
-  page.on('pageerror', (error) => console.error('page error:', error));
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
+const run = useBrowserRun({
+  withPage: true,
+  pageTimeout: 10_000,
+  setUp(started) {
+    page = started.page;
+  },
 });
 
 const INVALID_MESSAGE = 'התאריך אינו שלם או שאינו תאריך קיים. יש להזין יום, חודש ושנה.';
@@ -46,7 +38,7 @@ function storedCases() {
 }
 
 async function openWizardStepThree(alias) {
-  await page.goto(`${server.url}/new`);
+  await page.goto(`${run.server.url}/new`);
   await page.getByRole('heading', { name: 'הליך חדש' }).waitFor();
   await page.getByLabel('כינוי להליך (לזיהוי אצלך בלבד, לא חובה)').fill(alias);
   await page.getByRole('button', { name: 'המשך' }).click();
@@ -120,7 +112,7 @@ for (const field of FIELDS) {
     if (!field.responseOrdered) {
       assert.equal(saved.filingDate, '2026-03-15');
     } else {
-      await page.goto(`${server.url}/`);
+      await page.goto(`${run.server.url}/`);
       const row = page.locator('ul[aria-label="רשימת ההליכים"] > li', { hasText: alias });
       assert.match(await row.textContent(), /15\.3\.2026/);
     }
@@ -135,12 +127,12 @@ const DIALOGS = [
 for (const width of [1280, 1000]) {
   test(`at ${width} pixels the help and settings dialogs are on top of the case list; closing one reaches nothing behind`, async () => {
     await page.setViewportSize({ width, height: 800 });
-    await page.goto(`${server.url}/`);
+    await page.goto(`${run.server.url}/`);
     if ((await storedCases()).length === 0) {
       await openWizardStepThree('הליך מאחורי החלון');
       await page.getByRole('button', { name: 'צור הליך' }).click();
       await page.waitForURL(/\/case\/case_/);
-      await page.goto(`${server.url}/`);
+      await page.goto(`${run.server.url}/`);
     }
     await page.getByRole('heading', { name: 'ההליכים שלי' }).waitFor();
     // The openers: the side bar from 1024 pixels up, the home page's own header below.

@@ -3,22 +3,11 @@
 // (injected before any page script, as the window does): the start-up gate, the documents entry of the
 // side bar, and cases created, listed and deleted through the commands.
 
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, screenshotPath, startStaticServer } from './support.mjs';
+import { screenshotPath, useBrowserRun } from './support.mjs';
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser({ width: 1280, height: 800 });
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const run = useBrowserRun();
 
 /** Runs in the page: a small in-memory core answering the case commands the way the real one does. */
 function fakeCore(options) {
@@ -72,7 +61,7 @@ function fakeCore(options) {
 }
 
 async function desktopPage(options) {
-  const page = await browser.context.newPage();
+  const page = await run.browser.context.newPage();
   page.on('pageerror', (error) => console.error('page error:', error));
   await page.addInitScript(fakeCore, { warnings: [], failGate: false, failAddEvent: false, ...options });
   return page;
@@ -82,7 +71,7 @@ const commands = (page) => page.evaluate(() => window.__ORVALIN_COMMAND_LOG__.ma
 
 test('a core that cannot open its database holds the application back with its message', async () => {
   const page = await desktopPage({ failGate: true });
-  await page.goto(`${server.url}/`);
+  await page.goto(`${run.server.url}/`);
   await page.getByRole('heading', { name: 'לא ניתן לפתוח את מסד הנתונים המקומי' }).waitFor();
   await page.getByText('לא ניתן לפענח את מסד הנתונים.').waitFor();
   assert.equal(await page.getByRole('navigation', { name: 'ניווט ראשי' }).count(), 0);
@@ -93,7 +82,7 @@ test('a core that cannot open its database holds the application back with its m
 
 test('desktop mode: banner, documents entry, and a case created, listed and deleted through the commands', async () => {
   const page = await desktopPage({ warnings: [{ documentId: 'a', caseId: 'c' }, { documentId: 'b', caseId: 'c' }] });
-  await page.goto(`${server.url}/`);
+  await page.goto(`${run.server.url}/`);
   await page.getByRole('heading', { name: 'אין הליכים פעילים' }).waitFor();
   await page.getByText('שים לב: 2 מסמכים דורשים בדיקה ידנית', { exact: false }).waitFor();
   await page.getByRole('navigation', { name: 'ניווט ראשי' }).getByRole('link', { name: 'מסמכים' }).waitFor();
@@ -131,7 +120,7 @@ test('desktop mode: banner, documents entry, and a case created, listed and dele
 
 test('desktop mode: when the response order fails after the case was written, the case is removed again', async () => {
   const page = await desktopPage({ failAddEvent: true });
-  await page.goto(`${server.url}/new`);
+  await page.goto(`${run.server.url}/new`);
   await page.getByRole('button', { name: 'המשך' }).click();
   await page.getByRole('button', { name: 'המשך' }).click();
   await page.getByLabel('מצב דיוני נוכחי').selectOption('response_ordered');

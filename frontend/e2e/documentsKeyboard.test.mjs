@@ -5,28 +5,17 @@
 // closes by keyboard with the focus visible and given back, wrong input gets a Hebrew error, and
 // axe-core finds nothing on each screen. Screenshots go to test-artifacts/e2e/documents-*.png.
 
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { expectNoAxeViolations, launchBrowser, screenshotPath, startStaticServer } from './support.mjs';
+import { expectNoAxeViolations, screenshotPath, useBrowserRun } from './support.mjs';
 import { textPdf } from '../test/fixtures/textPdf.mjs';
 import { fakeDocumentCore } from './fakeDocumentCore.mjs';
+import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser({ width: 1280, height: 800 });
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const run = useBrowserRun();
 
 const CASE_ID = 'case_documents_keys';
 const ALIAS = 'כהן נגד עיריית חיפה';
-const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
 const PDF = [...textPdf([['Hearing protocol', 'the witness said quetzal']])];
 
 function storedDocument(id, extra) {
@@ -42,7 +31,7 @@ const FIRST_DOCUMENTS = [
 ];
 
 async function desktopPage(documents = FIRST_DOCUMENTS) {
-  const page = await browser.context.newPage();
+  const page = await run.browser.context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
   const createdAt = new Date(Date.now() - 86_400_000).toISOString();
@@ -50,7 +39,7 @@ async function desktopPage(documents = FIRST_DOCUMENTS) {
     caseRecord: { id: CASE_ID, alias: ALIAS, procedureType: 'administrative_petition', createdAt },
     events: [
       {
-        id: `${CASE_ID}_filed`, caseId: CASE_ID, type: 'PETITION_FILED', recordedAt: createdAt, status: 'active', ...NO_IDS,
+        id: `${CASE_ID}_filed`, caseId: CASE_ID, type: 'PETITION_FILED', recordedAt: createdAt, status: 'active', ...noLinks(),
         payload: { initialSetup: { petitioners: [{ id: 'p1', label: 'העותר' }], respondents: [{ id: 'r1', label: 'עיריית חיפה' }], reliefs: [] } },
       },
     ],
@@ -103,7 +92,7 @@ const named = (name) => (f) => f.name === name || f.label === name;
 
 test('the document centre by keyboard: search, filters, upload, edit, delete and the viewer', async () => {
   const { page, errors } = await desktopPage();
-  await page.goto(`${server.url}/case/${CASE_ID}/documents`);
+  await page.goto(`${run.server.url}/case/${CASE_ID}/documents`);
   await page.getByRole('heading', { level: 1, name: 'מרכז המסמכים' }).waitFor();
   await page.getByText('2 מסמכים בתיק').waitFor();
   await expectNoAxeViolations(page, 'documents page');
@@ -265,7 +254,7 @@ test('the document centre by keyboard: search, filters, upload, edit, delete and
 
 test('the all-documents page by keyboard: search, filters, and a document opened in its case', async () => {
   const { page, errors } = await desktopPage();
-  await page.goto(`${server.url}/documents`);
+  await page.goto(`${run.server.url}/documents`);
   await page.getByRole('heading', { level: 1, name: 'מסמכים' }).waitFor();
   await page.getByText('2 מסמכים מוצגים').waitFor();
   await expectNoAxeViolations(page, 'all-documents page');
@@ -304,7 +293,7 @@ test('a long list is drawn in steps that follow the keyboard and the scrolling',
     storedDocument(`doc_${i}`, { title: `מסמך מספר ${i + 1}`, createdAt: new Date(Date.UTC(2026, 0, 1) - i * 60_000).toISOString(), searchText: `page ${i + 1}` }),
   );
   const { page, errors } = await desktopPage(many);
-  await page.goto(`${server.url}/case/${CASE_ID}/documents`);
+  await page.goto(`${run.server.url}/case/${CASE_ID}/documents`);
   await page.getByText('150 מסמכים בתיק').waitFor();
   const rows = page.locator('ul[aria-label="מסמכי התיק"] > li');
   const drawn = () => rows.count();

@@ -4,37 +4,30 @@
 // to its end, by the keyboard from row to row, by search; a focused row that is scrolled away keeps the
 // focus; printing puts every row in; axe-core finds nothing.
 
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { expectNoAxeViolations, launchBrowser, openHome, screenshotPath, startStaticServer } from './support.mjs';
+import { expectNoAxeViolations, openHome, screenshotPath, useBrowserRun } from './support.mjs';
 import { seedBrowserCases } from '../bench/seedBrowserCases.mjs';
 
 const CASES = 10_000;
 const LIST = 'ul[aria-label="רשימת ההליכים"]';
 
-let server;
-let browser;
 let page;
-
-before(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser({ width: 1280, height: 800 });
-  page = await browser.context.newPage();
-  await openHome(page, server.url);
-  await seedBrowserCases(page, CASES, 2);
-  await freshHome();
+const run = useBrowserRun({
+  withPage: true,
+  async setUp(started) {
+    page = started.page;
+    await openHome(page, started.server.url);
+    await seedBrowserCases(page, CASES, 2);
+    await freshHome();
+  },
 });
 
 /** The home page loaded anew, at its top, with its rows. */
 async function freshHome() {
-  await openHome(page, server.url);
+  await openHome(page, run.server.url);
   await page.locator(`${LIST} > li`).first().waitFor();
 }
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
 
 /** The rows in the document: their places in the list, in document order. */
 const rowPositions = () =>

@@ -13,6 +13,7 @@ import { tmpdir } from 'node:os';
 import AxeBuilder from '@axe-core/playwright';
 import ICAL from 'ical.js';
 import { launchBrowser, screenshotPath, startStaticServer, storeInBrowserDb } from './support.mjs';
+import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
 let server;
 let browser;
@@ -44,12 +45,7 @@ function event(id, caseId, type, minute, extra = {}) {
     caseId,
     type,
     recordedAt: new Date(Date.UTC(2026, 5, 1, 8, minute)).toISOString(),
-    actorIds: [],
-    targetIds: [],
-    relatedReliefIds: [],
-    relatedDirectiveIds: [],
-    supersedesEventIds: [],
-    dependsOnEventIds: [],
+    ...noLinks(),
     status: 'active',
     ...extra,
   };

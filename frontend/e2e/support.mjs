@@ -1,4 +1,4 @@
-/* global URL, window, indexedDB, atob, createImageBitmap, Blob, OffscreenCanvas */
+/* global URL, console, window, indexedDB, atob, createImageBitmap, Blob, OffscreenCanvas */
 // Shared pieces of the end-to-end runs: a static server for the built front end on 127.0.0.1 (with the
 // page served for every route, as the window does), and Debian's Chromium started headless with a fresh
 // profile. Never a downloaded browser.
@@ -8,6 +8,7 @@ import { mkdtempSync, readFileSync, rmSync, statSync, mkdirSync } from 'node:fs'
 import { extname, join, normalize, resolve, dirname } from 'node:path';
 import { tmpdir } from 'node:os';
 import { fileURLToPath } from 'node:url';
+import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -98,6 +99,32 @@ export async function launchBrowser(viewport = { width: 1280, height: 800 }, { f
       rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+/**
+ * The start-up of a browser test file: before its tests, the built front end served and Chromium
+ * started (and, with `withPage`, one page opened whose errors go to the log); after them, both ended.
+ * Call it at the top level of the file; the returned object is filled before the first test. Work the
+ * file needs done before its tests, on the started run, goes in `setUp`: a `before` hook of the file's
+ * own may run while this start-up is still under way.
+ */
+export function useBrowserRun({ viewport = { width: 1280, height: 800 }, withPage = false, pageTimeout, setUp } = {}) {
+  const run = { server: undefined, browser: undefined, page: undefined };
+  before(async () => {
+    run.server = await startStaticServer();
+    run.browser = await launchBrowser(viewport);
+    if (withPage) {
+      run.page = await run.browser.context.newPage();
+      if (pageTimeout !== undefined) run.page.setDefaultTimeout(pageTimeout);
+      run.page.on('pageerror', (error) => console.error('page error:', error));
+    }
+    await setUp?.(run);
+  });
+  after(async () => {
+    await run.browser?.close();
+    await run.server?.close();
+  });
+  return run;
 }
 
 export function screenshotPath(name) {
