@@ -11,21 +11,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_state.h"
 #include "app/command_calls.h"
 #include "app/dispatcher.h"
 #include "app/fake_app.h"
-#include "app/startup.h"
-#include "storage/key_store_memory.h"
 #include "storage/vault.h"
 #include "support/test_files.h"
 
 namespace orvalin::app {
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
-using shell::CommandAnswer;
 
 constexpr const char* kStamp = "rules-7";
 
@@ -38,16 +33,9 @@ json event(const std::string& id, const std::string& case_id, const std::string&
             {"status", "active"}};
 }
 
-class CaseListRows : public ::testing::Test {
+class CaseListRows : public testing::CommandTest {
 public:
-    void SetUp() override {
-        app_.state().manage(std::make_shared<AppState>(open_storage(dir_ / "data", store_)));
-        ASSERT_NE(app_.state().try_get<AppState>()->ready(), nullptr);
-    }
-
-    CommandAnswer call(const std::string& name, const json& args) { return testing::call_command(app_, name, args.dump()); }
-    static json ok(const CommandAnswer& answer) { return testing::ok(answer); }
-    static json error(const CommandAnswer& answer) { return testing::error(answer); }
+    CaseListRows() : CommandTest("orvalin-case-list") {}
 
     json rows(const std::string& stamp = kStamp) { return ok(call("get_case_list_rows", {{"stamp", stamp}})); }
 
@@ -105,11 +93,6 @@ public:
         ok(call("create_case", {{"caseRecord", case_record("case_b", "2026-02-01T00:00:00.000Z")},
                                 {"firstEvent", event("ev_b1", "case_b")}}));
     }
-
-    testing::TempFolder folder_{"orvalin-case-list"};
-    fs::path dir_ = folder_.path();
-    storage::MemoryKeyStore store_;
-    testing::FakeApp app_;
 };
 
 // One write the page can make, and the cases whose summaries it must drop.

@@ -9,14 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_state.h"
 #include "app/command_args.h"
 #include "app/command_calls.h"
 #include "app/commands.h"
 #include "app/dispatcher.h"
 #include "app/fake_app.h"
-#include "app/startup.h"
-#include "storage/key_store_memory.h"
 #include "storage/vault.h"
 #include "support/test_files.h"
 
@@ -28,16 +25,9 @@ using nlohmann::json;
 using shell::CommandAnswer;
 using Kind = CommandAnswer::Kind;
 
-class Commands : public ::testing::Test {
+class Commands : public testing::CommandTest {
 protected:
-    void SetUp() override {
-        app_.state().manage(std::make_shared<AppState>(open_storage(dir_ / "data", store_)));
-        ASSERT_NE(app_.state().try_get<AppState>()->ready(), nullptr);
-    }
-
-    CommandAnswer call(const std::string& name, const json& args) { return testing::call_command(app_, name, args.dump()); }
-    static json ok(const CommandAnswer& answer) { return testing::ok(answer); }
-    static json error(const CommandAnswer& answer) { return testing::error(answer); }
+    Commands() : CommandTest("orvalin-commands") {}
 
     static std::vector<std::uint8_t> pdf(std::size_t size = 64) { return testing::pdf_bytes(size, 1); }
 
@@ -58,11 +48,6 @@ protected:
         ok(call("create_case", {{"caseRecord", {{"id", "case_1"}, {"createdAt", "2026-01-01T00:00:00.000Z"}}},
                                 {"firstEvent", {{"id", "e1"}, {"caseId", "case_1"}, {"recordedAt", "2026-01-01"}}}}));
     }
-
-    testing::TempFolder folder_{"orvalin-commands"};
-    fs::path dir_ = folder_.path();
-    storage::MemoryKeyStore store_;
-    testing::FakeApp app_;
 };
 
 TEST_F(Commands, CasesAndEventsAnswerAsTheRepositoryExpects) {
