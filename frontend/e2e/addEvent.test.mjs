@@ -1,20 +1,18 @@
-/* global console, indexedDB, document */
+/* global indexedDB, document */
 // Recording developments through the add-event dialog, in browser mode in Debian's Chromium at 1280x800:
 // an administrative petition with two respondents gets a response order for both, one response, an
 // extension for the other only (undone from the toast and recorded again), and survives a reload; a
 // civil claim gets a hearing with its date. Screenshots of the case page and of each step of the
 // dialog; axe-core over the dialog.
 
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import AxeBuilder from '@axe-core/playwright';
-import { heDate, launchBrowser, localDatePlusDays, screenshotPath, startStaticServer, storeInBrowserDb } from './support.mjs';
+import { heDate, localDatePlusDays, screenshotPath, storeInBrowserDb, useBrowserRun } from './support.mjs';
+import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
-let server;
-let browser;
 let page;
 
-const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
 const PETITION = 'case_wizard_petition';
 const CIVIL = 'case_wizard_civil';
 
@@ -25,7 +23,7 @@ function filed(caseId, hoursAgo, setup) {
     type: 'PETITION_FILED',
     recordedAt: new Date(Date.now() - hoursAgo * 3_600_000).toISOString(),
     status: 'active',
-    ...NO_IDS,
+    ...noLinks(),
     payload: { initialSetup: setup },
   };
 }
@@ -67,7 +65,7 @@ const SEED = [
 ];
 
 async function seed() {
-  await page.goto(`${server.url}/`);
+  await page.goto(`${run.server.url}/`);
   await page.getByRole('heading', { name: /^(אין הליכים פעילים|ההליכים שלי)$/ }).waitFor();
   await storeInBrowserDb(page, SEED);
 }
@@ -90,17 +88,12 @@ async function storedEvents(caseId) {
   );
 }
 
-before(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser({ width: 1280, height: 800 });
-  page = await browser.context.newPage();
-  page.on('pageerror', (error) => console.error('page error:', error));
-  await seed();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
+const run = useBrowserRun({
+  withPage: true,
+  async setUp(started) {
+    page = started.page;
+    await seed();
+  },
 });
 
 const dialog = () => page.getByRole('dialog', { name: /הוסף התפתחות|תיקון אירוע/ });
@@ -137,7 +130,7 @@ async function saveAndExpectToast(message) {
 test('a petition: a response ordered from both, one response, an extension for the other only, Undo and reload', async () => {
   const due = localDatePlusDays(10);
   const extended = localDatePlusDays(20);
-  await page.goto(`${server.url}/case/${PETITION}`);
+  await page.goto(`${run.server.url}/case/${PETITION}`);
   await page.getByRole('heading', { level: 1, name: 'עתירה נגד הוועדה המקומית' }).waitFor();
   await page.screenshot({ path: screenshotPath('add-event-0-case-page'), fullPage: true });
 
@@ -314,7 +307,7 @@ test('a petition: a response ordered from both, one response, an extension for t
 
 test('a civil claim: a hearing with its date', async () => {
   const day = localDatePlusDays(14);
-  await page.goto(`${server.url}/case/${CIVIL}`);
+  await page.goto(`${run.server.url}/case/${CIVIL}`);
   await page.getByRole('heading', { level: 1, name: 'תביעה חוזית — ACME' }).waitFor();
   await page.getByRole('button', { name: '+ הוסף התפתחות' }).click();
   await dialog().getByRole('button', { name: /^התקיים דיון/ }).click();
@@ -330,7 +323,7 @@ test('a civil claim: a hearing with its date', async () => {
 });
 
 test('a civil claim: a decision of three directives, the first removed, the dependency kept on the same directive', async () => {
-  await page.goto(`${server.url}/case/${CIVIL}`);
+  await page.goto(`${run.server.url}/case/${CIVIL}`);
   await page.getByRole('heading', { level: 1, name: 'תביעה חוזית — ACME' }).waitFor();
   await page.getByRole('button', { name: '+ הוסף התפתחות' }).click();
   await dialog().getByRole('button', { name: /בית המשפט נתן החלטה/ }).click();

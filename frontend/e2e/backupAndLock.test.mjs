@@ -1,37 +1,30 @@
-/* global console, indexedDB, structuredClone, Buffer */
+/* global indexedDB, structuredClone, Buffer */
 // The settings in browser mode, in Debian's Chromium: the view lock over a reload, a full backup, deleting
 // all data and restoring by replacement, a merge with a conflict, and a single-case file brought into an
 // empty browser profile. The single-case file is written here with Node's own crypto, independently of
 // the program, from the records the first profile holds.
 
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createCipheriv, pbkdf2Sync, randomBytes } from 'node:crypto';
 import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import AxeBuilder from '@axe-core/playwright';
-import { launchBrowser, screenshotPath, startStaticServer } from './support.mjs';
+import { launchBrowser, screenshotPath, useBrowserRun } from './support.mjs';
+import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
-let server;
-let browser;
 let page;
 const work = mkdtempSync(join(tmpdir(), 'orvalin-backup-e2e-'));
 const PASSWORD = 'גיבוי-בדיקה-2026';
 
-before(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser({ width: 1280, height: 900 });
-  page = await browser.context.newPage();
-  page.on('pageerror', (error) => console.error('page error:', error));
+const run = useBrowserRun({
+  viewport: { width: 1280, height: 900 },
+  withPage: true,
+  setUp(started) {
+    page = started.page;
+  },
 });
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
 
 function caseWithEvents(id, alias, eventCount) {
   const caseRecord = { id, alias, procedureType: 'civil_claim', createdAt: `2026-0${1 + (id.length % 8)}-01T10:00:00.000Z` };
@@ -42,7 +35,7 @@ function caseWithEvents(id, alias, eventCount) {
     recordedAt: `2026-02-0${1 + i}T10:00:00.000Z`,
     occurredAt: `2026-02-0${1 + i}`,
     status: 'active',
-    ...NO_IDS,
+    ...noLinks(),
   }));
   return { caseRecord, events };
 }
@@ -101,7 +94,7 @@ async function expectNoAxeViolations(name) {
 }
 
 async function homeAliases() {
-  await page.goto(`${server.url}/`);
+  await page.goto(`${run.server.url}/`);
   await page.getByRole('heading', { name: /^(אין הליכים פעילים|ההליכים שלי)$/ }).waitFor();
   const list = page.locator('ul[aria-label="רשימת ההליכים"]');
   if ((await list.count()) === 0) return [];
@@ -109,7 +102,7 @@ async function homeAliases() {
 }
 
 test('view lock: a PIN set in the settings locks the next load; a wrong PIN is refused, the right one opens', async () => {
-  await page.goto(`${server.url}/`);
+  await page.goto(`${run.server.url}/`);
   await page.getByRole('heading', { name: /^(אין הליכים פעילים|ההליכים שלי)$/ }).waitFor();
   const dialog = await openSettings();
   await dialog.getByLabel('PIN חדש (6 ספרות לפחות)').fill('12345');
@@ -154,7 +147,7 @@ test('view lock: a PIN set in the settings locks the next load; a wrong PIN is r
 let backupPath;
 
 test('full backup, delete all data, restore by replacement: every case comes back', async () => {
-  await page.goto(`${server.url}/`);
+  await page.goto(`${run.server.url}/`);
   await page.getByRole('heading', { name: /^(אין הליכים פעילים|ההליכים שלי)$/ }).waitFor();
   await idb('write', CASES);
   const before = await homeAliases();
@@ -197,13 +190,13 @@ test('full backup, delete all data, restore by replacement: every case comes bac
   await dialog.getByText('3 הליכים חדשים, 0 זהים, 0 בהתנגשות · 6 אירועים חדשים, 0 זהים, 0 בהתנגשות').waitFor();
   await dialog.getByRole('radio', { name: 'החלפה מלאה' }).check();
   await dialog.getByText('ההחלפה תמחק לצמיתות 0 הליכים השמורים במחשב זה ואינם בקובץ.').waitFor();
-  const run = dialog.getByRole('button', { name: 'ביצוע שחזור' });
+  const restoreButton = dialog.getByRole('button', { name: 'ביצוע שחזור' });
   await dialog.getByLabel('הקלד/י "החלפה" כדי לאשר').fill('החלפה ');
-  assert.equal(await run.isDisabled(), true);
+  assert.equal(await restoreButton.isDisabled(), true);
   await dialog.getByLabel('הקלד/י "החלפה" כדי לאשר').fill('החלפה');
   await page.screenshot({ path: screenshotPath('settings-restore-replace'), fullPage: true });
   await expectNoAxeViolations('restore preview');
-  await run.click();
+  await restoreButton.click();
   await dialog.getByText('ההחלפה הושלמה: 3 הליכים, 6 אירועים.').waitFor();
   await dialog.getByRole('button', { name: 'סגור' }).click();
   assert.deepEqual(await homeAliases(), before);
@@ -247,7 +240,7 @@ test('a single-case file is imported into an empty browser profile and opens its
   const empty = await launchBrowser({ width: 1280, height: 900 });
   try {
     const other = await empty.context.newPage();
-    await other.goto(`${server.url}/`);
+    await other.goto(`${run.server.url}/`);
     await other.getByRole('heading', { name: 'אין הליכים פעילים' }).waitFor();
     await other.getByRole('complementary').getByRole('button', { name: 'הגדרות' }).click();
     const dialog = other.getByRole('dialog', { name: 'הגדרות ונתונים' });
@@ -256,7 +249,7 @@ test('a single-case file is imported into an empty browser profile and opens its
     await dialog.getByText('יש להזין את הסיסמה של קובץ הגיבוי לפני הבחירה (4 תווים לפחות).').waitFor();
     await dialog.getByLabel('סיסמת קובץ הייבוא (תיק בודד)').fill(PASSWORD);
     await dialog.getByTestId('single-case-import-file').setInputFiles(filePath);
-    await other.waitForURL(`${server.url}/case/c_east`);
+    await other.waitForURL(`${run.server.url}/case/c_east`);
     assert.equal(await other.getByRole('dialog').count(), 0);
     await other.getByText('עתירה של המזרח').first().waitFor();
     await other.screenshot({ path: screenshotPath('single-case-imported'), fullPage: true });

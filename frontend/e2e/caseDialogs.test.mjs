@@ -1,4 +1,4 @@
-/* global console, indexedDB, document */
+/* global indexedDB, document */
 // The case page's date and stage dialogs, the civil timeline panel and the event history, in browser mode
 // in Debian's Chromium: a civil claim filed on 1.6.2026 with one respondent ordered to file its defence.
 // A court-set stage dated with a reason moves its dependants in the preview and after saving; a recess
@@ -6,17 +6,14 @@
 // refused; two manual dates typed quickly both kept after a reload; a void taken back with Undo; axe-core
 // over every dialog; screenshots of the panel and each dialog.
 
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { expectNoAxeViolations, launchBrowser, openHome, screenshotPath, startStaticServer, storeInBrowserDb } from './support.mjs';
+import { expectNoAxeViolations, openHome, screenshotPath, storeInBrowserDb, useBrowserRun } from './support.mjs';
+import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
-let server;
-let browser;
 let page;
 
 const CIVIL = 'case_e2e_dialogs';
-const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
-
 function civilSeed() {
   const caseRecord = {
     id: CIVIL,
@@ -28,17 +25,17 @@ function civilSeed() {
   };
   const events = [
     {
-      id: 'ev_filed', caseId: CIVIL, type: 'PETITION_FILED', recordedAt: '2026-06-01T08:00:00.000Z', status: 'active', ...NO_IDS,
+      id: 'ev_filed', caseId: CIVIL, type: 'PETITION_FILED', recordedAt: '2026-06-01T08:00:00.000Z', status: 'active', ...noLinks(),
       occurredAt: '2026-06-01',
       payload: { initialSetup: { petitioners: [{ id: 'p1', label: 'התובעת' }], respondents: [{ id: 'r1', label: 'ספק השירות' }], reliefs: [{ id: 'rel1', label: 'פיצוי כספי', initialStatus: 'live' }] } },
     },
-    { id: 'ev_defence', caseId: CIVIL, type: 'RESPONSE_ORDERED', recordedAt: '2026-06-02T08:00:00.000Z', status: 'active', ...NO_IDS, actorIds: ['r1'] },
+    { id: 'ev_defence', caseId: CIVIL, type: 'RESPONSE_ORDERED', recordedAt: '2026-06-02T08:00:00.000Z', status: 'active', ...noLinks(), actorIds: ['r1'] },
   ];
   return { caseRecord, events };
 }
 
 async function seed(...records) {
-  await openHome(page, server.url);
+  await openHome(page, run.server.url);
   await storeInBrowserDb(page, records);
 }
 
@@ -76,21 +73,17 @@ async function dismissToast() {
   if (await close.count()) await close.click();
 }
 
-before(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser({ width: 1280, height: 900 });
-  page = await browser.context.newPage();
-  page.on('pageerror', (error) => console.error('page error:', error));
-  await seed(civilSeed());
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
+const run = useBrowserRun({
+  viewport: { width: 1280, height: 900 },
+  withPage: true,
+  async setUp(started) {
+    page = started.page;
+    await seed(civilSeed());
+  },
 });
 
 test('the timeline panel: closed summary, then every computed stage', async () => {
-  await page.goto(`${server.url}/case/${CIVIL}`);
+  await page.goto(`${run.server.url}/case/${CIVIL}`);
   await page.getByRole('heading', { level: 1, name: 'תביעה נגד ספק השירות' }).waitFor();
   await page.getByText('פירוט נוסף').click();
   assert.match(await timeline().textContent(), /בית משפט השלום · שמונה מועדים משוערים\. לחץ "הצג" לפירוט\./);

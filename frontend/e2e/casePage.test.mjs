@@ -3,16 +3,14 @@
 // and a civil claim seeded into IndexedDB, each panel at 1280 and 1000 pixels, axe-core over the page and
 // the case details dialog, the header and the dialog walked with the keyboard, wrong input in every field.
 
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import AxeBuilder from '@axe-core/playwright';
-import { heDate, launchBrowser, localDatePlusDays, screenshotPath, startStaticServer, storeInBrowserDb } from './support.mjs';
+import { heDate, localDatePlusDays, screenshotPath, storeInBrowserDb, useBrowserRun } from './support.mjs';
+import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
-let server;
-let browser;
 let page;
 
-const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
 const at = (hoursAgo) => new Date(Date.now() - hoursAgo * 3_600_000).toISOString();
 
 const PETITION = 'case_e2e_petition';
@@ -20,7 +18,7 @@ const CIVIL = 'case_e2e_civil';
 
 /** An administrative petition, its response ordered from both respondents, one answered, one extended, a later directive blocked on it and an overdue notice. */
 function petitionSeed() {
-  const ev = (id, type, hoursAgo, extra = {}) => ({ id, caseId: PETITION, type, recordedAt: at(hoursAgo), status: 'active', ...NO_IDS, ...extra });
+  const ev = (id, type, hoursAgo, extra = {}) => ({ id, caseId: PETITION, type, recordedAt: at(hoursAgo), status: 'active', ...noLinks(), ...extra });
   const caseRecord = {
     id: PETITION,
     alias: 'עתירה נגד הוועדה המקומית',
@@ -75,17 +73,17 @@ function civilSeed() {
   };
   const events = [
     {
-      id: 'ev_civil_filed', caseId: CIVIL, type: 'PETITION_FILED', recordedAt: at(200), status: 'active', ...NO_IDS,
+      id: 'ev_civil_filed', caseId: CIVIL, type: 'PETITION_FILED', recordedAt: at(200), status: 'active', ...noLinks(),
       occurredAt: localDatePlusDays(-10),
       payload: { initialSetup: { petitioners: [{ id: 'c_p1', label: 'ACME בע"מ' }], respondents: [{ id: 'c_r1', label: 'ספק השירות' }], reliefs: [{ id: 'c_rel1', label: 'פיצוי כספי', initialStatus: 'live' }] } },
     },
-    { id: 'ev_civil_defense', caseId: CIVIL, type: 'RESPONSE_ORDERED', recordedAt: at(190), status: 'active', ...NO_IDS, actorIds: ['c_r1'] },
+    { id: 'ev_civil_defense', caseId: CIVIL, type: 'RESPONSE_ORDERED', recordedAt: at(190), status: 'active', ...noLinks(), actorIds: ['c_r1'] },
   ];
   return { caseRecord, events };
 }
 
 async function seed(...records) {
-  await page.goto(`${server.url}/`);
+  await page.goto(`${run.server.url}/`);
   await page.getByRole('heading', { name: /^(אין הליכים פעילים|ההליכים שלי)$/ }).waitFor();
   await store(records);
 }
@@ -108,24 +106,19 @@ async function expectNoAxeViolations(name) {
   assert.deepEqual(summary, [], `${name}: ${summary.join('\n')}`);
 }
 
-before(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser({ width: 1280, height: 800 });
-  page = await browser.context.newPage();
-  page.on('pageerror', (error) => console.error('page error:', error));
-  await seed(petitionSeed(), civilSeed());
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
+const run = useBrowserRun({
+  withPage: true,
+  async setUp(started) {
+    page = started.page;
+    await seed(petitionSeed(), civilSeed());
+  },
 });
 
 const panel = (title) => page.locator('section').filter({ has: page.getByRole('heading', { name: title, exact: true }) });
 
 test('the petition: header, status strip and every panel', async () => {
   await page.setViewportSize({ width: 1280, height: 800 });
-  await page.goto(`${server.url}/case/${PETITION}`);
+  await page.goto(`${run.server.url}/case/${PETITION}`);
   await page.getByRole('heading', { level: 1, name: 'עתירה נגד הוועדה המקומית' }).waitFor();
   assert.match(await page.locator('header').textContent(), /עתירה מנהלית · בית המשפט לעניינים מנהליים בירושלים · נפתח ב-/);
 
@@ -190,7 +183,7 @@ test('the petition: header, status strip and every panel', async () => {
 });
 
 test('the civil claim: its details dialog keeps the amount with agorot and refuses too large an amount', async () => {
-  await page.goto(`${server.url}/case/${CIVIL}`);
+  await page.goto(`${run.server.url}/case/${CIVIL}`);
   await page.getByRole('heading', { level: 1, name: 'תביעה חוזית — ACME' }).waitFor();
   assert.match(await panel('הנתבעים').textContent(), /ספק השירות/);
   await page.screenshot({ path: screenshotPath('case-page-civil-1280'), fullPage: true });
@@ -270,7 +263,7 @@ test('the civil claim: its details dialog keeps the amount with agorot and refus
 });
 
 test('deleting a case asks first and then leaves for the list', async () => {
-  await page.goto(`${server.url}/case/${CIVIL}`);
+  await page.goto(`${run.server.url}/case/${CIVIL}`);
   await page.getByRole('button', { name: 'פעולות נוספות' }).click();
   await page.getByRole('button', { name: 'מחיקת הליך' }).click();
   await page.getByText('למחוק את ההליך לצמיתות?').waitFor();
@@ -278,13 +271,13 @@ test('deleting a case asks first and then leaves for the list', async () => {
   assert.equal(await page.evaluate(() => document.activeElement.textContent), 'ביטול');
   await page.screenshot({ path: screenshotPath('case-page-delete-question'), fullPage: true });
   await page.getByRole('button', { name: 'כן, מחק' }).click();
-  await page.waitForURL(`${server.url}/`);
-  await page.goto(`${server.url}/case/${CIVIL}`);
+  await page.waitForURL(`${run.server.url}/`);
+  await page.goto(`${run.server.url}/case/${CIVIL}`);
   await page.getByRole('heading', { name: 'ההליך לא נמצא' }).waitFor();
 });
 
 test('what changed since the last visit is listed when the user comes back', async () => {
-  await page.goto(`${server.url}/case/${PETITION}`);
+  await page.goto(`${run.server.url}/case/${PETITION}`);
   await page.getByRole('heading', { level: 1, name: 'עתירה נגד הוועדה המקומית' }).waitFor();
   // Leaving the page marks the case viewed.
   await page.getByRole('link', { name: 'כל ההליכים' }).click();
@@ -294,7 +287,7 @@ test('what changed since the last visit is listed when the user comes back', asy
       caseRecord: petitionSeed().caseRecord,
       events: [
         {
-          id: 'ev_later', caseId: PETITION, type: 'HEARING_DIRECTIVE_ISSUED', recordedAt: new Date().toISOString(), status: 'active', ...NO_IDS,
+          id: 'ev_later', caseId: PETITION, type: 'HEARING_DIRECTIVE_ISSUED', recordedAt: new Date().toISOString(), status: 'active', ...noLinks(),
           payload: { newDirectives: [{ label: 'סיכומים', requiredProductType: 'סיכומים', responsibleActorIds: ['p1'] }] },
         },
       ],
@@ -339,7 +332,7 @@ function fakeCore({ caseRecord, events, associations }) {
 test('in the window: document links, counts of associated documents, and a delete question that names the documents', async () => {
   const { caseRecord, events } = petitionSeed();
   const association = (id, kind, targetId) => ({ id, documentId: `doc_${id}`, kind, targetId });
-  const desktop = await browser.context.newPage();
+  const desktop = await run.browser.context.newPage();
   desktop.on('pageerror', (error) => console.error('page error:', error));
   await desktop.addInitScript(fakeCore, {
     caseRecord,
@@ -352,7 +345,7 @@ test('in the window: document links, counts of associated documents, and a delet
     ],
   });
   try {
-    await desktop.goto(`${server.url}/case/${PETITION}`);
+    await desktop.goto(`${run.server.url}/case/${PETITION}`);
     await desktop.getByRole('heading', { level: 1, name: caseRecord.alias }).waitFor();
     assert.equal(await desktop.getByRole('link', { name: '+ הוספת PDF' }).getAttribute('href'), `/case/${PETITION}/documents?upload=1`);
     assert.equal(await desktop.getByRole('link', { name: 'מסמכי התיק' }).getAttribute('href'), `/case/${PETITION}/documents`);
@@ -370,7 +363,7 @@ test('in the window: document links, counts of associated documents, and a delet
     await desktop.getByRole('button', { name: 'מחיקת הליך' }).click();
     await desktop.getByText('כל המסמכים של ההליך יימחקו יחד איתו.').waitFor();
     await desktop.getByRole('button', { name: 'כן, מחק' }).click();
-    await desktop.waitForURL(`${server.url}/`);
+    await desktop.waitForURL(`${run.server.url}/`);
     assert.deepEqual(await desktop.evaluate(() => window.__ORVALIN_DELETED__), [PETITION]);
   } finally {
     await desktop.close();

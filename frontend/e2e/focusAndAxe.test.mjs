@@ -1,27 +1,24 @@
-/* global console, document, window, getComputedStyle */
+/* global document, window, getComputedStyle */
 // The program as a keyboard and screen-reader user meets it, in Debian's Chromium against the built front
 // end: axe-core over every page and dialog at 1280 and 1000 pixels, a keyboard walk over the case list
 // that must show a focus ring on each row, and long or Latin names that neither run backwards nor push
 // the layout sideways.
 
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   differentPixels,
   expectNoAxeViolations,
-  launchBrowser,
   localDatePlusDays,
   openHome,
   screenshotPath,
-  startStaticServer,
   storeInBrowserDb,
+  useBrowserRun,
 } from './support.mjs';
+import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
-let server;
-let browser;
 let page;
 
-const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
 const at = (hoursAgo) => new Date(Date.now() - hoursAgo * 3_600_000).toISOString();
 
 const LATIN_ALIAS = 'Contract dispute with ACME Trading Ltd and its insurers';
@@ -30,7 +27,7 @@ const LONG_PARTY = 'Y'.repeat(200);
 
 /** A case with one filing event, and whatever events follow it. */
 function seedCase(id, alias, procedureType, { court, respondent = 'המשיב', later = [] } = {}) {
-  const ev = (eventId, type, hoursAgo, extra = {}) => ({ id: eventId, caseId: id, type, recordedAt: at(hoursAgo), status: 'active', ...NO_IDS, ...extra });
+  const ev = (eventId, type, hoursAgo, extra = {}) => ({ id: eventId, caseId: id, type, recordedAt: at(hoursAgo), status: 'active', ...noLinks(), ...extra });
   const caseRecord = { id, alias, procedureType, createdAt: at(100), ...(court ? { courtGeneral: court } : {}) };
   const events = [
     ev(`${id}_filed`, 'PETITION_FILED', 100, {
@@ -70,24 +67,19 @@ const CASES = [
 let seeded = false;
 async function ensureSeeded() {
   if (seeded) return;
-  await openHome(page, server.url);
+  await openHome(page, run.server.url);
   await storeInBrowserDb(page, CASES);
   seeded = true;
 }
 
 const rows = () => page.locator('ul[aria-label="רשימת ההליכים"] > li');
 
-before(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser({ width: 1280, height: 800 });
-  page = await browser.context.newPage();
-  page.setDefaultTimeout(10_000);
-  page.on('pageerror', (error) => console.error('page error:', error));
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
+const run = useBrowserRun({
+  withPage: true,
+  pageTimeout: 10_000,
+  setUp(started) {
+    page = started.page;
+  },
 });
 
 /** The openers of help and settings: the side bar from 1024 pixels up, the home page's header below. */
@@ -110,13 +102,13 @@ for (const width of [1280, 1000]) {
 
     // The empty list, once, before anything is stored.
     if (!seeded) {
-      await page.goto(`${server.url}/`);
+      await page.goto(`${run.server.url}/`);
       await page.getByRole('heading', { name: 'אין הליכים פעילים' }).waitFor();
       await expectNoAxeViolations(page, `empty home at ${width}`);
     }
     await ensureSeeded();
 
-    await page.goto(`${server.url}/`);
+    await page.goto(`${run.server.url}/`);
     await page.getByRole('heading', { name: 'ההליכים שלי' }).waitFor();
     await rows().first().waitFor();
     await expectNoAxeViolations(page, `home at ${width}`);
@@ -136,7 +128,7 @@ for (const width of [1280, 1000]) {
     await scanDialog(width, 'הגדרות', 'הגדרות');
 
     // The wizard, each step, with a date the field refuses.
-    await page.goto(`${server.url}/new`);
+    await page.goto(`${run.server.url}/new`);
     await page.getByRole('heading', { name: 'הליך חדש' }).waitFor();
     await expectNoAxeViolations(page, `wizard step 1 at ${width}`);
     await page.getByRole('button', { name: 'המשך' }).click();
@@ -153,7 +145,7 @@ for (const width of [1280, 1000]) {
     await page.screenshot({ path: screenshotPath(`axe-wizard-3-${width}`), fullPage: true });
 
     // The case page's own dialogs and its further details.
-    await page.goto(`${server.url}/case/case_fa_latin`);
+    await page.goto(`${run.server.url}/case/case_fa_latin`);
     await page.getByRole('heading', { name: LATIN_ALIAS }).waitFor();
     for (const opener of ['ערוך מועד', 'הוסף ללוח הזמנים']) {
       await page.getByRole('button', { name: opener }).first().click();
@@ -179,7 +171,7 @@ for (const width of [1280, 1000]) {
       ['/documents', 'documents page', undefined],
       ['/case/case_fa_urgent/documents', 'case documents page', undefined],
     ]) {
-      await page.goto(`${server.url}${path}`);
+      await page.goto(`${run.server.url}${path}`);
       if (ready) await page.getByRole('heading', { name: ready }).first().waitFor();
       else await page.locator('h1').first().waitFor();
       await expectNoAxeViolations(page, `${label} at ${width}`);
@@ -192,7 +184,7 @@ for (const width of [1280, 1000]) {
   test(`a keyboard walk over the case list at ${width} pixels shows a focus ring on each row`, async () => {
     await ensureSeeded();
     await page.setViewportSize({ width, height: 800 });
-    await page.goto(`${server.url}/`);
+    await page.goto(`${run.server.url}/`);
     await page.getByRole('heading', { name: 'ההליכים שלי' }).waitFor();
     await rows().first().waitFor();
     await page.mouse.move(0, 0);
@@ -235,14 +227,14 @@ test('long and Latin names: cut at their end, never wider than the window; stack
   for (const width of [1280, 1000, 390]) {
     await page.setViewportSize({ width, height: 800 });
     for (const path of ['/', '/case/case_fa_long']) {
-      await page.goto(`${server.url}${path}`);
+      await page.goto(`${run.server.url}${path}`);
       await page.locator('h1:visible').first().waitFor();
       if (path === '/') await rows().first().waitFor();
       const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
       assert.ok(overflow <= 0, `${path} at ${width}: the page is ${overflow} pixels wider than the window`);
     }
     // The wizard, with a party named by 200 characters without a space, on every step.
-    await page.goto(`${server.url}/new`);
+    await page.goto(`${run.server.url}/new`);
     await page.getByRole('heading', { name: 'הליך חדש' }).waitFor();
     await page.getByRole('button', { name: 'המשך' }).click();
     await page.getByLabel('נתבע 1', { exact: true }).fill(LONG_PARTY);
@@ -253,7 +245,7 @@ test('long and Latin names: cut at their end, never wider than the window; stack
     assert.ok((await wizardOverflow()) <= 0, `wizard step 3 at ${width} is wider than the window`);
     await page.screenshot({ path: screenshotPath(`long-names-wizard-${width}`), fullPage: true });
 
-    await page.goto(`${server.url}/`);
+    await page.goto(`${run.server.url}/`);
     await rows().first().waitFor();
     // A Latin alias runs left to right, so the ellipsis cuts its end.
     const latin = rows().filter({ hasText: 'Contract dispute' }).locator('[title^="Contract dispute"]');
@@ -282,7 +274,7 @@ test('long and Latin names: cut at their end, never wider than the window; stack
 test('after a page change the keyboard is on the new page heading, and a deleted row hands it to the next row', async () => {
   await ensureSeeded();
   await page.setViewportSize({ width: 1280, height: 800 });
-  await openHome(page, server.url);
+  await openHome(page, run.server.url);
   await rows().first().waitFor();
   const focusedHeading = () =>
     page.evaluate(() => (document.activeElement?.tagName === 'H1' ? document.activeElement.textContent : null));
@@ -304,7 +296,7 @@ test('after a page change the keyboard is on the new page heading, and a deleted
   assert.equal(await focusedHeading(), 'תיק שהסתיים');
 
   // Deleting the first row with the keyboard: the focus goes to the row that takes its place.
-  await openHome(page, server.url);
+  await openHome(page, run.server.url);
   const first = rows().first();
   const second = await rows().nth(1).getAttribute('data-case-id');
   await first.getByRole('button', { name: 'פעולות נוספות' }).focus();

@@ -1,13 +1,11 @@
-/* global console, indexedDB, document, fetch */
+/* global indexedDB, document, fetch */
 // The built front end in browser mode, in Debian's Chromium: two cases through the wizard, the home list
 // with status and urgency, filters, search, sort, reload, deletion, and the narrow layout.
 
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, screenshotPath, startStaticServer } from './support.mjs';
+import { screenshotPath, useBrowserRun } from './support.mjs';
 
-let server;
-let browser;
 let page;
 
 function localDatePlusDays(days) {
@@ -17,16 +15,11 @@ function localDatePlusDays(days) {
   return parts; // YYYY-MM-DD
 }
 
-before(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser({ width: 1280, height: 800 });
-  page = await browser.context.newPage();
-  page.on('pageerror', (error) => console.error('page error:', error));
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
+const run = useBrowserRun({
+  withPage: true,
+  setUp(started) {
+    page = started.page;
+  },
 });
 
 const rows = () => page.locator('ul[aria-label="רשימת ההליכים"] > li');
@@ -36,7 +29,7 @@ async function rowAliases() {
 }
 
 test('two cases through the wizard, listed, filtered, searched, sorted, kept and deleted', async () => {
-  await page.goto(`${server.url}/`);
+  await page.goto(`${run.server.url}/`);
   await page.getByRole('heading', { name: 'אין הליכים פעילים' }).waitFor();
   assert.equal(await page.getByRole('navigation', { name: 'ניווט ראשי' }).isVisible(), true);
   assert.equal(await page.getByRole('link', { name: 'מסמכים' }).count(), 0);
@@ -78,7 +71,7 @@ test('two cases through the wizard, listed, filtered, searched, sorted, kept and
   await page.waitForURL(/\/case\/case_/);
 
   // A civil claim with an amount that has agorot.
-  await page.goto(`${server.url}/new`);
+  await page.goto(`${run.server.url}/new`);
   await page.getByLabel('כינוי להליך (לזיהוי אצלך בלבד, לא חובה)').fill('תביעה חוזית — ACME');
   assert.equal(await page.getByRole('radio', { name: /תביעה אזרחית/ }).isChecked(), true);
   await page.getByLabel('ערכאה (לא חובה)').fill('בית משפט השלום בתל אביב');
@@ -179,7 +172,7 @@ test('two cases through the wizard, listed, filtered, searched, sorted, kept and
 });
 
 test('the page preloads the modules every screen needs', async () => {
-  const html = await (await fetch(`${server.url}/`)).text();
+  const html = await (await fetch(`${run.server.url}/`)).text();
   const preloads = [...html.matchAll(/<link rel="modulepreload"[^>]*href="([^"]+)"/g)].map((match) => match[1]);
   for (const name of ['hostRuntime', 'factories']) {
     assert.ok(preloads.some((href) => new RegExp(`^/assets/${name}-[\\w-]+\\.js$`).test(href)), preloads.join(', '));
@@ -187,15 +180,15 @@ test('the page preloads the modules every screen needs', async () => {
 });
 
 test('a case that does not exist says so and links home', async () => {
-  await page.goto(`${server.url}/case/case_missing`);
+  await page.goto(`${run.server.url}/case/case_missing`);
   await page.getByRole('heading', { name: 'ההליך לא נמצא' }).waitFor();
   await page.getByRole('link', { name: 'לרשימת ההליכים' }).click();
-  await page.waitForURL(`${server.url}/`);
+  await page.waitForURL(`${run.server.url}/`);
 });
 
 test('at 1000 pixels wide there is no side bar; the home page has its own header', async () => {
   await page.setViewportSize({ width: 1000, height: 800 });
-  await page.goto(`${server.url}/`);
+  await page.goto(`${run.server.url}/`);
   await page.locator('main h2').first().waitFor();
   assert.equal(await page.getByRole('navigation', { name: 'ניווט ראשי' }).isVisible(), false);
   assert.equal(await page.getByRole('heading', { name: 'Orvalin' }).isVisible(), true);
@@ -213,7 +206,7 @@ test('at 1000 pixels wide there is no side bar; the home page has its own header
   assert.ok(Math.abs(rightEdges.due - rightEdges.alias) <= 2, JSON.stringify(rightEdges));
   assert.ok(Math.abs(rightEdges.updated - rightEdges.alias) <= 2, JSON.stringify(rightEdges));
   await page.screenshot({ path: screenshotPath('home-1000px'), fullPage: true });
-  await page.goto(`${server.url}/new`);
+  await page.goto(`${run.server.url}/new`);
   await page.getByRole('heading', { name: 'הליך חדש' }).waitFor();
   assert.equal(await page.getByRole('navigation', { name: 'ניווט ראשי' }).isVisible(), false);
   await page.screenshot({ path: screenshotPath('wizard-1000px'), fullPage: true });

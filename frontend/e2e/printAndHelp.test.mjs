@@ -4,7 +4,7 @@
 // without each option), the single-case export with its password typed twice, the tutorial at the first
 // start and from the help panel, and the two demo cases with their strip and reset. axe-core on each.
 
-import { after, before, test } from 'node:test';
+import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -12,24 +12,20 @@ import { join } from 'node:path';
 import { tmpdir } from 'node:os';
 import AxeBuilder from '@axe-core/playwright';
 import ICAL from 'ical.js';
-import { launchBrowser, screenshotPath, startStaticServer, storeInBrowserDb } from './support.mjs';
+import { launchBrowser, screenshotPath, storeInBrowserDb, useBrowserRun } from './support.mjs';
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
-let server;
-let browser;
 let page;
 const scratch = mkdtempSync(join(tmpdir(), 'orvalin-print-'));
 
-before(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser({ width: 1280, height: 800 });
-  page = await browser.context.newPage();
-  page.on('pageerror', (error) => console.error('page error:', error));
+const run = useBrowserRun({
+  withPage: true,
+  setUp(started) {
+    page = started.page;
+  },
 });
 
-after(async () => {
-  await browser?.close();
-  await server?.close();
+after(() => {
   rmSync(scratch, { recursive: true, force: true });
 });
 
@@ -115,10 +111,10 @@ async function download(click) {
 }
 
 test('both calendar files come down from the case page and read back with every date, title and UID', async () => {
-  await page.goto(`${server.url}/`);
+  await page.goto(`${run.server.url}/`);
   await page.getByRole('heading', { name: 'אין הליכים פעילים' }).waitFor();
   await storeInBrowserDb(page, [calendarSeed()]);
-  await page.goto(`${server.url}/case/case_calendar`);
+  await page.goto(`${run.server.url}/case/case_calendar`);
   await page.getByRole('heading', { name: 'הוספת מועדי התיק ליומן' }).waitFor();
   assert.equal(await page.getByText('קובץ אחד הכולל 2 מועדים פעילים. מועדים אוטומטיים מסומנים כצפי לבדיקה.').count(), 1);
 
@@ -172,10 +168,10 @@ const printedHas = (printed, line) => squeeze(printed).includes(squeeze(line));
 test('the print page prints the snapshot alone, dated by the local day, with names and dates left out on request', async () => {
   // 23:30 UTC on 5 March is already 6 March in Israel.
   await page.clock.setFixedTime(new Date('2026-03-05T23:30:00.000Z'));
-  await page.goto(`${server.url}/`);
+  await page.goto(`${run.server.url}/`);
   await page.getByRole('heading', { name: /אין הליכים פעילים|ההליכים שלי/ }).waitFor();
   await storeInBrowserDb(page, [printSeed()]);
-  await page.goto(`${server.url}/case/case_print/print`);
+  await page.goto(`${run.server.url}/case/case_print/print`);
   await page.getByRole('heading', { name: 'הדפסה וייצוא' }).waitFor();
   await page.screenshot({ path: screenshotPath('print-page'), fullPage: true });
   await expectNoAxeViolations(page, 'print page');
@@ -215,7 +211,7 @@ test('the print page prints the snapshot alone, dated by the local day, with nam
 });
 
 test('the single-case export asks for the password twice and writes only when both match', async () => {
-  await page.goto(`${server.url}/case/case_print/print`);
+  await page.goto(`${run.server.url}/case/case_print/print`);
   const password = page.locator('#export-password');
   const confirmation = page.getByLabel('אימות הסיסמה');
   const exportButton = page.getByRole('button', { name: 'ייצא קובץ מוצפן' });
@@ -242,10 +238,10 @@ test('the single-case export asks for the password twice and writes only when bo
 });
 
 test('a print page for a case that does not exist says so and leads home', async () => {
-  await page.goto(`${server.url}/case/no_such_case/print`);
+  await page.goto(`${run.server.url}/case/no_such_case/print`);
   await page.getByRole('heading', { name: 'ההליך לא נמצא' }).waitFor();
   await page.getByRole('link', { name: 'לרשימת ההליכים' }).click();
-  await page.waitForURL(`${server.url}/`);
+  await page.waitForURL(`${run.server.url}/`);
 });
 
 test('the tutorial opens at the first start, walks five steps, stays closed, and opens again from help', async () => {
@@ -253,7 +249,7 @@ test('the tutorial opens at the first start, walks five steps, stays closed, and
   try {
     const p = await fresh.context.newPage();
     p.on('pageerror', (error) => console.error('page error:', error));
-    await p.goto(`${server.url}/`);
+    await p.goto(`${run.server.url}/`);
     const dialog = p.getByRole('dialog');
     await dialog.waitFor();
     await expectNoAxeViolations(p, 'tutorial');
@@ -304,7 +300,7 @@ test('the tutorial opens at the first start, walks five steps, stays closed, and
 });
 
 test('both demo cases open from the home page with their strip, and a demo reset replaces one', async () => {
-  await page.goto(`${server.url}/`);
+  await page.goto(`${run.server.url}/`);
   await page.evaluate(() => document.fonts.ready);
   await page.screenshot({ path: screenshotPath('demo-home'), fullPage: true });
   const strip = page.getByText('זהו תיק לדוגמה. פעולות שתבצע בו לא ישפיעו על הליכים שיצרת.');
