@@ -126,7 +126,9 @@ public:
     virtual FileDialog& file_dialog() = 0;
 };
 
-// Runs once on the main thread, after the window exists and before any page or command request.
+// Runs once, on a thread of its own, while the window is built and the first page loads. No command
+// request and no document is served before it has returned, and the main thread does not touch the
+// state registry until then. It must not use the window, GTK or the file dialog.
 using SetupHook = std::function<void(AppHandle&)>;
 // Handles one command request; answers through the responder (now or later) and returns true, or
 // returns false without answering when it does not know the command.

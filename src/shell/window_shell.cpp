@@ -12,6 +12,7 @@
 #include <set>
 #include <string_view>
 
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/random.h>
 
@@ -567,6 +568,9 @@ public:
     std::expected<void, std::string> start() {
         auto data_dir = app_data_dir();
         if (!data_dir) return std::unexpected(data_dir.error());
+        // The set-up (the key, the database, the vault) runs while the engine starts and the first page
+        // loads; commands and documents wait for it.
+        if (auto started = start_setup(); !started) return started;
         const fs::path web_data = *data_dir / "webview";
         const fs::path web_cache = fs::path(g_get_user_cache_dir()) / config_.identifier;
 
@@ -669,22 +673,56 @@ public:
         if (auto* gtk_dialog = dynamic_cast<GtkFileDialog*>(dialog_.get())) gtk_dialog->set_parent(window_);
         gtk_widget_show_all(GTK_WIDGET(window_));
 
-        // Set-up runs once the loop reports ready: the window exists, no request has been served yet.
-        g_idle_add_full(G_PRIORITY_HIGH, +[](gpointer self) -> gboolean {
-                            static_cast<WindowApp*>(self)->after_start();
-                            return G_SOURCE_REMOVE;
-                        },
-                        this, nullptr);
+        const std::string start = std::string(kOrigin) + "/";
+        webkit_web_view_load_uri(view_, start.c_str());
         return {};
     }
 
+    // Waits for a set-up still under way (the window was closed before it ended), so that the process
+    // never ends in the middle of it.
+    void wait_for_setup() {
+        if (setup_running_) {
+            pthread_join(setup_thread_, nullptr);
+            setup_running_ = false;
+        }
+    }
+
 private:
-    void after_start() {
-        if (setup_) setup_(*this);
+    // Runs the set-up hook on a thread of its own (with the main thread's stack size). Once it has
+    // returned, the main loop opens the command queue and the document source. Until then the main
+    // thread does not touch the state registry: commands wait in the queue, documents are refused.
+    std::expected<void, std::string> start_setup() {
+        if (!setup_) {
+            setup_done();
+            return {};
+        }
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, 8 * 1024 * 1024);
+        const int rc = pthread_create(
+            &setup_thread_, &attributes,
+            +[](void* self) -> void* {
+                auto* app = static_cast<WindowApp*>(self);
+                app->setup_(*app);
+                g_idle_add_full(G_PRIORITY_HIGH, +[](gpointer data) -> gboolean {
+                                    static_cast<WindowApp*>(data)->setup_done();
+                                    return G_SOURCE_REMOVE;
+                                },
+                                app, nullptr);
+                return nullptr;
+            },
+            this);
+        pthread_attr_destroy(&attributes);
+        if (rc != 0) return std::unexpected(std::string("cannot start the set-up thread: ") + std::strerror(rc));
+        setup_running_ = true;
+        return {};
+    }
+
+    // On the main thread, once the set-up has returned.
+    void setup_done() {
+        wait_for_setup();
         ready_ = true;
         queue_.open();
-        const std::string start = std::string(kOrigin) + "/";
-        webkit_web_view_load_uri(view_, start.c_str());
     }
 
     // Every scheme request: commands, documents for the viewer, and the front end's files.
@@ -936,6 +974,8 @@ private:
     std::set<WebKitDownload*> reported_;
     std::set<fs::path> download_names_;
     bool ready_ = false;
+    pthread_t setup_thread_{};
+    bool setup_running_ = false;
 };
 
 }  // namespace
@@ -970,6 +1010,7 @@ std::expected<void, std::string> Builder::run(HostConfig config, int argc, char*
     auto app = std::make_unique<WindowApp>(std::move(config), file_dialog_, setup_, handler_, documents_, automation);
     if (auto started = app->start(); !started) return started;
     gtk_main();
+    app->wait_for_setup();
     // The window is gone. The state and the window objects live until the process ends; there is no
     // shutdown step of the program's own.
     (void)app.release();
