@@ -1,8 +1,10 @@
 // Benchmark (not a test): the home list in the real window, with no cases and with 200, 2,000 and
 // 10,000 cases of 50 events each, seeded through the page's bridge. For each size the program is started
 // again on the same profile and timed from the start of its process to the first painted frame of the
-// list (the page's mark, against the process's start time from /proc); then the page is loaded again
-// twice and timed from navigation to painted rows; last, the web process's peak memory.
+// list (the page's mark, against the process's start time from /proc): this first start after seeding
+// derives every case's list row; then the page is loaded again three times and timed from navigation to
+// painted rows, and the web process's peak memory is read; last, the program is started once more and
+// timed again (a later start, which reads the rows the first one kept).
 // Each figure is also appended to the benchmark table (scripts/bench-rows.mjs).
 import { readFileSync } from 'node:fs';
 import { appendBenchRow } from '../../scripts/bench-rows.mjs';
@@ -14,15 +16,30 @@ const MARK = 'orvalin:home-list-painted';
 /** Cases written in one replace_all_data; the rest go in one case at a time (import_case_bundle). */
 const REPLACE_AT_ONCE = 2000;
 const IMPORT_STEP = 500;
+/** Starts after the first one on the same profile, for the later-start figure. */
+const LATER_STARTS = 3;
 
 const TICKS_PER_SECOND = 100; // USER_HZ on Linux
-const bootMs = Number(/^btime (\d+)$/m.exec(readFileSync('/proc/stat', 'utf8'))[1]) * 1000;
 
-/** When a process started, in ms since the epoch (to the clock tick, 10 ms). */
+/**
+ * When a process started, in ms since the epoch (to the clock tick, 10 ms). The boot time is taken as
+ * now less the uptime (both to 10 ms), not from /proc/stat's btime: btime is cut to the whole second,
+ * which put every start up to a second too early.
+ */
 function processStartMs(pid) {
+  const bootMs = Date.now() - Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0]) * 1000;
   const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
   const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
   return bootMs + (Number(fields[19]) / TICKS_PER_SECOND) * 1000;
+}
+
+/** Time from the start of the program's process to the painted list, and the page's own share of it. */
+async function timedStart(driver) {
+  const core = processTree(process.pid).find((p) => p.cmd.endsWith('/orvalin'));
+  if (!core) throw new Error('the program process was not found');
+  const spawned = processStartMs(core.pid);
+  const mark = await paintedMark(driver);
+  return { startMs: mark.epoch - spawned, sinceNavigation: mark.sinceNavigation };
 }
 
 /** Waits for the page's painted-list mark; its time in ms since the epoch and since the page's navigation. */
@@ -104,6 +121,18 @@ async function seed(driver, cases) {
 }
 
 const fmt = (ms) => `${Math.round(ms)} ms`;
+
+/** One start figure for the table, with the goal of its size (none, or 2,000 cases). */
+function appendStartRow(cases, what, startMs) {
+  const goal = cases === 0 ? 1000 : cases === 2000 ? 1500 : undefined;
+  appendBenchRow({
+    group: 'start',
+    measure: `window: program start to painted list, ${what}`,
+    figure: fmt(startMs),
+    goal: goal === undefined ? 'report' : `< ${goal / 1000} s`,
+    met: goal === undefined ? null : startMs < goal,
+  });
+}
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 for (const cases of SIZES) {
@@ -122,14 +151,12 @@ for (const cases of SIZES) {
       await program.stop();
     }
 
-    // The start that is measured: the same profile, the program started again.
+    // The first start after seeding: the same profile, the program started again; the page derives
+    // every case's list row (and keeps them).
     program = await startProgram(profile);
+    let first;
     try {
-      const core = processTree(process.pid).find((p) => p.cmd.endsWith('/orvalin'));
-      if (!core) throw new Error('the program process was not found');
-      const spawned = processStartMs(core.pid);
-      const first = await paintedMark(program.driver);
-      const startMs = first.epoch - spawned;
+      first = await timedStart(program.driver);
 
       const reloads = [];
       for (let run = 0; run < 3; run += 1) {
@@ -140,19 +167,12 @@ for (const cases of SIZES) {
       const web = processTree(process.pid).find((p) => p.cmd.endsWith('WebKitWebProcess'));
       const webPeak = peakMiB(web?.pid);
       console.log(
-        `home list in the window, ${label}: start to painted list ${fmt(startMs)} ` +
+        `home list in the window, ${label}: start to painted list ${fmt(first.startMs)} ` +
           `(page navigation to painted list at that start ${fmt(first.sinceNavigation)}); ` +
           `reload to painted list ${reloads.map(fmt).join(', ')}; web process peak ${webPeak} MiB`,
       );
 
-      const startGoal = cases === 0 ? 1000 : cases === 2000 ? 1500 : undefined;
-      appendBenchRow({
-        group: 'start',
-        measure: `window: program start to painted list, ${label}`,
-        figure: fmt(startMs),
-        goal: startGoal === undefined ? 'report' : `< ${startGoal / 1000} s`,
-        met: startGoal === undefined ? null : startMs < startGoal,
-      });
+      if (cases > 0) appendStartRow(cases, `${label}, first start after seeding (every row derived)`, first.startMs);
       if (cases > 0) {
         const reload = median(reloads);
         const rowsGoal = cases <= 2000 ? 500 : undefined;
@@ -173,6 +193,29 @@ for (const cases of SIZES) {
       });
     } finally {
       await program.stop();
+    }
+
+    // Later starts: the rows kept by the first one are read, not derived again. A start is one sample
+    // on a shared machine, so three are taken (and, with no cases, the first one joins them).
+    const later = [];
+    for (let run = 0; run < LATER_STARTS; run += 1) {
+      program = await startProgram(profile);
+      try {
+        later.push(await timedStart(program.driver));
+      } finally {
+        await program.stop();
+      }
+    }
+    console.log(
+      `home list in the window, ${label}: later starts (rows kept) to painted list ` +
+        `${later.map((s) => fmt(s.startMs)).join(', ')} ` +
+        `(page navigation to painted list ${later.map((s) => fmt(s.sinceNavigation)).join(', ')})`,
+    );
+    if (cases === 0) {
+      const starts = [first, ...later].map((s) => s.startMs);
+      appendStartRow(cases, `${label} (median of ${starts.length} starts)`, median(starts));
+    } else {
+      appendStartRow(cases, `${label}, a later start (rows kept; median of ${later.length})`, median(later.map((s) => s.startMs)));
     }
   } finally {
     profile.remove();
