@@ -5,6 +5,7 @@ import { caseRepository } from '../data/caseRepository';
 import type { CaseRepository } from '../data/caseRepositoryTypes';
 import * as documentsApi from '../data/documentsApi';
 import { isDesktop } from '../data/hostRuntime';
+import { saveBytesAsDownload, type DownloadOutcome } from './download';
 
 export type DocumentOperations = Pick<
   typeof documentsApi,
@@ -22,10 +23,16 @@ export interface BackupDeps {
   cases: CaseRepository;
   /** Present in desktop mode only. */
   documents: DocumentOperations | null;
+  /** Hands bytes to the user as a file (the program's download); the program's own when absent. */
+  saveFile?: (bytes: Uint8Array, fileName: string, type: string) => Promise<DownloadOutcome>;
 }
 
 export function defaultBackupDeps(): BackupDeps {
-  return { cases: caseRepository, documents: isDesktop ? documentsApi : null };
+  return { cases: caseRepository, documents: isDesktop ? documentsApi : null, saveFile: defaultSaveFile };
+}
+
+export function defaultSaveFile(bytes: Uint8Array, fileName: string, type: string): Promise<DownloadOutcome> {
+  return saveBytesAsDownload(bytes, fileName, type, isDesktop);
 }
 
 /** How many reads of the store may be in flight at once: the window answers them one after another,

@@ -6,8 +6,8 @@ export const DOWNLOAD_CLEANUP_MS = 1000;
 /** How long the page waits for the window to report a download before it says it does not know. */
 export const DOWNLOAD_REPORT_TIMEOUT_MS = 120_000;
 
-export function offerDownload(text: string, fileName: string, type = 'application/json'): void {
-  const url = URL.createObjectURL(new Blob([text], { type }));
+export function offerDownload(content: string | Uint8Array, fileName: string, type = 'application/json'): void {
+  const url = URL.createObjectURL(new Blob([content as BlobPart], { type }));
   const link = document.createElement('a');
   link.href = url;
   link.download = fileName;
@@ -42,6 +42,26 @@ export function awaitDownloadReport(timeoutMs = DOWNLOAD_REPORT_TIMEOUT_MS): Pro
     }, timeoutMs);
     window.addEventListener('orvalin-download', onReport);
   });
+}
+
+/**
+ * Offers bytes as a file and says what became of it: inside the application window the window's report
+ * (it saves to the Downloads folder without overwriting, so the saved name may differ); in a browser
+ * 'unknown'. A download that cannot even be offered is 'failed'.
+ */
+export async function saveBytesAsDownload(
+  bytes: Uint8Array,
+  fileName: string,
+  type: string,
+  desktop: boolean,
+): Promise<DownloadOutcome> {
+  const report = desktop ? awaitDownloadReport() : Promise.resolve<DownloadOutcome>({ kind: 'unknown' });
+  try {
+    offerDownload(bytes, fileName, type);
+  } catch {
+    return { kind: 'failed' };
+  }
+  return report;
 }
 
 /**

@@ -5,9 +5,9 @@
 import type { DocumentAssociation, DocumentRecord } from '../data/documentRecords';
 import { newId } from '../domain/factories';
 import type { CaseEvent, CaseRecord } from '../domain/types';
-import { defaultBackupDeps, mapConcurrently, type BackupDeps } from './backupDeps';
+import { defaultBackupDeps, defaultSaveFile, mapConcurrently, type BackupDeps } from './backupDeps';
 import { fullBackupSchema, isVaultSafeId } from './backupSchemas';
-import { safeFileName } from './download';
+import { safeFileName, type DownloadOutcome } from './download';
 import { base64ToBytes } from './envelope';
 import { countDuplicates, openEnvelopeFile } from './envelopeFile';
 import {
@@ -431,6 +431,24 @@ export class MergeStoppedError extends Error {
   }
 }
 
+/**
+ * A stored document that a merge removed to replace it and then could not put back, even a second
+ * time. Its bytes were handed to the user as a file under its original name; `saved` says what became
+ * of that file. `failure` is what stopped the replacement in the first place.
+ */
+export class DocumentLostError extends Error {
+  override name = 'DocumentLostError';
+  constructor(
+    readonly title: string,
+    readonly fileName: string,
+    readonly saved: DownloadOutcome,
+    readonly failure: unknown,
+    readonly putBackFailure: unknown,
+  ) {
+    super('stored document removed and not put back');
+  }
+}
+
 export async function mergeRestore(
   preview: RestorePreview,
   policy: ConflictPolicy,
@@ -492,7 +510,8 @@ export async function mergeRestore(
 /**
  * Merges one case's documents from the file, counting into `result` as it goes. A stored document that
  * the file replaces is deleted only after the incoming bytes were checked; if creating the incoming one
- * then fails, the stored one is put back from its own bytes before the failure is passed on.
+ * then fails, the stored one is put back from its own bytes before the failure is passed on. If putting
+ * it back fails twice, its bytes go to the user as a file and a `DocumentLostError` says so.
  */
 export async function mergeCaseDocuments(
   caseId: string,
@@ -560,9 +579,33 @@ export async function mergeCaseDocuments(
       try {
         await create(document, incoming, bytes);
       } catch (failure) {
-        await operations.createDocumentFromBytes(input(stored, storedLinks), storedBytes);
-        // The stored record's edit time and extracted text come back as they were.
-        await operations.updateDocumentMetadata(stored, storedLinks);
+        let recreated = false;
+        const putBack = async () => {
+          if (!recreated) {
+            await operations.createDocumentFromBytes(input(stored, storedLinks), storedBytes);
+            recreated = true;
+          }
+          // The stored record's edit time and extracted text come back as they were.
+          await operations.updateDocumentMetadata(stored, storedLinks);
+        };
+        try {
+          await putBack();
+        } catch {
+          try {
+            await putBack();
+          } catch (putBackFailure) {
+            // Once its bytes are back in the store the document is not lost, even if its edit time
+            // and extracted text could not be set again.
+            if (!recreated) {
+              const fileName = safeFileName(stored.originalFilename);
+              const saveFile = deps.saveFile ?? defaultSaveFile;
+              const saved = await saveFile(storedBytes, fileName, stored.mimeType).catch(
+                (): DownloadOutcome => ({ kind: 'failed' }),
+              );
+              throw new DocumentLostError(stored.title, fileName, saved, failure, putBackFailure);
+            }
+          }
+        }
         throw failure;
       }
       result.documentsUpdated += 1;

@@ -26,6 +26,10 @@ export interface MemoryDocuments extends DocumentOperations {
   calls: string[];
   maxTotal: number;
   failNextCreate: boolean;
+  /** How many of the next creates and metadata updates fail; each failure says its number ("disk full 1", ...). */
+  failCreates: number;
+  failUpdates: number;
+  failureCount: number;
 }
 
 export function memoryDocuments(cases: () => BackupDeps['cases']): MemoryDocuments {
@@ -36,6 +40,9 @@ export function memoryDocuments(cases: () => BackupDeps['cases']): MemoryDocumen
     calls: [],
     maxTotal: 52_428_800,
     failNextCreate: false,
+    failCreates: 0,
+    failUpdates: 0,
+    failureCount: 0,
     async listDocumentsForCase(caseId) {
       store.calls.push('list');
       return [...store.records.values()].filter((d) => d.caseId === caseId).map((d) => structuredClone(d));
@@ -55,9 +62,10 @@ export function memoryDocuments(cases: () => BackupDeps['cases']): MemoryDocumen
     },
     async createDocumentFromBytes(input: NewDocumentInput, bytes: Uint8Array) {
       store.calls.push(`create:${input.id}`);
-      if (store.failNextCreate) {
-        store.failNextCreate = false;
-        throw { kind: 'Io', message: 'disk full' };
+      if (store.failNextCreate || store.failCreates > 0) {
+        if (store.failNextCreate) store.failNextCreate = false;
+        else store.failCreates -= 1;
+        throw { kind: 'Io', message: `disk full ${++store.failureCount}` };
       }
       if (store.records.has(input.id)) throw { kind: 'Validation', message: 'exists' };
       const { associations, ...fields } = input;
@@ -82,6 +90,10 @@ export function memoryDocuments(cases: () => BackupDeps['cases']): MemoryDocumen
     },
     async updateDocumentMetadata(document, associations) {
       store.calls.push(`update:${document.id}`);
+      if (store.failUpdates > 0) {
+        store.failUpdates -= 1;
+        throw { kind: 'Io', message: `disk full ${++store.failureCount}` };
+      }
       store.records.set(document.id, structuredClone(document));
       store.associations = store.associations.filter((a) => a.documentId !== document.id).concat(associations);
     },

@@ -12,8 +12,11 @@ import {
   formatMegabytes,
   type FullBackup,
 } from '../../src/backup/fullBackup';
+import type { DownloadOutcome } from '../../src/backup/download';
 import {
+  DocumentLostError,
   MAX_RESTORE_FILE_BYTES,
+  MergeStoppedError,
   mergeRestore,
   previewRestore,
   readBackupFile,
@@ -345,5 +348,70 @@ describe('full backup and restore with documents (desktop mode)', () => {
     const replaced = target.documents!.records.get('d1')!;
     expect([replaced.title, replaced.searchText, replaced.updatedAt]).toEqual(['כותרת מהגיבוי', undefined, replaced.createdAt]);
     expect(target.documents!.associations[0]!.id).toMatch(/^docassoc_/);
+  });
+  // Where replacing a stored document can fail: creating the incoming one, then (each time) putting the
+  // stored one back. A document that cannot be put back twice goes to the user as a file.
+  it.each<{
+    name: string;
+    failCreates: number;
+    failUpdates?: number;
+    download?: DownloadOutcome | 'throws';
+    stored: boolean;
+    lost?: DownloadOutcome;
+  }>([
+    { name: 'the incoming create fails', failCreates: 1, stored: true },
+    { name: 'putting back fails once, then succeeds', failCreates: 2, stored: true },
+    { name: 'putting back its metadata fails twice: its bytes are back', failCreates: 1, failUpdates: 2, stored: true },
+    {
+      name: 'putting back fails twice: the file is saved for the user',
+      failCreates: 3,
+      download: { kind: 'saved', filename: 'd1 (1).pdf' },
+      stored: false,
+      lost: { kind: 'saved', filename: 'd1 (1).pdf' },
+    },
+    { name: 'putting back fails twice and the download fails', failCreates: 3, download: { kind: 'failed' }, stored: false, lost: { kind: 'failed' } },
+    { name: 'putting back fails twice and the download throws', failCreates: 3, download: 'throws', stored: false, lost: { kind: 'failed' } },
+  ])('merge replacing a stored document: $name', async ({ failCreates, failUpdates = 0, download, stored, lost }) => {
+    const target = store(true);
+    await seed(target.deps);
+    await storeDocument(target.documents!, 'd1', 'c1', 'one-stored', [{ kind: 'event', targetId: 'e1' }]);
+    const storedBytes = target.documents!.files.get('d1')!.slice();
+    const storedRecord = structuredClone(target.documents!.records.get('d1')!);
+    const handed: { bytes: Uint8Array; fileName: string; type: string }[] = [];
+    target.deps.saveFile = async (bytes, fileName, type) => {
+      handed.push({ bytes: bytes.slice(), fileName, type });
+      if (download === 'throws') throw new Error('no blob');
+      return download ?? { kind: 'unknown' };
+    };
+    const preview = await previewOf(backupValue(), target.deps);
+    expect(preview.conflictingDocumentCount).toBe(1);
+
+    target.documents!.failCreates = failCreates;
+    target.documents!.failUpdates = failUpdates;
+    const stopped = await mergeRestore(preview, 'use-backup', target.deps).catch((e: unknown) => e);
+    expect(stopped).toBeInstanceOf(MergeStoppedError);
+    const { failure, partial } = stopped as MergeStoppedError;
+    expect(partial.documentsUpdated).toBe(0);
+    expect(partial.casesUpdated + partial.eventsAdded + partial.eventsUpdated).toBeGreaterThan(0);
+
+    if (stored) {
+      expect(failure).toEqual({ kind: 'Io', message: 'disk full 1' });
+      expect(target.documents!.files.get('d1')).toEqual(storedBytes);
+      expect(target.documents!.records.get('d1')!.title).toBe(storedRecord.title);
+      expect(handed).toEqual([]);
+    } else {
+      expect(failure).toBeInstanceOf(DocumentLostError);
+      const error = failure as DocumentLostError;
+      expect([error.title, error.fileName, error.saved]).toEqual(['מסמך d1', 'd1.pdf', lost]);
+      expect(error.failure).toEqual({ kind: 'Io', message: 'disk full 1' });
+      expect(error.putBackFailure).toEqual({ kind: 'Io', message: 'disk full 3' });
+      expect(target.documents!.records.has('d1')).toBe(false);
+      expect(handed).toHaveLength(1);
+      expect(handed[0]!.fileName).toBe('d1.pdf');
+      expect(handed[0]!.type).toBe('application/pdf');
+      expect(handed[0]!.bytes).toEqual(storedBytes);
+    }
+    // The incoming document never lands while the merge reports it as not written.
+    expect(target.documents!.files.get('d1')).not.toEqual(pdfBytes('one'));
   });
 });

@@ -4,12 +4,14 @@
 // outcome line names a folder only when the download really happened.
 import 'fake-indexeddb/auto';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter } from 'react-router';
+import type { DownloadOutcome } from '../../src/backup/download';
 import type { FullBackupExport } from '../../src/backup/fullBackup';
 
 const exportFullBackup = vi.fn<(password: string) => Promise<FullBackupExport>>();
 const previewRestore = vi.fn();
+const mergeRestore = vi.fn();
 vi.mock('../../src/backup/fullBackup', async (original) => ({
   ...(await original<typeof import('../../src/backup/fullBackup')>()),
   exportFullBackup: (password: string) => exportFullBackup(password),
@@ -18,10 +20,12 @@ vi.mock('../../src/backup/fullBackup', async (original) => ({
 vi.mock('../../src/backup/restore', async (original) => ({
   ...(await original<typeof import('../../src/backup/restore')>()),
   previewRestore: (...args: unknown[]) => previewRestore(...args),
+  mergeRestore: (...args: unknown[]) => mergeRestore(...args),
 }));
 
 const { SettingsDialog } = await import('../../src/components/settings/SettingsDialog');
-const { exportOutcomeLine } = await import('../../src/components/settings/FullBackupSection');
+const { exportOutcomeLine, mergeStoppedText } = await import('../../src/components/settings/FullBackupSection');
+const { DocumentLostError, MergeStoppedError, emptyMergeResult } = await import('../../src/backup/restore');
 
 const result = (download: FullBackupExport['download']): FullBackupExport => ({
   fileName: 'orvalin-backup-2026-03-01.json',
@@ -35,6 +39,7 @@ const result = (download: FullBackupExport['download']): FullBackupExport => ({
 beforeEach(() => {
   exportFullBackup.mockReset();
   previewRestore.mockReset();
+  mergeRestore.mockReset();
 });
 afterEach(() => cleanup());
 
@@ -148,3 +153,40 @@ describe('the export outcome line', () => {
   });
 });
 
+
+describe('a merge that stops', () => {
+  const partial = { ...emptyMergeResult(), casesUpdated: 1, eventsAdded: 2, documentsAdded: 1 };
+  const lost = (saved: DownloadOutcome) =>
+    new DocumentLostError('החלטה בבקשה לעיכוב', 'decision.pdf', saved, { kind: 'Io' }, { kind: 'Io' });
+  const stoppedText =
+    'המיזוג נעצר באמצע: 1 הליכים, 2 אירועים ו-1 מסמכים נשמרו לפני התקלה, והשאר לא נשמר. שום נתון קיים לא נמחק. ניתן לבחור את הקובץ שוב ולמזג שוב - מה שכבר נשמר יימצא זהה.';
+  const lostText = (file: string) =>
+    `המיזוג נעצר באמצע: 1 הליכים, 2 אירועים ו-1 מסמכים נשמרו לפני התקלה, והשאר לא נשמר. המסמך הקיים "החלטה בבקשה לעיכוב" הוסר ולא ניתן היה להחזירו. ${file} שום נתון קיים אחר לא נמחק. ניתן לבחור את הקובץ שוב ולמזג שוב - מה שכבר נשמר יימצא זהה.`;
+
+  it.each<[string, unknown, string]>([
+    ['an ordinary failure', { kind: 'Io', message: 'disk full' }, stoppedText],
+    ['a lost document saved to the downloads folder', lost({ kind: 'saved', filename: 'decision (1).pdf' }), lostText('הקובץ שלו נשמר בתיקיית ההורדות בשם "decision (1).pdf".')],
+    ['a lost document whose file could not be saved', lost({ kind: 'failed' }), lostText('גם שמירת הקובץ שלו ("decision.pdf") נכשלה.')],
+    ['a lost document whose download went unreported', lost({ kind: 'unknown' }), lostText('לא התקבל אישור שהקובץ שלו נשמר. יש לבדוק בתיקיית ההורדות אם נשמר הקובץ "decision.pdf".')],
+  ])('%s: the dialog says what happened', async (_name, failure, text) => {
+    const { restorePreviewFixture } = await import('./settingsFixtures');
+    previewRestore.mockResolvedValue({ ok: true, preview: restorePreviewFixture });
+    mergeRestore.mockRejectedValue(new MergeStoppedError(partial, failure));
+    renderDialog();
+    fireEvent.change(field('סיסמת קובץ הגיבוי לשחזור'), { target: { value: 'pw' } });
+    fireEvent.change(screen.getByTestId('full-restore-file'), { target: { files: [new File(['{}'], 'b.json')] } });
+    const run = (await screen.findByRole('button', { name: 'ביצוע שחזור' })) as HTMLButtonElement;
+    // The dialog's other sections finish loading first.
+    await waitFor(() => expect(run.disabled).toBe(false));
+    fireEvent.click(run);
+    await screen.findByText(text);
+    if (failure instanceof DocumentLostError) expect(screen.queryByText(/שום נתון קיים לא נמחק/)).toBeNull();
+  });
+
+  it('a document lost before anything was written does not say the stored data stayed unchanged', () => {
+    expect(mergeStoppedText(emptyMergeResult(), lost({ kind: 'saved', filename: 'decision.pdf' }))).toBe(
+      'המיזוג נכשל. שום נתון לא נשמר. המסמך הקיים "החלטה בבקשה לעיכוב" הוסר ולא ניתן היה להחזירו. הקובץ שלו נשמר בתיקיית ההורדות בשם "decision.pdf". שום נתון קיים אחר לא נמחק.',
+    );
+    expect(mergeStoppedText(emptyMergeResult(), new Error('io'))).toBe('המיזוג נכשל. שום נתון לא נשמר - הנתונים הקיימים נשארו ללא שינוי.');
+  });
+});

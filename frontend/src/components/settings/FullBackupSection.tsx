@@ -12,6 +12,7 @@ import {
   type FullBackupExport,
 } from '../../backup/fullBackup';
 import {
+  DocumentLostError,
   emptyMergeResult,
   hasConflicts,
   mergeRestore,
@@ -91,11 +92,30 @@ export function mergeDoneText(r: MergeResult): string {
   return `${text}.`;
 }
 
-export function mergeStoppedText(partial: MergeResult): string {
+export function mergeStoppedText(partial: MergeResult, failure?: unknown): string {
   const written = partial.casesAdded + partial.casesUpdated + partial.eventsAdded + partial.eventsUpdated + partial.documentsAdded + partial.documentsUpdated;
+  if (failure instanceof DocumentLostError) return documentLostText(partial, written, failure);
   return written === 0
     ? 'המיזוג נכשל. שום נתון לא נשמר - הנתונים הקיימים נשארו ללא שינוי.'
     : `המיזוג נעצר באמצע: ${partial.casesAdded + partial.casesUpdated} הליכים, ${partial.eventsAdded + partial.eventsUpdated} אירועים ו-${partial.documentsAdded + partial.documentsUpdated} מסמכים נשמרו לפני התקלה, והשאר לא נשמר. שום נתון קיים לא נמחק. ניתן לבחור את הקובץ שוב ולמזג שוב - מה שכבר נשמר יימצא זהה.`;
+}
+
+/** A merge that removed a stored document to replace it and could not put it back: says which, and where its file went. */
+function documentLostText(partial: MergeResult, written: number, lost: DocumentLostError): string {
+  const before =
+    written === 0
+      ? 'המיזוג נכשל. שום נתון לא נשמר.'
+      : `המיזוג נעצר באמצע: ${partial.casesAdded + partial.casesUpdated} הליכים, ${partial.eventsAdded + partial.eventsUpdated} אירועים ו-${partial.documentsAdded + partial.documentsUpdated} מסמכים נשמרו לפני התקלה, והשאר לא נשמר.`;
+  const removed = `המסמך הקיים "${lost.title}" הוסר ולא ניתן היה להחזירו.`;
+  const file =
+    lost.saved.kind === 'saved'
+      ? `הקובץ שלו נשמר בתיקיית ההורדות בשם "${lost.saved.filename}".`
+      : lost.saved.kind === 'failed'
+        ? `גם שמירת הקובץ שלו ("${lost.fileName}") נכשלה.`
+        : `לא התקבל אישור שהקובץ שלו נשמר. יש לבדוק בתיקיית ההורדות אם נשמר הקובץ "${lost.fileName}".`;
+  const after =
+    written === 0 ? 'שום נתון קיים אחר לא נמחק.' : 'שום נתון קיים אחר לא נמחק. ניתן לבחור את הקובץ שוב ולמזג שוב - מה שכבר נשמר יימצא זהה.';
+  return `${before} ${removed} ${file} ${after}`;
 }
 
 function PasswordField({ id, label, placeholder = label, value, onChange }: { id: string; label: string; placeholder?: string; value: string; onChange: (v: string) => void }) {
@@ -268,7 +288,7 @@ export function FullBackupSection({ onBusyChange }: { onBusyChange?: (busy: bool
     } catch (failure) {
       setState({
         kind: 'error',
-        message: failure instanceof MergeStoppedError ? mergeStoppedText(failure.partial) : mergeStoppedText(emptyMergeResult()),
+        message: failure instanceof MergeStoppedError ? mergeStoppedText(failure.partial, failure.failure) : mergeStoppedText(emptyMergeResult()),
       });
     }
   };
