@@ -302,6 +302,71 @@ test('what changed since the last visit is listed when the user comes back', asy
   await changed.screenshot({ path: screenshotPath('case-panel-what-changed') });
 });
 
+const LATIN = 'case_e2e_latin';
+
+/** A petition whose alias, respondents, relief and directive were typed in Latin letters with brackets, periods and digits. */
+function latinSeed() {
+  const ev = (id, type, hoursAgo, extra = {}) => ({ id, caseId: LATIN, type, recordedAt: at(hoursAgo), status: 'active', ...noLinks(), ...extra });
+  const caseRecord = {
+    id: LATIN,
+    alias: 'Acme v. Ministry 2026',
+    procedureType: 'administrative_petition',
+    courtGeneral: 'בית המשפט לעניינים מנהליים בתל אביב',
+    filingDate: localDatePlusDays(-30),
+    createdAt: at(100),
+  };
+  const events = [
+    ev('ev_l_filed', 'PETITION_FILED', 100, {
+      occurredAt: localDatePlusDays(-30),
+      payload: {
+        initialSetup: {
+          petitioners: [{ id: 'l_p1', label: 'העותרת' }],
+          respondents: [
+            { id: 'l_r1', label: 'Acme Ltd.', partyKind: 'private' },
+            { id: 'l_r2', label: 'Ministry of Interior (ISR)', partyKind: 'state' },
+          ],
+          reliefs: [{ id: 'l_rel1', label: 'Permit 12 (B).', initialStatus: 'live' }],
+        },
+      },
+    }),
+    ev('ev_l_interim', 'INTERIM_ORDER_GRANTED', 90, { occurredAt: localDatePlusDays(-20), targetIds: ['l_r1', 'l_r2'], relatedReliefIds: ['l_rel1'] }),
+    ev('ev_l_hearing', 'HEARING_DIRECTIVE_ISSUED', 80, {
+      payload: {
+        newDirectives: [
+          { label: 'Update 2.', requiredProductType: 'הודעת עדכון', responsibleActorIds: ['l_r1', 'l_r2'], dueDate: localDatePlusDays(5), dueDateSource: 'explicit' },
+        ],
+      },
+    }),
+  ];
+  return { caseRecord, events };
+}
+
+test('Latin names inside the Hebrew sentences keep their own order', async () => {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.goto(`${run.server.url}/`);
+  await store([latinSeed()]);
+  await page.goto(`${run.server.url}/case/${LATIN}`);
+  await page.getByRole('heading', { level: 1, name: 'Acme v. Ministry 2026' }).waitFor();
+
+  const strip = page.locator('header dl');
+  const responsible = strip.locator('div').filter({ has: page.locator('dt', { hasText: 'אחראי' }) }).locator('dd');
+  assert.equal((await responsible.textContent()).trim(), 'Acme Ltd., Ministry of Interior (ISR)');
+  // Read from the right, as the Hebrew line runs: the first name stands to the right of the second, each whole.
+  const names = await responsible.locator('bdi').evaluateAll((all) => all.map((el) => [el.textContent, el.getBoundingClientRect().right]));
+  assert.deepEqual(names.map(([text]) => text), ['Acme Ltd.', 'Ministry of Interior (ISR)']);
+  assert.ok(names[0][1] > names[1][1], `"Acme Ltd." should stand right of the ministry: ${JSON.stringify(names)}`);
+
+  const interim = panel('המצב הזמני כעת');
+  assert.match(await interim.textContent(), /חל על: Acme Ltd\., Ministry of Interior \(ISR\)/);
+  assert.match(await interim.textContent(), /לגבי: Permit 12 \(B\)\./);
+  const isolated = await page.locator('main bdi').allTextContents();
+  for (const name of ['Acme v. Ministry 2026', 'Acme Ltd.', 'Ministry of Interior (ISR)', 'Permit 12 (B).', 'Update 2.']) {
+    assert.ok(isolated.includes(name), `${name} is not isolated: ${JSON.stringify(isolated)}`);
+  }
+  await page.screenshot({ path: screenshotPath('case-page-latin-names'), fullPage: true });
+  await expectNoAxeViolations('case page with Latin names');
+});
+
 /** Runs in the page: a small core behind the window's bridge with one case and its documents' links. */
 function fakeCore({ caseRecord, events, associations }) {
   window.__ORVALIN_DESKTOP__ = true;

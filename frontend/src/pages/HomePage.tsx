@@ -22,6 +22,7 @@ import {
   type CaseFilter,
   type SortMode,
 } from './homeRows';
+import { UserTextList } from '../components/UserText';
 
 const DELETE_FAILED_TEXT = 'מחיקת ההליך נכשלה. ההליך לא נמחק - נסה שוב.';
 
@@ -244,7 +245,11 @@ function CaseRow({
         <NameValue label="פעולה הבאה">{nextAction}</NameValue>
       </div>
       <div className="flex min-w-0 text-sm text-ink-soft">
-        <NameValue label="אחראי">{concluded ? '—' : row.nextActionResponsible || '—'}</NameValue>
+        <NameValue label="אחראי">
+          {/* The names are kept joined by ", " in the row's summary: each is drawn apart again, so one
+              Latin name's period or bracket does not cross over to its neighbour. */}
+          {concluded || !row.nextActionResponsible ? '—' : <UserTextList items={row.nextActionResponsible.split(', ')} />}
+        </NameValue>
       </div>
       <div className="text-sm">
         <Labelled label="מועד">

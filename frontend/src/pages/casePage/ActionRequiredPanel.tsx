@@ -27,6 +27,7 @@ import {
   downloadAllDeadlinesCalendar,
   downloadDeadlineCalendar,
 } from '../../export/calendarExport';
+import { UserText, UserTextList } from '../../components/UserText';
 
 /** The values a new custom stage starts from when a directive is added to the timeline. */
 export interface PreparedStage {
@@ -93,9 +94,15 @@ function PartyStates({ parties }: { parties: PartyOnDirective[] }) {
     const party = parties[0]!;
     return (
       <p className="text-sm">
-        {`${party.label}: `}
+        <UserText>{party.label}</UserText>
+        {': '}
         <span className={stateClasses(party.state)}>{PARTY_DIRECTIVE_STATE_LABELS[party.state]}</span>
-        {party.submittedLabel !== undefined && ` — הוגש: ${party.submittedLabel}`}
+        {party.submittedLabel !== undefined && (
+          <>
+            {' — הוגש: '}
+            <UserText>{party.submittedLabel}</UserText>
+          </>
+        )}
       </p>
     );
   }
@@ -115,9 +122,11 @@ function PartyStates({ parties }: { parties: PartyOnDirective[] }) {
         <tbody>
           {parties.map((party) => (
             <tr key={party.actorId} className="border-t border-line-soft">
-              <th scope="row" className="py-1 pl-3 font-medium">{party.label}</th>
+              <th scope="row" className="py-1 pl-3 font-medium">
+                <UserText>{party.label}</UserText>
+              </th>
               <td className={`py-1 pl-3 ${stateClasses(party.state)}`}>{PARTY_DIRECTIVE_STATE_LABELS[party.state]}</td>
-              <td className="py-1 pl-3">{party.submittedLabel ?? '—'}</td>
+              <td className="py-1 pl-3">{party.submittedLabel !== undefined ? <UserText>{party.submittedLabel}</UserText> : '—'}</td>
               <td className="py-1 pl-3 tabular-nums">{party.personalDueDate ? formatDate(party.personalDueDate) : '—'}</td>
               <td className="py-1">{PARTY_ACTION_REQUIRED_TEXT[party.state]}</td>
             </tr>
@@ -207,11 +216,16 @@ export function ActionRequiredPanel({ state, events, onSaved, onEditDueDate, onO
               className={`rounded-md border border-line-soft p-3 ${blocked ? 'bg-surface-sunken text-ink-soft' : ''}`}
             >
               <div className="flex flex-wrap items-start justify-between gap-3">
-                <h3 className={`font-semibold ${blocked ? 'text-ink-soft' : ''}`}>{entry.row.label}</h3>
+                <h3 className={`font-semibold ${blocked ? 'text-ink-soft' : ''}`}>
+                  <UserText>{entry.row.label}</UserText>
+                </h3>
                 <DateLines entry={entry} />
               </div>
               {blocked ? (
-                <p className="mt-1 text-sm">{`תיפתח לאחר השלמת: ${entry.row.blockedByLabels.join(', ')}`}</p>
+                <p className="mt-1 text-sm">
+                  {'תיפתח לאחר השלמת: '}
+                  <UserTextList items={entry.row.blockedByLabels} />
+                </p>
               ) : (
                 <>
                   <div className="mt-2">
@@ -238,7 +252,11 @@ export function ActionRequiredPanel({ state, events, onSaved, onEditDueDate, onO
                   )}
                   {asking && (
                     <div role="group" aria-label="שלב דומה" className="mt-2 space-y-2 rounded-md bg-warn-soft p-2 text-sm">
-                      <p>{`נמצא שלב דומה ("${asking.stage.label}"). האם לעדכן אותו או ליצור שלב חדש?`}</p>
+                      <p>
+                        {'נמצא שלב דומה ("'}
+                        <UserText>{asking.stage.label}</UserText>
+                        {'"). האם לעדכן אותו או ליצור שלב חדש?'}
+                      </p>
                       <div className="flex flex-wrap gap-2">
                         <button type="button" className={PANEL_BUTTON_CLASSES} onClick={() => answer('update')}>
                           עדכן את השלב הקיים

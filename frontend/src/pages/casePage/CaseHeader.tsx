@@ -24,6 +24,7 @@ import { DueDistance } from './DueDistance';
 import { EditCaseDetailsDialog } from './EditCaseDetailsDialog';
 import { DEMO_RESET_FAILED_TEXT, DEMO_STRIP_TEXT, isDemoCaseId, resetDemoCase } from '../../help/demoCases';
 import { YEAR_DATA_MISSING_TEXT } from './tones';
+import { UserText, UserTextList } from '../../components/UserText';
 
 export const DELETE_FAILED_TEXT = 'מחיקת ההליך נכשלה. ההליך לא נמחק - נסה שוב.';
 export const DELETE_QUESTION_TEXT = 'למחוק את ההליך לצמיתות?';
@@ -89,12 +90,12 @@ function StatusStrip({
           <span className="font-semibold">{view.status}</span>
         </StatusItem>
         <StatusItem label="פעולה הבאה">
-          <span className="font-semibold">{focus ? focus.row.label : view.headline}</span>
+          <span className="font-semibold">{focus ? <UserText>{focus.row.label}</UserText> : view.headline}</span>
         </StatusItem>
         {focus && (
           <>
             <StatusItem label="אחראי">
-              {focus.row.pendingLabels.length > 0 ? focus.row.pendingLabels.join(', ') : '—'}
+              {focus.row.pendingLabels.length > 0 ? <UserTextList items={focus.row.pendingLabels} /> : '—'}
             </StatusItem>
             <StatusItem label="מועד">
               {effective ? (
@@ -215,13 +216,12 @@ export function CaseHeader({ state, events, onAddEvent }: CaseHeaderProps) {
     }
   };
 
+  // The court's name is typed by the user: each part of the line keeps its own direction.
   const subtitle = [
     procedureVocabulary(caseRecord.procedureType).displayLabel,
     caseRecord.courtGeneral,
     caseRecord.filingDate ? `נפתח ב-${formatDate(caseRecord.filingDate)}` : undefined,
-  ]
-    .filter((part): part is string => !!part)
-    .join(' · ');
+  ].filter((part): part is string => !!part);
 
   return (
     <header>
@@ -233,8 +233,14 @@ export function CaseHeader({ state, events, onAddEvent }: CaseHeaderProps) {
       <BackLink to="/">כל ההליכים</BackLink>
       <div className="mt-2 flex flex-wrap items-start justify-between gap-3">
         <div className="min-w-0">
-          <h1 className="text-2xl font-bold break-words">{caseRecord.alias}</h1>
-          {subtitle && <p className="mt-1 text-sm text-ink-soft">{subtitle}</p>}
+          <h1 className="text-2xl font-bold break-words">
+            <UserText>{caseRecord.alias}</UserText>
+          </h1>
+          {subtitle.length > 0 && (
+            <p className="mt-1 text-sm text-ink-soft">
+              <UserTextList items={subtitle} separator=" · " />
+            </p>
+          )}
         </div>
         <div className="flex flex-wrap items-center gap-2">
           {isDesktop && (

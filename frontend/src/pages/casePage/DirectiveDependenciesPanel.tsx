@@ -12,6 +12,7 @@ import {
   type DependencyItem,
 } from './panelViews';
 import { TONE_TEXT_CLASSES } from './tones';
+import { UserText, UserTextList } from '../../components/UserText';
 
 function Connector() {
   return <div aria-hidden="true" className="mx-auto h-4 w-0.5 bg-line" />;
@@ -37,12 +38,18 @@ export function DirectiveDependenciesPanel({ state }: { state: CaseState }) {
             aria-hidden="true"
             className={`inline-block size-2.5 shrink-0 rounded-full ${item.active ? 'bg-warn' : 'bg-line'}`}
           />
-          <span className="font-medium">{item.label}</span>
+          <UserText className="font-medium">{item.label}</UserText>
         </div>
         <div className={`text-xs ${TONE_TEXT_CLASSES[item.tone]}`}>{item.statusLabel}</div>
-        <div className="text-xs text-ink-soft">{`אחראי: ${item.responsibleText}`}</div>
+        <div className="text-xs text-ink-soft">
+          {'אחראי: '}
+          {item.responsibleLabels.length > 0 ? <UserTextList items={item.responsibleLabels} /> : '—'}
+        </div>
         {item.dependencyLabels.length > 0 && (
-          <div className="text-xs text-ink-soft">{`תיפתח לאחר: ${item.dependencyLabels.join(', ')}`}</div>
+          <div className="text-xs text-ink-soft">
+            {'תיפתח לאחר: '}
+            <UserTextList items={item.dependencyLabels} />
+          </div>
         )}
         <AssociatedDocumentsLink caseId={caseId} kind="directive" targetId={item.id} count={counts.get(item.id) ?? 0} />
       </div>

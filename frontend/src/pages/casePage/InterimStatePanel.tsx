@@ -8,6 +8,7 @@ import type { CaseEvent, CaseState } from '../../domain/types';
 import { INTERIM_MEASURE_STATUS_LABELS, REQUEST_DECISION_LABELS } from '../../domain/vocabulary';
 import { PanelFrame, PanelToggle } from './PanelFrame';
 import { measureIssuedOn } from './panelViews';
+import { UserTextList } from '../../components/UserText';
 
 export function InterimStatePanel({ state, events }: { state: CaseState; events: readonly CaseEvent[] }) {
   const [showHistory, setShowHistory] = useState(false);
@@ -36,8 +37,18 @@ export function InterimStatePanel({ state, events }: { state: CaseState; events:
         <div className="space-y-0.5 text-sm">
           <p className="font-semibold">{`${current.typeLabel} — בתוקף`}</p>
           {issuedOn && <p className="tabular-nums">{`ניתן ביום ${formatDate(issuedOn)}`}</p>}
-          {current.appliesToLabels.length > 0 && <p>{`חל על: ${current.appliesToLabels.join(', ')}`}</p>}
-          {current.appliesToReliefLabels.length > 0 && <p>{`לגבי: ${current.appliesToReliefLabels.join(', ')}`}</p>}
+          {current.appliesToLabels.length > 0 && (
+            <p>
+              {'חל על: '}
+              <UserTextList items={current.appliesToLabels} />
+            </p>
+          )}
+          {current.appliesToReliefLabels.length > 0 && (
+            <p>
+              {'לגבי: '}
+              <UserTextList items={current.appliesToReliefLabels} />
+            </p>
+          )}
         </div>
       ) : (
         <p className="text-sm text-ink-soft">אין משטר זמני פעיל כרגע.</p>
@@ -54,7 +65,10 @@ export function InterimStatePanel({ state, events }: { state: CaseState; events:
                 }`}
               </div>
               {view.appliesToReliefLabels.length > 0 && (
-                <div className="text-xs text-ink-soft">{`לגבי: ${view.appliesToReliefLabels.join(', ')}`}</div>
+                <div className="text-xs text-ink-soft">
+                  {'לגבי: '}
+                  <UserTextList items={view.appliesToReliefLabels} />
+                </div>
               )}
               {view.supersededByTypeLabel && (
                 <div className="text-xs text-ink-soft">{`הוחלף ב: ${view.supersededByTypeLabel}`}</div>

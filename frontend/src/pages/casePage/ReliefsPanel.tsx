@@ -6,6 +6,7 @@ import { RELIEF_STATUS_LABELS } from '../../domain/vocabulary';
 import { useAssociationCounts } from '../../data/useAssociationCounts';
 import { AssociatedDocumentsLink, PanelFrame, PanelToggle } from './PanelFrame';
 import { reliefCounters } from './panelViews';
+import { UserText } from '../../components/UserText';
 
 export const RELIEFS_EXPANDED_MAX = 6;
 
@@ -40,7 +41,7 @@ export function ReliefsPanel({ state }: { state: CaseState }) {
             return (
               <li key={relief.id}>
                 <div className="flex flex-wrap justify-between gap-2">
-                  <span className="font-medium">{relief.label}</span>
+                  <UserText className="font-medium">{relief.label}</UserText>
                   <span className="text-ink-soft">{RELIEF_STATUS_LABELS[relief.status] ?? relief.status}</span>
                 </div>
                 {relief.status === 'moot_user_confirmed' && <div className="text-xs text-ink-soft">אושר על ידי המשתמש</div>}

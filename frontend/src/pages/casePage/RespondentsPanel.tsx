@@ -6,6 +6,7 @@ import type { CaseEvent, CaseState } from '../../domain/types';
 import { procedureVocabulary } from '../../domain/vocabulary';
 import { PanelFrame } from './PanelFrame';
 import { TONE_TEXT_CLASSES } from './tones';
+import { UserText } from '../../components/UserText';
 
 export function RespondentsPanel({ state, events }: { state: CaseState; events: readonly CaseEvent[] }) {
   const vocabulary = procedureVocabulary(state.case.procedureType);
@@ -16,9 +17,9 @@ export function RespondentsPanel({ state, events }: { state: CaseState; events: 
         const { label, tone } = partySummaryLabel(summary);
         const joined =
           summary.kind === 'joined_no_further_action'
-            ? ` (${state.respondents.find((r) => r.id === summary.joinedRespondentId)?.label ?? '?'})`
-            : '';
-        return { id: respondent.id, name: respondent.label, text: `${label}${joined}`, tone };
+            ? (state.respondents.find((r) => r.id === summary.joinedRespondentId)?.label ?? '?')
+            : undefined;
+        return { id: respondent.id, name: respondent.label, text: label, joined, tone };
       }),
     [state, events],
   );
@@ -32,8 +33,19 @@ export function RespondentsPanel({ state, events }: { state: CaseState; events: 
       <ul className="space-y-2 text-sm">
         {rows.map((row) => (
           <li key={row.id}>
-            <div className="font-medium">{row.name}</div>
-            <div className={`text-xs ${TONE_TEXT_CLASSES[row.tone]}`}>{row.text}</div>
+            <div className="font-medium">
+              <UserText>{row.name}</UserText>
+            </div>
+            <div className={`text-xs ${TONE_TEXT_CLASSES[row.tone]}`}>
+              {row.text}
+              {row.joined !== undefined && (
+                <>
+                  {' ('}
+                  <UserText>{row.joined}</UserText>
+                  {')'}
+                </>
+              )}
+            </div>
           </li>
         ))}
       </ul>

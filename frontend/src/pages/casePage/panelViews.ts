@@ -46,7 +46,8 @@ export function reliefCounters(reliefs: readonly Relief[]): { caption: string; c
 export interface DependencyItem {
   id: string;
   label: string;
-  responsibleText: string;
+  /** The responsible parties' names, each shown apart; none is shown as "—". */
+  responsibleLabels: string[];
   statusLabel: string;
   tone: Tone;
   active: boolean;
@@ -67,7 +68,7 @@ export function dependencyItems(state: CaseState): DependencyItem[] {
     return {
       id: directive.id,
       label: directive.label,
-      responsibleText: responsible.length > 0 ? responsible.join(', ') : '—',
+      responsibleLabels: responsible,
       statusLabel: DIRECTIVE_STATUS_LABELS[status] ?? status,
       tone: DIRECTIVE_STATUS_TONES[status] ?? 'neutral',
       active: status === 'open' || status === 'partially_fulfilled',

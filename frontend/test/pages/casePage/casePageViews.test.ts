@@ -159,7 +159,7 @@ describe('reliefCounters', () => {
 });
 
 function item(id: string, dependsOn: string[] = [], active = true): DependencyItem {
-  return { id, label: id, responsibleText: '—', statusLabel: '', tone: 'neutral', active, dependsOn, dependencyLabels: dependsOn };
+  return { id, label: id, responsibleLabels: [], statusLabel: '', tone: 'neutral', active, dependsOn, dependencyLabels: dependsOn };
 }
 
 describe('dependency chains', () => {
