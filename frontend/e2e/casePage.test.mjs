@@ -351,10 +351,16 @@ test('Latin names inside the Hebrew sentences keep their own order', async () =>
   const strip = page.locator('header dl');
   const responsible = strip.locator('div').filter({ has: page.locator('dt', { hasText: 'אחראי' }) }).locator('dd');
   assert.equal((await responsible.textContent()).trim(), 'Acme Ltd., Ministry of Interior (ISR)');
-  // Read from the right, as the Hebrew line runs: the first name stands to the right of the second, each whole.
-  const names = await responsible.locator('bdi').evaluateAll((all) => all.map((el) => [el.textContent, el.getBoundingClientRect().right]));
+  // Read as the Hebrew line runs: the first name stands to the right of the second, or on a line above it.
+  const names = await responsible.locator('bdi').evaluateAll((all) =>
+    all.map((el) => {
+      const box = el.getClientRects()[0];
+      return [el.textContent, Math.round(box.top), Math.round(box.right)];
+    }),
+  );
   assert.deepEqual(names.map(([text]) => text), ['Acme Ltd.', 'Ministry of Interior (ISR)']);
-  assert.ok(names[0][1] > names[1][1], `"Acme Ltd." should stand right of the ministry: ${JSON.stringify(names)}`);
+  const [[, topA, rightA], [, topB, rightB]] = names;
+  assert.ok(topA < topB || (topA === topB && rightA > rightB), `"Acme Ltd." should come first: ${JSON.stringify(names)}`);
 
   const interim = panel('המצב הזמני כעת');
   assert.match(await interim.textContent(), /חל על: Acme Ltd\., Ministry of Interior \(ISR\)/);
@@ -364,6 +370,8 @@ test('Latin names inside the Hebrew sentences keep their own order', async () =>
     assert.ok(isolated.includes(name), `${name} is not isolated: ${JSON.stringify(isolated)}`);
   }
   await page.screenshot({ path: screenshotPath('case-page-latin-names'), fullPage: true });
+  await page.locator('header').screenshot({ path: screenshotPath('case-header-latin-names') });
+  await panel('המצב הזמני כעת').screenshot({ path: screenshotPath('case-panel-interim-latin-names') });
   await expectNoAxeViolations('case page with Latin names');
 });
 
