@@ -6,6 +6,7 @@
 /* global console, indexedDB, document, performance, history, dispatchEvent, PopStateEvent, requestAnimationFrame */
 import { launchBrowser, startStaticServer, storeInBrowserDb } from '../e2e/support.mjs';
 import { buildLongCase } from './longCase.mjs';
+import { appendBenchRow } from '../../scripts/bench-rows.mjs';
 
 const { caseRecord, events, directiveCount } = buildLongCase();
 
@@ -13,7 +14,7 @@ const server = await startStaticServer();
 const browser = await launchBrowser({ width: 1280, height: 800 });
 const page = await browser.context.newPage();
 await page.goto(`${server.url}/`);
-await page.locator('main h2').first().waitFor();
+await page.getByRole('heading', { name: 'אין הליכים פעילים' }).waitFor();
 
 await storeInBrowserDb(page, [{ caseRecord, events }]);
 
@@ -79,6 +80,13 @@ try {
     `case page, ${events.length} events and ${directiveCount} directives: route change to rendered page ` +
       `median ${median.toFixed(0)} ms (goal: under 100 ms; runs: ${times.map((t) => t.toFixed(0)).join(', ')} ms)`,
   );
+  appendBenchRow({
+    group: 'case page',
+    measure: `browser: route change to the rendered case page, ${events.length} events and ${directiveCount} directives (median of 9)`,
+    figure: `${median.toFixed(0)} ms`,
+    goal: '< 100 ms',
+    met: median < 100,
+  });
 } finally {
   await browser.close();
   await server.close();
