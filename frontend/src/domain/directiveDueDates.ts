@@ -11,7 +11,8 @@ import {
 import { directiveDueDateLedger } from './directiveDueDateLedger';
 import { partyDirectiveStates, partyStillToAct } from './directivePartyMatrix';
 import { daysFromToday, formatDate } from './formatDate';
-import { isIsoDate, localDateOfInstant } from './localDate';
+import { eventDay } from './eventDate';
+import { isIsoDate } from './localDate';
 import type { CaseEvent, CaseState, ChangeReason, Directive } from './types';
 
 export const DUE_DATE_KINDS = ['explicit', 'internal', 'computed', 'unknown', 'none'] as const;
@@ -72,7 +73,7 @@ export function resolveDirectiveRuleAnchor(
     if (!defence?.closedByEventId) return undefined;
     const closing = events.find((event) => event.id === defence.closedByEventId);
     if (!closing) return undefined;
-    return realDate(closing.occurredAt) ?? realDate(localDateOfInstant(closing.recordedAt));
+    return realDate(eventDay(closing));
   }
   return undefined;
 }

@@ -1,7 +1,7 @@
 // The pure views behind the case state panels: the latest events, the day a measure was given, the
 // reliefs' counters, and the directives laid out as chains of dependencies.
 
-import { localDateOfInstant, isIsoDate } from '../../domain/localDate';
+import { eventDay } from '../../domain/eventDate';
 import { partyDisplayLabel } from '../../domain/directivePartyMatrix';
 import type { CaseEvent, CaseState, DirectiveStatus, Relief, ReliefStatus, Tone } from '../../domain/types';
 import { DIRECTIVE_STATUS_LABELS, DIRECTIVE_STATUS_TONES } from '../../domain/vocabulary';
@@ -22,9 +22,7 @@ export function recentActiveEvents(events: readonly CaseEvent[], count = RECENT_
  */
 export function measureIssuedOn(createdByEventId: string, events: readonly CaseEvent[]): string | undefined {
   const event = events.find((e) => e.id === createdByEventId);
-  if (!event) return undefined;
-  if (isIsoDate(event.occurredAt)) return event.occurredAt;
-  return localDateOfInstant(event.recordedAt);
+  return event ? eventDay(event) : undefined;
 }
 
 export const RELIEF_COUNTER_GROUPS: readonly { caption: string; statuses: readonly ReliefStatus[] }[] = [
