@@ -110,45 +110,53 @@ async function download(click) {
   return { name: file.suggestedFilename(), text: readFileSync(path, 'utf8') };
 }
 
-test('both calendar files come down from the case page and read back with every date, title and UID', async () => {
+/** A user-typed name as the calendar file writes it: isolated in its own direction. */
+const iso = (text) => `\u2068${text}\u2069`;
+
+test('both calendar files come down from the case page with one entry per date and the same UIDs', async () => {
   await page.goto(`${run.server.url}/`);
   await page.getByRole('heading', { name: 'אין הליכים פעילים' }).waitFor();
   await storeInBrowserDb(page, [calendarSeed()]);
   await page.goto(`${run.server.url}/case/case_calendar`);
   await page.getByRole('heading', { name: 'הוספת מועדי התיק ליומן' }).waitFor();
-  assert.equal(await page.getByText('קובץ אחד הכולל 2 מועדים פעילים. מועדים אוטומטיים מסומנים כצפי לבדיקה.').count(), 1);
+  assert.equal(await page.getByText('קובץ אחד הכולל 3 מועדים פעילים. מועדים אוטומטיים מסומנים כצפי לבדיקה.').count(), 1);
 
+  const alias = iso('לוי נ׳ חברת הבנייה, בע"מ');
+  const hearingEntries = [
+    {
+      uid: 'directive-hearing_directive+r2@orvalin',
+      summary: `מועד: ${iso('תצהירי גילוי')} (${iso('הקבלן')}) — ${alias}`,
+      date: '2026-07-05',
+      description: `תיק: ${alias}\nממתין ל: ${iso('הקבלן')}`,
+    },
+    {
+      uid: 'directive-hearing_directive+r1@orvalin',
+      summary: `מועד: ${iso('תצהירי גילוי')} (${iso('חברת הבנייה')}) — ${alias}`,
+      date: '2026-07-20',
+      description: `תיק: ${alias}\nממתין ל: ${iso('חברת הבנייה')}`,
+    },
+  ];
   const all = await download(() => page.getByRole('button', { name: 'הוספת כל המועדים ליומן' }).click());
   assert.equal(all.name, 'orvalin-case_calendar-deadlines.ics');
   assert.ok(all.text.includes('\r\n') && !all.text.endsWith('\r\n'));
   assert.deepEqual(readCalendar(all.text), [
-    {
-      uid: 'directive-hearing_directive@orvalin',
-      summary: 'מועד פעיל: תצהירי גילוי — לוי נ׳ חברת הבנייה, בע"מ',
-      // The date still owed first: the earlier personal date.
-      date: '2026-07-05',
-      description: 'תיק: לוי נ׳ חברת הבנייה, בע"מ\nממתין ל: חברת הבנייה, הקבלן',
-    },
+    // Each defendant's personal date, neither dropped.
+    ...hearingEntries,
     {
       uid: 'directive-order_directive@orvalin',
-      summary: 'צפי אוטומטי לבדיקה: כתב הגנה — לוי נ׳ חברת הבנייה, בע"מ',
+      summary: `צפי אוטומטי לבדיקה: ${iso('כתב הגנה')} — ${alias}`,
       date: '2026-09-16',
-      description:
-        'תיק: לוי נ׳ חברת הבנייה, בע"מ\nמועד זה חושב אוטומטית והוא צפי בלבד. יש לאמת אותו מול ההחלטה והדין לפני הסתמכות.\nממתין ל: חברת הבנייה, הקבלן',
+      description: `תיק: ${alias}\nמועד זה חושב אוטומטית והוא צפי בלבד. יש לאמת אותו מול ההחלטה והדין לפני הסתמכות.\nממתין ל: ${iso('חברת הבנייה')}, ${iso('הקבלן')}`,
     },
   ]);
-  await page.getByText('קובץ יומן עם 2 מועדים הורד למחשב.').waitFor();
+  await page.getByText('קובץ יומן עם 3 מועדים הורד למחשב.').waitFor();
 
-  // One directive alone: its own date, not a personal one, and a UID of its own.
+  // One directive alone: the same entries under the same UIDs, so importing both files adds nothing twice.
   const single = await download(() => page.getByRole('button', { name: 'הוסף ליומן שלך (קובץ\u200e.ics)' }).click());
   assert.equal(single.name, 'orvalin-directive-hearing_directive.ics');
-  assert.deepEqual(readCalendar(single.text), [
-    { uid: 'directive-hearing_directive', summary: 'מועד: תצהירי גילוי', date: '2026-07-10', description: 'ממתין ל: חברת הבנייה, הקבלן' },
-  ]);
+  assert.deepEqual(readCalendar(single.text), hearingEntries);
   const computed = await download(() => page.getByRole('button', { name: 'הוסף צפי מחושב ליומן שלך (קובץ\u200e.ics)' }).click());
-  const [computedItem] = readCalendar(computed.text);
-  assert.equal(computedItem.summary, 'צפי מחושב אוטומטית: כתב הגנה');
-  assert.equal(computedItem.date, '2026-09-16');
+  assert.deepEqual(readCalendar(computed.text), readCalendar(all.text).slice(2));
   await page.screenshot({ path: screenshotPath('calendar-case-page'), fullPage: true });
 });
 

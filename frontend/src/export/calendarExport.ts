@@ -1,14 +1,15 @@
-// Calendar files (iCalendar, .ics) of a case's deadlines: one file with every open directive's date, or
-// a file with one directive's date. All-day events only; nothing is sent or stored, each click builds a
-// new file from the state on screen.
+// Calendar files (iCalendar, .ics) of a case's deadlines: one file with every open directive's dates, or
+// a file with one directive's dates. All-day events only, one per date a directive is still owed on,
+// each with a UID that stays the same across files and exports; nothing is sent or stored, each click
+// builds a new file from the state on screen.
 //
 // Stored text can never break the file's structure: carriage returns and every other control character
 // are removed from each value before it is written (a line feed in a title or description is written
 // as the escape "\n"), and an item whose date is not a real calendar date or whose UID would be empty
 // is left out rather than written raw.
 
-import type { CaseEvent, CaseState } from '../domain/types';
-import { effectiveDirectiveDueDate } from '../domain/directiveDueDates';
+import type { CaseEvent, CaseState, Directive } from '../domain/types';
+import { directiveDateGroups } from '../domain/directiveDateGroups';
 import { actionRequiredRows } from '../domain/actionRequiredRows';
 import { isIsoDate, isIsoInstant } from '../domain/localDate';
 import { MAX_ID_LENGTH } from '../domain/schemas';
@@ -21,8 +22,6 @@ export interface CalendarItem {
   dateIso: string;
   /** An empty text counts as none. */
   description?: string;
-  /** An instant (ISO 8601 UTC); when absent, the file's own stamp. */
-  stamp?: string;
 }
 
 export const CALENDAR_FILE_TYPE = 'text/calendar;charset=utf-8';
@@ -91,72 +90,69 @@ export function buildIcsCalendar(items: readonly CalendarItem[], stamp: Date | s
 // ------------------------------------------------------------------------------------------------
 // The items of a case
 
-const COMPUTED_ALL_TITLE = 'צפי אוטומטי לבדיקה';
-const INTERNAL_ALL_TITLE = 'תזכורת פנימית';
-const ACTIVE_ALL_TITLE = 'מועד פעיל';
-const COMPUTED_ALL_NOTE = 'מועד זה חושב אוטומטית והוא צפי בלבד. יש לאמת אותו מול ההחלטה והדין לפני הסתמכות.';
-const COMPUTED_SINGLE_NOTE =
-  'צפי שחושב אוטומטית לפי הכלל המשפטי המוצג בOrvalin. זהו מועד צפוי בלבד, טרם נקבע בהחלטת בית משפט ויש לאמתו לפני הסתמכות.';
+const KIND_TITLES = {
+  computed: 'צפי אוטומטי לבדיקה',
+  internal: 'תזכורת פנימית',
+  explicit: 'מועד',
+} as const;
+const COMPUTED_NOTE = 'מועד זה חושב אוטומטית והוא צפי בלבד. יש לאמת אותו מול ההחלטה והדין לפני הסתמכות.';
+
+/**
+ * A name the user typed, isolated in its own direction (first strong letter), so that a Latin name
+ * ending in a period or a bracket keeps its order inside the Hebrew title of a calendar program.
+ */
+function isolated(text: string): string {
+  return `\u2068${text}\u2069`;
+}
 
 /** A directive id the records allow (1 to 200 characters); any other is never put into a calendar. */
 function usableDirectiveId(id: string): boolean {
   return id.length > 0 && id.length <= MAX_ID_LENGTH;
 }
 
-function pendingLine(pendingLabels: readonly string[]): string | undefined {
-  return pendingLabels.length > 0 ? `ממתין ל: ${pendingLabels.join(', ')}` : undefined;
+/**
+ * The UID of one date of a directive, derived from stable ids only, so the entry is the same in the
+ * single-deadline file and in the all-deadlines file and from one export to the next (a calendar
+ * program then updates it instead of adding it again): the directive's id for its own date, and the
+ * directive's id with the ids of the parties of a personal date.
+ */
+export function deadlineUid(directiveId: string, personalPartyIds: readonly string[]): string {
+  const parties = personalPartyIds.map((id) => `+${id}`).join('');
+  return `directive-${directiveId}${parties}@orvalin`;
 }
 
 /**
- * One item per open directive that has an effective due date, blocked ones included, in the panel's
- * order. Titles mark computed dates and internal reminders; the UID carries the "@orvalin" suffix, so
- * the same directive exported alone stays a separate calendar event.
+ * The calendar entries of one directive: one per date it is still owed on (its own date, and each
+ * personal date an extension gave some of its parties). Every title names the case; when the
+ * directive's parties have different dates, each entry names the parties of its date.
+ */
+export function buildDirectiveItems(state: CaseState, directive: Directive, events: readonly CaseEvent[]): CalendarItem[] {
+  if (!usableDirectiveId(directive.id)) return [];
+  const groups = directiveDateGroups(state, directive, events).filter((group) => isIsoDate(group.date));
+  const split = groups.length > 1 || groups.some((group) => group.personalPartyIds.length > 0);
+  const alias = isolated(state.case.alias);
+  return groups.map((group) => {
+    const kind = group.kind === 'computed' || group.kind === 'internal' ? group.kind : 'explicit';
+    const parties = group.pendingLabels.map(isolated).join(', ');
+    const named = split && parties.length > 0 ? ` (${parties})` : '';
+    const lines = [`תיק: ${alias}`];
+    if (kind === 'computed') lines.push(COMPUTED_NOTE);
+    if (parties.length > 0) lines.push(`ממתין ל: ${parties}`);
+    return {
+      uid: deadlineUid(directive.id, group.personalPartyIds),
+      title: `${KIND_TITLES[kind]}: ${isolated(directive.label)}${named} — ${alias}`,
+      dateIso: group.date,
+      description: lines.join('\n'),
+    };
+  });
+}
+
+/**
+ * Every open directive's entries, blocked ones included, in the panel's order: the same entries, with
+ * the same UIDs, as each directive's own file.
  */
 export function buildAllDeadlinesItems(state: CaseState, events: readonly CaseEvent[]): CalendarItem[] {
-  const items: CalendarItem[] = [];
-  for (const { row, directive, resolved } of actionRequiredRows(state, events)) {
-    if (!usableDirectiveId(directive.id)) continue;
-    const kind = resolved.kind;
-    const date = effectiveDirectiveDueDate(state, directive, events);
-    if (date === undefined || !isIsoDate(date)) continue;
-    const kindLabel = kind === 'computed' ? COMPUTED_ALL_TITLE : kind === 'internal' ? INTERNAL_ALL_TITLE : ACTIVE_ALL_TITLE;
-    const lines = [`תיק: ${state.case.alias}`];
-    if (kind === 'computed') lines.push(COMPUTED_ALL_NOTE);
-    const pending = pendingLine(row.pendingLabels);
-    if (pending) lines.push(pending);
-    items.push({
-      uid: `directive-${directive.id}@orvalin`,
-      title: `${kindLabel}: ${row.label} — ${state.case.alias}`,
-      dateIso: date,
-      description: lines.join('\n'),
-    });
-  }
-  return items;
-}
-
-/**
- * The item of one directive's own file: the directive's own date (or its computed date when it has
- * none), not a party's personal date. No item for an id or a date the records do not allow.
- */
-export function buildDeadlineItem(
-  directiveId: string,
-  label: string,
-  date: string,
-  pendingLabels: readonly string[],
-  computed: boolean,
-): CalendarItem | undefined {
-  if (!usableDirectiveId(directiveId) || !isIsoDate(date)) return undefined;
-  const lines: string[] = [];
-  if (computed) lines.push(COMPUTED_SINGLE_NOTE);
-  const pending = pendingLine(pendingLabels);
-  if (pending) lines.push(pending);
-  const item: CalendarItem = {
-    uid: `directive-${directiveId}`,
-    title: computed ? `צפי מחושב אוטומטית: ${label}` : `מועד: ${label}`,
-    dateIso: date,
-  };
-  if (lines.length > 0) item.description = lines.join('\n');
-  return item;
+  return actionRequiredRows(state, events).flatMap(({ directive }) => buildDirectiveItems(state, directive, events));
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -176,8 +172,8 @@ export function allDeadlinesFileName(caseId: string): string {
   return `orvalin-${safeFileNamePart(caseId)}-deadlines.ics`;
 }
 
-export function deadlineFileName(item: CalendarItem): string {
-  return `orvalin-${safeFileNamePart(icsUid(item.uid))}.ics`;
+export function deadlineFileName(directiveId: string): string {
+  return `orvalin-directive-${safeFileNamePart(directiveId)}.ics`;
 }
 
 export function downloadCalendarFile(text: string, fileName: string): void {
@@ -188,6 +184,7 @@ export function downloadAllDeadlinesCalendar(items: readonly CalendarItem[], cas
   downloadCalendarFile(buildIcsCalendar(items), allDeadlinesFileName(caseId));
 }
 
-export function downloadDeadlineCalendar(item: CalendarItem): void {
-  downloadCalendarFile(buildIcsCalendar([item], item.stamp ?? new Date()), deadlineFileName(item));
+/** One directive's file: its entries (one per date still owed), with the UIDs of the all-deadlines file. */
+export function downloadDeadlineCalendar(items: readonly CalendarItem[], directiveId: string): void {
+  downloadCalendarFile(buildIcsCalendar(items), deadlineFileName(directiveId));
 }

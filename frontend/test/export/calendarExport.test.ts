@@ -1,18 +1,18 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { spawnSync } from 'node:child_process';
 import ICAL from 'ical.js';
 import fc from 'fast-check';
 import {
   allDeadlinesFileName,
   buildAllDeadlinesItems,
-  buildDeadlineItem,
+  buildDirectiveItems,
   buildIcsCalendar,
   deadlineFileName,
   downloadDeadlineCalendar,
   escapeIcsText,
   type CalendarItem,
 } from '../../src/export/calendarExport';
-import { effectiveDirectiveDueDate } from '../../src/domain/directiveDueDates';
 import { actionRequiredRows } from '../../src/domain/actionRequiredRows';
 import { deepFreeze, directiveOf, History, makeCase } from '../domain/fixtures/directiveCase';
 
@@ -207,83 +207,169 @@ describe('buildIcsCalendar', () => {
   });
 });
 
-describe('the items of a case', () => {
-  /**
-   * A civil claim filed on 2026-06-01 with two directives: an order to respond with no date of its own
-   * (computed from the filing date: 2026-09-16), and a court-set order to r1 and r2 due 2026-07-10 of
-   * which r1 got an extension to 2026-07-20 and r2 an earlier personal date, 2026-07-05.
-   */
-  function twoDirectives() {
+/** A user-typed name as the calendar file writes it: isolated in its own direction. */
+const iso = (text: string) => `\u2068${text}\u2069`;
+const ALIAS = "כהן נ' לוי";
+const CASE_LINE = `תיק: ${iso(ALIAS)}`;
+
+/** The entries of one directive, and the same directive's entries inside the all-deadlines file. */
+function entriesOf(h: History, directiveId: string, procedure: 'administrative_petition' | 'civil_claim' = 'administrative_petition') {
+  const state = h.state(makeCase(procedure, { alias: ALIAS, filingDate: '2026-06-01' }));
+  const single = buildDirectiveItems(deepFreeze(state), directiveOf(state, directiveId), deepFreeze([...h.events]));
+  const all = buildAllDeadlinesItems(state, h.events);
+  return { state, single, all };
+}
+
+/** A court order to p1, r1 and r2, due 2026-07-10. */
+function threeParties(h: History): string {
+  h.filed();
+  h.add('HEARING_DIRECTIVE_ISSUED', {
+    id: 'hearing',
+    actorIds: ['p1', 'r1', 'r2'],
+    payload: {
+      newDirective: { label: 'השלמת מסמכים', requiredProductType: 'השלמה', responsibleActorIds: ['p1', 'r1', 'r2'], dueDate: '2026-07-10' },
+    },
+  });
+  return 'hearing_directive';
+}
+
+type Entry = Pick<CalendarItem, 'uid' | 'title' | 'dateIso' | 'description'>;
+
+describe('the entries of a directive', () => {
+  const order = 'order_directive';
+  const defence = (h: History) => h.responseOrdered('order', ['r1', 'r2']);
+  const dueOrder = (h: History) => h.responseOrdered('order', ['r1', 'r2'], { newDueDate: '2026-08-09' });
+  const title = (parties?: string[]) =>
+    `מועד: ${iso('כתב תשובה')}${parties ? ` (${parties.map(iso).join(', ')})` : ''} — ${iso(ALIAS)}`;
+  const R1 = 'משרד הפנים';
+  const R2 = 'עיריית חיפה';
+
+  it.each<[string, (h: History) => string, Entry[], ('administrative_petition' | 'civil_claim')?]>([
+    [
+      'one date for both respondents: one entry naming the case, under the directive id',
+      (h) => (h.filed(), dueOrder(h)),
+      [{ uid: `directive-${order}@orvalin`, title: title(), dateIso: '2026-08-09', description: `${CASE_LINE}\nממתין ל: ${iso(R1)}, ${iso(R2)}` }],
+    ],
+    [
+      'r2 got an extension: one entry per date, each naming its parties, r2 under its own id',
+      (h) => (h.filed(), dueOrder(h), h.extension(order, ['r2'], { newDueDate: '2026-12-31' }), order),
+      [
+        { uid: `directive-${order}@orvalin`, title: title([R1]), dateIso: '2026-08-09', description: `${CASE_LINE}\nממתין ל: ${iso(R1)}` },
+        { uid: `directive-${order}+r2@orvalin`, title: title([R2]), dateIso: '2026-12-31', description: `${CASE_LINE}\nממתין ל: ${iso(R2)}` },
+      ],
+    ],
+    [
+      'r1 then filed: only r2 is left, still under the UID of its date',
+      (h) => (h.filed(), dueOrder(h), h.extension(order, ['r2'], { newDueDate: '2026-12-31' }), h.statement(order, ['r1']), order),
+      [{ uid: `directive-${order}+r2@orvalin`, title: title([R2]), dateIso: '2026-12-31', description: `${CASE_LINE}\nממתין ל: ${iso(R2)}` }],
+    ],
+    [
+      'r2 filed within its extension: r1 is left on the directive date',
+      (h) => (h.filed(), dueOrder(h), h.extension(order, ['r2'], { newDueDate: '2026-12-31' }), h.statement(order, ['r2']), order),
+      [{ uid: `directive-${order}@orvalin`, title: title(), dateIso: '2026-08-09', description: `${CASE_LINE}\nממתין ל: ${iso(R1)}` }],
+    ],
+    [
+      'an extension naming both moves the directive date, one entry under the directive id',
+      (h) => (h.filed(), dueOrder(h), h.extension(order, ['r1', 'r2'], { newDueDate: '2026-10-15' }), order),
+      [{ uid: `directive-${order}@orvalin`, title: title(), dateIso: '2026-10-15', description: `${CASE_LINE}\nממתין ל: ${iso(R1)}, ${iso(R2)}` }],
+    ],
+    [
+      'a private reminder is marked as one',
+      (h) => (h.filed(), h.responseOrdered('order', ['r1'], { newDueDate: '2026-09-01', newDueDateSource: 'internal' })),
+      [{ uid: `directive-${order}@orvalin`, title: `תזכורת פנימית: ${iso('כתב תשובה')} — ${iso(ALIAS)}`, dateIso: '2026-09-01', description: `${CASE_LINE}\nממתין ל: ${iso(R1)}` }],
+    ],
+    [
+      'a computed date is marked as an estimate; a party with an extension gets its court date beside it',
+      (h) => (h.filed(), defence(h), h.extension(order, ['r1'], { newDueDate: '2026-10-20' }), order),
+      [
+        {
+          uid: `directive-${order}@orvalin`,
+          title: `צפי אוטומטי לבדיקה: ${iso('כתב הגנה')} (${iso(R2)}) — ${iso(ALIAS)}`,
+          dateIso: '2026-09-16',
+          description: `${CASE_LINE}\nמועד זה חושב אוטומטית והוא צפי בלבד. יש לאמת אותו מול ההחלטה והדין לפני הסתמכות.\nממתין ל: ${iso(R2)}`,
+        },
+        { uid: `directive-${order}+r1@orvalin`, title: `מועד: ${iso('כתב הגנה')} (${iso(R1)}) — ${iso(ALIAS)}`, dateIso: '2026-10-20', description: `${CASE_LINE}\nממתין ל: ${iso(R1)}` },
+      ],
+      'civil_claim',
+    ],
+    [
+      'no date of its own and none to compute: only the party with an extension has an entry',
+      (h) => (h.filed(), h.responseOrdered('order', ['r1', 'r2']), h.extension(order, ['r2'], { newDueDate: '2026-11-01' }), order),
+      [{ uid: `directive-${order}+r2@orvalin`, title: title([R2]), dateIso: '2026-11-01', description: `${CASE_LINE}\nממתין ל: ${iso(R2)}` }],
+    ],
+    [
+      'two parties given the same later date separately share one entry, named by both ids',
+      (h) => {
+        const id = threeParties(h);
+        h.extension(id, ['r2'], { newDueDate: '2026-09-30' });
+        h.extension(id, ['p1'], { newDueDate: '2026-09-30' });
+        return id;
+      },
+      [
+        {
+          uid: 'directive-hearing_directive@orvalin',
+          title: `מועד: ${iso('השלמת מסמכים')} (${iso(R1)}) — ${iso(ALIAS)}`,
+          dateIso: '2026-07-10',
+          description: `${CASE_LINE}\nממתין ל: ${iso(R1)}`,
+        },
+        {
+          uid: 'directive-hearing_directive+p1+r2@orvalin',
+          title: `מועד: ${iso('השלמת מסמכים')} (${iso('העותרת')}, ${iso(R2)}) — ${iso(ALIAS)}`,
+          dateIso: '2026-09-30',
+          description: `${CASE_LINE}\nממתין ל: ${iso('העותרת')}, ${iso(R2)}`,
+        },
+      ],
+    ],
+    ['no date at all: no entry', (h) => (h.filed(), h.responseOrdered('order', ['r1'])), []],
+  ])('%s', (_name, build, expected, procedure) => {
+    const h = new History();
+    const id = build(h);
+    const { single, all } = entriesOf(h, id, procedure);
+    expect(single).toEqual(expected);
+    // The same entries, with the same UIDs, stand in the all-deadlines file.
+    expect(all.filter((item) => item.uid.startsWith(`directive-${id}@`) || item.uid.startsWith(`directive-${id}+`))).toEqual(expected);
+  });
+
+  it('keeps each UID from one export to the next as the case moves on', () => {
     const h = new History();
     h.filed();
-    const computedId = h.responseOrdered('order', ['r1', 'r2']);
-    h.add('HEARING_DIRECTIVE_ISSUED', {
-      id: 'hearing',
-      actorIds: ['r1', 'r2'],
-      payload: {
-        newDirective: { label: 'השלמת מסמכים', requiredProductType: 'השלמה', responsibleActorIds: ['r1', 'r2'], dueDate: '2026-07-10' },
-      },
-    });
-    const setId = 'hearing_directive';
-    h.extension(setId, ['r1'], { newDueDate: '2026-07-20' });
-    h.extension(setId, ['r2'], { newDueDate: '2026-07-05' });
-    const state = h.state(makeCase('civil_claim', { filingDate: '2026-06-01', alias: 'כהן נ\' לוי' }));
-    return { h, state, computedId, setId };
-  }
-
-  it('lists every open directive with a date, in the panel order, marked by kind, with the at-sign UID', () => {
-    const { h, state, computedId, setId } = twoDirectives();
-    const items = buildAllDeadlinesItems(deepFreeze(state), deepFreeze(h.events));
-    expect(items).toEqual([
-      {
-        uid: `directive-${setId}@orvalin`,
-        title: "מועד פעיל: השלמת מסמכים — כהן נ' לוי",
-        // The effective date: the earliest date still owed (r2's personal date).
-        dateIso: '2026-07-05',
-        description: "תיק: כהן נ' לוי\nממתין ל: משרד הפנים, עיריית חיפה",
-      },
-      {
-        uid: `directive-${computedId}@orvalin`,
-        title: "צפי אוטומטי לבדיקה: כתב הגנה — כהן נ' לוי",
-        dateIso: '2026-09-16',
-        description:
-          "תיק: כהן נ' לוי\nמועד זה חושב אוטומטית והוא צפי בלבד. יש לאמת אותו מול ההחלטה והדין לפני הסתמכות.\nממתין ל: משרד הפנים, עיריית חיפה",
-      },
-    ]);
-    expect(effectiveDirectiveDueDate(state, directiveOf(state, setId), h.events)).toBe('2026-07-05');
+    dueOrder(h);
+    const uids = () => entriesOf(h, order).all.map((item) => [item.uid, item.dateIso]);
+    const first = uids();
+    h.extension(order, ['r2'], { newDueDate: '2026-12-31' });
+    const second = uids();
+    // The directive's own date keeps its UID when r2 moves away; r2's date is a new entry.
+    expect(second).toEqual([first[0], [`directive-${order}+r2@orvalin`, '2026-12-31']]);
+    // A later extension for r2 moves r2's entry, under the same UID.
+    h.extension(order, ['r2'], { newDueDate: '2027-01-20' });
+    expect(uids()).toEqual([first[0], [`directive-${order}+r2@orvalin`, '2027-01-20']]);
+    // Another directive recorded later changes neither.
+    h.responseOrdered('second', ['r1'], { newDueDate: '2026-07-01' });
+    expect(uids()).toEqual([[`directive-second_directive@orvalin`, '2026-07-01'], first[0], [`directive-${order}+r2@orvalin`, '2027-01-20']]);
   });
 
-  it('gives a single directive its own date (not a personal one), its own UID and its computed mark', () => {
-    const { h, state, computedId, setId } = twoDirectives();
-    const rows = actionRequiredRows(state, h.events);
-    expect(rows.map((r) => [r.row.directiveId, r.date, r.dateIsComputed])).toEqual([
-      [setId, '2026-07-10', false],
-      [computedId, '2026-09-16', true],
-    ]);
-    const single = rows.map(({ row, date, dateIsComputed }) =>
-      buildDeadlineItem(row.directiveId, row.label, date!, row.pendingLabels, dateIsComputed),
-    );
-    expect(single).toEqual([
-      {
-        uid: `directive-${setId}`,
-        title: 'מועד: השלמת מסמכים',
-        dateIso: '2026-07-10',
-        description: 'ממתין ל: משרד הפנים, עיריית חיפה',
-      },
-      {
-        uid: `directive-${computedId}`,
-        title: 'צפי מחושב אוטומטית: כתב הגנה',
-        dateIso: '2026-09-16',
-        description:
-          'צפי שחושב אוטומטית לפי הכלל המשפטי המוצג בOrvalin. זהו מועד צפוי בלבד, טרם נקבע בהחלטת בית משפט ויש לאמתו לפני הסתמכות.\nממתין ל: משרד הפנים, עיריית חיפה',
-      },
-    ]);
-    // The same directive alone and inside the all-deadlines file are two calendar events.
-    const all = buildAllDeadlinesItems(state, h.events).map((item) => item.uid);
-    expect(all).not.toContain(single[0]!.uid);
+  it('keeps a Latin name whole in its own direction inside the Hebrew title', () => {
+    const h = new History();
+    h.filed();
+    h.responseOrdered('order', ['r1'], { newDueDate: '2026-08-09' });
+    const state = h.state(makeCase('administrative_petition', { alias: 'Acme Ltd. v. State (2026)' }));
+    const [item] = buildDirectiveItems(state, directiveOf(state, order), h.events);
+    expect(item?.title).toBe(`מועד: ${iso('כתב תשובה')} — ${iso('Acme Ltd. v. State (2026)')}`);
   });
 
-  it('orders by blockers first and keeps a blocked directive with a date in the all-deadlines file', () => {
+  it('puts no entry in a calendar for a directive id the records do not allow', () => {
+    const h = new History();
+    h.filed();
+    h.responseOrdered('order', ['r1'], { newDueDate: '2026-08-09' });
+    const state = h.state(makeCase('administrative_petition'));
+    for (const id of ['', 'x'.repeat(201)]) {
+      expect(buildDirectiveItems(state, { ...directiveOf(state, order), id }, h.events)).toEqual([]);
+    }
+  });
+});
+
+describe('the all-deadlines file', () => {
+  it('orders directives as the panel does (blockers first, then by date) and keeps a blocked one with a date', () => {
     const h = new History();
     h.filed();
     const first = h.responseOrdered('order', ['r1'], { newDueDate: '2026-08-01' });
@@ -305,10 +391,10 @@ describe('the items of a case', () => {
     const state = h.state(makeCase('administrative_petition'));
     const items = buildAllDeadlinesItems(state, h.events);
     expect(items.map((item) => [item.title.split(':')[0], item.dateIso])).toEqual([
-      ['מועד פעיל', '2026-08-01'],
+      ['מועד', '2026-08-01'],
       ['תזכורת פנימית', '2026-09-01'],
       // Blocked by the first order: after the unblocked rows, though its date is the earliest.
-      ['מועד פעיל', '2026-07-01'],
+      ['מועד', '2026-07-01'],
     ]);
     expect(actionRequiredRows(state, h.events).at(-1)?.row.blockedByLabels).toEqual(['כתב תשובה']);
   });
@@ -321,20 +407,69 @@ describe('the items of a case', () => {
     expect(buildAllDeadlinesItems(state, h.events)).toEqual([]);
   });
 
-  it.each([
-    ['an empty id', '', '2026-07-01'],
-    ['an id longer than the records allow', 'x'.repeat(201), '2026-07-01'],
-    ['a date that is not a real day', 'ok', '2026-13-01'],
-  ])('makes no single item for %s', (_name, id, date) => {
-    expect(buildDeadlineItem(id, 'תווית', date, [], false)).toBeUndefined();
+  /** A case with a split directive, a computed one and a plain one, as both files write it. */
+  function filesOfACase() {
+    const h = new History();
+    h.filed();
+    h.responseOrdered('order', ['r1', 'r2'], { newDueDate: '2026-08-09' });
+    h.extension('order_directive', ['r2'], { newDueDate: '2026-12-31' });
+    h.add('HEARING_DIRECTIVE_ISSUED', {
+      id: 'hearing',
+      actorIds: ['p1'],
+      payload: { newDirective: { label: 'הודעה, מעודכנת; "דחופה"\\', requiredProductType: 'הודעה', responsibleActorIds: ['p1'], dueDate: '2026-07-15' } },
+    });
+    const state = h.state(makeCase('administrative_petition', { alias: 'Acme Ltd. נ\' עיריית חיפה' }));
+    const all = buildIcsCalendar(buildAllDeadlinesItems(state, h.events), STAMP);
+    const singles = state.directives.map((d) => buildIcsCalendar(buildDirectiveItems(state, d, h.events), STAMP));
+    return { all, singles };
+  }
+
+  it('is read by ical.js with the UIDs of the single files, so importing both adds nothing twice', () => {
+    const { all, singles } = filesOfACase();
+    const fromAll = readBack(all);
+    const fromSingles = singles.flatMap(readBack);
+    expect(fromAll.map((e) => [e.uid, e.date])).toEqual([
+      ['directive-hearing_directive@orvalin', '2026-07-15'],
+      ['directive-order_directive@orvalin', '2026-08-09'],
+      ['directive-order_directive+r2@orvalin', '2026-12-31'],
+    ]);
+    expect(new Set(fromSingles.map((e) => e.uid))).toEqual(new Set(fromAll.map((e) => e.uid)));
+    expect(fromSingles.map((e) => e.summary).sort()).toEqual(fromAll.map((e) => e.summary).sort());
+    expect(fromAll[0]?.summary).toBe(`מועד: ${iso('הודעה, מעודכנת; "דחופה"\\')} — ${iso('Acme Ltd. נ\' עיריית חיפה')}`);
   });
 
-  it('names the files after the case and the UID, with anything but letters, digits, "-" and "_" replaced', () => {
+  it('is read by Python\'s icalendar as the same all-day entries', () => {
+    const { all, singles } = filesOfACase();
+    const read = (text: string) => {
+      const script = [
+        'import json, sys, icalendar',
+        'cal = icalendar.Calendar.from_ical(sys.stdin.buffer.read())',
+        'out = [{"uid": str(e["UID"]), "summary": str(e["SUMMARY"]), "date": e.decoded("DTSTART").isoformat(),',
+        '        "allDay": not hasattr(e.decoded("DTSTART"), "hour"), "description": str(e.get("DESCRIPTION", ""))}',
+        '       for e in cal.walk("VEVENT")]',
+        'print(json.dumps(out, ensure_ascii=False))',
+      ].join('\n');
+      // Debian's own Python, where the bootstrap installs python3-icalendar.
+      const result = spawnSync('/usr/bin/python3', ['-c', script], { input: Buffer.from(text, 'utf8') });
+      expect(result.stderr.toString()).toBe('');
+      return JSON.parse(result.stdout.toString()) as { uid: string; summary: string; date: string; allDay: boolean; description: string }[];
+    };
+    const fromAll = read(all);
+    expect(fromAll.map((e) => [e.uid, e.date, e.allDay])).toEqual([
+      ['directive-hearing_directive@orvalin', '2026-07-15', true],
+      ['directive-order_directive@orvalin', '2026-08-09', true],
+      ['directive-order_directive+r2@orvalin', '2026-12-31', true],
+    ]);
+    expect(fromAll.map((e) => e.summary)).toEqual(readBack(all).map((e) => e.summary));
+    expect(fromAll[2]?.description).toBe(`תיק: ${iso('Acme Ltd. נ\' עיריית חיפה')}\nממתין ל: ${iso('עיריית חיפה')}`);
+    expect(singles.flatMap(read).map((e) => e.uid).sort()).toEqual(fromAll.map((e) => e.uid).sort());
+  });
+
+  it('names the files after the case and the directive, with anything but letters, digits, "-" and "_" replaced', () => {
     expect(allDeadlinesFileName('case_m1x_3_ab12')).toBe('orvalin-case_m1x_3_ab12-deadlines.ics');
     expect(allDeadlinesFileName('../../etc/x y')).toBe('orvalin-______etc_x_y-deadlines.ics');
-    expect(deadlineFileName({ uid: 'directive-ev_1_directive', title: '', dateIso: '2026-01-01' })).toBe(
-      'orvalin-directive-ev_1_directive.ics',
-    );
+    expect(deadlineFileName('ev_1_directive')).toBe('orvalin-directive-ev_1_directive.ics');
+    expect(deadlineFileName('../x')).toBe('orvalin-directive-___x.ics');
   });
 });
 
@@ -357,7 +492,7 @@ describe('downloads', () => {
       clicked.push({ name: this.download, href: this.href });
     });
 
-    downloadDeadlineCalendar({ uid: 'directive-d1', title: 'מועד: תשובה', dateIso: '2026-04-30' });
+    downloadDeadlineCalendar([{ uid: 'directive-d1@orvalin', title: 'מועד: תשובה', dateIso: '2026-04-30' }], 'd1');
     expect(clicked).toEqual([{ name: 'orvalin-directive-d1.ics', href: 'blob:calendar' }]);
     expect(blobs[0]?.type).toBe('text/calendar;charset=utf-8');
     expect(readBack(await blobs[0]!.text()).map((e) => e.summary)).toEqual(['מועד: תשובה']);

@@ -23,7 +23,7 @@ import { PanelFrame } from './PanelFrame';
 import { PANEL_BUTTON_CLASSES } from './tones';
 import {
   buildAllDeadlinesItems,
-  buildDeadlineItem,
+  buildDirectiveItems,
   downloadAllDeadlinesCalendar,
   downloadDeadlineCalendar,
 } from '../../export/calendarExport';
@@ -166,12 +166,6 @@ function CalendarBox({ state, events, onSaved }: Pick<ActionRequiredPanelProps, 
   );
 }
 
-/** The single-deadline calendar file of an unblocked row with a date (its own, else the computed one). */
-function calendarItemOf(entry: ActionRequiredRow) {
-  if (entry.date === undefined) return undefined;
-  return buildDeadlineItem(entry.row.directiveId, entry.row.label, entry.date, entry.row.pendingLabels, entry.dateIsComputed);
-}
-
 export function ActionRequiredPanel({ state, events, onSaved, onEditDueDate, onOpenStageDialog }: ActionRequiredPanelProps) {
   const rows = useMemo(() => actionRequiredRows(state, events), [state, events]);
   const [question, setQuestion] = useState<SimilarQuestion>();
@@ -208,7 +202,8 @@ export function ActionRequiredPanel({ state, events, onSaved, onEditDueDate, onO
           const blocked = entry.row.blockedByLabels.length > 0;
           const parties = blocked ? [] : partyDirectiveStates(state, entry.directive, events);
           const asking = question?.directiveId === entry.row.directiveId ? question : undefined;
-          const calendarItem = blocked ? undefined : calendarItemOf(entry);
+          // The row's own calendar file: the entries of its dates, as the all-deadlines file has them.
+          const calendarItems = blocked ? [] : buildDirectiveItems(state, entry.directive, events);
           return (
             <li
               key={entry.row.directiveId}
@@ -231,10 +226,14 @@ export function ActionRequiredPanel({ state, events, onSaved, onEditDueDate, onO
                   <div className="mt-2">
                     <PartyStates parties={parties} />
                   </div>
-                  {(calendarItem || onEditDueDate || (isCivil && onOpenStageDialog)) && (
+                  {(calendarItems.length > 0 || onEditDueDate || (isCivil && onOpenStageDialog)) && (
                     <div className="mt-2 flex flex-wrap gap-2">
-                      {calendarItem && (
-                        <button type="button" className={PANEL_BUTTON_CLASSES} onClick={() => downloadDeadlineCalendar(calendarItem)}>
+                      {calendarItems.length > 0 && (
+                        <button
+                          type="button"
+                          className={PANEL_BUTTON_CLASSES}
+                          onClick={() => downloadDeadlineCalendar(calendarItems, entry.directive.id)}
+                        >
                           {`${entry.dateIsComputed ? 'הוסף צפי מחושב ליומן שלך' : 'הוסף ליומן שלך'} (קובץ\u200e.ics)`}
                         </button>
                       )}
