@@ -59,6 +59,37 @@ function buildCase(caseId: string, eventCount: number): { record: CaseRecord; ev
 }
 
 const longCase = buildCase('long', 500);
+
+/**
+ * The same long case after the user corrected every tenth event, and every fiftieth twice (a
+ * correction of a correction), as the add-event dialog stores corrections: the corrected event marked,
+ * the correction recorded afterwards and naming it last. Its replay is compared with the plain one.
+ */
+function corrected({ record, events }: { record: CaseRecord; events: CaseEvent[] }) {
+  const out = events.map((event) => ({ ...event }));
+  let clock = Date.parse('2027-01-01T08:00:00.000Z');
+  const correct = (event: CaseEvent): CaseEvent => {
+    event.status = 'corrected';
+    clock += 60_000;
+    const fix: CaseEvent = {
+      ...event,
+      id: `${event.id}_fix${clock}`,
+      recordedAt: new Date(clock).toISOString(),
+      supersedesEventIds: [...event.supersedesEventIds, event.id],
+      status: 'active',
+    };
+    out.unshift(fix);
+    return fix;
+  };
+  out
+    .filter((event, i) => event.status === 'active' && event.type !== 'PETITION_FILED' && i % 10 === 3)
+    .forEach((event, i) => {
+      const fix = correct(event);
+      if (i % 5 === 0) correct(fix);
+    });
+  return { record, events: out };
+}
+const correctedCase = corrected(longCase);
 const caseList = Array.from({ length: 2000 }, (_, i) => buildCase(`case${i}`, 50));
 
 const runs: [string, () => void][] = [
@@ -66,6 +97,12 @@ const runs: [string, () => void][] = [
     'one case of 500 events',
     () => {
       deriveCaseState(longCase.record, longCase.events);
+    },
+  ],
+  [
+    'the same case with every tenth event corrected',
+    () => {
+      deriveCaseState(correctedCase.record, correctedCase.events);
     },
   ],
   [

@@ -285,10 +285,12 @@ test('a petition: a response ordered from both, one response, an extension for t
   await saveAndExpectToast('התיקון נשמר.');
   assert.deepEqual(await responseCells(), final);
   assert.equal(await panel('המשיבים').textContent(), respondentsBefore);
-  // It takes the filing's place in the history, so that everything after it still happens to its parties.
+  // Recorded now, it replays in the filing's place, so that everything after it still happens to its parties.
   const filings = (await storedEvents(PETITION)).filter((e) => e.type === 'PETITION_FILED');
   assert.deepEqual(filings.map((e) => e.status).sort(), ['active', 'corrected']);
-  assert.deepEqual(filings.map((e) => e.recordedAt), [SEED[0].events[0].recordedAt, SEED[0].events[0].recordedAt]);
+  const correction = filings.find((e) => e.status === 'active');
+  assert.deepEqual(correction.supersedesEventIds, [SEED[0].events[0].id]);
+  assert.ok(correction.recordedAt > SEED[0].events[0].recordedAt);
   await page.getByRole('button', { name: 'בטל (Undo)' }).click();
   await page.getByRole('status').waitFor({ state: 'detached' });
   await page.screenshot({ path: screenshotPath('add-event-7-case-page-after'), fullPage: true });

@@ -1,6 +1,7 @@
 // What the case page answers beside the state itself: what to record next, what changed since the
 // last visit, what needs attention now, what waits for the court, and what a new event would change.
 
+import { caseEventIndex, caseEventsAsOf } from './caseEventIndex';
 import { reduceCaseEvents, submissionCtaLabel, SUBMISSION_EVENT_TYPES } from './deriveCaseState';
 import { directiveDueDateLedger } from './directiveDueDateLedger';
 import { daysUntilDue, resolveDirectiveDueDate, resolvedDate } from './directiveDueDates';
@@ -94,7 +95,8 @@ export function diffSinceLastVisit(
   lastViewedAt: string | undefined,
 ): string[] {
   if (!lastViewedAt) return [];
-  const eventsThen = events.filter((event) => event.recordedAt <= lastViewedAt);
+  // The history as the user left it: what was recorded by then, an event corrected since as it stood.
+  const eventsThen = caseEventsAsOf(caseRecord.id, events, lastViewedAt);
   const then = reduceCaseEvents(caseRecord, eventsThen);
   const now = reduceCaseEvents(caseRecord, events);
   const lines: string[] = [];
@@ -279,22 +281,19 @@ export function listAwaitingCourt(state: CaseState, events: readonly CaseEvent[]
     if (details.length > 0) item.detail = details.join(' · ');
     items.push(item);
   }
-  const active = events.filter((event) => event.caseId === state.case.id && event.status === 'active');
-  // A request is answered by a grant recorded after it on one of its directives: the latest grant
-  // on each directive is all that needs comparing.
-  const latestGrant = new Map<string, string>();
-  for (const grant of active) {
-    if (grant.type !== 'EXTENSION_GRANTED') continue;
-    for (const id of grant.relatedDirectiveIds) {
-      const latest = latestGrant.get(id);
-      if (latest === undefined || grant.recordedAt > latest) latestGrant.set(id, grant.recordedAt);
-    }
-  }
-  for (const request of active) {
+  // A request is answered by a grant that replays after it on one of its directives: the latest grant
+  // on each directive is all that needs comparing. A corrected request or grant keeps its place.
+  const index = caseEventIndex(state.case.id, events);
+  const latestGrant = new Map<string, number>();
+  index.replay.forEach((grant, position) => {
+    if (grant.type !== 'EXTENSION_GRANTED') return;
+    for (const id of grant.relatedDirectiveIds) latestGrant.set(id, position);
+  });
+  for (const [position, request] of index.replay.entries()) {
     if (request.type !== 'EXTENSION_REQUESTED') continue;
     const answered = request.relatedDirectiveIds.some((id) => {
       const latest = latestGrant.get(id);
-      return latest !== undefined && latest > request.recordedAt;
+      return latest !== undefined && latest > position;
     });
     if (answered) continue;
     const item: AwaitingCourtItem = { id: request.id, kind: 'extension_request', label: 'בקשת ארכה' };

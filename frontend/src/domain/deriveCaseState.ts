@@ -1,8 +1,9 @@
-// The case state engine: replays the active events of a case in recorded order and derives its
-// parties, reliefs, court directives, interim measures and civil timeline changes, then looks the
-// result over for inconsistencies worth the user's attention. Pure: no clock, no I/O, inputs untouched.
+// The case state engine: replays the active events of a case in recorded order (each correction in the
+// place of the event it corrected, see caseEventIndex) and derives its parties, reliefs, court
+// directives, interim measures and civil timeline changes, then looks the result over for
+// inconsistencies worth the user's attention. Pure: no clock, no I/O, inputs untouched.
 
-import { isIsoInstant } from './localDate';
+import { caseEventIndex, decisionSpecs, type CaseEventIndex, type DirectiveDraft } from './caseEventIndex';
 import type {
   CaseEvent,
   CaseRecord,
@@ -10,6 +11,7 @@ import type {
   CivilTimelineOverride,
   Directive,
   DirectiveSpec,
+  EventPayload,
   EventType,
   InterimMeasure,
   InterimMeasureType,
@@ -99,6 +101,11 @@ export const OUTCOME_RELIEF_STATUS: Readonly<Record<JudgmentOutcome, ReliefStatu
 
 const NISI_RESPONSE_LABEL = 'תצהיר תשובה לצו על תנאי';
 
+/** A directive of a decision's list that asks for the procedure's response (only a list can ask it). */
+function isResponseKindSpec(payload: EventPayload | undefined, spec: DirectiveSpec): boolean {
+  return Array.isArray(payload?.newDirectives) && spec.useProcedureResponseKind === true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Replay order
 
@@ -108,46 +115,11 @@ function list(value: readonly string[] | undefined): readonly string[] {
 
 /**
  * The active events of a case in replay order: by `recordedAt`, earlier first; events recorded at
- * the same instant keep the order they were given in. Instants compare by the moment they name, so
- * two writings of one moment (with or without milliseconds) order correctly; other text compares
- * as text.
+ * the same instant keep the order they were given in; a correction stands in for the event it
+ * corrected, at that event's place and under its id (see caseEventIndex).
  */
 export function replayOrder(caseId: string, events: readonly CaseEvent[]): CaseEvent[] {
-  const kept: CaseEvent[] = [];
-  let canonical = true;
-  for (const event of events) {
-    if (event.caseId !== caseId || event.status !== 'active') continue;
-    kept.push(event);
-    if (canonical && !hasCanonicalShape(event.recordedAt)) canonical = false;
-  }
-  // Array.prototype.sort is stable: equal instants keep the order they were given in.
-  if (canonical) {
-    // Every instant is written as nowIso writes it: text order is time order.
-    return kept.sort((a, b) => (a.recordedAt < b.recordedAt ? -1 : a.recordedAt > b.recordedAt ? 1 : 0));
-  }
-  const keyed = kept.map((event) => {
-    const recordedAt = typeof event.recordedAt === 'string' ? event.recordedAt : '';
-    return { event, recordedAt, time: isIsoInstant(recordedAt) ? Date.parse(recordedAt) : Number.NaN };
-  });
-  keyed.sort((a, b) =>
-    !Number.isNaN(a.time) && !Number.isNaN(b.time) ? a.time - b.time : a.recordedAt.localeCompare(b.recordedAt),
-  );
-  return keyed.map((k) => k.event);
-}
-
-/** YYYY-MM-DDTHH:MM:SS.sssZ, the form nowIso writes (digits are not checked: text order holds either way). */
-function hasCanonicalShape(text: unknown): boolean {
-  return (
-    typeof text === 'string' &&
-    text.length === 24 &&
-    text.charCodeAt(4) === 45 &&
-    text.charCodeAt(7) === 45 &&
-    text.charCodeAt(10) === 84 &&
-    text.charCodeAt(13) === 58 &&
-    text.charCodeAt(16) === 58 &&
-    text.charCodeAt(19) === 46 &&
-    text.charCodeAt(23) === 90
-  );
+  return [...caseEventIndex(caseId, events).replay];
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -165,7 +137,10 @@ class Replay {
 
   readonly responseDirectiveLabel: string;
 
-  constructor(readonly caseRecord: CaseRecord) {
+  constructor(
+    readonly caseRecord: CaseRecord,
+    readonly index: CaseEventIndex,
+  ) {
     this.responseDirectiveLabel = procedureVocabulary(caseRecord.procedureType).responseDirectiveLabel;
   }
 
@@ -305,62 +280,61 @@ class Replay {
     }
   }
 
-  addResponseDirective(event: CaseEvent, label: string): void {
-    const payload = event.payload;
-    const id = `${event.id}_directive`;
+  /** The directive a draft describes: the response directive of an order, or one directive of a decision. */
+  directiveOf(draft: DirectiveDraft): Directive {
+    const source = draft.source;
+    const payload = source.payload;
     const directive: Directive = {
-      id,
+      id: draft.id,
       caseId: this.caseId,
-      label,
-      requiredProductType: label,
-      requiredSubmissionType: 'statement_of_response',
-      responsibleActorIds: [...list(event.actorIds)],
+      label: '',
+      requiredProductType: '',
+      responsibleActorIds: [],
       fulfilledByActorIds: [],
-      status: 'open',
-      dependsOnDirectiveIds: [...list(event.relatedDirectiveIds)],
-      dependsOnEventIds: [...list(event.dependsOnEventIds)],
-      createdByEventId: event.id,
+      status: draft.cancelled ? 'cancelled' : 'open',
+      dependsOnDirectiveIds: [],
+      dependsOnEventIds: [...list(source.dependsOnEventIds)],
+      createdByEventId: source.id,
     };
-    const dueDate = payload?.newDueDate ?? payload?.newDirective?.dueDate;
-    const dueDateSource = payload?.newDueDateSource ?? payload?.newDirective?.dueDateSource;
-    if (dueDate !== undefined) directive.dueDate = dueDate;
-    if (dueDateSource !== undefined) directive.dueDateSource = dueDateSource;
-    this.directives.set(id, directive);
+    if (source.type !== 'HEARING_DIRECTIVE_ISSUED') {
+      const label = source.type === 'RESPONSE_TO_ORDER_NISI_REQUIRED' ? NISI_RESPONSE_LABEL : this.responseDirectiveLabel;
+      directive.label = label;
+      directive.requiredProductType = label;
+      directive.requiredSubmissionType = 'statement_of_response';
+      directive.responsibleActorIds = [...list(source.actorIds)];
+      directive.dependsOnDirectiveIds = [...list(source.relatedDirectiveIds)];
+      const dueDate = payload?.newDueDate ?? payload?.newDirective?.dueDate;
+      const dueDateSource = payload?.newDueDateSource ?? payload?.newDirective?.dueDateSource;
+      if (dueDate !== undefined) directive.dueDate = dueDate;
+      if (dueDateSource !== undefined) directive.dueDateSource = dueDateSource;
+      return directive;
+    }
+    const spec = decisionSpecs(payload)[draft.position]!;
+    const responseKind = isResponseKindSpec(payload, spec);
+    directive.label = responseKind ? this.responseDirectiveLabel : spec.label;
+    directive.requiredProductType = responseKind ? this.responseDirectiveLabel : spec.requiredProductType;
+    directive.responsibleActorIds = [...list(spec.responsibleActorIds)];
+    directive.dependsOnDirectiveIds = [...list(spec.dependsOnDirectiveIds)];
+    const required = responseKind ? 'statement_of_response' : spec.requiredSubmissionType;
+    if (required !== undefined) directive.requiredSubmissionType = required;
+    if (spec.dueDate !== undefined) directive.dueDate = spec.dueDate;
+    if (spec.dueDateSource !== undefined) directive.dueDateSource = spec.dueDateSource;
+    return directive;
   }
 
-  addDirectivesOfDecision(event: CaseEvent): void {
-    const payload = event.payload;
-    const fromList = Array.isArray(payload?.newDirectives);
-    const specs: readonly DirectiveSpec[] = fromList
-      ? payload!.newDirectives!
-      : payload?.newDirective
-        ? [payload.newDirective]
-        : [];
-    const numbered = fromList || specs.length > 1;
-    const responseLabel = this.responseDirectiveLabel;
-    specs.forEach((spec, i) => {
-      const id = numbered ? `${event.id}_directive_${i}` : `${event.id}_directive`;
-      const responsible = [...list(spec.responsibleActorIds)];
-      const responseKind = fromList && spec.useProcedureResponseKind === true;
-      const directive: Directive = {
-        id,
-        caseId: this.caseId,
-        label: responseKind ? responseLabel : spec.label,
-        requiredProductType: responseKind ? responseLabel : spec.requiredProductType,
-        responsibleActorIds: responsible,
-        fulfilledByActorIds: [],
-        status: 'open',
-        dependsOnDirectiveIds: [...list(spec.dependsOnDirectiveIds)],
-        dependsOnEventIds: [...list(event.dependsOnEventIds)],
-        createdByEventId: event.id,
-      };
-      const required = responseKind ? 'statement_of_response' : spec.requiredSubmissionType;
-      if (required !== undefined) directive.requiredSubmissionType = required;
-      if (spec.dueDate !== undefined) directive.dueDate = spec.dueDate;
-      if (spec.dueDateSource !== undefined) directive.dueDateSource = spec.dueDateSource;
-      if (responseKind) this.requireResponse(responsible);
-      this.directives.set(id, directive);
-    });
+  /**
+   * The directives the event creates, under the ids the replay view gives them. A response directive
+   * of a decision requires a response of its respondents, unless a correction dropped it.
+   */
+  addDirectives(event: CaseEvent): void {
+    for (const draft of this.index.directivesOf(event)) {
+      const directive = this.directiveOf(draft);
+      if (!draft.cancelled && draft.source.type === 'HEARING_DIRECTIVE_ISSUED') {
+        const spec = decisionSpecs(draft.source.payload)[draft.position]!;
+        if (isResponseKindSpec(draft.source.payload, spec)) this.requireResponse(directive.responsibleActorIds);
+      }
+      this.directives.set(directive.id, directive);
+    }
   }
 
   addMeasure(
@@ -552,12 +526,8 @@ class Replay {
         }
         break;
       case 'RESPONSE_ORDERED':
-        this.requireResponse(list(event.actorIds));
-        this.addResponseDirective(event, this.responseDirectiveLabel);
-        break;
       case 'RESPONSE_TO_ORDER_NISI_REQUIRED':
         this.requireResponse(list(event.actorIds));
-        this.addResponseDirective(event, NISI_RESPONSE_LABEL);
         break;
       case 'DECISION_WITHOUT_RESPONSE':
       case 'JUDGMENT_ISSUED':
@@ -585,9 +555,6 @@ class Replay {
         break;
       case 'EXTENSION_GRANTED':
         this.extensionGranted(event);
-        break;
-      case 'HEARING_DIRECTIVE_ISSUED':
-        this.addDirectivesOfDecision(event);
         break;
       case 'ORDER_NISI_GRANTED': {
         const reliefs = list(event.relatedReliefIds);
@@ -639,6 +606,8 @@ class Replay {
         // CASES_CONSOLIDATED and unknown types change nothing.
         break;
     }
+    // Orders and decisions create their directives; a correction also keeps, cancelled, those it dropped.
+    this.addDirectives(event);
   }
 
   result(): CaseState {
@@ -665,20 +634,20 @@ class Replay {
 
 /** Replays the case's active events and returns its state, without warnings. */
 export function reduceCaseEvents(caseRecord: CaseRecord, events: readonly CaseEvent[]): CaseState {
-  return reduceOrdered(caseRecord, replayOrder(caseRecord.id, events));
+  return reduceIndexed(caseRecord, caseEventIndex(caseRecord.id, events));
 }
 
-function reduceOrdered(caseRecord: CaseRecord, ordered: readonly CaseEvent[]): CaseState {
-  const replay = new Replay(caseRecord);
-  for (const event of ordered) replay.apply(event);
+function reduceIndexed(caseRecord: CaseRecord, index: CaseEventIndex): CaseState {
+  const replay = new Replay(caseRecord, index);
+  for (const event of index.replay) replay.apply(event);
   return replay.result();
 }
 
 /** The case state with its consistency warnings. */
 export function deriveCaseState(caseRecord: CaseRecord, events: readonly CaseEvent[]): CaseState {
-  const ordered = replayOrder(caseRecord.id, events);
-  const state = reduceOrdered(caseRecord, ordered);
-  return { ...state, warnings: warningsOf(state, ordered, events) };
+  const index = caseEventIndex(caseRecord.id, events);
+  const state = reduceIndexed(caseRecord, index);
+  return { ...state, warnings: warningsOf(state, index, events) };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -714,11 +683,12 @@ const MOOT_BACKING_TYPES: ReadonlySet<EventType> = new Set<EventType>([
  * or inconsistently. `state` is the reduction of the same `events`.
  */
 export function buildCaseWarnings(state: CaseState, events: readonly CaseEvent[]): Warning[] {
-  return warningsOf(state, replayOrder(state.case.id, events), events);
+  return warningsOf(state, caseEventIndex(state.case.id, events), events);
 }
 
-/** The checks, given the case's active events already in replay order. */
-function warningsOf(state: CaseState, active: readonly CaseEvent[], events: readonly CaseEvent[]): Warning[] {
+/** The checks, over the replay view of the case's events. */
+function warningsOf(state: CaseState, index: CaseEventIndex, events: readonly CaseEvent[]): Warning[] {
+  const active = index.replay;
   const all = new Map<string, CaseEvent>();
   for (const event of events) all.set(event.id, event);
   const respondents = new Map(state.respondents.map((r) => [r.id, r]));
@@ -790,10 +760,11 @@ function warningsOf(state: CaseState, active: readonly CaseEvent[], events: read
     }
   }
 
-  // 5. A directive resting on an event that was voided.
+  // 5. A directive resting on an event that was voided. An event corrected stands as long as its
+  // correction does: a chain whose last correction was voided counts as voided.
   for (const directive of state.directives) {
     for (const eventId of directive.dependsOnEventIds) {
-      if (all.get(eventId)?.status === 'voided') {
+      if ((index.chainStatus(eventId) ?? all.get(eventId)?.status) === 'voided') {
         warnings.push(
           warning(
             'needs_review',

@@ -7,8 +7,8 @@
 // party is never shown a later deadline than the court gave it, whatever the state's directive
 // record carries.
 
-import { caseEventIndex, eventsRelatedToDirective, type CaseEventIndex } from './caseEventIndex';
-import type { CaseEvent, CaseState, ChangeReason, Directive, DirectiveSpec, DueDateSource } from './types';
+import { caseEventIndex, decisionSpecs, eventsRelatedToDirective, type CaseEventIndex } from './caseEventIndex';
+import type { CaseEvent, CaseState, ChangeReason, Directive, DueDateSource } from './types';
 
 /** The date of a directive as a whole, with who set it and why it last changed. */
 export interface DirectiveOwnDueDate {
@@ -40,37 +40,24 @@ function ownFromDirective(directive: Directive): DirectiveOwnDueDate {
   return own;
 }
 
-/** The spec a decision event carried for the directive, found by the directive's id. */
-function specOfDecision(event: CaseEvent, directiveId: string): DirectiveSpec | undefined {
-  const payload = event.payload;
-  if (!payload) return undefined;
-  const specs = payload.newDirectives ?? (payload.newDirective ? [payload.newDirective] : []);
-  if (directiveId === `${event.id}_directive`) return specs[0];
-  const prefix = `${event.id}_directive_`;
-  if (!directiveId.startsWith(prefix)) return undefined;
-  const index = Number(directiveId.slice(prefix.length));
-  return Number.isInteger(index) && index >= 0 ? specs[index] : undefined;
-}
-
-/** The date a directive had when its event created it; undefined when the event cannot tell. */
-function ownAtCreation(event: CaseEvent, directive: Directive): DirectiveOwnDueDate | undefined {
-  const payload = event.payload ?? {};
+/** The date a directive had when its event created it; undefined when no replayed event created it. */
+function ownAtCreation(index: CaseEventIndex, directive: Directive): DirectiveOwnDueDate | undefined {
+  const draft = index.directiveDraft(directive.id);
+  if (!draft) return undefined;
+  const payload = draft.source.payload ?? {};
   const own: DirectiveOwnDueDate = {};
-  if (event.type === 'RESPONSE_ORDERED' || event.type === 'RESPONSE_TO_ORDER_NISI_REQUIRED') {
-    const dueDate = payload.newDueDate ?? payload.newDirective?.dueDate;
-    const source = payload.newDueDateSource ?? payload.newDirective?.dueDateSource;
-    if (dueDate !== undefined) own.dueDate = dueDate;
-    if (source !== undefined) own.dueDateSource = source;
-    return own;
-  }
-  if (event.type === 'HEARING_DIRECTIVE_ISSUED') {
-    const spec = specOfDecision(event, directive.id);
+  if (draft.source.type === 'HEARING_DIRECTIVE_ISSUED') {
+    const spec = decisionSpecs(payload)[draft.position];
     if (!spec) return undefined;
     if (spec.dueDate !== undefined) own.dueDate = spec.dueDate;
     if (spec.dueDateSource !== undefined) own.dueDateSource = spec.dueDateSource;
     return own;
   }
-  return undefined;
+  const dueDate = payload.newDueDate ?? payload.newDirective?.dueDate;
+  const source = payload.newDueDateSource ?? payload.newDirective?.dueDateSource;
+  if (dueDate !== undefined) own.dueDate = dueDate;
+  if (source !== undefined) own.dueDateSource = source;
+  return own;
 }
 
 function unique(ids: readonly string[]): string[] {
@@ -106,9 +93,8 @@ const ledgers = new WeakMap<CaseEventIndex, WeakMap<Directive, DirectiveDueDateL
 
 function replayLedger(index: CaseEventIndex, directive: Directive): DirectiveDueDateLedger {
   const createdAt = index.replayPosition.get(directive.createdByEventId);
-  const created = createdAt !== undefined ? index.replay[createdAt] : undefined;
-  const initial = created ? ownAtCreation(created, directive) : undefined;
-  if (createdAt === undefined || !created || !initial) return { own: ownFromDirective(directive), parties: new Map() };
+  const initial = ownAtCreation(index, directive);
+  if (createdAt === undefined || !initial) return { own: ownFromDirective(directive), parties: new Map() };
 
   let own = initial;
   const parties = new Map<string, PartyDueDateEntry>();

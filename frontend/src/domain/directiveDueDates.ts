@@ -8,6 +8,7 @@ import {
   recessInfoForDate,
   type LegalDateRule,
 } from './courtCalendar';
+import { caseEventIndex } from './caseEventIndex';
 import { directiveDueDateLedger } from './directiveDueDateLedger';
 import { partyDirectiveStates, partyStillToAct } from './directivePartyMatrix';
 import { daysFromToday, formatDate } from './formatDate';
@@ -71,7 +72,8 @@ export function resolveDirectiveRuleAnchor(
   if (anchorName === 'defenseServedDate') {
     const defence = state.directives.find((d) => d.requiredSubmissionType === 'statement_of_response');
     if (!defence?.closedByEventId) return undefined;
-    const closing = events.find((event) => event.id === defence.closedByEventId);
+    // The filing as it replays: a corrected filing keeps the first filing's day unless it gives its own.
+    const closing = caseEventIndex(state.case.id, events).eventById(defence.closedByEventId);
     if (!closing) return undefined;
     return realDate(eventDay(closing));
   }

@@ -2,6 +2,7 @@
 // ordered and of whom, whom an extension was given to and until when, which reliefs became moot, and
 // how a civil timeline stage was changed. Events of any other kind have no such title.
 
+import { caseEventIndex } from './caseEventIndex';
 import { civilStageLabel } from './civilTimeline';
 import { dueDateProvenanceText, DECISION_DATE_REASONS } from './directiveDueDates';
 import { partyDisplayLabel } from './directivePartyMatrix';
@@ -40,12 +41,17 @@ function civilStageDateTitle(event: CaseEvent, stage: string): string | undefine
   return changed;
 }
 
-/** The event's descriptive title in this state, or undefined when its type's label is all there is to say. */
-export function eventTitle(state: CaseState, event: CaseEvent): string | undefined {
+/**
+ * The event's descriptive title in this state, or undefined when its type's label is all there is to
+ * say. An active correction speaks of what it replays as (the directives it keeps under the corrected
+ * event's id); an event no longer in force has no directives of its own to list.
+ */
+export function eventTitle(state: CaseState, stored: CaseEvent, events: readonly CaseEvent[] = []): string | undefined {
+  const event = stored.status === 'active' ? (caseEventIndex(state.case.id, events).eventById(stored.id) ?? stored) : stored;
   const payload = event.payload ?? {};
   switch (event.type) {
     case 'HEARING_DIRECTIVE_ISSUED':
-      return directivesTitle(state, event);
+      return event.status === 'active' ? directivesTitle(state, event) : undefined;
     case 'EXTENSION_GRANTED':
       if (!payload.newDueDate || event.actorIds.length === 0) return undefined;
       return `ארכה ניתנה ל${partyLabels(state, event.actorIds)} עד ${formatDate(payload.newDueDate)}`;

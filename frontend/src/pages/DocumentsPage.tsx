@@ -26,6 +26,7 @@ import { EditDocumentDialog } from './documents/EditDocumentDialog';
 import { UploadDocumentDialog } from './documents/UploadDocumentDialog';
 import {
   associationTargetLabel,
+  associationTargetResolver,
   distinctTags,
   documentErrorText,
   documentMatchReason,
@@ -176,20 +177,28 @@ function DocumentCentre({
 
   const filtersActive = search.trim() !== '' || typeFilter !== 'all' || tagFilter !== 'all' || association !== undefined;
   const tags = useMemo(() => distinctTags(documents), [documents]);
+  // Links compare by what their targets stand for: a corrected event's links and its correction's, a
+  // directive's under the id a correction once gave it, are one target.
+  const targetOf = useMemo(() => associationTargetResolver(state, events), [state, events]);
   const listed = useMemo(
     () =>
       sortDocuments(
         filterDocuments(
           documents,
-          associations,
+          association ? associations.map((a) => ({ ...a, targetId: targetOf(a.kind, a.targetId) })) : associations,
           alias,
-          { search: listedSearch, type: typeFilter, tag: tagFilter, association },
+          {
+            search: listedSearch,
+            type: typeFilter,
+            tag: tagFilter,
+            ...(association ? { association: { kind: association.kind, targetId: targetOf(association.kind, association.targetId) } } : {}),
+          },
           searchIndex,
         ),
         sort,
       ),
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [documents, associations, alias, listedSearch, typeFilter, tagFilter, kind, targetId, sort, searchIndex],
+    [documents, associations, alias, listedSearch, typeFilter, tagFilter, kind, targetId, sort, searchIndex, targetOf],
   );
   const withoutText = documents.filter((d) => d.searchText === undefined || d.searchText === null);
   const searchKey = normalizedSearch(listedSearch);

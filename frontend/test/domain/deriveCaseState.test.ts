@@ -927,7 +927,7 @@ describe('voided and corrected events', () => {
     expect(directive(state, 'e2_directive')?.responsibleActorIds).toEqual(['r1']);
   });
 
-  it('correcting an order after the filings yields a new open directive without fulfilments', () => {
+  it('a correction of an order replays in its place: the directive keeps its id and its filings', () => {
     const state = reduceCaseEvents(
       CASE,
       history(
@@ -938,7 +938,14 @@ describe('voided and corrected events', () => {
       ),
     );
     expect(state.directives).toEqual([
-      expect.objectContaining({ id: 'e4_directive', status: 'open', fulfilledByActorIds: [], dueDate: '2026-03-01' }),
+      expect.objectContaining({
+        id: 'e2_directive',
+        status: 'fulfilled',
+        fulfilledByActorIds: ['r1'],
+        closedByEventId: 'e3',
+        createdByEventId: 'e2',
+        dueDate: '2026-03-01',
+      }),
     ]);
     expect(respondentStatus(state, 'r1')).toBe('statement_of_response_filed');
   });

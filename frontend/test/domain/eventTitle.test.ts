@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { deriveCaseState } from '../../src/domain/deriveCaseState';
 import { eventTitle } from '../../src/domain/eventTitle';
 import type { CaseEvent, CaseState, Directive } from '../../src/domain/types';
 import { caseEvent, caseRecord, caseState } from '../fixtures/cases';
@@ -111,5 +112,25 @@ describe('eventTitle', () => {
 
   it.each(cases)('%s', (_name, event, expected) => {
     expect(eventTitle(state, event)).toBe(expected);
+  });
+});
+
+describe('eventTitle of a corrected decision', () => {
+  it('lists the directives on the correction, which keeps the decision’s id, and nothing on the corrected row', () => {
+    const spec = (label: string) => ({ label, requiredProductType: label, responsibleActorIds: ['p1'] });
+    const record = caseRecord('c1', undefined, { procedureType: 'administrative_petition' });
+    const events = [
+      caseEvent('ev_filed', 'c1', { payload: { initialSetup: { petitioners: [{ id: 'p1', label: 'העותרת' }], respondents: [], reliefs: [] } } }),
+      caseEvent('ev_dec', 'c1', { type: 'HEARING_DIRECTIVE_ISSUED', status: 'corrected', recordedAt: '2026-01-02T10:00:00.000Z', payload: { newDirective: spec('סיכומים') } }),
+      caseEvent('ev_fix', 'c1', {
+        type: 'HEARING_DIRECTIVE_ISSUED',
+        recordedAt: '2026-01-05T10:00:00.000Z',
+        supersedesEventIds: ['ev_dec'],
+        payload: { newDirectives: [spec('סיכומי העותרת')] },
+      }),
+    ];
+    const derived = deriveCaseState(record, events);
+    expect(eventTitle(derived, events[2]!, events)).toBe('בית המשפט הורה להעותרת להגיש סיכומי העותרת');
+    expect(eventTitle(derived, events[1]!, events)).toBeUndefined();
   });
 });

@@ -7,22 +7,22 @@ import {
   baseEventsFor,
   baseStateFor,
   buildCandidateEvent,
-  candidateRecordedAt,
   correctionForm,
   dependencyCandidates,
   directiveCandidates,
   emptyDirectiveItem,
   emptyForm,
   isFormValid,
+  previewLines,
   removeDirectiveItem,
   shownFields,
   siblingRef,
   type DirectiveItem,
   type EventForm,
+  wizardContext,
   type WizardContext,
 } from '../../src/pages/casePage/addEventForm';
 import { deepFreeze, History, makeCase } from '../domain/fixtures/directiveCase';
-import { caseEvent } from '../fixtures/cases';
 
 const CASE = makeCase('administrative_petition');
 const ID = { id: 'ev_new', recordedAt: '2026-06-01T09:00:00.000Z' };
@@ -37,7 +37,7 @@ function orderedCase() {
 
 function contextOf(events: CaseEvent[], editingEvent?: CaseEvent): WizardContext {
   const state = deriveCaseState(CASE, events);
-  return deepFreeze({ state, baseState: baseStateFor(state, events, editingEvent), editingEvent });
+  return deepFreeze(wizardContext(state, events, editingEvent));
 }
 
 function date(value: string) {
@@ -287,12 +287,12 @@ describe('a correction', () => {
     history.add('INTERIM_ORDER_GRANTED', { actorIds: ['r2'], targetIds: ['r2'], relatedReliefIds: ['rel1'] });
     const ctx = contextOf(history.events, filed);
     const form = { ...correctionForm(filed, ctx.baseState), note: 'תיקון: שם העותרת' };
-    const recordedAt = candidateRecordedAt('PETITION_FILED', filed, '2026-06-01T09:00:00.000Z');
-    const event = buildCandidateEvent(ctx, 'PETITION_FILED', form, { id: 'ev_new', recordedAt });
+    // Recorded now, like every correction: the replay puts it in the filing's place.
+    const event = buildCandidateEvent(ctx, 'PETITION_FILED', form, ID);
+    expect(event.recordedAt).toBe(ID.recordedAt);
     expect(event.payload?.initialSetup).toEqual(filed.payload?.initialSetup);
     expect(event.supersedesEventIds).toEqual([filed.id]);
-    const corrected: CaseEvent = { ...filed, status: 'corrected' };
-    const after = deriveCaseState(CASE, [...baseEventsFor(history.events, filed), corrected, event]);
+    const after = deriveCaseState(CASE, [...baseEventsFor(history.events, filed), event]);
     // Respondents still answered or required, the relief still under its interim order, the measures as they were.
     const standing = (s: typeof after) => ({
       respondents: s.respondents.map((r) => [r.id, r.label, r.status]),
@@ -302,14 +302,6 @@ describe('a correction', () => {
     });
     expect(standing(after)).toEqual(standing(ctx.state));
     expect(after.respondents.map((r) => r.status)).toEqual(['statement_of_response_filed', 'required_to_respond']);
-  });
-
-  test.each<[string, EventType, EventType, string]>([
-    ['the filing takes its place', 'PETITION_FILED', 'PETITION_FILED', '2026-05-01T07:01:00.000Z'],
-    ['any other event is recorded now', 'HEARING_HELD', 'HEARING_HELD', '2026-06-01T09:00:00.000Z'],
-  ])('a correction of %s', (_name, correctedType, type, expected) => {
-    const editing = caseEvent('ev_x', CASE.id, { type: correctedType, recordedAt: '2026-05-01T07:01:00.000Z' });
-    expect(candidateRecordedAt(type, editing, '2026-06-01T09:00:00.000Z')).toBe(expected);
   });
 
   test('of a date change keeps its reason and decision date, and what it replaced', () => {
@@ -412,6 +404,62 @@ describe('a correction', () => {
     // Left without a date, the correction still returns to the computed date.
     const unchanged = buildCandidateEvent(ctx, 'EXTENSION_GRANTED', correctionForm(revert, ctx.baseState), ID);
     expect(unchanged.payload?.revertToComputed).toBe(true);
+  });
+
+  test('of an order already answered and extended previews only its new date', () => {
+    const { history, d1 } = orderedCase();
+    history.statement(d1, ['r1']);
+    history.extension(d1, ['r2'], { newDueDate: '2026-08-15' });
+    const order = history.events.find((e) => e.id === 'ev_order')!;
+    const ctx = contextOf(history.events, order);
+    const form = { ...correctionForm(ctx.editingEvent!, ctx.baseState), newDueDate: date('2026-07-08') };
+    const event = buildCandidateEvent(ctx, 'RESPONSE_ORDERED', form, ID);
+    expect(previewLines(ctx, baseEventsFor(history.events, order), event)).toEqual(['המועד עבור "כתב תשובה" יתעדכן']);
+    // Nothing changed, nothing said.
+    const same = buildCandidateEvent(ctx, 'RESPONSE_ORDERED', correctionForm(ctx.editingEvent!, ctx.baseState), ID);
+    expect(previewLines(ctx, baseEventsFor(history.events, order), same)).toEqual([]);
+  });
+
+  test('of a filing stored against the id an earlier correction gave its order offers it under the order’s id', () => {
+    const { history, d1 } = orderedCase();
+    // As stored by an earlier version: the order corrected, then a filing against the correction's directive.
+    const at = history.events.findIndex((e) => e.id === 'ev_order');
+    history.events[at] = { ...history.events[at]!, status: 'corrected' };
+    history.responseOrdered('ev_order_fixed', ['r1', 'r2'], { newDueDate: '2026-07-05' }, { supersedesEventIds: ['ev_order'] });
+    const filing = history.statement('ev_order_fixed_directive', ['r1']);
+    const ctx = contextOf(history.events, filing);
+    const form = correctionForm(ctx.editingEvent!, ctx.baseState);
+    expect(form.relatedDirectiveIds).toEqual([d1]);
+    expect(directiveCandidates(ctx.baseState, 'STATEMENT_OF_RESPONSE_FILED').matching.map((d) => d.id)).toEqual([d1]);
+    // Unlinked by the user, it is not kept under its old name either.
+    expect(buildCandidateEvent(ctx, 'STATEMENT_OF_RESPONSE_FILED', { ...form, relatedDirectiveIds: [] }, ID).relatedDirectiveIds).toEqual([]);
+    expect(buildCandidateEvent(ctx, 'STATEMENT_OF_RESPONSE_FILED', form, ID).relatedDirectiveIds).toEqual([d1]);
+  });
+
+  test('a measure of a corrected order is replaced by naming the correction, which stays its correction', () => {
+    const history = new History();
+    history.filed();
+    history.add('INTERIM_URGENT_ORDER_GRANTED', { id: 'ev_urgent', actorIds: ['r1'], targetIds: ['r1'], relatedReliefIds: ['rel1'] });
+    const at = history.events.findIndex((e) => e.id === 'ev_urgent');
+    history.events[at] = { ...history.events[at]!, status: 'corrected' };
+    history.add('INTERIM_URGENT_ORDER_GRANTED', {
+      id: 'ev_urgent_fixed',
+      actorIds: ['r1'],
+      targetIds: ['r1'],
+      relatedReliefIds: ['rel1', 'rel2'],
+      supersedesEventIds: ['ev_urgent'],
+    });
+    const ctx = contextOf(history.events);
+    // The measure keeps the order's id; the chooser offers it under that id.
+    expect(ctx.state.interimMeasures.map((m) => [m.id, m.createdByEventId])).toEqual([['ev_urgent_measure', 'ev_urgent']]);
+    const form = { ...emptyForm(), actorIds: ['r1'], relatedReliefIds: ['rel1'], supersedesEventIds: ['ev_urgent'] };
+    const event = buildCandidateEvent(ctx, 'INTERIM_ORDER_GRANTED', form, ID);
+    expect(event.supersedesEventIds).toEqual(['ev_urgent_fixed']);
+    const after = deriveCaseState(CASE, [...history.events, event]);
+    expect(after.interimMeasures.map((m) => [m.id, m.status, m.appliesToReliefIds])).toEqual([
+      ['ev_urgent_measure', 'superseded', ['rel1', 'rel2']],
+      ['ev_new_measure', 'active', ['rel1']],
+    ]);
   });
 
   test('is never offered the directives the corrected event created as dependencies', () => {

@@ -25,15 +25,14 @@ import type { CaseEvent, CaseState, EventType } from '../../domain/types';
 import {
   autoChosenDirectives,
   baseEventsFor,
-  baseStateFor,
   buildCandidateEvent,
-  candidateRecordedAt,
   correctionForm,
   emptyForm,
   isFormValid,
   previewLines,
   shownFields,
   type EventForm,
+  wizardContext,
   type WizardContext,
 } from './addEventForm';
 import { EventFields } from './addEventFields';
@@ -91,11 +90,8 @@ export function AddEventWizard({
   const titleId = useId();
   const procedureType = state.case.procedureType;
   const baseEvents = useMemo(() => baseEventsFor(events, editingEvent), [events, editingEvent]);
-  const baseState = useMemo(() => baseStateFor(state, events, editingEvent), [state, events, editingEvent]);
-  const ctx: WizardContext = useMemo(
-    () => (editingEvent ? { state, baseState, editingEvent } : { state, baseState }),
-    [state, baseState, editingEvent],
-  );
+  const ctx: WizardContext = useMemo(() => wizardContext(state, events, editingEvent), [state, events, editingEvent]);
+  const baseState = ctx.baseState;
 
   const startType = editingEvent?.type ?? initialEventType;
   const [category, setCategory] = useState<EventCategory | undefined>(() =>
@@ -106,7 +102,7 @@ export function AddEventWizard({
   );
   const [type, setType] = useState<EventType | undefined>(startType);
   const [form, setForm] = useState<EventForm>(() => {
-    if (editingEvent) return correctionForm(editingEvent, baseState);
+    if (ctx.editingEvent) return correctionForm(ctx.editingEvent, baseState);
     if (initialEventType) {
       const start = emptyForm(initialRelatedDirectiveIds ?? []);
       return { ...start, relatedDirectiveIds: autoChosenDirectives(baseState, initialEventType, start) };
@@ -128,8 +124,8 @@ export function AddEventWizard({
   );
 
   const candidate = useMemo(
-    () => (type ? buildCandidateEvent(ctx, type, form, { id: candidateId, recordedAt: candidateRecordedAt(type, editingEvent, nowIso()) }) : undefined),
-    [ctx, type, form, candidateId, editingEvent],
+    () => (type ? buildCandidateEvent(ctx, type, form, { id: candidateId, recordedAt: nowIso() }) : undefined),
+    [ctx, type, form, candidateId],
   );
   const preview = useMemo(() => (candidate ? previewLines(ctx, baseEvents, candidate) : []), [ctx, baseEvents, candidate]);
   const shown = useMemo(() => (type ? shownFields(ctx, type, form) : undefined), [ctx, type, form]);
@@ -163,7 +159,7 @@ export function AddEventWizard({
     setSaveTried(true);
     setSaving(true);
     setSaveError('');
-    const event = buildCandidateEvent(ctx, type, form, { id: candidateId, recordedAt: candidateRecordedAt(type, editingEvent, nowIso()) });
+    const event = buildCandidateEvent(ctx, type, form, { id: candidateId, recordedAt: nowIso() });
     try {
       const toast = await saveEvent(SAVE_WRITES, {
         event,

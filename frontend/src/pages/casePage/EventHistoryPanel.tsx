@@ -122,6 +122,7 @@ export function EventHistoryPanel({ state, events, onSaved }: EventHistoryPanelP
                         key={event.id}
                         state={state}
                         event={event}
+                        events={events}
                         menuOpen={menuEventId === event.id}
                         onToggleMenu={() => setMenuEventId((current) => (current === event.id ? undefined : event.id))}
                         onCloseMenu={() => setMenuEventId(undefined)}
@@ -162,6 +163,7 @@ export function EventHistoryPanel({ state, events, onSaved }: EventHistoryPanelP
 interface EventHistoryRowProps {
   state: CaseState;
   event: CaseEvent;
+  events: readonly CaseEvent[];
   menuOpen: boolean;
   onToggleMenu: () => void;
   onCloseMenu: () => void;
@@ -171,12 +173,12 @@ interface EventHistoryRowProps {
   associations: readonly DocumentAssociation[];
 }
 
-function EventHistoryRow({ state, event, menuOpen, onToggleMenu, onCloseMenu, onCorrect, onVoid, documents, associations }: EventHistoryRowProps) {
+function EventHistoryRow({ state, event, events, menuOpen, onToggleMenu, onCloseMenu, onCorrect, onVoid, documents, associations }: EventHistoryRowProps) {
   const menuId = useId();
   const buttonRef = useRef<HTMLButtonElement>(null);
   const menuRef = useRef<HTMLDivElement>(null);
   const active = event.status === 'active';
-  const title = eventTitle(state, event) || eventTypeLabel(event.type, state.case.procedureType);
+  const title = eventTitle(state, event, events) || eventTypeLabel(event.type, state.case.procedureType);
   const statusLabel = EVENT_STATUS_LABELS[event.status];
 
   useEffect(() => {

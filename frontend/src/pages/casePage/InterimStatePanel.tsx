@@ -17,7 +17,7 @@ export function InterimStatePanel({ state, events }: { state: CaseState; events:
     () => ({ current: firstActiveMeasureView(state), views: interimMeasureViews(state) }),
     [state],
   );
-  const issuedOn = current ? measureIssuedOn(current.createdByEventId, events) : undefined;
+  const issuedOn = current ? measureIssuedOn(state.case.id, current.createdByEventId, events) : undefined;
   const hasHistory = views.some((view) => view.id !== current?.id);
   return (
     <PanelFrame

@@ -16,7 +16,7 @@ export function RecentEventsPanel({ state, events }: { state: CaseState; events:
       <ol className="space-y-2">
         {recent.map((event) => (
           <li key={event.id} className="border-r-2 border-line pr-3 text-sm">
-            <div className="font-medium">{eventTitle(state, event) ?? eventTypeLabel(event.type, state.case.procedureType)}</div>
+            <div className="font-medium">{eventTitle(state, event, events) ?? eventTypeLabel(event.type, state.case.procedureType)}</div>
             <div className="text-xs text-ink-soft tabular-nums">{formatDate(localDateOfInstant(event.recordedAt))}</div>
             {event.type === 'RELIEF_MARKED_MOOT_CONFIRMED' && <div className="text-xs text-ink-soft">אושר על ידי המשתמש</div>}
           </li>

@@ -2,6 +2,7 @@
 // offers, whether the form may be saved, and the event it stands for. The dialog renders from the same
 // answers that build the event, so a value can only reach the stored event through a field the user saw.
 
+import { caseEventIndex } from '../../domain/caseEventIndex';
 import { deriveCaseState, submissionKindOf, submissionKindOfType, submissionMatches } from '../../domain/deriveCaseState';
 import { EVENT_TYPE_CAPABILITIES, eventTypeLabel, type EventTypeCapabilities } from '../../domain/eventCatalog';
 import { defaultDirectiveLabel } from '../../domain/factories';
@@ -141,8 +142,30 @@ export function baseStateFor(state: CaseState, events: readonly CaseEvent[], edi
   return deriveCaseState(state.case, baseEventsFor(events, editingEvent));
 }
 
+/**
+ * The events a new event joins: all of them; for a correction, the corrected event marked corrected,
+ * as saving will store it (the correction then takes its place in the replay).
+ */
 export function baseEventsFor(events: readonly CaseEvent[], editingEvent?: CaseEvent): CaseEvent[] {
-  return editingEvent ? events.filter((e) => e.id !== editingEvent.id) : [...events];
+  if (!editingEvent) return [...events];
+  return events.map((e) => (e.id === editingEvent.id ? { ...e, status: 'corrected' } : e));
+}
+
+/**
+ * What the dialog works from: the case as it is, the state the event applies to, and for a correction
+ * the corrected event with its references as the replay reads them (ids a correction of another event
+ * once gave stand for that event's).
+ */
+export function wizardContext(state: CaseState, events: readonly CaseEvent[], editingEvent?: CaseEvent): WizardContext {
+  const index = caseEventIndex(state.case.id, events);
+  const storedEventId = (eventId: string) => index.storedIdOf(eventId);
+  if (!editingEvent) return { state, baseState: state, storedEventId };
+  return {
+    state,
+    baseState: baseStateFor(state, events, editingEvent),
+    editingEvent: index.resolved(editingEvent),
+    storedEventId,
+  };
 }
 
 export interface PartyOption {
@@ -228,6 +251,12 @@ export interface WizardContext {
   /** The state the event applies to (see baseStateFor). */
   baseState: CaseState;
   editingEvent?: CaseEvent;
+  /**
+   * The stored event that stands for an event the state names. A corrected event's entities keep its
+   * id; a new event names its correction instead, as the events recorded before the correction did,
+   * so that no later event is ever taken for the correction of the event it names last.
+   */
+  storedEventId?: (eventId: string) => string;
 }
 
 export interface ShownFields {
@@ -395,16 +424,6 @@ function ownedPayloadKeys(type: EventType): Set<keyof EventPayload> {
   return keys;
 }
 
-/**
- * When the event is recorded. A correction replays at the time it is made, except a correction of the
- * filing of the case: everything else in the case happens to the parties and reliefs the filing sets up,
- * so replayed after them it would set every respondent back to "not yet required" and every relief back
- * to live. It takes the place of the filing it corrects.
- */
-export function candidateRecordedAt(type: EventType, editingEvent: CaseEvent | undefined, now: string): string {
-  return editingEvent && editingEvent.type === 'PETITION_FILED' && type === 'PETITION_FILED' ? editingEvent.recordedAt : now;
-}
-
 export interface CandidateIdentity {
   id: string;
   recordedAt: string;
@@ -456,6 +475,8 @@ export function buildCandidateEvent(
   const supersedesEventIds = shown.replacedMeasures
     ? keptList(form.supersedesEventIds, measureCreators, original?.supersedesEventIds)
     : [...(original?.supersedesEventIds ?? [])];
+  const stored = ctx.storedEventId ?? ((id: string) => id);
+  for (let i = 0; i < supersedesEventIds.length; i += 1) supersedesEventIds[i] = stored(supersedesEventIds[i]!);
   if (editing) {
     const at = supersedesEventIds.indexOf(editing.id);
     if (at >= 0) supersedesEventIds.splice(at, 1);
@@ -470,6 +491,7 @@ export function buildCandidateEvent(
   } else {
     dependsOnEventIds = [...(original?.dependsOnEventIds ?? [])];
   }
+  dependsOnEventIds = dependsOnEventIds.map(stored);
 
   const event: CaseEvent = {
     id: identity.id,

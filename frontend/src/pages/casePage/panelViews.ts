@@ -1,6 +1,7 @@
 // The pure views behind the case state panels: the latest events, the day a measure was given, the
 // reliefs' counters, and the directives laid out as chains of dependencies.
 
+import { caseEventIndex } from '../../domain/caseEventIndex';
 import { eventDay } from '../../domain/eventDate';
 import { partyDisplayLabel } from '../../domain/directivePartyMatrix';
 import type { CaseEvent, CaseState, DirectiveStatus, Relief, ReliefStatus, Tone } from '../../domain/types';
@@ -18,10 +19,11 @@ export function recentActiveEvents(events: readonly CaseEvent[], count = RECENT_
 
 /**
  * The day a measure was given: the date its event says the measure was given on, else the user's
- * local calendar day of the moment the event was recorded; none when the event is not in the list.
+ * local calendar day of the moment the event was recorded (a corrected order's, unless the correction
+ * gives a date); none when the event is not in the list.
  */
-export function measureIssuedOn(createdByEventId: string, events: readonly CaseEvent[]): string | undefined {
-  const event = events.find((e) => e.id === createdByEventId);
+export function measureIssuedOn(caseId: string, createdByEventId: string, events: readonly CaseEvent[]): string | undefined {
+  const event = caseEventIndex(caseId, events).eventById(createdByEventId);
   return event ? eventDay(event) : undefined;
 }
 

@@ -9,7 +9,7 @@ import type { CaseEvent, CaseState } from '../../domain/types';
 import { DialogTitle, FIELD_CLASSES, PRIMARY_BUTTON_CLASSES, SaveError, SECONDARY_BUTTON_CLASSES } from '../casePage/dialogParts';
 import { DocumentTypeField, TagsField } from './documentFields';
 import { AssociationPicker, samePairs } from './AssociationPicker';
-import { DESCRIPTION_MAX, documentErrorText, sizeInKb, splitTags, tagsProblem, TITLE_MAX } from './documentQueries';
+import { associationTargetResolver, DESCRIPTION_MAX, documentErrorText, sizeInKb, splitTags, tagsProblem, TITLE_MAX } from './documentQueries';
 import type { AssociationPair } from './uploadDocuments';
 import { UNSAVED_CHANGES_TEXT } from './UploadDocumentDialog';
 
@@ -24,14 +24,28 @@ export interface EditForm {
   associations: AssociationPair[];
 }
 
-export function editFormOf(document: DocumentRecord, associations: readonly DocumentAssociation[]): EditForm {
+/**
+ * The form of a document's details. A link to a directive or a party stored under an id a correction
+ * once gave it is shown (and kept, once saved) under the id the case knows it by.
+ */
+export function editFormOf(
+  document: DocumentRecord,
+  associations: readonly DocumentAssociation[],
+  targetOf: (kind: string, targetId: string) => string = (_kind, targetId) => targetId,
+): EditForm {
+  const pairs: AssociationPair[] = [];
+  for (const a of associations) {
+    if (a.documentId !== document.id) continue;
+    const pair = { kind: a.kind, targetId: a.kind === 'event' ? a.targetId : targetOf(a.kind, a.targetId) };
+    if (!pairs.some((known) => known.kind === pair.kind && known.targetId === pair.targetId)) pairs.push(pair);
+  }
   return {
     title: document.title,
     docType: document.docType,
     date: dateInput(document.documentDate ?? undefined),
     description: document.description ?? '',
     tagsText: document.tags.join(', '),
-    associations: associations.filter((a) => a.documentId === document.id).map((a) => ({ kind: a.kind, targetId: a.targetId })),
+    associations: pairs,
   };
 }
 
@@ -91,7 +105,7 @@ export function EditDocumentDialog({
 }) {
   const titleId = useId();
   const ids = useId();
-  const [start] = useState(() => editFormOf(document, associations));
+  const [start] = useState(() => editFormOf(document, associations, associationTargetResolver(state, events)));
   const [form, setForm] = useState<EditForm>(start);
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState('');

@@ -10,6 +10,7 @@ import {
   isDocumentType,
   type AssociationKind,
 } from '../../domain/documentTypes';
+import { caseEventIndex } from '../../domain/caseEventIndex';
 import { eventTypeLabel } from '../../domain/eventCatalog';
 import { formatDate } from '../../domain/formatDate';
 import type { CaseEvent, CaseState } from '../../domain/types';
@@ -129,16 +130,36 @@ export function documentErrorText(failure: unknown, fallback: string): string {
   return fallback;
 }
 
+/**
+ * What an association's target stands for in the case as it replays: an event of a chain of
+ * corrections is the chain's first event, and a directive or a party named under an id a correction
+ * once gave it is the one that keeps the corrected event's id. Links compare through it.
+ */
+export function associationTargetResolver(
+  state: CaseState,
+  events: readonly CaseEvent[],
+): (kind: AssociationKind | string, targetId: string) => string {
+  const index = caseEventIndex(state.case.id, events);
+  return (kind, targetId) => {
+    if (kind === 'event') return index.replayIdOf(targetId);
+    if (kind === 'directive' || kind === 'party') return index.entityIdOf(targetId);
+    return targetId;
+  };
+}
+
 /** The name of what an association points at, or the fallback of a target that no longer exists. */
 export function associationTargetLabel(
   state: CaseState,
   events: readonly CaseEvent[],
   kind: AssociationKind | string,
-  targetId: string,
+  storedTargetId: string,
 ): string {
+  const index = caseEventIndex(state.case.id, events);
+  const targetId = kind === 'event' ? storedTargetId : index.entityIdOf(storedTargetId);
   switch (kind) {
     case 'event': {
-      const event = events.find((e) => e.id === targetId);
+      // A corrected event is named as its correction stands.
+      const event = index.eventById(targetId) ?? events.find((e) => e.id === targetId);
       return event ? eventOptionLabel(event, state) : 'אירוע שנמחק';
     }
     case 'directive':

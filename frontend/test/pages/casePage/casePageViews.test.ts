@@ -133,14 +133,19 @@ describe('measureIssuedOn', () => {
     // 22:30 UTC on 1 March is already 2 March in Israel.
     caseEvent('late_evening', 'c', { recordedAt: '2026-03-01T22:30:00.000Z' }),
     caseEvent('bad_date', 'c', { occurredAt: '2026-02-30', recordedAt: '2026-04-05T09:00:00.000Z' }),
+    // An order recorded on 6 May, corrected on 9 May: the measure was given on the 6th, unless the
+    // correction says when.
+    caseEvent('order', 'c', { type: 'INTERIM_ORDER_GRANTED', recordedAt: '2026-05-06T09:00:00.000Z', status: 'corrected' }),
+    caseEvent('order_fixed', 'c', { type: 'INTERIM_ORDER_GRANTED', recordedAt: '2026-05-09T09:00:00.000Z', supersedesEventIds: ['order'] }),
   ];
   it.each([
     ['with_date', '2026-02-01'],
     ['late_evening', '2026-03-02'],
     ['bad_date', '2026-04-05'],
     ['missing', undefined],
+    ['order', '2026-05-06'],
   ])('%s', (id, expected) => {
-    expect(measureIssuedOn(id, events)).toBe(expected);
+    expect(measureIssuedOn('c', id, events)).toBe(expected);
   });
 });
 

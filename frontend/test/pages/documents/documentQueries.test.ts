@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   associationTargetLabel,
+  associationTargetResolver,
   distinctTags,
   documentErrorText,
   documentMatchReason,
@@ -14,6 +15,9 @@ import {
 } from '../../../src/pages/documents/documentQueries';
 import { DocumentSearchIndex } from '../../../src/pages/documents/documentSearch';
 import { CommandTimeoutError } from '../../../src/data/invokeCommand';
+import type { DocumentAssociation } from '../../../src/data/documentRecords';
+import { deriveCaseState } from '../../../src/domain/deriveCaseState';
+import { editFormOf } from '../../../src/pages/documents/EditDocumentDialog';
 import { caseEvent, caseRecord, caseState } from '../../fixtures/cases';
 import { documentRecord } from '../../fixtures/documents';
 
@@ -179,5 +183,50 @@ describe('the name of an association target', () => {
     const text = associationTargetLabel(state, events, kind, id);
     if (label instanceof RegExp) expect(text).toMatch(label);
     else expect(text).toBe(label);
+  });
+});
+
+describe('links to what a correction took over', () => {
+  // An order recorded on 4.3 and corrected twice; a document linked to the directive under the id the
+  // first correction gave it (as stored by an earlier version), another to the corrected order itself.
+  const record = caseRecord('c1', undefined, { procedureType: 'administrative_petition' });
+  const events = [
+    caseEvent('e_filed', 'c1', {
+      recordedAt: '2026-03-01T09:00:00.000Z',
+      payload: { initialSetup: { petitioners: [], respondents: [{ id: 'q1', label: 'המשיבה' }], reliefs: [] } },
+    }),
+    caseEvent('e_order', 'c1', { type: 'RESPONSE_ORDERED', actorIds: ['q1'], recordedAt: '2026-03-04T09:00:00.000Z', status: 'corrected' }),
+    caseEvent('e_fix1', 'c1', {
+      type: 'RESPONSE_ORDERED',
+      actorIds: ['q1'],
+      recordedAt: '2026-03-09T09:00:00.000Z',
+      supersedesEventIds: ['e_order'],
+      status: 'corrected',
+    }),
+    caseEvent('e_fix2', 'c1', { type: 'HEARING_HELD', recordedAt: '2026-03-12T09:00:00.000Z', supersedesEventIds: ['e_fix1'] }),
+  ];
+  const state = deriveCaseState(record, events);
+  const link = (documentId: string, kind: string, targetId: string) => ({ id: `${documentId}_${kind}`, documentId, kind, targetId }) as DocumentAssociation;
+  const links = [link('a', 'directive', 'e_fix1_directive'), link('b', 'event', 'e_order'), link('c', 'event', 'e_fix2')];
+  const linked = ['a', 'b', 'c'].map((id) => documentRecord(id));
+
+  it('names them as they stand now', () => {
+    // The last correction turned the order into a hearing: the directive stays, cancelled, under the order's id.
+    expect(associationTargetLabel(state, events, 'directive', 'e_fix1_directive')).toBe('כתב תשובה');
+    expect(associationTargetLabel(state, events, 'event', 'e_order')).toBe('התקיים דיון · 4.3.2026');
+  });
+
+  it('filters a target with every link to it', () => {
+    const targetOf = associationTargetResolver(state, events);
+    const resolved = links.map((l) => ({ ...l, targetId: targetOf(l.kind, l.targetId) }));
+    const keep = (kind: string, targetId: string) =>
+      filterDocuments(linked, resolved, ALIAS, { search: '', type: 'all', tag: 'all', association: { kind, targetId: targetOf(kind, targetId) } }).map((d) => d.id);
+    expect(keep('event', 'e_fix2')).toEqual(['b', 'c']);
+    expect(keep('directive', 'e_order_directive')).toEqual(['a']);
+  });
+
+  it('opens a document’s details with the link under the directive’s own id', () => {
+    const form = editFormOf(linked[0]!, [...links, link('a', 'directive', 'e_order_directive')], associationTargetResolver(state, events));
+    expect(form.associations).toEqual([{ kind: 'directive', targetId: 'e_order_directive' }]);
   });
 });
