@@ -1,6 +1,6 @@
 // The platform layer as the application core sees it: command delivery with a one-shot responder,
 // the state registry, the application data directory and the file-open dialog. The GTK/WebKitGTK
-// window (gtk_shell.cpp) implements it; another window system can take its place without touching
+// window (window_shell.cpp) implements it; another window system can take its place without touching
 // app/ or storage/.
 #pragma once
 

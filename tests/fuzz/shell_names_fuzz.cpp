@@ -10,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/window_shell.h"
+#include "shell/command_body.h"
+#include "shell/downloads.h"
 #include "storage/intake.h"
 
 namespace {

@@ -17,7 +17,8 @@
 
 #include "shell/assets.h"
 #include "shell/host_config.h"
-#include "shell/window_shell.h"
+#include "shell/command_body.h"
+#include "shell/downloads.h"
 #include "storage/intake.h"
 
 namespace orvalin::shell {

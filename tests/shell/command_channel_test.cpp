@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "shell/window_shell.h"
+#include "shell/bridge_script.h"
+#include "shell/command_channel.h"
 
 namespace orvalin::shell {
 namespace {
