@@ -6,7 +6,7 @@ import { useCallback, useState } from 'react';
 import { useParams } from 'react-router';
 import { useCaseState } from '../data/useCaseState';
 import { Toast, type ToastValue } from '../components/Toast';
-import { CaseNotFound } from './ScreenPlaceholder';
+import { CaseNotFound } from './CaseNotFound';
 import { CaseHeader, type WizardPreset } from './casePage/CaseHeader';
 import { WhatChangedPanel } from './casePage/WhatChangedPanel';
 import { AttentionPanel } from './casePage/AttentionPanel';

@@ -20,7 +20,7 @@ import {
 import { formatDate } from '../domain/formatDate';
 import type { CaseEvent, CaseState } from '../domain/types';
 import { DANGER_BUTTON_CLASSES, FIELD_CLASSES, INLINE_SELECT_CLASSES, PRIMARY_BUTTON_CLASSES, SECONDARY_BUTTON_CLASSES, SMALL_BUTTON_CLASSES } from './casePage/dialogParts';
-import { CaseNotFound } from './ScreenPlaceholder';
+import { CaseNotFound } from './CaseNotFound';
 import { DocumentViewer } from './documents/DocumentViewer';
 import { EditDocumentDialog } from './documents/EditDocumentDialog';
 import { UploadDocumentDialog } from './documents/UploadDocumentDialog';

@@ -11,7 +11,7 @@ import { BackLink } from '../components/BackButton';
 import { HelpTopicButton } from '../components/HelpTopicButton';
 import { passwordStrength } from '../backup/envelope';
 import { CaseExportRefusedError, exportCaseBundle } from '../backup/singleCaseFile';
-import { CaseNotFound } from './ScreenPlaceholder';
+import { CaseNotFound } from './CaseNotFound';
 import { printSnapshot, PRINT_FOOTER } from './print/printSnapshot';
 
 const BOX = 'rounded-lg border border-line bg-surface p-5 shadow-sm';
