@@ -105,10 +105,10 @@ test('view lock: a PIN set in the settings locks the next load; a wrong PIN is r
   await page.goto(`${run.server.url}/`);
   await page.getByRole('heading', { name: /^(אין הליכים פעילים|ההליכים שלי)$/ }).waitFor();
   const dialog = await openSettings();
-  await dialog.getByLabel('PIN חדש (6 ספרות לפחות)').fill('12345');
+  await dialog.getByLabel('PIN חדש (שש ספרות לפחות)').fill('12345');
   await dialog.getByRole('button', { name: 'הפעל נעילה' }).click();
-  await dialog.getByText('PIN חייב להכיל 6 ספרות לפחות.').waitFor();
-  await dialog.getByLabel('PIN חדש (6 ספרות לפחות)').fill('246810');
+  await dialog.getByText('PIN חייב להכיל שש ספרות לפחות.').waitFor();
+  await dialog.getByLabel('PIN חדש (שש ספרות לפחות)').fill('246810');
   await dialog.getByRole('button', { name: 'הפעל נעילה' }).click();
   await dialog.getByText('נעילת PIN הופעלה.').waitFor();
   await dialog.getByText('נעילת PIN פעילה').waitFor();
@@ -166,7 +166,7 @@ test('full backup, delete all data, restore by replacement: every case comes bac
   assert.match(download.suggestedFilename(), /^orvalin-backup-\d{4}-\d{2}-\d{2}\.json$/);
   backupPath = join(work, download.suggestedFilename());
   await download.saveAs(backupPath);
-  await dialog.getByText(/3 הליכים, 6 אירועים/).waitFor();
+  await dialog.getByText(/שלושה הליכים, שישה אירועים/).waitFor();
   assert.equal(await dialog.getByLabel('סיסמה לגיבוי', { exact: true }).inputValue(), '');
   const envelope = JSON.parse(readFileSync(backupPath, 'utf8'));
   assert.deepEqual(Object.keys(envelope), ['format', 'salt', 'iv', 'ciphertext']);
@@ -187,9 +187,9 @@ test('full backup, delete all data, restore by replacement: every case comes bac
   await dialog.getByText('פענוח נכשל — ייתכן שהסיסמה שגויה או שהקובץ פגום.').waitFor();
   await dialog.getByLabel('סיסמת קובץ הגיבוי לשחזור').fill(PASSWORD);
   await dialog.getByTestId('full-restore-file').setInputFiles(backupPath);
-  await dialog.getByText('3 הליכים חדשים, 0 זהים, 0 בהתנגשות · 6 אירועים חדשים, 0 זהים, 0 בהתנגשות').waitFor();
+  await dialog.getByText('הליכים – חדשים: 3, זהים: 0, בהתנגשות: 0 · אירועים – חדשים: 6, זהים: 0, בהתנגשות: 0').waitFor();
   await dialog.getByRole('radio', { name: 'החלפה מלאה' }).check();
-  await dialog.getByText('ההחלפה תמחק לצמיתות 0 הליכים השמורים במחשב זה ואינם בקובץ.').waitFor();
+  await dialog.getByText('אין במחשב זה הליכים שאינם בקובץ: ההחלפה לא תמחק לצמיתות אף הליך.').waitFor();
   const restoreButton = dialog.getByRole('button', { name: 'ביצוע שחזור' });
   await dialog.getByLabel('הקלד/י "החלפה" כדי לאשר').fill('החלפה ');
   assert.equal(await restoreButton.isDisabled(), true);
@@ -197,7 +197,7 @@ test('full backup, delete all data, restore by replacement: every case comes bac
   await page.screenshot({ path: screenshotPath('settings-restore-replace'), fullPage: true });
   await expectNoAxeViolations('restore preview');
   await restoreButton.click();
-  await dialog.getByText('ההחלפה הושלמה: 3 הליכים, 6 אירועים.').waitFor();
+  await dialog.getByText('ההחלפה הושלמה: שלושה הליכים, שישה אירועים.').waitFor();
   await dialog.getByRole('button', { name: 'סגור' }).click();
   assert.deepEqual(await homeAliases(), before);
 });
@@ -212,12 +212,12 @@ test('restore by merge with a conflict: the backup version replaces the changed 
   const dialog = await openSettings();
   await dialog.getByLabel('סיסמת קובץ הגיבוי לשחזור').fill(PASSWORD);
   await dialog.getByTestId('full-restore-file').setInputFiles(backupPath);
-  await dialog.getByText('0 הליכים חדשים, 2 זהים, 1 בהתנגשות · 0 אירועים חדשים, 6 זהים, 0 בהתנגשות').waitFor();
+  await dialog.getByText('הליכים – חדשים: 0, זהים: 2, בהתנגשות: 1 · אירועים – חדשים: 0, זהים: 6, בהתנגשות: 0').waitFor();
   await dialog.getByText(/יש התנגשויות/).waitFor();
   await dialog.getByRole('radio', { name: 'החלף בגרסה מהגיבוי' }).check();
   await page.screenshot({ path: screenshotPath('settings-restore-merge'), fullPage: true });
   await dialog.getByRole('button', { name: 'ביצוע שחזור' }).click();
-  await dialog.getByText('המיזוג הושלם: 0 הליכים חדשים, 1 עודכנו, 2 ללא שינוי · 0 אירועים חדשים, 0 עודכנו, 6 ללא שינוי.').waitFor();
+  await dialog.getByText('המיזוג הושלם. הליכים – חדשים: 0, עודכנו: 1, ללא שינוי: 2. אירועים – חדשים: 0, עודכנו: 0, ללא שינוי: 6.').waitFor();
   await dialog.getByRole('button', { name: 'סגור' }).click();
   const aliases = await homeAliases();
   assert.ok(aliases.includes('תביעה נגד חברת הצפון'));
@@ -246,7 +246,7 @@ test('a single-case file is imported into an empty browser profile and opens its
     const dialog = other.getByRole('dialog', { name: 'הגדרות ונתונים' });
     await dialog.getByLabel('סיסמת קובץ הייבוא (תיק בודד)').fill('abc');
     await dialog.getByTestId('single-case-import-file').setInputFiles(filePath);
-    await dialog.getByText('יש להזין את הסיסמה של קובץ הגיבוי לפני הבחירה (4 תווים לפחות).').waitFor();
+    await dialog.getByText('יש להזין את הסיסמה של קובץ הגיבוי לפני הבחירה (ארבעה תווים לפחות).').waitFor();
     await dialog.getByLabel('סיסמת קובץ הייבוא (תיק בודד)').fill(PASSWORD);
     await dialog.getByTestId('single-case-import-file').setInputFiles(filePath);
     await other.waitForURL(`${run.server.url}/case/c_east`);

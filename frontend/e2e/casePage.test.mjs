@@ -426,8 +426,8 @@ test('in the window: document links, counts of associated documents, and a delet
     const reliefLinks = desktop.getByRole('link', { name: /מסמכים משויכים/ });
     await reliefLinks.first().waitFor();
     assert.deepEqual(await reliefLinks.evaluateAll((links) => links.map((a) => [a.textContent, a.getAttribute('href')])), [
-      ['📎 2 מסמכים משויכים', `/case/${PETITION}/documents?kind=relief&targetId=rel1`],
-      ['📎 1 מסמכים משויכים', `/case/${PETITION}/documents?kind=directive&targetId=ev_order_directive`],
+      ['📎 שני מסמכים משויכים', `/case/${PETITION}/documents?kind=relief&targetId=rel1`],
+      ['📎 מסמך משויך אחד', `/case/${PETITION}/documents?kind=directive&targetId=ev_order_directive`],
     ]);
     await desktop.screenshot({ path: screenshotPath('case-page-window-mode'), fullPage: true });
 

@@ -84,7 +84,7 @@ test('desktop mode: banner, documents entry, and a case created, listed and dele
   const page = await desktopPage({ warnings: [{ documentId: 'a', caseId: 'c' }, { documentId: 'b', caseId: 'c' }] });
   await page.goto(`${run.server.url}/`);
   await page.getByRole('heading', { name: 'אין הליכים פעילים' }).waitFor();
-  await page.getByText('שים לב: 2 מסמכים דורשים בדיקה ידנית', { exact: false }).waitFor();
+  await page.getByText('שים לב: שני מסמכים דורשים בדיקה ידנית', { exact: false }).waitFor();
   await page.getByRole('navigation', { name: 'ניווט ראשי' }).getByRole('link', { name: 'מסמכים' }).waitFor();
 
   await page.getByRole('link', { name: 'פתיחת הליך' }).click();

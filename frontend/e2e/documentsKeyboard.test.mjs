@@ -94,29 +94,29 @@ test('the document centre by keyboard: search, filters, upload, edit, delete and
   const { page, errors } = await desktopPage();
   await page.goto(`${run.server.url}/case/${CASE_ID}/documents`);
   await page.getByRole('heading', { level: 1, name: 'מרכז המסמכים' }).waitFor();
-  await page.getByText('2 מסמכים בתיק').waitFor();
+  await page.getByText('שני מסמכים בתיק').waitFor();
   await expectNoAxeViolations(page, 'documents page');
   await page.screenshot({ path: screenshotPath('documents-centre-browser'), fullPage: true });
 
   // The search: a word found only in a document's text, then one found nowhere, then the reset.
   await tabTo(page, (f) => f.name === 'חיפוש מסמכים');
   await page.keyboard.type('מאריך');
-  await page.getByText('1 מתוך 2 מסמכים תואמים').waitFor();
+  await page.getByText('מסמך אחד תואם מתוך שני מסמכים בתיק').waitFor();
   await page.getByText('התאמה בתוכן ה-PDF').waitFor();
   await page.keyboard.type('זזז');
   await page.getByText('יש מסמכים בתיק, אך אף אחד מהם לא תואם את החיפוש/הסינון הנוכחי.').waitFor();
   await expectNoAxeViolations(page, 'documents page, nothing found');
   await tabTo(page, named('איפוס חיפוש וסינון'));
   await page.keyboard.press('Enter');
-  await page.getByText('2 מסמכים בתיק').waitFor();
+  await page.getByText('שני מסמכים בתיק').waitFor();
 
   // The type filter, by arrow keys on the focused list.
   await tabTo(page, named('סינון לפי סוג מסמך'));
   const typeFilter = page.getByRole('combobox', { name: 'סינון לפי סוג מסמך' });
   await typeFilter.selectOption('request');
-  await page.getByText('1 מתוך 2 מסמכים תואמים').waitFor();
+  await page.getByText('מסמך אחד תואם מתוך שני מסמכים בתיק').waitFor();
   await typeFilter.selectOption('all');
-  await page.getByText('2 מסמכים בתיק').waitFor();
+  await page.getByText('שני מסמכים בתיק').waitFor();
 
   // The upload dialog: opened by Enter, focus inside; closed by Escape before anything was chosen,
   // and the keyboard is back on the button that opened it.
@@ -134,7 +134,7 @@ test('the document centre by keyboard: search, filters, upload, edit, delete and
   await upload.waitFor();
   await tabTo(page, named('בחר קובץ PDF אחד או כמה קבצים'));
   await page.keyboard.press('Enter');
-  await upload.getByText('נבחרו 2 קבצים').waitFor();
+  await upload.getByText('נבחרו שני קבצים').waitFor();
   await tabTo(page, named('תאריך המסמך (לא חובה)'));
   await page.keyboard.type('01011800');
   await tabTo(page, named('פרטים נוספים ושיוך'));
@@ -142,7 +142,7 @@ test('the document centre by keyboard: search, filters, upload, edit, delete and
   await tabTo(page, named('תגיות (לא חובה, מופרדות בפסיק)'));
   await page.keyboard.type(`קצר, ${'א'.repeat(61)}`);
   await upload.getByText('עד 60 תווים').first().waitFor();
-  await tabTo(page, named('שמור 2 מסמכים'));
+  await tabTo(page, named('שמור שני מסמכים'));
   await page.keyboard.press('Enter');
   await upload.getByRole('alert').first().waitFor();
   const uploadErrors = await upload.evaluate((dialog) => dialog.innerText);
@@ -154,7 +154,7 @@ test('the document centre by keyboard: search, filters, upload, edit, delete and
   // Escape with changes asks first; "no" keeps the dialog and what was typed.
   page.once('dialog', (question) => question.dismiss());
   await page.keyboard.press('Escape');
-  await upload.getByText('נבחרו 2 קבצים').waitFor();
+  await upload.getByText('נבחרו שני קבצים').waitFor();
 
   // Fixed: the date cleared, the tags shortened; both files are stored and the dialog closes.
   const dateField = upload.getByLabel('תאריך המסמך (לא חובה)');
@@ -167,10 +167,10 @@ test('the document centre by keyboard: search, filters, upload, edit, delete and
   await tags.focus();
   await page.keyboard.press('Control+A');
   await page.keyboard.type('דיון');
-  await tabTo(page, named('שמור 2 מסמכים'));
+  await tabTo(page, named('שמור שני מסמכים'));
   await page.keyboard.press('Enter');
   await upload.waitFor({ state: 'detached', timeout: 30000 });
-  await page.getByText('4 מסמכים בתיק').waitFor();
+  await page.getByText('ארבעה מסמכים בתיק').waitFor();
   const added = await page.evaluate(() => [...window.__CORE__.documents.values()].filter((d) => d.title !== 'תצהיר פגום' && d.id !== 'doc_decision'));
   assert.deepEqual(added.map((d) => [d.title, d.tags, d.documentDate]), [['פרוטוקול דיון', ['דיון'], undefined], ['decision-2026', ['דיון'], undefined]]);
 
@@ -218,7 +218,7 @@ test('the document centre by keyboard: search, filters, upload, edit, delete and
   await tabTo(page, named('כן, מחק'));
   await page.keyboard.press('Enter');
   await page.getByText('המסמך "פרוטוקול דיון" נמחק.').waitFor();
-  await page.getByText('3 מסמכים בתיק').waitFor();
+  await page.getByText('שלושה מסמכים בתיק').waitFor();
   assert.equal((await focused(page)).tag, 'h1');
   assert.deepEqual(await page.evaluate(() => [...window.__CORE__.documents.values()].map((d) => d.title).sort()), [
     'decision-2026',
@@ -256,23 +256,23 @@ test('the all-documents page by keyboard: search, filters, and a document opened
   const { page, errors } = await desktopPage();
   await page.goto(`${run.server.url}/documents`);
   await page.getByRole('heading', { level: 1, name: 'מסמכים' }).waitFor();
-  await page.getByText('2 מסמכים מוצגים').waitFor();
+  await page.getByText('שני מסמכים מוצגים').waitFor();
   await expectNoAxeViolations(page, 'all-documents page');
   await page.screenshot({ path: screenshotPath('documents-all-browser'), fullPage: true });
 
   await tabTo(page, named('מילות חיפוש'));
   await page.keyboard.type('מאריך את');
-  await page.getByText('1 מסמכים מוצגים').waitFor();
+  await page.getByText('מסמך אחד מוצג').waitFor();
   await page.keyboard.type('xyz');
   await page.getByText('לא נמצאו מסמכים התואמים לחיפוש ולסינון.').waitFor();
   await expectNoAxeViolations(page, 'all-documents page, nothing found');
   await page.keyboard.press('Control+A');
   await page.keyboard.press('Backspace');
-  await page.getByText('2 מסמכים מוצגים').waitFor();
+  await page.getByText('שני מסמכים מוצגים').waitFor();
 
   await tabTo(page, named('סוג מסמך'));
   await page.getByLabel('סוג מסמך').selectOption('request');
-  await page.getByText('1 מסמכים מוצגים').waitFor();
+  await page.getByText('מסמך אחד מוצג').waitFor();
 
   // The listed document opens in its case's centre, in the viewer.
   await tabTo(page, (f) => f.tag === 'a' && f.name.includes('תצהיר פגום'));
@@ -315,7 +315,7 @@ test('a long list is drawn in steps that follow the keyboard and the scrolling',
 
   // A new search starts again from the first step, with every match counted.
   await page.getByRole('searchbox', { name: 'חיפוש מסמכים' }).fill('page 1');
-  await page.getByText('62 מתוך 150 מסמכים תואמים').waitFor();
+  await page.getByText('62 מסמכים תואמים מתוך 150 מסמכים בתיק').waitFor();
   assert.equal(await drawn(), 60);
   await expectNoAxeViolations(page, 'a long list drawn in steps');
   assert.deepEqual(errors, []);

@@ -119,7 +119,7 @@ test('both calendar files come down from the case page with one entry per date a
   await storeInBrowserDb(page, [calendarSeed()]);
   await page.goto(`${run.server.url}/case/case_calendar`);
   await page.getByRole('heading', { name: 'הוספת מועדי התיק ליומן' }).waitFor();
-  assert.equal(await page.getByText('קובץ אחד הכולל 3 מועדים פעילים. מועדים אוטומטיים מסומנים כצפי לבדיקה.').count(), 1);
+  assert.equal(await page.getByText('קובץ אחד ובו שלושה מועדים פעילים. מועדים שחושבו אוטומטית מסומנים בו כצפי לבדיקה.').count(), 1);
 
   const alias = iso('לוי נ׳ חברת הבנייה, בע"מ');
   const hearingEntries = [
@@ -149,7 +149,7 @@ test('both calendar files come down from the case page with one entry per date a
       description: `תיק: ${alias}\nמועד זה חושב אוטומטית והוא צפי בלבד. יש לאמת אותו מול ההחלטה והדין לפני הסתמכות.\nממתין ל: ${iso('חברת הבנייה')}, ${iso('הקבלן')}`,
     },
   ]);
-  await page.getByText('קובץ יומן עם 3 מועדים הורד למחשב.').waitFor();
+  await page.getByText('קובץ היומן הורד למחשב, ובו שלושה מועדים.').waitFor();
 
   // One directive alone: the same entries under the same UIDs, so importing both files adds nothing twice.
   const single = await download(() => page.getByRole('button', { name: 'הוסף ליומן שלך (קובץ\u200e.ics)' }).click());
@@ -229,7 +229,7 @@ test('the single-case export asks for the password twice and writes only when bo
   await password.fill('1234567');
   await confirmation.fill('1234567');
   await exportButton.click();
-  await page.getByText('יש להזין סיסמה של 8 תווים לפחות.').waitFor();
+  await page.getByText('יש להזין סיסמה של שמונה תווים לפחות.').waitFor();
 
   await password.fill('correct horse 8');
   await confirmation.fill('correct horse 9');

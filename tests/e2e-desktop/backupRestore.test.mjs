@@ -140,7 +140,7 @@ describe('full backup and restore in the real window', () => {
     const downloads = readdirSync(path.join(profile.home, 'Downloads')).filter((n) => n.startsWith('orvalin-backup-'));
     assert.equal(downloads.length, 1);
     backupFile = path.join(profile.home, 'Downloads', downloads[0]);
-    assert.ok((await rootText(driver)).includes(`"${downloads[0]}" — 3 הליכים, 3 אירועים`));
+    assert.ok((await rootText(driver)).includes(`"${downloads[0]}" — שלושה הליכים, שלושה אירועים`));
 
     await driver.findElement(byText('summary', 'אזור מסוכן: מחיקת נתונים')).click();
     await waitForText(driver, 'פעולה זו תמחק את כל ההליכים, האירועים והמסמכים במכשיר זה, לצמיתות ומיידית.');
@@ -151,12 +151,12 @@ describe('full backup and restore in the real window', () => {
 
     await type(driver, 'סיסמת קובץ הגיבוי לשחזור', PASSWORD);
     await chooseRestoreFile(driver, backupFile);
-    await waitForText(driver, '3 הליכים חדשים, 0 זהים, 0 בהתנגשות · 3 אירועים חדשים, 0 זהים, 0 בהתנגשות · 3 מסמכים חדשים, 0 זהים, 0 בהתנגשות');
+    await waitForText(driver, 'הליכים – חדשים: 3, זהים: 0, בהתנגשות: 0 · אירועים – חדשים: 3, זהים: 0, בהתנגשות: 0 · מסמכים – חדשים: 3, זהים: 0, בהתנגשות: 0');
     await driver.findElement(By.xpath('//label[normalize-space()="החלפה מלאה"]/input')).click();
-    await waitForText(driver, 'ההחלפה תמחק לצמיתות 0 הליכים ו-0 מסמכים השמורים במחשב זה ואינם בקובץ.');
+    await waitForText(driver, 'אין במחשב זה הליכים או מסמכים שאינם בקובץ: ההחלפה לא תמחק לצמיתות אף אחד מהם.');
     await type(driver, 'הקלד/י "החלפה" כדי לאשר', 'החלפה');
     await driver.findElement(byText('button', 'ביצוע שחזור')).click();
-    await waitForText(driver, 'ההחלפה הושלמה: 3 הליכים, 3 אירועים, 3 מסמכים.');
+    await waitForText(driver, 'ההחלפה הושלמה: שלושה הליכים, שלושה אירועים, שלושה מסמכים.');
     await closeSettings(driver);
 
     const restored = await snapshot(driver);
@@ -175,11 +175,11 @@ describe('full backup and restore in the real window', () => {
     await openSettings(driver);
     await type(driver, 'סיסמת קובץ הגיבוי לשחזור', PASSWORD);
     await chooseRestoreFile(driver, backupFile);
-    await waitForText(driver, '0 הליכים חדשים, 3 זהים, 0 בהתנגשות · 0 אירועים חדשים, 3 זהים, 0 בהתנגשות · 0 מסמכים חדשים, 2 זהים, 1 בהתנגשות');
+    await waitForText(driver, 'הליכים – חדשים: 0, זהים: 3, בהתנגשות: 0 · אירועים – חדשים: 0, זהים: 3, בהתנגשות: 0 · מסמכים – חדשים: 0, זהים: 2, בהתנגשות: 1');
     // The stored version is the choice already made.
     assert.equal(await driver.findElement(By.xpath('//label[normalize-space()="השאר את הגרסה הקיימת במחשב זה"]/input')).isSelected(), true);
     await driver.findElement(byText('button', 'ביצוע שחזור')).click();
-    await waitForText(driver, 'המיזוג הושלם: 0 הליכים חדשים, 0 עודכנו, 3 ללא שינוי · 0 אירועים חדשים, 0 עודכנו, 3 ללא שינוי · 0 מסמכים חדשים, 0 עודכנו, 3 ללא שינוי.');
+    await waitForText(driver, 'המיזוג הושלם. הליכים – חדשים: 0, עודכנו: 0, ללא שינוי: 3. אירועים – חדשים: 0, עודכנו: 0, ללא שינוי: 3. מסמכים – חדשים: 0, עודכנו: 0, ללא שינוי: 3.');
     await closeSettings(driver);
     const [after] = await call(driver, 'list_documents_for_case', { caseId: 'case_1' });
     assert.equal(after.title, 'כותרת שתוקנה אחרי הגיבוי');

@@ -108,7 +108,7 @@ describe('the document centre in the real window', () => {
         await pause(300);
         xdotool('key', '--window', chooser, 'Return');
       },
-      'נבחרו 3 קבצים',
+      'נבחרו שלושה קבצים',
     );
 
     await driver.findElement(By.xpath("//*[@role='dialog']//summary[normalize-space()='פרטים נוספים ושיוך']")).click();
@@ -117,8 +117,8 @@ describe('the document centre in the real window', () => {
     await tick('אירוע', 1);
     await tick('הוראה / מועד', 1);
     shot('documents-upload', await driver.takeScreenshot());
-    await driver.findElement(inDialog('שמור 3 מסמכים')).click();
-    await waitForText(driver, '3 מסמכים נשמרו בהצלחה ונוספו לחיפוש בתוכן.', 60000);
+    await driver.findElement(inDialog('שמור שלושה מסמכים')).click();
+    await waitForText(driver, 'שלושה מסמכים נשמרו בהצלחה ונוספו לחיפוש בתוכן.', 60000);
 
     const documents = await call(driver, 'list_documents_for_case', { caseId: CASE_ID });
     assert.deepEqual(documents.map((d) => d.originalFilename).sort(), Object.keys(FILES));
@@ -134,12 +134,12 @@ describe('the document centre in the real window', () => {
         ['directive', 'event'],
       );
     }
-    await waitForText(driver, '3 מסמכים בתיק');
+    await waitForText(driver, 'שלושה מסמכים בתיק');
 
     // A word that only the text of one file holds.
     const search = await driver.findElement(By.css("input[aria-label='חיפוש מסמכים']"));
     await search.sendKeys('Quetzalcoatl');
-    await waitForText(driver, '1 מתוך 3 מסמכים תואמים');
+    await waitForText(driver, 'מסמך אחד תואם מתוך שלושה מסמכים בתיק');
     await waitForText(driver, 'התאמה בתוכן ה-PDF');
     const shown = await driver.executeScript("return [...document.querySelectorAll('main li h2')].map((h) => h.textContent);");
     assert.deepEqual(shown, ['interim-decision']);
@@ -187,19 +187,19 @@ describe('the document centre in the real window', () => {
 
     // Delete another one: the question names it.
     await driver.findElement(By.xpath("//button[normalize-space()='איפוס חיפוש וסינון']")).click();
-    await waitForText(driver, '3 מסמכים בתיק');
+    await waitForText(driver, 'שלושה מסמכים בתיק');
     await driver.findElement(By.xpath("//button[@aria-label='פעולות: response-notice']")).click();
     await driver.findElement(By.xpath("//button[normalize-space()='מחיקה']")).click();
     await waitForText(driver, 'למחוק לצמיתות את "response-notice"?');
     await driver.findElement(By.xpath("//button[normalize-space()='כן, מחק']")).click();
     await waitForText(driver, 'המסמך "response-notice" נמחק.');
-    await waitForText(driver, '2 מסמכים בתיק');
+    await waitForText(driver, 'שני מסמכים בתיק');
     assert.equal((await call(driver, 'list_documents_for_case', { caseId: CASE_ID })).length, 2);
     shot('documents-centre', await driver.takeScreenshot());
 
     // The all-documents page, reached from the side bar.
     await driver.findElement(By.xpath("//nav//a[normalize-space()='מסמכים']")).click();
-    await waitForText(driver, '2 מסמכים מוצגים');
+    await waitForText(driver, 'שני מסמכים מוצגים');
     const rows = await driver.executeScript("return [...document.querySelectorAll('main ul a')].map((a) => [a.innerText, a.getAttribute('href')]);");
     assert.equal(rows.length, 2);
     for (const [text, href] of rows) {

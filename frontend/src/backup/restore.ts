@@ -18,7 +18,18 @@ import {
   MAX_RESTORE_FILE_BYTES,
   type DocumentFileEntry,
 } from './fullBackup';
-import { duplicatesText, otherCaseEventsText, singleCaseBundleSchema } from './singleCaseFile';
+import { singleCaseBundleSchema } from './singleCaseFile';
+import {
+  brokenDocumentsText,
+  CASES,
+  DOCUMENT_FILES,
+  DOCUMENT_LINKS,
+  DOCUMENTS,
+  duplicatesText,
+  EVENTS,
+  otherCaseEventsText,
+  strayRecordsText,
+} from '../domain/countTexts';
 
 export { MAX_RESTORE_FILE_BYTES };
 
@@ -115,31 +126,29 @@ async function readFullBackup(value: unknown, deps: BackupDeps): Promise<ReadBac
 
   const caseIds = new Set(cases.map((c) => c.id));
   const strayEvents = events.filter((event) => !caseIds.has(event.caseId)).length;
-  if (strayEvents > 0) return broken(`${strayEvents} אירועים בגיבוי מתייחסים להליך שאינו קיים באותו גיבוי.`);
+  if (strayEvents > 0) return broken(strayRecordsText(strayEvents, EVENTS, 'הליך'));
   const strayDocuments = documents.filter((document) => !caseIds.has(document.caseId)).length;
-  if (strayDocuments > 0) return broken(`${strayDocuments} מסמכים בגיבוי מתייחסים להליך שאינו קיים באותו גיבוי.`);
+  if (strayDocuments > 0) return broken(strayRecordsText(strayDocuments, DOCUMENTS, 'הליך'));
   const documentIds = new Set(documents.map((d) => d.id));
   const strayAssociations = associations.filter((a) => !documentIds.has(a.documentId)).length;
-  if (strayAssociations > 0) {
-    return broken(`${strayAssociations} שיוכי מסמכים בגיבוי מתייחסים למסמך שאינו קיים באותו גיבוי.`);
-  }
+  if (strayAssociations > 0) return broken(strayRecordsText(strayAssociations, DOCUMENT_LINKS, 'מסמך'));
   const fileByDocument = new Map<string, DocumentFileEntry>();
   for (const entry of files) if (!fileByDocument.has(entry.documentId)) fileByDocument.set(entry.documentId, entry);
   const withoutContent = documents.filter((d) => !fileByDocument.has(d.id)).length;
-  if (withoutContent > 0) return broken(`${withoutContent} מסמכים בגיבוי חסרים את תוכן הקובץ שלהם.`);
+  if (withoutContent > 0) return broken(brokenDocumentsText(withoutContent, 'withoutContent'));
 
   for (const [list, what] of [
-    [cases.map((c) => c.id), 'הליכים'],
-    [events.map((e) => e.id), 'אירועים'],
-    [documents.map((d) => d.id), 'מסמכים'],
-    [associations.map((a) => a.id), 'שיוכי מסמכים'],
-    [files.filter((f) => documentIds.has(f.documentId)).map((f) => f.documentId), 'קובצי מסמכים'],
+    [cases.map((c) => c.id), CASES],
+    [events.map((e) => e.id), EVENTS],
+    [documents.map((d) => d.id), DOCUMENTS],
+    [associations.map((a) => a.id), DOCUMENT_LINKS],
+    [files.filter((f) => documentIds.has(f.documentId)).map((f) => f.documentId), DOCUMENT_FILES],
   ] as const) {
     const duplicates = countDuplicates(list, (key) => key);
     if (duplicates > 0) return broken(duplicatesText(duplicates, what));
   }
   const badIds = documents.filter((d) => !isVaultSafeId(d.id)).length;
-  if (badIds > 0) return broken(`${badIds} מסמכים בגיבוי נושאים מזהה שאינו תקין.`);
+  if (badIds > 0) return broken(brokenDocumentsText(badIds, 'badId'));
 
   const maxBytes =
     documents.length > 0 && deps.documents
@@ -180,10 +189,8 @@ async function readFullBackup(value: unknown, deps: BackupDeps): Promise<ReadBac
     }
     documentBytes.set(document.id, bytes);
   }
-  if (mismatched > 0) {
-    return broken(`${mismatched} מסמכים בגיבוי אינם תואמים לגודל או לטביעת האצבע (SHA-256) הרשומים להם.`);
-  }
-  if (notPdf > 0) return broken(`${notPdf} מסמכים בגיבוי אינם קובצי PDF שלמים.`);
+  if (mismatched > 0) return broken(brokenDocumentsText(mismatched, 'mismatched'));
+  if (notPdf > 0) return broken(brokenDocumentsText(notPdf, 'notPdf'));
 
   return {
     ok: true,
@@ -210,7 +217,7 @@ function readSingleCase(value: unknown): ReadBackupResult | null {
   const foreign = events.filter((event) => event.caseId !== caseRecord.id).length;
   if (foreign > 0) return broken(otherCaseEventsText(foreign));
   const duplicates = countDuplicates(events, (event) => event.id);
-  if (duplicates > 0) return broken(duplicatesText(duplicates, 'אירועים'));
+  if (duplicates > 0) return broken(duplicatesText(duplicates, EVENTS));
   return {
     ok: true,
     data: {

@@ -4,6 +4,7 @@
 
 import { z } from 'zod';
 import { caseRepository } from '../data/caseRepository';
+import { countOf, EVENTS, otherCaseEventsText, duplicatesText } from '../domain/countTexts';
 import { nowIso } from '../domain/factories';
 import { caseEventSchema, caseRecordSchema } from '../domain/schemas';
 import type { CaseEvent, CaseRecord } from '../domain/types';
@@ -45,10 +46,6 @@ export const IMPORT_TEXTS = {
   saveFailed: 'שמירת הנתונים במסד המקומי נכשלה. הקובץ תקין אך הייבוא לא הושלם - נסה שוב.',
 } as const;
 
-export function otherCaseEventsText(count: number): string {
-  return `${count} אירועים בגיבוי מתייחסים להליך אחר מזה שבגיבוי.`;
-}
-
 export async function buildCaseBundle(caseId: string): Promise<SingleCaseBundle> {
   const caseRecord = await caseRepository.getCase(caseId);
   if (!caseRecord) throw new Error('הליך לא נמצא');
@@ -68,7 +65,7 @@ export async function exportCaseBundle(caseId: string, password: string): Promis
   const bundle = await buildCaseBundle(caseId);
   if (bundle.events.length > MAX_BUNDLE_EVENTS) {
     throw new CaseExportRefusedError(
-      `לא ניתן לייצא את ההליך לקובץ של הליך בודד: יש בו ${bundle.events.length.toLocaleString('he-IL')} אירועים, ` +
+      `לא ניתן לייצא את ההליך לקובץ של הליך בודד: יש בו ${countOf(bundle.events.length, EVENTS)}, ` +
         `והייבוא מקבל עד ${MAX_BUNDLE_EVENTS.toLocaleString('he-IL')}. ניתן לגבות אותו בגיבוי המלא שבהגדרות.`,
     );
   }
@@ -100,12 +97,8 @@ export function checkCaseBundle(value: unknown): CaseBundleCheck {
   const foreign = bundle.events.filter((event) => event.caseId !== bundle.case.id).length;
   if (foreign > 0) return { ok: false, error: `הקובץ אינו עקבי: ${otherCaseEventsText(foreign)}` };
   const duplicates = countDuplicates(bundle.events, (event) => event.id);
-  if (duplicates > 0) return { ok: false, error: `הקובץ אינו עקבי: ${duplicatesText(duplicates, 'אירועים')}` };
+  if (duplicates > 0) return { ok: false, error: `הקובץ אינו עקבי: ${duplicatesText(duplicates, EVENTS)}` };
   return { ok: true, bundle };
-}
-
-export function duplicatesText(count: number, what: string): string {
-  return `${count} ${what} בגיבוי נושאים מזהה שכבר הופיע באותו גיבוי.`;
 }
 
 export async function importCaseBundleFile(

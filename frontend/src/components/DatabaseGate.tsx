@@ -3,6 +3,7 @@
 
 import { useEffect, useState, type ReactNode } from 'react';
 import { invoke, isAppError, isDesktop } from '../data/hostRuntime';
+import { quarantineBannerText } from '../domain/countTexts';
 
 export type GateState =
   | { kind: 'checking' }
@@ -124,8 +125,7 @@ export function DatabaseGate({ children, desktop = isDesktop }: { children: Reac
     <>
       {state.quarantineCount > 0 && (
         <div role="alert" dir="rtl" lang="he" className="bg-warn-soft px-4 py-2 text-center text-sm text-warn-dark">
-          שים לב: {state.quarantineCount} מסמכים דורשים בדיקה ידנית - זוהה מצב לא-חד-משמעי בכספת המקומית (ייתכן
-          בעקבות סגירה לא תקינה של האפליקציה). המסמכים לא נמחקו ולא שונו. פנה לתמיכה טכנית.
+          {quarantineBannerText(state.quarantineCount)}
         </div>
       )}
       {children}

@@ -16,7 +16,7 @@ import {
   stateLookup,
   type OpenDirectiveRow,
 } from './directivePartyMatrix';
-import { countPhrase, formatDate } from './formatDate';
+import { formatDate } from './formatDate';
 import type { CaseEvent, CaseRecord, CaseState, EventType, Tone } from './types';
 import {
   DIRECTIVE_STATUS_LABELS,
@@ -26,6 +26,7 @@ import {
   REQUEST_DECISION_LABELS,
   respondentStatusLabel,
 } from './vocabulary';
+import { addedWarningsText, daysAheadText, daysText } from './countTexts';
 
 export interface NextActionSuggestion {
   eventType: EventType;
@@ -153,15 +154,6 @@ export function diffSinceLastVisit(
   return lines;
 }
 
-function latenessText(days: number): string {
-  return days === 1 ? 'יום אחד' : `${days} ימים`;
-}
-
-function dueSoonText(days: number): string {
-  if (days === 0) return 'היום';
-  return `בעוד ${days} ${days === 1 ? 'יום' : 'ימים'}`;
-}
-
 /**
  * The consistency warnings, then for each open directive that is not blocked and that some party
  * still owes: a date that cannot be computed, and each such party's overdue or imminent date. A
@@ -247,13 +239,13 @@ export function buildAttentionItems(
         item = {
           id: `${directive.id}_${party.id}_overdue`,
           tone: 'danger',
-          text: `${party.label} באיחור בהגשת "${directive.label}" של ${latenessText(-days)} (המועד היה ${print(date)}).`,
+          text: `${party.label} באיחור בהגשת "${directive.label}" של ${daysText(-days)} (המועד היה ${print(date)}).`,
         };
       } else if (days <= ATTENTION_WINDOW_DAYS) {
         item = {
           id: `${directive.id}_${party.id}_due_soon`,
           tone: 'warn',
-          text: `${party.label} נדרש להגיש "${directive.label}" ${dueSoonText(days)} (${print(date)}).`,
+          text: `${party.label} נדרש להגיש "${directive.label}" ${daysAheadText(days)} (${print(date)}).`,
         };
       }
       if (!item) continue;
@@ -366,6 +358,6 @@ export function describeEventImpact(before: CaseState, after: CaseState): string
 
   if (!before.isConcluded && after.isConcluded) lines.push('ההליך יסומן כסגור');
   const added = after.warnings.length - before.warnings.length;
-  if (added > 0) lines.push(`ייווצרו ${countPhrase(added, 'נושאים הדורשים בירור', 'נושא הדורש בירור')}`);
+  if (added > 0) lines.push(addedWarningsText(added));
   return lines;
 }

@@ -28,6 +28,7 @@ import type {
   WarningSeverity,
 } from './types';
 import { procedureVocabulary } from './vocabulary';
+import { openReliefsAfterJudgmentText } from './countTexts';
 
 export { SUBMISSION_TYPE_LABELS } from './vocabulary';
 
@@ -703,7 +704,7 @@ function warningsOf(state: CaseState, index: CaseEventIndex, events: readonly Ca
       warnings.push(
         warning(
           'needs_review',
-          `ניתן פסק דין, אך ${open.length} סעדים עדיין מסומנים כחיים (${open.map((r) => r.label).join(', ')}). ייתכן שיש להשלים החלטה לגביהם או לסמן את ההליך כסגור.`,
+          openReliefsAfterJudgmentText(open.length, open.map((r) => r.label).join(', ')),
           judgments.map((e) => e.id),
           open.map((r) => r.id),
         ),

@@ -1,5 +1,5 @@
 // Amounts and counts as the screens print them: the digits of an amount grouped by thousands, and
-// Hebrew count phrases ("אין סעדים", "סעד אחד", "שלושה סעדים", "11 סעדים").
+// Hebrew count phrases ("אין סעדים", "סעד אחד", "שלושה סעדים", "שלוש הוראות", "11 סעדים").
 
 /** The text with every character that is not an ASCII digit removed. */
 export function digitsOnly(text: string): string {
@@ -24,27 +24,36 @@ export function formatAmount(digits: string): string {
   return value.toLocaleString('en-US');
 }
 
-const NUMBER_WORDS: Readonly<Record<number, string>> = {
-  2: 'שני',
-  3: 'שלושה',
-  4: 'ארבעה',
-  5: 'חמישה',
-  6: 'שישה',
-  7: 'שבעה',
-  8: 'שמונה',
-  9: 'תשעה',
-  10: 'עשרה',
+/** The grammatical gender of a counted noun: it picks the number words from two to ten. */
+export type NounGender = 'masculine' | 'feminine';
+
+const NUMBER_WORDS: Readonly<Record<NounGender, readonly string[]>> = {
+  // Indexed by the count; the forms stand before the noun ("שני מסמכים", "שתי הוראות").
+  masculine: ['', '', 'שני', 'שלושה', 'ארבעה', 'חמישה', 'שישה', 'שבעה', 'שמונה', 'תשעה', 'עשרה'],
+  feminine: ['', '', 'שתי', 'שלוש', 'ארבע', 'חמש', 'שש', 'שבע', 'שמונה', 'תשע', 'עשר'],
 };
 
 /**
- * A Hebrew count phrase: "אין" and the plural noun for 0, the singular phrase for 1, the number word
- * and the plural noun from 2 to 10, and the digits and the plural noun for any other count.
+ * A Hebrew count phrase, the one rule for every count the program shows: "אין" and the plural noun
+ * for 0, the singular phrase for 1, the number word and the plural noun from 2 to 10 (in the noun's
+ * gender: "שלושה מסמכים", "שלוש הוראות"), and the digits, grouped by thousands, and the plural noun
+ * for any other count ("11 סעדים", "1,200 הליכים").
  */
-export function countPhrase(count: number, pluralNoun: string, singularPhrase: string): string {
+export function countPhrase(
+  count: number,
+  pluralNoun: string,
+  singularPhrase: string,
+  gender: NounGender = 'masculine',
+): string {
   if (count === 0) return `אין ${pluralNoun}`;
   if (count === 1) return singularPhrase;
-  const word = NUMBER_WORDS[count];
-  return `${word ?? String(count)} ${pluralNoun}`;
+  const word = Number.isInteger(count) && count > 1 && count <= 10 ? NUMBER_WORDS[gender][count] : undefined;
+  return `${word ?? countDigits(count)} ${pluralNoun}`;
+}
+
+/** A count in digits, grouped by thousands (1200 prints as 1,200). */
+export function countDigits(count: number): string {
+  return Number.isInteger(count) && count >= 0 ? formatAmount(String(count)) : String(count);
 }
 
 /** The singular when the count is 1, else the plural. */

@@ -2,7 +2,6 @@
 // derived statuses.
 
 import { interimMeasureViews, openDirectiveRows } from './directivePartyMatrix';
-import { countPhrase } from './formatDate';
 import type { CaseState } from './types';
 import { JUDGMENT_OUTCOME_LABELS } from './vocabulary';
 
@@ -16,6 +15,7 @@ export {
   RESPONDENT_STATUS_LABELS,
   respondentStatusLabel,
 } from './vocabulary';
+import { pendingReliefsText, reviewItemsText } from './countTexts';
 
 /** "א", "א וב", "א, ב וג": the last item joined by "ו" written directly before it. */
 export function joinHebrewList(items: readonly string[]): string {
@@ -74,12 +74,11 @@ export function caseHeadline(state: CaseState, genericLabels = false): CaseHeadl
     }
   }
   if (liveReliefs.length > 0) {
-    const n = liveReliefs.length;
-    sentences.push(`${countPhrase(n, 'סעדים', 'סעד אחד')} עדיין ${n === 1 ? 'ממתין' : 'ממתינים'} להכרעה.`);
+    sentences.push(pendingReliefsText(liveReliefs.length));
   }
   if (activeMeasure) sentences.push(`${activeMeasure.typeLabel} נותר בתוקף.`);
   if (reviewCount > 0) {
-    sentences.push(`${countPhrase(reviewCount, 'נושאים', 'נושא אחד')} ${reviewCount === 1 ? 'דורש' : 'דורשים'} בירור.`);
+    sentences.push(reviewItemsText(reviewCount));
   }
   return { title, subtitle: sentences.length > 0 ? sentences.join(' ') : 'אין פרטים נוספים כרגע.' };
 }

@@ -10,6 +10,7 @@ import { DOCUMENT_TYPES, DOCUMENT_TYPE_LABELS } from '../domain/documentTypes';
 import { FIELD_CLASSES, INLINE_SELECT_CLASSES, PRIMARY_BUTTON_CLASSES } from './casePage/dialogParts';
 import { documentTypeLabel, normalizedSearch } from './documents/documentQueries';
 import { DocumentSearchIndex } from './documents/documentSearch';
+import { shownDocumentsText } from '../domain/countTexts';
 
 export default function AllDocumentsPage() {
   const ids = useId();
@@ -149,7 +150,7 @@ export default function AllDocumentsPage() {
           </p>
         ) : (
           <>
-            <p aria-live="polite" className="text-sm font-semibold">{`${listed.length} מסמכים מוצגים`}</p>
+            <p aria-live="polite" className="text-sm font-semibold">{shownDocumentsText(listed.length)}</p>
             <ul className="space-y-2">
               {listed.map((d) => (
                 <li key={d.id}>

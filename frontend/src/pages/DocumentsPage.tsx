@@ -39,6 +39,7 @@ import {
 } from './documents/documentQueries';
 import { DocumentSearchIndex } from './documents/documentSearch';
 import { loadUploadWrites, prepareContentSearch } from './documents/uploadDocuments';
+import { caseDocumentsCountText, preparedSearchText } from '../domain/countTexts';
 
 // The search as the rows' match reasons read it: a keystroke redraws only the reasons, not every row.
 const MatchContext = createContext<{ key: string; index: DocumentSearchIndex; alias: string } | undefined>(undefined);
@@ -232,7 +233,7 @@ function DocumentCentre({
       const writes = await loadUploadWrites();
       const count = await prepareContentSearch(writes, withoutText, associations);
       reload();
-      showToast(`החיפוש בתוכן הוכן עבור ${count} מסמכים. מסמכים סרוקים כתמונה דורשים OCR.`);
+      showToast(preparedSearchText(count));
     } catch {
       // Loading the reader failed: nothing was changed, the button stays.
     } finally {
@@ -321,7 +322,7 @@ function DocumentCentre({
             )}
           </div>
           <p role="status" aria-live="polite" className="text-sm font-semibold">
-            {filtersActive ? `${listed.length} מתוך ${documents.length} מסמכים תואמים` : `${documents.length} מסמכים בתיק`}
+            {caseDocumentsCountText(listed.length, documents.length, filtersActive)}
           </p>
           <div className="flex flex-wrap items-center gap-3 text-sm text-ink-soft">
             <span>החיפוש כולל פרטי מסמך וטקסט שחולץ מקומית מ-PDF. מסמך סרוק כתמונה דורש OCR.</span>

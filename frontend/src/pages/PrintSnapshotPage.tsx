@@ -13,6 +13,7 @@ import { passwordStrength } from '../backup/envelope';
 import { CaseExportRefusedError, exportCaseBundle } from '../backup/singleCaseFile';
 import { CaseNotFound } from './CaseNotFound';
 import { printSnapshot, PRINT_FOOTER } from './print/printSnapshot';
+import { minimumCharactersText } from '../domain/countTexts';
 
 const BOX = 'rounded-lg border border-line bg-surface p-5 shadow-sm';
 
@@ -36,7 +37,7 @@ function Check({ checked, onChange, children }: { checked: boolean; onChange: (v
 
 export const EXPORT_PASSWORD_MIN_LENGTH = 8;
 export const EXPORT_TEXTS = {
-  tooShort: 'יש להזין סיסמה של 8 תווים לפחות.',
+  tooShort: `יש להזין סיסמה של ${minimumCharactersText(EXPORT_PASSWORD_MIN_LENGTH)}.`,
   mismatch: 'הסיסמה ואימות הסיסמה אינם תואמים. הקלד את אותה סיסמה בשני השדות.',
   done: 'הקובץ המוצפן הורד בהצלחה. שמור את הסיסמה במקום בטוח — היא אינה נשמרת בשום מקום.',
   failed: 'הייצוא נכשל. נסה שוב.',
@@ -97,7 +98,7 @@ function CaseExportBox({ caseId }: { caseId: string | undefined }) {
       >
         <div>
           <label htmlFor="export-password" className="text-sm font-medium">
-            {`סיסמת הגיבוי (${EXPORT_PASSWORD_MIN_LENGTH} תווים לפחות)`}
+            {`סיסמת הגיבוי (${minimumCharactersText(EXPORT_PASSWORD_MIN_LENGTH)})`}
           </label>
           <input
             id="export-password"
@@ -105,7 +106,7 @@ function CaseExportBox({ caseId }: { caseId: string | undefined }) {
             autoComplete="new-password"
             value={password}
             onChange={(event) => setPassword(event.target.value)}
-            placeholder="בחר סיסמה (8 תווים לפחות)"
+            placeholder={`בחר סיסמה (${minimumCharactersText(EXPORT_PASSWORD_MIN_LENGTH)})`}
             className={FIELD}
           />
           {strength && (

@@ -14,6 +14,7 @@ import { defaultPetitionerLabel, defaultReliefLabel, defaultRespondentLabel } fr
 import { procedureVocabulary } from '../domain/vocabulary';
 import { isIsoDate } from '../domain/localDate';
 import { countPhrase } from '../components/BackButton';
+import { joinCountPhrases } from '../domain/countTexts';
 
 export const ALIAS_MAX = 80;
 export const COURT_MAX = 120;
@@ -199,7 +200,9 @@ export function summaryText(form: NewCaseForm): string {
   );
   const reliefCount = form.reliefs.filter((relief) => relief.label.trim() !== '').length;
   const reliefs = countPhrase(reliefCount, 'סעדים', 'סעד אחד');
-  const parts = [`${vocabulary.displayLabel} ובה ${petitioners}, ${respondents} ו${reliefs}.`];
+  // "ערעור" is masculine; the other kinds of proceeding are feminine.
+  const inIt = form.procedureType === 'administrative_appeal' ? 'ובו' : 'ובה';
+  const parts = [`${vocabulary.displayLabel} ${inIt} ${joinCountPhrases([petitioners, respondents, reliefs])}.`];
   if (form.interimRequested) parts.push('קיימת בקשה לסעד זמני.');
   if (form.proceduralState === 'response_ordered' && form.orderedRespondents.length > 0) {
     parts.push(`כבר ניתנה החלטה המורה על ${vocabulary.responseDirectiveLabel}.`);

@@ -97,26 +97,26 @@ describe('reading a restore file', () => {
     ['a null optional member', (b) => ((b.documents[0] as unknown as Record<string, unknown>).description = null), 'תוכן הקובץ אינו תואם למבנה גיבוי מוכר.'],
     ['a title over its limit', (b) => (b.documents[0]!.title = 'א'.repeat(201)), 'תוכן הקובץ אינו תואם למבנה גיבוי מוכר.'],
     ['too many cases', (b) => (b.cases = Array.from({ length: 100_001 }, (_, i) => caseRecord(`k${i}`))), 'תוכן הקובץ אינו תואם למבנה גיבוי מוכר.'],
-    ['two events of a missing case', (b) => b.events.push(caseEvent('x1', 'gone'), caseEvent('x2', 'gone')), 'הקובץ אינו עקבי: 2 אירועים בגיבוי מתייחסים להליך שאינו קיים באותו גיבוי.'],
-    ['a document of a missing case', (b) => (b.documents[0]!.caseId = 'gone'), 'הקובץ אינו עקבי: 1 מסמכים בגיבוי מתייחסים להליך שאינו קיים באותו גיבוי.'],
-    ['an association of a missing document', (b) => b.documentAssociations.push({ id: 'a2', documentId: 'nope', kind: 'event', targetId: 'e1' }), 'הקובץ אינו עקבי: 1 שיוכי מסמכים בגיבוי מתייחסים למסמך שאינו קיים באותו גיבוי.'],
-    ['a document without its content', (b) => (b.documentFiles = []), 'הקובץ אינו עקבי: 1 מסמכים בגיבוי חסרים את תוכן הקובץ שלהם.'],
-    ['a case id twice', (b) => b.cases.push(caseRecord('c1')), 'הקובץ אינו עקבי: 1 הליכים בגיבוי נושאים מזהה שכבר הופיע באותו גיבוי.'],
-    ['an event id twice', (b) => b.events.push(caseEvent('e1', 'c2')), 'הקובץ אינו עקבי: 1 אירועים בגיבוי נושאים מזהה שכבר הופיע באותו גיבוי.'],
+    ['two events of a missing case', (b) => b.events.push(caseEvent('x1', 'gone'), caseEvent('x2', 'gone')), 'הקובץ אינו עקבי: שני אירועים בגיבוי מתייחסים להליך שאינו קיים באותו גיבוי.'],
+    ['a document of a missing case', (b) => (b.documents[0]!.caseId = 'gone'), 'הקובץ אינו עקבי: מסמך אחד בגיבוי מתייחס להליך שאינו קיים באותו גיבוי.'],
+    ['an association of a missing document', (b) => b.documentAssociations.push({ id: 'a2', documentId: 'nope', kind: 'event', targetId: 'e1' }), 'הקובץ אינו עקבי: שיוך מסמך אחד בגיבוי מתייחס למסמך שאינו קיים באותו גיבוי.'],
+    ['a document without its content', (b) => (b.documentFiles = []), 'הקובץ אינו עקבי: מסמך אחד בגיבוי חסר את תוכן הקובץ שלו.'],
+    ['a case id twice', (b) => b.cases.push(caseRecord('c1')), 'הקובץ אינו עקבי: הליך אחד בגיבוי נושא מזהה שכבר הופיע באותו גיבוי.'],
+    ['an event id twice', (b) => b.events.push(caseEvent('e1', 'c2')), 'הקובץ אינו עקבי: אירוע אחד בגיבוי נושא מזהה שכבר הופיע באותו גיבוי.'],
     ['a document id the vault cannot hold', (b) => {
       b.documents[0]!.id = '../escape';
       b.documentAssociations[0]!.documentId = '../escape';
       b.documentFiles[0]!.documentId = '../escape';
-    }, 'הקובץ אינו עקבי: 1 מסמכים בגיבוי נושאים מזהה שאינו תקין.'],
+    }, 'הקובץ אינו עקבי: מסמך אחד בגיבוי נושא מזהה שאינו תקין.'],
     ['a 1 GB claim in a record', (b) => (b.documents[0]!.sizeBytes = 1_000_000_000), 'נפח המסמכים בגיבוי (954 מגה-בייט) חורג מהמגבלה הכוללת המותרת (50 מגה-בייט).'],
-    ['a size that does not match the bytes', (b) => (b.documents[0]!.sizeBytes += 1), 'הקובץ אינו עקבי: 1 מסמכים בגיבוי אינם תואמים לגודל או לטביעת האצבע (SHA-256) הרשומים להם.'],
-    ['a checksum that does not match', (b) => (b.documents[0]!.checksumSha256 = sha256(wrongBytes)), 'הקובץ אינו עקבי: 1 מסמכים בגיבוי אינם תואמים לגודל או לטביעת האצבע (SHA-256) הרשומים להם.'],
-    ['content that is not Base64', (b) => (b.documentFiles[0]!.contentBase64 = '%%%'), 'הקובץ אינו עקבי: 1 מסמכים בגיבוי אינם תואמים לגודל או לטביעת האצבע (SHA-256) הרשומים להם.'],
+    ['a size that does not match the bytes', (b) => (b.documents[0]!.sizeBytes += 1), 'הקובץ אינו עקבי: מסמך אחד בגיבוי אינו תואם לגודל או לטביעת האצבע (SHA-256) הרשומים לו.'],
+    ['a checksum that does not match', (b) => (b.documents[0]!.checksumSha256 = sha256(wrongBytes)), 'הקובץ אינו עקבי: מסמך אחד בגיבוי אינו תואם לגודל או לטביעת האצבע (SHA-256) הרשומים לו.'],
+    ['content that is not Base64', (b) => (b.documentFiles[0]!.contentBase64 = '%%%'), 'הקובץ אינו עקבי: מסמך אחד בגיבוי אינו תואם לגודל או לטביעת האצבע (SHA-256) הרשומים לו.'],
     ['content that is not a PDF', (b) => {
       const text = new TextEncoder().encode('plain text, no pdf');
       b.documents[0] = documentRecord('d1', 'c1', text) as never;
       b.documentFiles[0]!.contentBase64 = bytesToBase64(text);
-    }, 'הקובץ אינו עקבי: 1 מסמכים בגיבוי אינם קובצי PDF שלמים.'],
+    }, 'הקובץ אינו עקבי: מסמך אחד בגיבוי אינו קובץ PDF שלם.'],
   ])('%s is refused', async (_name, change, text) => {
     const { deps } = store(true);
     const read = await readDecryptedBackup(backupValue(change), deps);
@@ -147,7 +147,7 @@ describe('reading a restore file', () => {
     const read = await readDecryptedBackup(bundle, store(false).deps);
     expect(read.ok && [read.data.sourceFormat, read.data.formatVersion, read.data.schemaVersion, read.data.cases.length]).toEqual(['single-case', 1, 1, 1]);
     const foreign = await readDecryptedBackup({ ...bundle, events: [caseEvent('e1', 'other')] }, store(false).deps);
-    expect(!foreign.ok && restoreErrorText(foreign.error)).toBe('הקובץ אינו עקבי: 1 אירועים בגיבוי מתייחסים להליך אחר מזה שבגיבוי.');
+    expect(!foreign.ok && restoreErrorText(foreign.error)).toBe('הקובץ אינו עקבי: אירוע אחד בגיבוי מתייחס להליך אחר מזה שבגיבוי.');
   });
 
   it('the file itself: too large is refused before it is read; bad JSON, a foreign file and a wrong password', async () => {

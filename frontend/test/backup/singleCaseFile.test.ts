@@ -61,9 +61,9 @@ describe('single-case import', () => {
     ['a full backup', async () => fileOf({ ...bundle(), format: 'velmora-full-backup-v1' }), IMPORT_TEXTS.badContent],
     ['an impossible date', async () => fileOf(bundle([caseEvent('e1', 'c_1', { occurredAt: '2026-13-01' })])), IMPORT_TEXTS.badContent],
     ['an event of another case', async () => fileOf(bundle([caseEvent('e1', 'c_1'), caseEvent('e2', 'victim')])),
-      'הקובץ אינו עקבי: 1 אירועים בגיבוי מתייחסים להליך אחר מזה שבגיבוי.'],
+      'הקובץ אינו עקבי: אירוע אחד בגיבוי מתייחס להליך אחר מזה שבגיבוי.'],
     ['an event id twice', async () => fileOf(bundle([caseEvent('e1', 'c_1'), caseEvent('e1', 'c_1')])),
-      'הקובץ אינו עקבי: 1 אירועים בגיבוי נושאים מזהה שכבר הופיע באותו גיבוי.'],
+      'הקובץ אינו עקבי: אירוע אחד בגיבוי נושא מזהה שכבר הופיע באותו גיבוי.'],
   ])('%s is refused with its text and writes nothing', async (_name, make, text) => {
     await caseRepository.createCase(caseRecord('victim'), caseEvent('v1', 'victim'));
     expect(await importCaseBundleFile(await make(), PASSWORD)).toEqual({ ok: false, error: text });

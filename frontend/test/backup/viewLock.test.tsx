@@ -138,10 +138,10 @@ describe('ViewLockSection', () => {
         <ViewLockSection />
       </MemoryRouter>,
     );
-    const field = screen.getByLabelText('PIN חדש (6 ספרות לפחות)') as HTMLInputElement;
+    const field = screen.getByLabelText('PIN חדש (שש ספרות לפחות)') as HTMLInputElement;
     fireEvent.change(field, { target: { value: '12345' } });
     fireEvent.click(screen.getByRole('button', { name: 'הפעל נעילה' }));
-    await screen.findByText('PIN חייב להכיל 6 ספרות לפחות.');
+    await screen.findByText('PIN חייב להכיל שש ספרות לפחות.');
     expect(useUiSettingsStore.getState().pinHash).toBeNull();
     fireEvent.change(field, { target: { value: '123456' } });
     fireEvent.click(screen.getByRole('button', { name: 'הפעל נעילה' }));

@@ -69,7 +69,7 @@ describe('SettingsDialog', () => {
     fireEvent.keyDown(document, { key: 'Escape' });
     expect(onClose).not.toHaveBeenCalled();
     await act(async () => finish(result({ kind: 'unknown' })));
-    await screen.findByText('קובץ הגיבוי "orvalin-backup-2026-03-01.json" נמסר לדפדפן להורדה — 3 הליכים, 7 אירועים, בתאריך 1.3.2026.');
+    await screen.findByText('קובץ הגיבוי "orvalin-backup-2026-03-01.json" נמסר לדפדפן להורדה — שלושה הליכים, שבעה אירועים, בתאריך 1.3.2026.');
     expect(field('סיסמה לגיבוי').value).toBe('');
     fireEvent.click(close);
     expect(onClose).toHaveBeenCalledTimes(1);
@@ -108,7 +108,7 @@ describe('SettingsDialog', () => {
   });
 
   it.each([
-    ['1234567', '1234567', 'הסיסמה חייבת להכיל 8 תווים לפחות.'],
+    ['1234567', '1234567', 'הסיסמה חייבת להכיל שמונה תווים לפחות.'],
     ['12345678', '12345679', 'הסיסמה ואימות הסיסמה אינם תואמים.'],
   ])('export with %s / %s is refused before anything is written', async (password, confirmation, text) => {
     renderDialog();
@@ -128,7 +128,7 @@ describe('SettingsDialog', () => {
     const input = screen.getByTestId('full-restore-file') as HTMLInputElement;
     fireEvent.change(input, { target: { files: [new File(['{}'], 'b.json')] } });
     fireEvent.click(await screen.findByRole('radio', { name: 'החלפה מלאה' }));
-    screen.getByText('ההחלפה תמחק לצמיתות 2 הליכים השמורים במחשב זה ואינם בקובץ.');
+    screen.getByText('ההחלפה תמחק לצמיתות שני הליכים השמורים במחשב זה ואינם בקובץ.');
 
     fireEvent.change(field('סיסמה לגיבוי'), { target: { value: 'long-password' } });
     fireEvent.change(field('אימות סיסמה'), { target: { value: 'other-password' } });
@@ -146,7 +146,7 @@ describe('SettingsDialog', () => {
 
 describe('the export outcome line', () => {
   it.each<[FullBackupExport['download'], string]>([
-    [{ kind: 'saved', filename: 'orvalin-backup-2026-03-01 (1).json' }, 'הגיבוי נשמר בתיקיית ההורדות בשם "orvalin-backup-2026-03-01 (1).json" — 3 הליכים, 7 אירועים, בתאריך 1.3.2026.'],
+    [{ kind: 'saved', filename: 'orvalin-backup-2026-03-01 (1).json' }, 'הגיבוי נשמר בתיקיית ההורדות בשם "orvalin-backup-2026-03-01 (1).json" — שלושה הליכים, שבעה אירועים, בתאריך 1.3.2026.'],
     [{ kind: 'failed' }, 'שמירת קובץ הגיבוי נכשלה - הגיבוי לא נשמר. נסה שוב.'],
   ])('%j', (download, text) => {
     expect(exportOutcomeLine(result(download)).text).toBe(text);
@@ -159,9 +159,9 @@ describe('a merge that stops', () => {
   const lost = (saved: DownloadOutcome) =>
     new DocumentLostError('החלטה בבקשה לעיכוב', 'decision.pdf', saved, { kind: 'Io' }, { kind: 'Io' });
   const stoppedText =
-    'המיזוג נעצר באמצע: 1 הליכים, 2 אירועים ו-1 מסמכים נשמרו לפני התקלה, והשאר לא נשמר. שום נתון קיים לא נמחק. ניתן לבחור את הקובץ שוב ולמזג שוב - מה שכבר נשמר יימצא זהה.';
+    'המיזוג נעצר באמצע. לפני התקלה נשמרו הליך אחד, שני אירועים ומסמך אחד, והשאר לא נשמר. שום נתון קיים לא נמחק. ניתן לבחור את הקובץ שוב ולמזג שוב - מה שכבר נשמר יימצא זהה.';
   const lostText = (file: string) =>
-    `המיזוג נעצר באמצע: 1 הליכים, 2 אירועים ו-1 מסמכים נשמרו לפני התקלה, והשאר לא נשמר. המסמך הקיים "החלטה בבקשה לעיכוב" הוסר ולא ניתן היה להחזירו. ${file} שום נתון קיים אחר לא נמחק. ניתן לבחור את הקובץ שוב ולמזג שוב - מה שכבר נשמר יימצא זהה.`;
+    `המיזוג נעצר באמצע. לפני התקלה נשמרו הליך אחד, שני אירועים ומסמך אחד, והשאר לא נשמר. המסמך הקיים "החלטה בבקשה לעיכוב" הוסר ולא ניתן היה להחזירו. ${file} שום נתון קיים אחר לא נמחק. ניתן לבחור את הקובץ שוב ולמזג שוב - מה שכבר נשמר יימצא זהה.`;
 
   it.each<[string, unknown, string]>([
     ['an ordinary failure', { kind: 'Io', message: 'disk full' }, stoppedText],

@@ -61,7 +61,7 @@ describe('DatabaseGate', () => {
     const calls = bridge(async (command) => (command === 'check_db_ready' ? null : [{ documentId: 'a', caseId: 'c' }, { documentId: 'b', caseId: 'c' }]));
     render(<DatabaseGate desktop>application</DatabaseGate>);
     await screen.findByText('application');
-    expect(screen.getByRole('alert').textContent).toContain('שים לב: 2 מסמכים דורשים בדיקה ידנית');
+    expect(screen.getByRole('alert').textContent).toContain('שים לב: שני מסמכים דורשים בדיקה ידנית');
     expect(calls).toEqual(['check_db_ready', 'get_document_recovery_warnings']);
   });
 

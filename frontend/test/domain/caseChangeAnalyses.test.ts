@@ -155,8 +155,8 @@ describe('buildAttentionItems', () => {
 
   it.each([
     ['2026-07-01', { id: 'order_directive_r1_due_soon', tone: 'warn', text: 'משרד הפנים נדרש להגיש "כתב תשובה" היום (1.7.2026).' }],
-    ['2026-07-02', { id: 'order_directive_r1_due_soon', tone: 'warn', text: 'משרד הפנים נדרש להגיש "כתב תשובה" בעוד 1 יום (2.7.2026).' }],
-    ['2026-07-08', { id: 'order_directive_r1_due_soon', tone: 'warn', text: 'משרד הפנים נדרש להגיש "כתב תשובה" בעוד 7 ימים (8.7.2026).' }],
+    ['2026-07-02', { id: 'order_directive_r1_due_soon', tone: 'warn', text: 'משרד הפנים נדרש להגיש "כתב תשובה" בעוד יום אחד (2.7.2026).' }],
+    ['2026-07-08', { id: 'order_directive_r1_due_soon', tone: 'warn', text: 'משרד הפנים נדרש להגיש "כתב תשובה" בעוד שבעה ימים (8.7.2026).' }],
     ['2026-06-30', { id: 'order_directive_r1_overdue', tone: 'danger', text: 'משרד הפנים באיחור בהגשת "כתב תשובה" של יום אחד (המועד היה 30.6.2026).' }],
     ['2026-06-20', { id: 'order_directive_r1_overdue', tone: 'danger', text: 'משרד הפנים באיחור בהגשת "כתב תשובה" של 11 ימים (המועד היה 20.6.2026).' }],
   ])('due %s', (date, item) => {
@@ -178,7 +178,7 @@ describe('buildAttentionItems', () => {
     ]);
     h.statement(id, ['r1']);
     expect(buildAttentionItems(h.state(petition), h.events, NOW).map((i) => i.text)).toEqual([
-      'עיריית חיפה נדרש להגיש "כתב תשובה" בעוד 2 ימים (3.7.2026).',
+      'עיריית חיפה נדרש להגיש "כתב תשובה" בעוד שני ימים (3.7.2026).',
     ]);
   });
 
@@ -214,7 +214,7 @@ describe('buildAttentionItems', () => {
     h.extension(id, ['r2'], { newDueDate: '2026-07-03' });
     expect(buildAttentionItems(h.state(makeCase('civil_claim')), h.events, NOW)).toEqual([
       { id: 'order_directive_unknown_date', tone: 'warn', text: 'לא ניתן לחשב מועד יעד ל"כתב הגנה" - חסר תאריך הגשת כתב התביעה.' },
-      { id: 'order_directive_r2_due_soon', tone: 'warn', text: 'עיריית חיפה נדרש להגיש "כתב הגנה" בעוד 2 ימים (3.7.2026).' },
+      { id: 'order_directive_r2_due_soon', tone: 'warn', text: 'עיריית חיפה נדרש להגיש "כתב הגנה" בעוד שני ימים (3.7.2026).' },
     ]);
   });
 
@@ -329,7 +329,7 @@ describe('describeEventImpact', () => {
     h.filed();
     expect(impact(h, candidate(h, 'PRELIMINARY_RESPONSE_FILED', { actorIds: ['r1'] }))).toEqual([
       'משרד הפנים יעבור ל"הוגשה תגובה מקדמית"',
-      'ייווצרו נושא הדורש בירור',
+      'ייווצר נושא אחד הדורש בירור',
     ]);
   });
 
@@ -354,7 +354,7 @@ describe('describeEventImpact', () => {
     ]);
     expect(impact(h, candidate(h, 'RELIEF_MARKED_MOOT_CONFIRMED', { relatedReliefIds: ['rel1'] }))).toEqual([
       'הסעד "סעד 1" יעבור ל"התייתר"',
-      'ייווצרו נושא הדורש בירור',
+      'ייווצר נושא אחד הדורש בירור',
     ]);
   });
 

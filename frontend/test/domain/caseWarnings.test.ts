@@ -53,7 +53,7 @@ describe('1: judgment with reliefs still open', () => {
         id: expect.stringMatching(/^warn_/),
         severity: 'needs_review',
         message:
-          'ניתן פסק דין, אך 2 סעדים עדיין מסומנים כחיים (ביטול, פיצוי). ייתכן שיש להשלים החלטה לגביהם או לסמן את ההליך כסגור.',
+          'ניתן פסק דין, אך שני סעדים עדיין מסומנים כחיים (ביטול, פיצוי). ייתכן שיש להשלים החלטה לגביהם או לסמן את ההליך כסגור.',
         relatedEventIds: ['e2', 'e3'],
         relatedEntityIds: ['rel1', 'rel2'],
       },

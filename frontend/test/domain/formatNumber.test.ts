@@ -16,8 +16,26 @@ describe('countPhrase', () => {
     [10, 'עשרה סעדים'],
     [11, '11 סעדים'],
     [120, '120 סעדים'],
+    [1200, '1,200 סעדים'],
   ])('%i gives %s', (count, expected) => {
     expect(countPhrase(count, 'סעדים', 'סעד אחד')).toBe(expected);
+  });
+
+  it.each([
+    [0, 'אין הוראות'],
+    [1, 'הוראה אחת'],
+    [2, 'שתי הוראות'],
+    [3, 'שלוש הוראות'],
+    [4, 'ארבע הוראות'],
+    [5, 'חמש הוראות'],
+    [6, 'שש הוראות'],
+    [7, 'שבע הוראות'],
+    [8, 'שמונה הוראות'],
+    [9, 'תשע הוראות'],
+    [10, 'עשר הוראות'],
+    [11, '11 הוראות'],
+  ])('a feminine noun: %i gives %s', (count, expected) => {
+    expect(countPhrase(count, 'הוראות', 'הוראה אחת', 'feminine')).toBe(expected);
   });
 
   it('uses the singular phrase unchanged', () => {

@@ -30,6 +30,13 @@ import { ConfirmWordField } from './DeleteAllData';
 import { JsonFileButton } from './JsonFileButton';
 import { SectionHeading } from './SectionHeading';
 import { useSettingsBusy } from './settingsBusy';
+import {
+  backupContentsText,
+  minimumCharactersText,
+  replaceDeletesCountText,
+  restoreTallyText,
+  writtenBeforeFailureText,
+} from '../../domain/countTexts';
 
 export const REPLACE_CONFIRM_WORD = 'החלפה';
 export const EXPORT_PASSWORD_MIN_LENGTH = 8;
@@ -58,7 +65,7 @@ function failureText(failure: unknown, fallback: string): string {
 
 /** The outcome line of an export: where the file went only when the window said it was saved. */
 export function exportOutcomeLine(result: FullBackupExport): Line {
-  const counts = `${result.caseCount} הליכים, ${result.eventCount} אירועים, בתאריך ${localDateText(result.exportedAt)}`;
+  const counts = `${backupContentsText(result.caseCount, result.eventCount)}, בתאריך ${localDateText(result.exportedAt)}`;
   switch (result.download.kind) {
     case 'saved':
       return { text: `הגיבוי נשמר בתיקיית ההורדות בשם "${result.download.filename}" — ${counts}.`, tone: 'success' };
@@ -75,9 +82,18 @@ export function exportOutcomeLine(result: FullBackupExport): Line {
 }
 
 export function mergeDoneText(r: MergeResult): string {
-  let text =
-    `המיזוג הושלם: ${r.casesAdded} הליכים חדשים, ${r.casesUpdated} עודכנו, ${r.casesSkippedIdentical + r.casesSkippedKept} ללא שינוי` +
-    ` · ${r.eventsAdded} אירועים חדשים, ${r.eventsUpdated} עודכנו, ${r.eventsSkippedIdentical + r.eventsSkippedKept} ללא שינוי`;
+  const tallies = [
+    restoreTallyText('הליכים', [
+      ['חדשים', r.casesAdded],
+      ['עודכנו', r.casesUpdated],
+      ['ללא שינוי', r.casesSkippedIdentical + r.casesSkippedKept],
+    ]),
+    restoreTallyText('אירועים', [
+      ['חדשים', r.eventsAdded],
+      ['עודכנו', r.eventsUpdated],
+      ['ללא שינוי', r.eventsSkippedIdentical + r.eventsSkippedKept],
+    ]),
+  ];
   const documentCounters = [
     r.documentsAdded,
     r.documentsUpdated,
@@ -86,10 +102,15 @@ export function mergeDoneText(r: MergeResult): string {
     r.documentsSkippedDuplicate,
   ];
   if (documentCounters.some((n) => n > 0)) {
-    text += ` · ${r.documentsAdded} מסמכים חדשים, ${r.documentsUpdated} עודכנו, ${r.documentsSkippedIdentical + r.documentsSkippedKept} ללא שינוי`;
-    if (r.documentsSkippedDuplicate > 0) text += `, ${r.documentsSkippedDuplicate} דולגו (כפילות תוכן)`;
+    const documents: [string, number][] = [
+      ['חדשים', r.documentsAdded],
+      ['עודכנו', r.documentsUpdated],
+      ['ללא שינוי', r.documentsSkippedIdentical + r.documentsSkippedKept],
+    ];
+    if (r.documentsSkippedDuplicate > 0) documents.push(['דולגו (כפילות תוכן)', r.documentsSkippedDuplicate]);
+    tallies.push(restoreTallyText('מסמכים', documents));
   }
-  return `${text}.`;
+  return `המיזוג הושלם. ${tallies.join('. ')}.`;
 }
 
 export function mergeStoppedText(partial: MergeResult, failure?: unknown): string {
@@ -97,7 +118,15 @@ export function mergeStoppedText(partial: MergeResult, failure?: unknown): strin
   if (failure instanceof DocumentLostError) return documentLostText(partial, written, failure);
   return written === 0
     ? 'המיזוג נכשל. שום נתון לא נשמר - הנתונים הקיימים נשארו ללא שינוי.'
-    : `המיזוג נעצר באמצע: ${partial.casesAdded + partial.casesUpdated} הליכים, ${partial.eventsAdded + partial.eventsUpdated} אירועים ו-${partial.documentsAdded + partial.documentsUpdated} מסמכים נשמרו לפני התקלה, והשאר לא נשמר. שום נתון קיים לא נמחק. ניתן לבחור את הקובץ שוב ולמזג שוב - מה שכבר נשמר יימצא זהה.`;
+    : `המיזוג נעצר באמצע. ${writtenBefore(partial)} שום נתון קיים לא נמחק. ניתן לבחור את הקובץ שוב ולמזג שוב - מה שכבר נשמר יימצא זהה.`;
+}
+
+function writtenBefore(partial: MergeResult): string {
+  return writtenBeforeFailureText(
+    partial.casesAdded + partial.casesUpdated,
+    partial.eventsAdded + partial.eventsUpdated,
+    partial.documentsAdded + partial.documentsUpdated,
+  );
 }
 
 /** A merge that removed a stored document to replace it and could not put it back: says which, and where its file went. */
@@ -105,7 +134,7 @@ function documentLostText(partial: MergeResult, written: number, lost: DocumentL
   const before =
     written === 0
       ? 'המיזוג נכשל. שום נתון לא נשמר.'
-      : `המיזוג נעצר באמצע: ${partial.casesAdded + partial.casesUpdated} הליכים, ${partial.eventsAdded + partial.eventsUpdated} אירועים ו-${partial.documentsAdded + partial.documentsUpdated} מסמכים נשמרו לפני התקלה, והשאר לא נשמר.`;
+      : `המיזוג נעצר באמצע. ${writtenBefore(partial)}`;
   const removed = `המסמך הקיים "${lost.title}" הוסר ולא ניתן היה להחזירו.`;
   const file =
     lost.saved.kind === 'saved'
@@ -187,8 +216,8 @@ export function FullBackupSection({ onBusyChange }: { onBusyChange?: (busy: bool
   const passwordProblem = (safety: boolean): string | null => {
     if (exportPassword.length < EXPORT_PASSWORD_MIN_LENGTH) {
       return safety
-        ? 'להפקת גיבוי בטיחות יש להזין קודם סיסמת ייצוא (8 תווים לפחות) בשדה למעלה.'
-        : 'הסיסמה חייבת להכיל 8 תווים לפחות.';
+        ? `להפקת גיבוי בטיחות יש להזין קודם סיסמת ייצוא (${minimumCharactersText(EXPORT_PASSWORD_MIN_LENGTH)}) בשדה למעלה.`
+        : `הסיסמה חייבת להכיל ${minimumCharactersText(EXPORT_PASSWORD_MIN_LENGTH)}.`;
     }
     if (exportConfirm !== exportPassword) return 'הסיסמה ואימות הסיסמה אינם תואמים.';
     return null;
@@ -273,8 +302,10 @@ export function FullBackupSection({ onBusyChange }: { onBusyChange?: (busy: bool
     if (mode === 'replace') {
       try {
         const done = await replaceRestore(preview.parsed);
-        const documents = done.documentCount > 0 ? `, ${done.documentCount} מסמכים` : '';
-        setState({ kind: 'done', message: `ההחלפה הושלמה: ${done.caseCount} הליכים, ${done.eventCount} אירועים${documents}.` });
+        setState({
+          kind: 'done',
+          message: `ההחלפה הושלמה: ${backupContentsText(done.caseCount, done.eventCount, done.documentCount)}.`,
+        });
         setRestorePassword('');
       } catch {
         setState({ kind: 'error', message: 'השחזור נכשל. שום נתון לא נשמר - הנתונים הקיימים נשארו ללא שינוי.' });
@@ -387,9 +418,7 @@ export function FullBackupSection({ onBusyChange }: { onBusyChange?: (busy: bool
 /** What a replacement deletes for good, said before it runs. */
 export function replaceDeletesText(preview: RestorePreview, desktop: boolean = isDesktop): string {
   const { cases, documents } = preview.replaceDeletes;
-  return desktop
-    ? `ההחלפה תמחק לצמיתות ${cases} הליכים ו-${documents} מסמכים השמורים במחשב זה ואינם בקובץ.`
-    : `ההחלפה תמחק לצמיתות ${cases} הליכים השמורים במחשב זה ואינם בקובץ.`;
+  return replaceDeletesCountText(cases, desktop ? documents : undefined);
 }
 
 interface PreviewBoxProps {
@@ -414,17 +443,33 @@ function PreviewBox(props: PreviewBoxProps) {
   const id = useId();
   const parsed = preview.parsed;
   const kind = parsed.sourceFormat === 'single-case' ? 'תיק בודד' : 'כל התיקים';
-  let counts =
-    `${preview.newCaseCount} הליכים חדשים, ${preview.identicalCaseCount} זהים, ${preview.conflictingCaseCount} בהתנגשות` +
-    ` · ${preview.newEventCount} אירועים חדשים, ${preview.identicalEventCount} זהים, ${preview.conflictingEventCount} בהתנגשות`;
+  const tallies = [
+    restoreTallyText('הליכים', [
+      ['חדשים', preview.newCaseCount],
+      ['זהים', preview.identicalCaseCount],
+      ['בהתנגשות', preview.conflictingCaseCount],
+    ]),
+    restoreTallyText('אירועים', [
+      ['חדשים', preview.newEventCount],
+      ['זהים', preview.identicalEventCount],
+      ['בהתנגשות', preview.conflictingEventCount],
+    ]),
+  ];
   if (parsed.documents.length > 0) {
-    counts += ` · ${preview.newDocumentCount} מסמכים חדשים, ${preview.identicalDocumentCount} זהים, ${preview.conflictingDocumentCount} בהתנגשות`;
+    tallies.push(
+      restoreTallyText('מסמכים', [
+        ['חדשים', preview.newDocumentCount],
+        ['זהים', preview.identicalDocumentCount],
+        ['בהתנגשות', preview.conflictingDocumentCount],
+      ]),
+    );
   }
+  const counts = tallies.join(' · ');
   return (
     <div className="space-y-3 rounded-md border border-line bg-surface-sunken p-3" aria-label="תצוגה מקדימה של השחזור" role="group">
       <p className="font-semibold">{`גיבוי מ-${localDateText(parsed.exportedAt)} · ${kind}`}</p>
       <p>{counts}</p>
-      {parsed.cases.length === 0 && <p className="font-semibold text-warn-dark">שים לב: הגיבוי ריק (0 הליכים).</p>}
+      {parsed.cases.length === 0 && <p className="font-semibold text-warn-dark">שים לב: הגיבוי ריק - אין בו הליכים.</p>}
       <fieldset className="space-y-1">
         <legend className="sr-only">אופן השחזור</legend>
         <Radio name={`${id}-mode`} checked={mode === 'merge'} onChange={() => props.onMode('merge')}>

@@ -7,6 +7,7 @@ import { HelpTopicButton } from '../HelpTopicButton';
 import { JsonFileButton } from './JsonFileButton';
 import { SectionHeading } from './SectionHeading';
 import { useSettingsBusy } from './settingsBusy';
+import { minimumCharactersText } from '../../domain/countTexts';
 
 export interface SingleCaseImportSectionProps {
   onClose: () => void;
@@ -23,7 +24,7 @@ export function SingleCaseImportSection({ onClose, onBusyChange }: SingleCaseImp
 
   const onFile = async (file: File) => {
     if (password.length < IMPORT_PASSWORD_MIN_LENGTH) {
-      setMessage({ text: 'יש להזין את הסיסמה של קובץ הגיבוי לפני הבחירה (4 תווים לפחות).', failed: true });
+      setMessage({ text: `יש להזין את הסיסמה של קובץ הגיבוי לפני הבחירה (${minimumCharactersText(IMPORT_PASSWORD_MIN_LENGTH)}).`, failed: true });
       return;
     }
     setBusy(true);

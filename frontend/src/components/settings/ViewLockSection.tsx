@@ -5,6 +5,7 @@ import { hashPin, isAcceptablePin, PIN_MIN_DIGITS } from '../../backup/pin';
 import { useUiSettingsStore } from '../../backup/uiSettingsStore';
 import { HelpTopicButton } from '../HelpTopicButton';
 import { SectionHeading } from './SectionHeading';
+import { minimumDigitsText } from '../../domain/countTexts';
 
 export function ViewLockSection() {
   const pinHash = useUiSettingsStore((s) => s.pinHash);
@@ -14,11 +15,11 @@ export function ViewLockSection() {
   const [busy, setBusy] = useState(false);
   const [message, setMessage] = useState<{ text: string; failed: boolean } | null>(null);
   const pinId = useId();
-  const placeholder = `PIN חדש (${PIN_MIN_DIGITS} ספרות לפחות)`;
+  const placeholder = `PIN חדש (${minimumDigitsText(PIN_MIN_DIGITS)})`;
 
   const enable = async () => {
     if (!isAcceptablePin(field)) {
-      setMessage({ text: `PIN חייב להכיל ${PIN_MIN_DIGITS} ספרות לפחות.`, failed: true });
+      setMessage({ text: `PIN חייב להכיל ${minimumDigitsText(PIN_MIN_DIGITS)}.`, failed: true });
       return;
     }
     setBusy(true);

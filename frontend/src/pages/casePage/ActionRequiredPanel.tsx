@@ -28,6 +28,7 @@ import {
   downloadDeadlineCalendar,
 } from '../../export/calendarExport';
 import { UserText, UserTextList } from '../../components/UserText';
+import { calendarFileContentsText, calendarFileSavedText } from '../../domain/countTexts';
 
 /** The values a new custom stage starts from when a directive is added to the timeline. */
 export interface PreparedStage {
@@ -151,13 +152,13 @@ function CalendarBox({ state, events, onSaved }: Pick<ActionRequiredPanelProps, 
   return (
     <div className="mb-3 rounded-md border border-line bg-accent-soft p-3">
       <h3 className="font-semibold">הוספת מועדי התיק ליומן</h3>
-      <p className="mt-1 text-sm">{`קובץ אחד הכולל ${count} מועדים פעילים. מועדים אוטומטיים מסומנים כצפי לבדיקה.`}</p>
+      <p className="mt-1 text-sm">{calendarFileContentsText(count)}</p>
       <button
         type="button"
         className={`${PANEL_BUTTON_CLASSES} mt-2`}
         onClick={() => {
           downloadAllDeadlinesCalendar(items, state.case.id);
-          onSaved({ message: `קובץ יומן עם ${count} מועדים הורד למחשב.` });
+          onSaved({ message: calendarFileSavedText(count) });
         }}
       >
         הוספת כל המועדים ליומן

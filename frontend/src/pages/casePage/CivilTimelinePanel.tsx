@@ -14,7 +14,7 @@ import {
   type CivilTimelineItem,
   type CustomStageView,
 } from '../../domain/civilTimeline';
-import { countPhrase, formatDate } from '../../domain/formatDate';
+import { formatDate } from '../../domain/formatDate';
 import { STAGE_SOURCE_LABELS } from '../../domain/vocabulary';
 import type { CaseEvent, CaseState, CivilManualDateKey, TimelineStage } from '../../domain/types';
 import { CustomStageDialog } from './CustomStageDialog';
@@ -22,6 +22,7 @@ import { EditCivilStageDialog } from './EditCivilStageDialog';
 import { PanelFrame, PanelToggle } from './PanelFrame';
 import { moveShownStage, withCustomStages, withManualDate, type StagePrefill } from './customStageForm';
 import { PANEL_BUTTON_CLASSES } from './tones';
+import { estimatedDatesText } from '../../domain/countTexts';
 
 export interface CivilTimelinePanelProps {
   state: CaseState;
@@ -64,7 +65,7 @@ function CivilTimelineWithFiling({ state, events, onSaved }: CivilTimelinePanelP
   const applies = venue?.timelineApplies ?? true;
 
   const summary = `${venue ? `${venue.venueLabel} · ` : ''}${
-    applies ? countPhrase(computableCount, 'מועדים משוערים', 'מועד משוער אחד') : 'לוח הזמנים המאומת אינו רלוונטי למסלול המשוער'
+    applies ? estimatedDatesText(computableCount) : 'לוח הזמנים המאומת אינו רלוונטי למסלול המשוער'
   }. לחץ "הצג" לפירוט.`;
 
   const dialogStage = dialog?.kind === 'stage-date' ? verified.find((item) => item.id === dialog.stageId) : undefined;

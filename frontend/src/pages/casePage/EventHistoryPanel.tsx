@@ -12,7 +12,7 @@ import { useCaseDocuments } from '../../data/useCaseDocuments';
 import type { DocumentAssociation, DocumentRecord } from '../../data/documentRecords';
 import { EVENT_CATEGORY_LABELS, eventTypeLabel } from '../../domain/eventCatalog';
 import { eventTitle } from '../../domain/eventTitle';
-import { countPhrase, formatDate } from '../../domain/formatDate';
+import { formatDate } from '../../domain/formatDate';
 import { localDateOfInstant } from '../../domain/localDate';
 import { EVENT_STATUS_LABELS } from '../../domain/vocabulary';
 import type { CaseEvent, CaseState } from '../../domain/types';
@@ -29,6 +29,7 @@ import {
   type HistoryFilter,
 } from './eventHistory';
 import { PANEL_BUTTON_CLASSES } from './tones';
+import { historySummaryText } from '../../domain/countTexts';
 
 export interface EventHistoryPanelProps {
   state: CaseState;
@@ -90,7 +91,7 @@ export function EventHistoryPanel({ state, events, onSaved }: EventHistoryPanelP
       emptyMessage="אין אירועים עדיין."
     >
       {!open ? (
-        <p className="text-sm text-ink-soft">{`${countPhrase(events.length, 'אירועים', 'אירוע אחד')}. לחץ "הצג" לפירוט מלא.`}</p>
+        <p className="text-sm text-ink-soft">{historySummaryText(events.length)}</p>
       ) : (
         <div id={listId} className="space-y-3">
           <div role="group" aria-label="סינון לפי סוג" className="flex flex-wrap gap-2">

@@ -4,6 +4,7 @@
 import { useId, type ReactNode } from 'react';
 import { Link } from 'react-router';
 import { PANEL_BUTTON_CLASSES } from './tones';
+import { linkedDocumentsText } from '../../domain/countTexts';
 
 export interface PanelFrameProps {
   title: string;
@@ -76,7 +77,7 @@ export function AssociatedDocumentsLink({
       to={`/case/${caseId}/documents?kind=${kind}&targetId=${encodeURIComponent(targetId)}`}
       className="text-xs text-accent underline"
     >
-      {`📎 ${count} מסמכים משויכים`}
+      {linkedDocumentsText(count)}
     </Link>
   );
 }

@@ -1,6 +1,7 @@
 // How far a due date is from today, in the words the case page uses under every due date.
 
-import { countPhrase, daysFromToday } from '../../domain/formatDate';
+import { daysAheadText, daysLateText } from '../../domain/countTexts';
+import { daysFromToday } from '../../domain/formatDate';
 
 export interface DueDistance {
   text: string;
@@ -12,7 +13,6 @@ export interface DueDistance {
 export function dueDistanceText(date: string, now: Date = new Date()): DueDistance | undefined {
   const days = daysFromToday(date, now);
   if (days === null) return undefined;
-  if (days < 0) return { text: countPhrase(-days, 'ימי איחור', 'יום איחור אחד'), overdue: true };
-  if (days === 0) return { text: 'היום', overdue: false };
-  return { text: `בעוד ${countPhrase(days, 'ימים', 'יום אחד')}`, overdue: false };
+  if (days < 0) return { text: daysLateText(-days), overdue: true };
+  return { text: daysAheadText(days), overdue: false };
 }

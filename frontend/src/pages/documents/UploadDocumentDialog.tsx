@@ -21,10 +21,10 @@ import {
   loadUploadWrites,
   storeFiles,
   UploadFailure,
-  uploadToastText,
   type AssociationPair,
   type UploadWrites,
 } from './uploadDocuments';
+import { chosenFilesText, saveDocumentsLabel, storedFilesText, uploadToastText } from '../../domain/countTexts';
 
 export const UPLOAD_FAILED_TEXT = 'שמירת המסמך נכשלה. הקובץ לא נשמר - נסה שוב.';
 export const PICK_FAILED_TEXT = 'בחירת הקובץ נכשלה. נסה שוב.';
@@ -183,7 +183,7 @@ export function UploadDocumentDialog({
       ? 'בחר קבצים נוספים או החלף את הבחירה'
       : 'בחר קובץ PDF אחד או כמה קבצים';
   const saveLabel =
-    phase !== 'idle' ? 'מצפין, שומר ומכין לחיפוש…' : files.length > 1 ? `שמור ${files.length} מסמכים` : 'שמור מסמך';
+    phase !== 'idle' ? 'מצפין, שומר ומכין לחיפוש…' : saveDocumentsLabel(files.length);
   const saveDisabled = files.length === 0 || pickError !== '' || phase !== 'idle' || picking;
   const locked = phase !== 'idle';
 
@@ -205,7 +205,7 @@ export function UploadDocumentDialog({
 
         {savedNames.length > 0 && (
           <div role="status" className="rounded-md border border-line bg-surface-sunken p-3 text-sm">
-            <p className="font-semibold">נשמרו ({savedNames.length}) והוצאו מהבחירה:</p>
+            <p className="font-semibold">{storedFilesText(savedNames.length)}</p>
             <ul className="list-inside list-disc">
               {savedNames.map((name, index) => (
                 <li key={`${name}-${index}`}>{name}</li>
@@ -216,7 +216,7 @@ export function UploadDocumentDialog({
 
         {files.length > 0 && (
           <div className="space-y-1">
-            <p className="text-sm font-semibold">נבחרו {files.length} קבצים</p>
+            <p className="text-sm font-semibold">{chosenFilesText(files.length)}</p>
             <ul className="space-y-1">
               {files.map((file, index) => (
                 <li key={`${file.path}-${index}`} className="flex items-center justify-between gap-2 rounded-md border border-line px-3 py-1.5 text-sm">

@@ -116,12 +116,6 @@ export async function extractStoredTexts(
   return withText;
 }
 
-/** The toast after every chosen file was stored. */
-export function uploadToastText(count: number, withText: number): string {
-  const head = count === 1 ? 'המסמך נשמר' : `${count} מסמכים נשמרו`;
-  return `${head} בהצלחה${withText > 0 ? ' ונוספו לחיפוש בתוכן' : ''}.`;
-}
-
 /** The documents operations and the text extractor, loaded on first use. */
 export async function loadUploadWrites(): Promise<UploadWrites> {
   const [api, extractor] = await Promise.all([import('../../data/documentsApi'), import('../../data/extractPdfText')]);

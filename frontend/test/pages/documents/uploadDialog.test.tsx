@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 // The upload dialog as the user drives it: choices of files, the title, a part-way failure and its retry,
 // and closing while the texts are read.
+import { uploadToastText } from '../../../src/domain/countTexts';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import type { DocumentRecord, NewDocumentInput, PickedFile } from '../../../src/data/documentRecords';
@@ -10,7 +11,6 @@ import {
   prepareContentSearch,
   storeFiles,
   UploadFailure,
-  uploadToastText,
   type UploadWrites,
 } from '../../../src/pages/documents/uploadDocuments';
 import { caseRecord, caseState, deferred } from '../../fixtures/cases';
@@ -84,10 +84,10 @@ describe('the title and the chosen files', () => {
     const { onSaved, onClose } = open(svc);
     fireEvent.change(titleField(), { target: { value: 'כותרת שהוקלדה' } });
     fireEvent.click(pickButton());
-    await screen.findByText('נבחרו 3 קבצים');
+    await screen.findByText('נבחרו שלושה קבצים');
     expect(screen.queryByLabelText('כותרת')).toBeNull();
-    fireEvent.click(screen.getByRole('button', { name: 'שמור 3 מסמכים' }));
-    await waitFor(() => expect(onSaved).toHaveBeenCalledWith('3 מסמכים נשמרו בהצלחה ונוספו לחיפוש בתוכן.'));
+    fireEvent.click(screen.getByRole('button', { name: 'שמור שלושה מסמכים' }));
+    await waitFor(() => expect(onSaved).toHaveBeenCalledWith('שלושה מסמכים נשמרו בהצלחה ונוספו לחיפוש בתוכן.'));
     expect(core.created.map((i) => i.title)).toEqual(['a', 'b', 'c']);
     expect(core.updated.map((d) => d.searchText)).toEqual(core.created.map((i) => `text of ${i.id}`));
     expect(onClose).toHaveBeenCalled();
@@ -109,10 +109,10 @@ describe('a failure part-way and the retry', () => {
     const core = memoryCore(new Set(['big.pdf']));
     open(services(core, [[file('ok.pdf'), file('big.pdf'), file('later.pdf')]]));
     fireEvent.click(pickButton());
-    await screen.findByText('נבחרו 3 קבצים');
-    fireEvent.click(screen.getByRole('button', { name: 'שמור 3 מסמכים' }));
+    await screen.findByText('נבחרו שלושה קבצים');
+    fireEvent.click(screen.getByRole('button', { name: 'שמור שלושה מסמכים' }));
     expect(await screen.findByText('הקובץ big.pdf גדול מ-50 מגה-בייט')).toBeTruthy();
-    expect(screen.getByText('נבחרו 2 קבצים')).toBeTruthy();
+    expect(screen.getByText('נבחרו שני קבצים')).toBeTruthy();
     expect(screen.getByRole('status').textContent).toContain('ok.pdf');
     // The user lets the big file go and saves again.
     fireEvent.click(screen.getByRole('button', { name: 'הסר את big.pdf' }));
@@ -164,8 +164,10 @@ describe('the texts after storing', () => {
 
   it.each([
     [1, 0, 'המסמך נשמר בהצלחה.'],
-    [1, 1, 'המסמך נשמר בהצלחה ונוספו לחיפוש בתוכן.'],
-    [4, 2, '4 מסמכים נשמרו בהצלחה ונוספו לחיפוש בתוכן.'],
+    [1, 1, 'המסמך נשמר בהצלחה ונוסף לחיפוש בתוכן.'],
+    [4, 4, 'ארבעה מסמכים נשמרו בהצלחה ונוספו לחיפוש בתוכן.'],
+    [4, 2, 'ארבעה מסמכים נשמרו בהצלחה; שניים מהם נוספו לחיפוש בתוכן.'],
+    [12, 1, '12 מסמכים נשמרו בהצלחה; אחד מהם נוסף לחיפוש בתוכן.'],
   ])('toast for %i files, %i with text', (count, withText, text) => {
     expect(uploadToastText(count, withText)).toBe(text);
   });
