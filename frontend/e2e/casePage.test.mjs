@@ -423,7 +423,7 @@ test('in the window: document links, counts of associated documents, and a delet
     assert.equal(await desktop.getByRole('link', { name: '+ הוספת PDF' }).getAttribute('href'), `/case/${PETITION}/documents?upload=1`);
     assert.equal(await desktop.getByRole('link', { name: 'מסמכי התיק' }).getAttribute('href'), `/case/${PETITION}/documents`);
     await desktop.getByText('פירוט נוסף').click();
-    const reliefLinks = desktop.getByRole('link', { name: /מסמכים משויכים/ });
+    const reliefLinks = desktop.getByRole('link', { name: /מסמכים משויכים|מסמך משויך/ });
     await reliefLinks.first().waitFor();
     assert.deepEqual(await reliefLinks.evaluateAll((links) => links.map((a) => [a.textContent, a.getAttribute('href')])), [
       ['📎 שני מסמכים משויכים', `/case/${PETITION}/documents?kind=relief&targetId=rel1`],
