@@ -9,7 +9,18 @@ import {
 } from '../../src/help/demoCases';
 import { deriveCaseState } from '../../src/domain/deriveCaseState';
 import { caseRecordSchema, caseEventSchema } from '../../src/domain/schemas';
-import { openDirectiveRows } from '../../src/domain/directivePartyMatrix';
+import { openDirectiveRows, partyDirectiveStates } from '../../src/domain/directivePartyMatrix';
+import { buildAttentionItems, listAwaitingCourt } from '../../src/domain/caseChangeAnalyses';
+import type { CaseEvent } from '../../src/domain/types';
+import { buildAllDeadlinesItems } from '../../src/export/calendarExport';
+import {
+  baseEventsFor,
+  buildCandidateEvent,
+  correctionForm,
+  previewLines,
+  wizardContext,
+  type EventForm,
+} from '../../src/pages/casePage/addEventForm';
 import { caseRepository } from '../../src/data/caseRepository';
 import { browserDb } from '../../src/data/browserDb';
 
@@ -112,5 +123,65 @@ describe('resetting a demo case', () => {
     const left = await caseRepository.listCases();
     expect(left).toHaveLength(2);
     expect(left.map((c) => c.procedureType).sort()).toEqual(['administrative_petition', 'civil_claim']);
+  });
+});
+
+describe('the administrative demo case corrected through the add-event dialog', () => {
+  const demo = administrativeDemoCase(NOW);
+  const byType = (type: CaseEvent['type']) => demo.events.find((e) => e.type === type)!;
+
+  /** What the dialog previews and stores when the user corrects one event with `change` to its form. */
+  function corrected(event: CaseEvent, change: (form: EventForm) => EventForm) {
+    const state = deriveCaseState(demo.caseRecord, demo.events);
+    const ctx = wizardContext(state, demo.events, event);
+    const form = change(correctionForm(ctx.editingEvent!, ctx.baseState));
+    const candidate = buildCandidateEvent(ctx, event.type, form, { id: 'ev_correction', recordedAt: NOW.toISOString() });
+    const preview = previewLines(ctx, baseEventsFor(demo.events, event), candidate);
+    const events = [...demo.events.map((e) => (e.id === event.id ? { ...e, status: 'corrected' as const } : e)), candidate];
+    return { preview, events };
+  }
+
+  /** Everything the case page shows of where the case stands. */
+  function standing(events: readonly CaseEvent[]) {
+    const state = deriveCaseState(demo.caseRecord, events);
+    return {
+      respondents: state.respondents,
+      reliefs: state.reliefs.map((r) => [r.id, r.status]),
+      directives: state.directives.map((d) => [d.id, d.status, d.fulfilledByActorIds, d.dueDate]),
+      measures: state.interimMeasures.map((m) => [m.id, m.type, m.status, m.requestResolution]),
+      parties: state.directives.map((d) => partyDirectiveStates(state, d, events).map((p) => [p.actorId, p.state, p.personalDueDate])),
+      rows: openDirectiveRows(state, false, events),
+      attention: buildAttentionItems(state, events, NOW).map((item) => item.text),
+      awaiting: listAwaitingCourt(state, events),
+      calendar: buildAllDeadlinesItems(state, events),
+    };
+  }
+
+  it.each([
+    ['its response order', 'RESPONSE_ORDERED'],
+    ['its urgent interim order', 'INTERIM_URGENT_ORDER_GRANTED'],
+  ] as const)('a note added to %s changes nothing else and previews nothing', (_name, type) => {
+    const { preview, events } = corrected(byType(type), (form) => ({ ...form, note: 'תוקן: נוסח ההחלטה' }));
+    expect(preview).toEqual([]);
+    expect(standing(events)).toEqual(standing(demo.events));
+  });
+
+  it('a date given to its response order changes that date alone', () => {
+    const due = new Date(NOW.getTime() + 20 * 86_400_000).toISOString().slice(0, 10);
+    const order = byType('RESPONSE_ORDERED');
+    const { preview, events } = corrected(order, (form) => ({ ...form, newDueDate: { value: due, invalid: false } }));
+    expect(preview).toEqual(['המועד עבור "כתב תשובה" יתעדכן']);
+    const before = standing(demo.events);
+    const after = standing(events);
+    expect(after.directives).toEqual(before.directives.map((d) => (d[0] === `${order.id}_directive` ? [d[0], d[1], d[2], due] : d)));
+    expect(after.respondents).toEqual(before.respondents);
+    expect(after.measures).toEqual(before.measures);
+    // Respondent 2 keeps the extension it was given; the others stand as they stood.
+    expect(after.parties).toEqual(
+      before.parties.map((parties, i) => (i === 0 ? parties.map((p) => (p[2] === undefined ? [p[0], p[1], due] : p)) : parties)),
+    );
+    // Respondent 2's calendar entry keeps its UID and date; the date now given adds the entry of those owing it.
+    const entries = (items: typeof before.calendar) => items.map((item) => [item.uid, item.dateIso]);
+    expect(entries(after.calendar)).toEqual([...entries(before.calendar), [`directive-${order.id}_directive@orvalin`, due]]);
   });
 });

@@ -349,6 +349,31 @@ describe('a correction', () => {
     ]);
   });
 
+  test('of a decision corrected before shows a dependency between its items as one, and keeps their ids', () => {
+    const { history } = orderedCase();
+    const items = [
+      { label: 'הודעה', requiredProductType: 'הודעה', responsibleActorIds: ['r1'] },
+      { label: 'תגובה להודעה', requiredProductType: 'תגובה', responsibleActorIds: ['p1'], dependsOnDirectiveIds: ['ev_dec_directive_0'] },
+    ];
+    const decision = history.add('HEARING_DIRECTIVE_ISSUED', { id: 'ev_dec', payload: { newDirectives: items } });
+    // The first correction, as the dialog saves it: its second item depends on its own first.
+    const first = buildCandidateEvent(contextOf(history.events, decision), 'HEARING_DIRECTIVE_ISSUED', correctionForm(decision, contextOf(history.events, decision).baseState), {
+      id: 'ev_fix1',
+      recordedAt: '2026-06-01T09:00:00.000Z',
+    });
+    expect(first.payload?.newDirectives?.[1]?.dependsOnDirectiveIds).toEqual(['ev_fix1_directive_0']);
+    const events = [...baseEventsFor(history.events, decision), first];
+    const ctx = contextOf(events, first);
+    const form = correctionForm(ctx.editingEvent!, ctx.baseState);
+    expect(form.newDirectivesList.map((i) => i.dependsOnDirectiveIds)).toEqual([[], [siblingRef(0)]]);
+    const second = buildCandidateEvent(ctx, 'HEARING_DIRECTIVE_ISSUED', form, ID);
+    const after = deriveCaseState(CASE, [...baseEventsFor(events, first), second]);
+    expect(after.directives.filter((d) => d.createdByEventId === 'ev_dec').map((d) => [d.id, d.dependsOnDirectiveIds])).toEqual([
+      ['ev_dec_directive_0', []],
+      ['ev_dec_directive_1', ['ev_dec_directive_0']],
+    ]);
+  });
+
   test('of a filing is offered the directive it answered, and still answers it', () => {
     const { history, d1 } = orderedCase();
     const statement = history.statement(d1, ['r1']);

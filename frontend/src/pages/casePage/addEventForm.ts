@@ -2,7 +2,7 @@
 // offers, whether the form may be saved, and the event it stands for. The dialog renders from the same
 // answers that build the event, so a value can only reach the stored event through a field the user saw.
 
-import { caseEventIndex } from '../../domain/caseEventIndex';
+import { caseEventIndex, type CaseEventIndex } from '../../domain/caseEventIndex';
 import { deriveCaseState, submissionKindOf, submissionKindOfType, submissionMatches } from '../../domain/deriveCaseState';
 import { EVENT_TYPE_CAPABILITIES, eventTypeLabel, type EventTypeCapabilities } from '../../domain/eventCatalog';
 import { defaultDirectiveLabel } from '../../domain/factories';
@@ -163,9 +163,30 @@ export function wizardContext(state: CaseState, events: readonly CaseEvent[], ed
   return {
     state,
     baseState: baseStateFor(state, events, editingEvent),
-    editingEvent: index.resolved(editingEvent),
+    editingEvent: withOwnDirectivesByPosition(index.resolved(editingEvent), index),
     storedEventId,
   };
+}
+
+/**
+ * A decision's directive may depend on another directive of the same decision. Once corrected, those
+ * directives keep the ids the first decision gave them; the form shows such a dependency as one on an
+ * earlier item of its list, as it does for the decision's own ids.
+ */
+function withOwnDirectivesByPosition(event: CaseEvent, index: CaseEventIndex): CaseEvent {
+  const specs = event.payload?.newDirectives;
+  const replayed = index.eventById(event.id);
+  if (!Array.isArray(specs) || !replayed) return event;
+  const byPosition = new Map<string, string>();
+  for (const draft of index.directivesOf(replayed)) {
+    if (!draft.cancelled) byPosition.set(draft.id, `${event.id}_directive_${draft.position}`);
+  }
+  const newDirectives = specs.map((spec) =>
+    Array.isArray(spec.dependsOnDirectiveIds)
+      ? { ...spec, dependsOnDirectiveIds: spec.dependsOnDirectiveIds.map((id) => byPosition.get(id) ?? id) }
+      : spec,
+  );
+  return { ...event, payload: { ...event.payload, newDirectives } };
 }
 
 export interface PartyOption {
@@ -587,6 +608,14 @@ function directiveItemOf(spec: DirectiveSpec, correctedId: string | undefined): 
   return item;
 }
 
+/** Types whose effect applies to `targetIds`, the parties the party chooser writes there. */
+const PARTIES_AS_TARGETS: ReadonlySet<EventType> = new Set<EventType>([
+  'INTERIM_RELIEF_REQUESTED',
+  'ORDER_NISI_GRANTED',
+  'INTERIM_URGENT_ORDER_GRANTED',
+  'INTERIM_ORDER_GRANTED',
+]);
+
 /**
  * The form that starts a correction, from the corrected event. The measures it replaced that are
  * offered again once it is taken away start chosen, so that the correction replaces them too unless
@@ -597,6 +626,9 @@ export function correctionForm(event: CaseEvent, baseState: CaseState): EventFor
   const form = emptyForm(event.relatedDirectiveIds ?? []);
   form.actorIds = [...(event.actorIds ?? [])];
   form.targetIds = [...(event.targetIds ?? [])];
+  // The dialog stores the chosen parties twice; a request or an order whose parties were stored only
+  // where its effect reads them (as the demo cases and older files hold them) starts from those.
+  if (form.actorIds.length === 0 && PARTIES_AS_TARGETS.has(event.type)) form.actorIds = [...form.targetIds];
   form.relatedReliefIds = [...(event.relatedReliefIds ?? [])];
   const creators = new Set(replaceableMeasures(baseState).map((m) => m.createdByEventId));
   form.supersedesEventIds = (event.supersedesEventIds ?? []).filter((id) => creators.has(id));
