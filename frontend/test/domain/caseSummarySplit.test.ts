@@ -18,6 +18,9 @@ import { administrativeDemoCase, civilDemoCase } from '../../src/help/demoCases'
 
 const RUNS = { seed: 20261217, numRuns: 150 };
 const PROPERTY_TIMEOUT = 60_000;
+// The largest histories are summarised twice for each of the days below; on a machine shared with other
+// work that has taken over a minute, well past the default limit.
+const LARGE_HISTORY_TIMEOUT = 240_000;
 
 // Days around the dates the histories use, the turn of a year, and both daylight-saving changes.
 const DAYS = [
@@ -72,7 +75,7 @@ describe('the kept part of a list row and the part painted for today', () => {
       expect(kept).toBeDefined();
       expect(painted).toStrictEqual(whole);
     }
-  });
+  }, LARGE_HISTORY_TIMEOUT);
 
   it('keeps nothing that counts from today', () => {
     const { caseRecord, events } = administrativeDemoCase(new Date('2026-06-01T09:00:00.000Z'));
