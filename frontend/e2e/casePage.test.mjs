@@ -6,7 +6,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import AxeBuilder from '@axe-core/playwright';
-import { heDate, localDatePlusDays, screenshotPath, storeInBrowserDb, useBrowserRun } from './support.mjs';
+import { heDate, localDatePlusDays, screenshotPath, storeInBrowserDb, typeDate, useBrowserRun } from './support.mjs';
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
 let page;
@@ -90,14 +90,6 @@ async function seed(...records) {
 
 function store(records) {
   return storeInBrowserDb(page, records);
-}
-
-// Headless Chromium lays the date's parts out as month/day/year from the input's left edge; a click on
-// the first part selects it, and each part moves on by itself once it is full.
-async function typeDate(field, digits) {
-  const box = await field.boundingBox();
-  await page.mouse.click(box.x + 18, box.y + box.height / 2);
-  await page.keyboard.type(digits);
 }
 
 async function expectNoAxeViolations(name) {
@@ -231,8 +223,8 @@ test('the civil claim: its details dialog keeps the amount with agorot and refus
   // A half date (no year) and an impossible one (30 February) stop the save at their fields.
   const hearing = dialog.getByLabel('דיון קרוב (לא חובה)');
   const filing = dialog.getByLabel('תאריך הגשה (לא חובה)');
-  await typeDate(hearing, '0215');
-  await typeDate(filing, '02302026');
+  await typeDate(page, hearing, '0215');
+  await typeDate(page, filing, '02302026');
   await amount.fill('');
   await amount.pressSequentially('250,000.75');
   await dialog.getByRole('button', { name: 'שמור' }).click();
@@ -243,8 +235,8 @@ test('the civil claim: its details dialog keeps the amount with agorot and refus
   await page.screenshot({ path: screenshotPath('case-details-dialog-wrong-input'), fullPage: true });
   await expectNoAxeViolations('details dialog');
 
-  await typeDate(filing, '03152026');
-  await typeDate(hearing, '04012027');
+  await typeDate(page, filing, '03152026');
+  await typeDate(page, hearing, '04012027');
   assert.equal(await filing.inputValue(), '2026-03-15');
   await alias.fill('  תביעה חוזית — ACME  ');
   await court.fill('');

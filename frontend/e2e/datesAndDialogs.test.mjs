@@ -5,7 +5,7 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { screenshotPath, useBrowserRun } from './support.mjs';
+import { screenshotPath, typeDate, useBrowserRun } from './support.mjs';
 
 let page;
 const run = useBrowserRun({
@@ -46,15 +46,6 @@ async function openWizardStepThree(alias) {
   await page.getByRole('button', { name: 'צור הליך' }).waitFor();
 }
 
-// Headless Chromium lays the date's parts out as month/day/year from the input's left edge; a click on
-// the first part selects it, and each part moves on by itself once it is full. A fixed date typed the
-// same way must come out as the day meant, which also guards this order.
-async function typeDate(field, digits) {
-  const box = await field.boundingBox();
-  await page.mouse.click(box.x + 18, box.y + box.height / 2);
-  await page.keyboard.type(digits);
-}
-
 const FIELDS = [
   { id: 'filing-date', label: 'תאריך הגשה (לא חובה)', responseOrdered: false },
   { id: 'response-due-date', label: 'מועד שנקבע בהחלטה (לא חובה)', responseOrdered: true },
@@ -74,7 +65,7 @@ for (const field of FIELDS) {
       await openWizardStepThree(alias);
       if (field.responseOrdered) await page.getByLabel('מצב דיוני נוכחי').selectOption('response_ordered');
       const input = page.locator(`#${field.id}`);
-      await typeDate(input, wrong.digits);
+      await typeDate(page, input, wrong.digits);
 
       await page.getByRole('button', { name: 'צור הליך' }).click();
       // Still on the wizard, the field holds the focus and says what is wrong, and nothing was stored.
@@ -97,11 +88,11 @@ for (const field of FIELDS) {
     await openWizardStepThree(alias);
     if (field.responseOrdered) await page.getByLabel('מצב דיוני נוכחי').selectOption('response_ordered');
     const input = page.locator(`#${field.id}`);
-    await typeDate(input, '0230');
+    await typeDate(page, input, '0230');
     // Tab moves between the date's parts; the field is left when another control takes the focus.
     await page.getByLabel('מצב דיוני נוכחי').focus();
     await page.getByText(INVALID_MESSAGE).waitFor();
-    await typeDate(input, '03152026');
+    await typeDate(page, input, '03152026');
     assert.equal(await input.inputValue(), '2026-03-15');
     assert.equal(await page.getByText(INVALID_MESSAGE).count(), 0);
     assert.equal(await input.getAttribute('aria-invalid'), null);

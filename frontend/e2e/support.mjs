@@ -79,16 +79,16 @@ export function markTutorialSeen(key) {
 /**
  * Chromium with a fresh profile folder; `close` ends it and removes the folder. The tutorial that a
  * fresh profile shows at the first start is marked seen before any page loads, unless `firstStart`
- * asks for a first start as a new user sees it.
+ * asks for a first start as a new user sees it. `locale` is the browser's language (Hebrew unless said).
  */
-export async function launchBrowser(viewport = { width: 1280, height: 800 }, { firstStart = false } = {}) {
+export async function launchBrowser(viewport = { width: 1280, height: 800 }, { firstStart = false, locale = 'he-IL' } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'orvalin-e2e-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: CHROMIUM_ARGS,
     viewport,
-    locale: 'he-IL',
+    locale,
     timezoneId: 'Asia/Jerusalem',
   });
   if (!firstStart) await context.addInitScript(markTutorialSeen, TUTORIAL_STORE_KEY);
@@ -108,11 +108,11 @@ export async function launchBrowser(viewport = { width: 1280, height: 800 }, { f
  * file needs done before its tests, on the started run, goes in `setUp`: a `before` hook of the file's
  * own may run while this start-up is still under way.
  */
-export function useBrowserRun({ viewport = { width: 1280, height: 800 }, withPage = false, pageTimeout, setUp } = {}) {
+export function useBrowserRun({ viewport = { width: 1280, height: 800 }, withPage = false, pageTimeout, locale, setUp } = {}) {
   const run = { server: undefined, browser: undefined, page: undefined };
   before(async () => {
     run.server = await startStaticServer();
-    run.browser = await launchBrowser(viewport);
+    run.browser = await launchBrowser(viewport, { locale });
     if (withPage) {
       run.page = await run.browser.context.newPage();
       if (pageTimeout !== undefined) run.page.setDefaultTimeout(pageTimeout);
@@ -172,6 +172,18 @@ export function localDatePlusDays(days) {
 export function heDate(iso) {
   const [y, m, d] = iso.split('-').map(Number);
   return `${d}.${m}.${y}`;
+}
+
+/**
+ * Types a date into a date input as a user does: Chromium lays the date's parts out as month/day/year
+ * from the input's left edge (in a Hebrew page too); a click on the first part selects it, and each part
+ * moves on by itself once it is full. A fixed date typed the same way must come out as the day meant,
+ * which also guards this order.
+ */
+export async function typeDate(page, field, digits) {
+  const box = await field.boundingBox();
+  await page.mouse.click(box.x + 18, box.y + box.height / 2);
+  await page.keyboard.type(digits);
 }
 
 /** Opens the list page and waits for its heading (an h1 from 1024 pixels up, an h2 below). */

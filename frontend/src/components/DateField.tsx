@@ -1,5 +1,6 @@
-// The one date field of the program: a native date input (day.month.year in the Hebrew locale) that
-// never loses a typed date. When the typed text is incomplete or is not a real day the input's own value
+// The one date field of the program: a native date input that never loses a typed date, with the chosen
+// date written beside it in the program's own form (16.9.2026), since the input itself follows the
+// browser's language (month/day/year in English: "10/04/2026" is 4 October). When the typed text is incomplete or is not a real day the input's own value
 // is empty; the field then reports the date as invalid, so a form refuses to save instead of storing
 // "no date" for a date the user typed, and tells the user why at the field.
 
@@ -88,6 +89,7 @@ export function DateField({
 }: DateFieldProps) {
   const hintId = useId();
   const messageId = useId();
+  const shownId = useId();
   const inputRef = useRef<HTMLInputElement>(null);
   const [left, setLeft] = useState(false);
   const [problem, setProblem] = useState<Problem>('none');
@@ -124,7 +126,11 @@ export function DateField({
         ? dateOutOfRangeMessage(min, max)
         : DATE_FIELD_INVALID_MESSAGE
       : undefined;
-  const describedBy = [hint ? hintId : undefined, message ? messageId : undefined].filter(Boolean).join(' ');
+  // The chosen date as the program writes dates, only for a whole, real date.
+  const shown = !value.invalid && value.value !== '' ? formatDate(value.value) : undefined;
+  const describedBy = [hint ? hintId : undefined, shown ? shownId : undefined, message ? messageId : undefined]
+    .filter(Boolean)
+    .join(' ');
 
   return (
     <div className={`space-y-1 ${className ?? ''}`}>
@@ -136,26 +142,33 @@ export function DateField({
           {hint}
         </p>
       )}
-      <input
-        ref={inputRef}
-        id={id}
-        type="date"
-        value={value.invalid ? raw : value.value}
-        min={min}
-        max={max}
-        required={required}
-        disabled={disabled}
-        aria-invalid={message ? true : undefined}
-        aria-describedby={describedBy || undefined}
-        onChange={sync}
-        onInput={sync}
-        onKeyUp={sync}
-        onBlur={() => {
-          sync();
-          setLeft(true);
-        }}
-        className={`${INPUT_CLASSES} ${message ? 'border-danger' : 'border-line'} ${inputClassName ?? ''}`}
-      />
+      <div className="flex flex-wrap items-center gap-x-3 gap-y-1">
+        <input
+          ref={inputRef}
+          id={id}
+          type="date"
+          value={value.invalid ? raw : value.value}
+          min={min}
+          max={max}
+          required={required}
+          disabled={disabled}
+          aria-invalid={message ? true : undefined}
+          aria-describedby={describedBy || undefined}
+          onChange={sync}
+          onInput={sync}
+          onKeyUp={sync}
+          onBlur={() => {
+            sync();
+            setLeft(true);
+          }}
+          className={`${INPUT_CLASSES} ${message ? 'border-danger' : 'border-line'} ${inputClassName ?? ''}`}
+        />
+        {shown && (
+          <span id={shownId} className="text-sm text-ink-soft tabular-nums">
+            {shown}
+          </span>
+        )}
+      </div>
       <div aria-live="polite">
         {message && (
           <p id={messageId} className="text-sm text-danger-dark">

@@ -7,7 +7,6 @@ import { newId, nowIso } from '../domain/factories';
 import { procedureVocabulary } from '../domain/vocabulary';
 import { caseEventSchema, caseRecordSchema } from '../domain/schemas';
 import type { InitialReliefStatus, PartyKind, ProcedureType } from '../domain/types';
-import { formatDate } from '../domain/formatDate';
 import { caseRepository } from '../data/caseRepository';
 import { DateField, type DateInputValue } from '../components/DateField';
 import { BackButton, BackLink, ChevronLeftIcon } from '../components/BackButton';
@@ -459,7 +458,6 @@ export default function NewCasePage() {
             onChange={(next) => setDate('filing', next)}
             showInvalid={dateSaveTried}
           />
-          {form.filingDate && <p className="text-xs text-ink-soft">{formatDate(form.filingDate)}</p>}
           {form.procedureType === 'civil_claim' && (
             <Field label='סכום התביעה בש"ח (לא חובה)' htmlFor="claim-amount">
               <input

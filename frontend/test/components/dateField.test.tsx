@@ -89,4 +89,20 @@ describe('DateField', () => {
     expect(dateInput(stored)).toEqual(expected);
     expect(hasInvalidDate(EMPTY_DATE_INPUT, dateInput(stored))).toBe(expected.invalid);
   });
+
+  it.each([
+    ['a whole date', dateInput('2026-10-04'), '4.10.2026'],
+    ['the first of the month', dateInput('2027-01-01'), '1.1.2027'],
+    ['no date', EMPTY_DATE_INPUT, undefined],
+    ['a date typed wrong', { value: '', invalid: true }, undefined],
+  ])('shows %s beside the field in the program\'s form, as part of its description', (_name, value, shown) => {
+    render(<DateField id="d" label="תאריך" value={value} onChange={() => undefined} />);
+    const input = screen.getByLabelText('תאריך');
+    const described = (input.getAttribute('aria-describedby') ?? '')
+      .split(' ')
+      .filter(Boolean)
+      .map((id) => document.getElementById(id)?.textContent);
+    expect(described).toEqual(shown === undefined ? [] : [shown]);
+    if (shown !== undefined) expect(input.parentElement?.textContent).toBe(shown);
+  });
 });

@@ -364,7 +364,6 @@ function ReferenceStages({
                 <div>
                   <span className="font-medium">{item.label}</span> <span className="text-xs text-ink-soft">{`· ${item.regulation}`}</span>
                 </div>
-                {storedDate && <div className="tabular-nums">{formatDate(storedDate)}</div>}
                 <div className="flex flex-wrap items-end gap-3">
                   <DateField
                     id={`manual-date-${item.id}`}

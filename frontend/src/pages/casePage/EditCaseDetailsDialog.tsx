@@ -4,7 +4,6 @@
 
 import { useId, useRef, useState, type FormEvent, type ReactNode } from 'react';
 import { Modal } from '../../components/Modal';
-import { formatDate } from '../../domain/formatDate';
 import type { CaseRecord } from '../../domain/types';
 import { storedWriter } from '../../data/storedCaseWrites';
 import { DateField, dateInput, hasInvalidDate, type DateInputValue } from '../../components/DateField';
@@ -167,16 +166,13 @@ export function EditCaseDetailsDialog({ caseRecord, onClose }: { caseRecord: Cas
               className={INPUT_CLASSES}
             />
           </Field>
-          <div className="space-y-1">
-            <DateField
-              id={ids.filing}
-              label="תאריך הגשה (לא חובה)"
-              value={form.filingDate}
-              onChange={(filingDate) => set({ filingDate })}
-              showInvalid={showProblems}
-            />
-            {form.filingDate.value && <p className="text-xs text-ink-soft">{formatDate(form.filingDate.value)}</p>}
-          </div>
+          <DateField
+            id={ids.filing}
+            label="תאריך הגשה (לא חובה)"
+            value={form.filingDate}
+            onChange={(filingDate) => set({ filingDate })}
+            showInvalid={showProblems}
+          />
           <DateField
             id={ids.hearing}
             label="דיון קרוב (לא חובה)"

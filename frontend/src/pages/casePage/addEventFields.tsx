@@ -4,7 +4,6 @@
 import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
 import { DateField, type DateInputValue } from '../../components/DateField';
 import { HelpTopicButton } from '../../components/HelpTopicButton';
-import { formatDate } from '../../domain/formatDate';
 import type { DueDateSource, EventType, JudgmentOutcome, PartyRole, RequestDecision } from '../../domain/types';
 import { EVENT_TYPE_CAPABILITIES } from '../../domain/eventCatalog';
 import { INTERIM_MEASURE_TYPE_LABELS, REQUEST_DECISION_LABELS } from '../../domain/vocabulary';
@@ -130,7 +129,6 @@ function DateWithSource({ label, value, onChange, source, onSourceChange, remark
   return (
     <div className="space-y-1">
       <DateField id={id} label={label} value={value} onChange={onChange} showInvalid={showInvalid} />
-      {value.value && <p className="text-sm text-ink-soft">{formatDate(value.value)}</p>}
       {value.value && source !== undefined && onSourceChange && (
         <fieldset className="flex flex-wrap gap-4 text-sm">
           <legend className="sr-only">{`מקור ה${label.replace(/ \(לא חובה\)$/, '')}`}</legend>
