@@ -2,13 +2,16 @@
 // closing or finishing marks it seen. The arrow keys page through it as the text runs (right to left):
 // the right arrow goes back, the left arrow forward.
 
-import { useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
+import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { useNavigate } from 'react-router';
 import { Modal } from '../components/Modal';
 import { isDesktop } from '../data/hostRuntime';
 import { DATES_TUTORIAL_STEP, TUTORIAL_STEP_COUNT, tutorialSteps } from './helpTopics';
 import { useTutorialStore, tutorialWanted } from './useTutorialStore';
 import { createCivilDemoCase, DEMO_LOAD_FAILED_TEXT } from './demoCases';
+import { tutorialDateExample, type TutorialDateRow } from './tutorialDateExample';
+import { formatDate } from '../domain/formatDate';
+import { todayLocal } from '../domain/localDate';
 
 const LAST_STEP = TUTORIAL_STEP_COUNT - 1;
 
@@ -23,21 +26,19 @@ const PRIMARY = 'rounded-md bg-accent px-4 py-2 text-sm font-medium text-white h
 const SECONDARY = 'rounded-md border border-line bg-surface px-4 py-2 text-sm font-medium hover:bg-surface-sunken disabled:opacity-60';
 const QUIET = 'rounded-md px-3 py-2 text-sm text-ink-soft hover:bg-surface-sunken hover:text-ink';
 
-type Row = [label: string, date: string, source: string];
-
-function DateBox({ title, rows, accent }: { title: string; rows: Row[]; accent?: boolean }) {
+function DateBox({ title, rows, accent }: { title: string; rows: readonly TutorialDateRow[]; accent?: boolean }) {
   return (
     <div className={`flex-1 rounded-md border p-3 ${accent ? 'border-accent bg-accent-soft' : 'border-line bg-surface'}`}>
       <h3 className="text-sm font-bold">{title}</h3>
       <ul className="mt-2 space-y-1.5 text-sm">
-        {rows.map(([label, date, source], index) => (
+        {rows.map(({ label, date, source }, index) => (
           <li
             key={label}
             className={`flex flex-wrap items-baseline gap-x-2 ${index === rows.length - 1 ? 'mt-2 border-t border-line pt-2' : ''}`}
           >
             <span>{label}</span>
             <span dir="ltr" className="font-bold tabular-nums">
-              {date}
+              {formatDate(date)}
             </span>
             <span className="text-ink-soft">({source})</span>
           </li>
@@ -47,27 +48,15 @@ function DateBox({ title, rows, accent }: { title: string; rows: Row[]; accent?:
   );
 }
 
+/** The dates of a claim filed today, before and after its defence is edited, as the program counts them. */
 function DateExample() {
+  const example = useMemo(() => tutorialDateExample(todayLocal()), []);
+  if (!example) return null;
   return (
     <div className="mt-4">
       <div className="flex flex-col gap-3 sm:flex-row">
-        <DateBox
-          title="לפני"
-          rows={[
-            ['כתב הגנה', '16.9.2026', 'מחושב'],
-            ['כתב תשובה', '30.9.2026', 'מחושב, תלוי בכתב ההגנה'],
-            ['ישיבת קדם-משפט', '1.9.2026', 'נקבע בהחלטה'],
-          ]}
-        />
-        <DateBox
-          title="אחרי עריכת מועד כתב ההגנה"
-          accent
-          rows={[
-            ['כתב הגנה', '15.8.2026', 'עודכן ידנית'],
-            ['כתב תשובה', '29.8.2026', 'עודכן אוטומטית'],
-            ['ישיבת קדם-משפט', '1.9.2026', 'נקבע בהחלטה'],
-          ]}
-        />
+        <DateBox title="לפני" rows={example.before} />
+        <DateBox title="אחרי עריכת מועד כתב ההגנה" accent rows={example.after} />
       </div>
       <p className="mt-2 text-xs text-ink-soft">
         מועד שנקבע בהחלטת בית המשפט (ישיבת קדם-המשפט) אינו משתנה כתוצאה מעריכת מועד אחר.

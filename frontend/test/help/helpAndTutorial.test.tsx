@@ -146,6 +146,31 @@ describe('TutorialDialog', () => {
     expect(counter()).toBe('שלב 1 מתוך 5');
   });
 
+  it('shows on the dates step the dates the program counts for a claim filed today', () => {
+    // Today, 1 June 2026 in Israel (21:30 UTC the day before).
+    vi.useFakeTimers({ toFake: ['Date'], now: new Date('2026-05-31T21:30:00.000Z') });
+    try {
+      useTutorialStore.setState({ hasSeenTutorial: true, requestedStep: 3 });
+      inRouter(<TutorialGate />);
+      const box = (title: string) =>
+        within(screen.getByRole('heading', { name: title }).parentElement!)
+          .getAllByRole('listitem')
+          .map((item) => item.textContent);
+      expect(box('לפני')).toEqual([
+        'כתב הגנה16.9.2026(מחושב)',
+        'כתב תשובה11.10.2026(מחושב, תלוי בכתב ההגנה)',
+        'ישיבת קדם-משפט10.11.2026(נקבע בהחלטה)',
+      ]);
+      expect(box('אחרי עריכת מועד כתב ההגנה')).toEqual([
+        'כתב הגנה1.7.2026(עודכן ידנית)',
+        'כתב תשובה15.7.2026(עודכן אוטומטית)',
+        'ישיבת קדם-משפט10.11.2026(נקבע בהחלטה)',
+      ]);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it('keeps the last step open with a message when the practice case cannot be written, then opens it', async () => {
     useTutorialStore.setState({ hasSeenTutorial: false, requestedStep: 4 });
     const importSpy = vi.spyOn(caseRepository, 'importCaseBundle').mockRejectedValueOnce(new Error('quota'));
