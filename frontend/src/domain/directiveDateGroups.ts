@@ -24,12 +24,14 @@ export interface DirectiveDateGroup {
  * The dates still owed on a directive, earliest first. A party's date is its personal date when it
  * has one, else the directive's resolved date; parties on the resolved date form one group whatever
  * gave them that date, and the others one group per date. A date none of whose parties still has to
- * act is left out. A directive with a date but no party still to act keeps its own date.
+ * act is left out. A directive with a date but no party still to act keeps its own date. With
+ * `genericLabels` the parties are named by their position (משיב 2).
  */
 export function directiveDateGroups(
   state: CaseState,
   directive: Directive,
   events: readonly CaseEvent[],
+  genericLabels = false,
 ): DirectiveDateGroup[] {
   const resolved = resolveDirectiveDueDate(state, directive, events);
   const ownDate = resolvedDate(resolved);
@@ -37,7 +39,7 @@ export function directiveDateGroups(
     ownDate === undefined ? undefined : { date: ownDate, personalPartyIds: [], pendingPartyIds: [], pendingLabels: [], kind: resolved.kind };
   const personal = new Map<string, DirectiveDateGroup>();
 
-  for (const party of partyDirectiveStates(state, directive, events)) {
+  for (const party of partyDirectiveStates(state, directive, events, genericLabels)) {
     const date = party.personalDueDate ?? ownDate;
     if (date === undefined) continue;
     let group: DirectiveDateGroup | undefined;
@@ -60,4 +62,9 @@ export function directiveDateGroups(
   for (const group of owed) group.personalPartyIds.sort();
   if (owed.length === 0) return own ? [own] : [];
   return owed.sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
+}
+
+/** The parties still owe the directive on dates of their own: more than one date, or a personal one. */
+export function owedOnPersonalDates(groups: readonly DirectiveDateGroup[]): boolean {
+  return groups.length > 1 || groups.some((group) => group.personalPartyIds.length > 0);
 }

@@ -9,7 +9,7 @@
 // is left out rather than written raw.
 
 import type { CaseEvent, CaseState, Directive } from '../domain/types';
-import { directiveDateGroups } from '../domain/directiveDateGroups';
+import { directiveDateGroups, owedOnPersonalDates } from '../domain/directiveDateGroups';
 import { actionRequiredRows } from '../domain/actionRequiredRows';
 import { isIsoDate, isIsoInstant } from '../domain/localDate';
 import { MAX_ID_LENGTH } from '../domain/schemas';
@@ -129,7 +129,7 @@ export function deadlineUid(directiveId: string, personalPartyIds: readonly stri
 export function buildDirectiveItems(state: CaseState, directive: Directive, events: readonly CaseEvent[]): CalendarItem[] {
   if (!usableDirectiveId(directive.id)) return [];
   const groups = directiveDateGroups(state, directive, events).filter((group) => isIsoDate(group.date));
-  const split = groups.length > 1 || groups.some((group) => group.personalPartyIds.length > 0);
+  const split = owedOnPersonalDates(groups);
   const alias = isolated(state.case.alias);
   return groups.map((group) => {
     const kind = group.kind === 'computed' || group.kind === 'internal' ? group.kind : 'explicit';

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { eventDay } from '../../src/domain/eventDate';
+import { eventDateText, eventDay, scheduledHearingDate } from '../../src/domain/eventDate';
+import type { EventType } from '../../src/domain/types';
 
 describe('eventDay', () => {
   it.each([
@@ -10,5 +11,21 @@ describe('eventDay', () => {
     ['nothing usable: no day', undefined, 'yesterday', ''],
   ])('%s', (_title, occurredAt, recordedAt, expected) => {
     expect(eventDay({ occurredAt, recordedAt })).toBe(expected);
+  });
+});
+
+describe('the date an event is shown with', () => {
+  it.each<[string, EventType, string | undefined, string, string, string | undefined]>([
+    ['a filing: the day it was filed', 'STATEMENT_OF_RESPONSE_FILED', '2026-05-20', '2026-06-02T09:00:00.000Z', '20.5.2026', undefined],
+    ['a petition filed in June and recorded in December', 'PETITION_FILED', '2026-06-15', '2026-12-17T08:00:00.000Z', '15.6.2026', undefined],
+    ['a hearing held: the day it was held', 'HEARING_HELD', '2026-03-10', '2026-03-12T08:00:00.000Z', '10.3.2026', undefined],
+    ['a hearing scheduled: its date as the hearing\'s, its day the day it was set', 'HEARING_SCHEDULED', '2027-01-20', '2026-12-17T08:00:00.000Z', 'דיון ב-20.1.2027', '2027-01-20'],
+    ['a hearing scheduled with no real date: the day it was set', 'HEARING_SCHEDULED', '2027-02-30', '2026-12-17T08:00:00.000Z', '17.12.2026', undefined],
+    ['an order recorded at 01:00 in Israel: that day', 'RESPONSE_ORDERED', undefined, '2026-03-15T23:00:00.000Z', '16.3.2026', undefined],
+  ])('%s', (_title, type, occurredAt, recordedAt, shown, hearing) => {
+    const event = { type, occurredAt, recordedAt };
+    expect(eventDateText(event)).toBe(shown);
+    expect(scheduledHearingDate(event)).toBe(hearing);
+    if (type === 'HEARING_SCHEDULED') expect(eventDay(event)).toBe('2026-12-17');
   });
 });

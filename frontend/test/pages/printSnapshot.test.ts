@@ -86,4 +86,62 @@ describe('printSnapshot', () => {
     const snapshot = printSnapshot(h.state(makeCase('administrative_petition')), h.events, { omitNames: false, omitDates: false }, '2026-01-01');
     expect(snapshot.directiveLines).toEqual(['אין הוראות פתוחות']);
   });
+
+  describe('a directive its parties owe on different dates', () => {
+    const order = 'order_directive';
+    const build = (procedure: 'administrative_petition' | 'civil_claim', steps: (h: History) => void) => {
+      const h = new History();
+      h.filed();
+      steps(h);
+      const state = h.state(makeCase(procedure, { filingDate: '2026-06-01' }));
+      return { state: deepFreeze(state), events: deepFreeze(h.events) };
+    };
+    const dueBoth = (h: History) => h.responseOrdered('order', ['r1', 'r2'], { newDueDate: '2026-08-09' });
+
+    it.each<[string, 'administrative_petition' | 'civil_claim', (h: History) => void, boolean, boolean, string]>([
+      [
+        'each party with its own date, never the other party\'s',
+        'administrative_petition',
+        (h) => (dueBoth(h), h.extension(order, ['r2'], { newDueDate: '2026-12-31' })),
+        false,
+        false,
+        'כתב תשובה — ממתין ל: משרד הפנים (עד 9.8.2026); עיריית חיפה (עד 31.12.2026)',
+      ],
+      [
+        'named by position',
+        'administrative_petition',
+        (h) => (dueBoth(h), h.extension(order, ['r2'], { newDueDate: '2026-12-31' })),
+        true,
+        false,
+        'כתב תשובה — ממתין ל: משיב 1 (עד 9.8.2026); משיב 2 (עד 31.12.2026)',
+      ],
+      [
+        'the party left after the other filed, with its own date',
+        'administrative_petition',
+        (h) => (dueBoth(h), h.extension(order, ['r2'], { newDueDate: '2026-12-31' }), h.statement(order, ['r1'])),
+        false,
+        false,
+        'כתב תשובה — ממתין ל: עיריית חיפה (עד 31.12.2026)',
+      ],
+      [
+        'with dates left out, the parties alone',
+        'administrative_petition',
+        (h) => (dueBoth(h), h.extension(order, ['r2'], { newDueDate: '2026-12-31' })),
+        false,
+        true,
+        'כתב תשובה — ממתין ל: משרד הפנים, עיריית חיפה',
+      ],
+      [
+        'a computed date printed for no one, the court\'s date for the party that has one',
+        'civil_claim',
+        (h) => (h.responseOrdered('order', ['r1', 'r2']), h.extension(order, ['r1'], { newDueDate: '2026-10-20' })),
+        false,
+        false,
+        'כתב הגנה — ממתין ל: עיריית חיפה; משרד הפנים (עד 20.10.2026)',
+      ],
+    ])('prints %s', (_name, procedure, steps, omitNames, omitDates, line) => {
+      const { state, events } = build(procedure, steps);
+      expect(printSnapshot(state, events, { omitNames, omitDates }, '2026-07-01').directiveLines).toEqual([line]);
+    });
+  });
 });

@@ -13,7 +13,7 @@ import type { DocumentAssociation, DocumentRecord } from '../../data/documentRec
 import { EVENT_CATEGORY_LABELS, eventTypeLabel } from '../../domain/eventCatalog';
 import { eventTitle } from '../../domain/eventTitle';
 import { formatDate } from '../../domain/formatDate';
-import { localDateOfInstant } from '../../domain/localDate';
+import { eventAsDated, eventDateText } from '../../domain/eventDate';
 import { EVENT_STATUS_LABELS } from '../../domain/vocabulary';
 import type { CaseEvent, CaseState } from '../../domain/types';
 import { AddEventWizard } from './AddEventWizard';
@@ -55,7 +55,7 @@ export function EventHistoryPanel({ state, events, onSaved }: EventHistoryPanelP
 
   const matching = useMemo(() => historyEvents(events, filter), [events, filter]);
   const page = historyPage(matching, shown);
-  const days = groupByDay(page.rows);
+  const days = groupByDay(page.rows, events);
 
   const chooseFilter = (next: HistoryFilter) => {
     setFilter(next);
@@ -207,7 +207,7 @@ function EventHistoryRow({ state, event, events, menuOpen, onToggleMenu, onClose
           {title}
           {statusLabel && <span className="ms-2 rounded-sm border border-line px-1.5 text-xs">{statusLabel}</span>}
         </div>
-        <div className="text-xs text-ink-soft tabular-nums">{formatDate(localDateOfInstant(event.recordedAt))}</div>
+        <div className="text-xs text-ink-soft tabular-nums">{eventDateText(eventAsDated(event, events))}</div>
         {event.type === 'RELIEF_MARKED_MOOT_CONFIRMED' && <div className="text-xs text-ink-soft">אושר על ידי המשתמש</div>}
         {event.note && <div className="whitespace-pre-wrap break-words">{event.note}</div>}
         <EventDocumentLinks caseId={state.case.id} eventId={event.id} documents={documents} associations={associations} />

@@ -3,8 +3,7 @@
 import { useMemo } from 'react';
 import { eventTitle } from '../../domain/eventTitle';
 import { eventTypeLabel } from '../../domain/eventCatalog';
-import { formatDate } from '../../domain/formatDate';
-import { localDateOfInstant } from '../../domain/localDate';
+import { eventAsDated, eventDateText } from '../../domain/eventDate';
 import type { CaseEvent, CaseState } from '../../domain/types';
 import { PanelFrame } from './PanelFrame';
 import { recentActiveEvents } from './panelViews';
@@ -17,7 +16,7 @@ export function RecentEventsPanel({ state, events }: { state: CaseState; events:
         {recent.map((event) => (
           <li key={event.id} className="border-r-2 border-line pr-3 text-sm">
             <div className="font-medium">{eventTitle(state, event, events) ?? eventTypeLabel(event.type, state.case.procedureType)}</div>
-            <div className="text-xs text-ink-soft tabular-nums">{formatDate(localDateOfInstant(event.recordedAt))}</div>
+            <div className="text-xs text-ink-soft tabular-nums">{eventDateText(eventAsDated(event, events))}</div>
             {event.type === 'RELIEF_MARKED_MOOT_CONFIRMED' && <div className="text-xs text-ink-soft">אושר על ידי המשתמש</div>}
           </li>
         ))}

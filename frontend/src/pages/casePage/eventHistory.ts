@@ -1,7 +1,8 @@
-// The event history's list: every event newest first, the category filter, the pages of eight and the
-// grouping by day.
+// The event history's list: every event newest first by the day it happened, the category filter, the
+// pages of eight and the grouping by that day.
 
 import { EVENT_CATEGORIES, eventHistoryCategoryOf, type EventCategory } from '../../domain/eventCatalog';
+import { eventAsDated, eventDay, eventsNewestFirst } from '../../domain/eventDate';
 import type { CaseEvent } from '../../domain/types';
 
 export const HISTORY_PAGE_SIZE = 8;
@@ -10,12 +11,12 @@ export type HistoryFilter = 'all' | EventCategory;
 export const HISTORY_FILTERS: readonly HistoryFilter[] = ['all', ...EVENT_CATEGORIES];
 
 /**
- * The events under the filter, of every status, by `recordedAt` newest first (text order; events
- * recorded at the same instant keep their order). The filing of the case and the civil timeline's
- * own events belong to no category and show only under "all".
+ * The events under the filter, of every status, newest first by the day each happened and, on one day,
+ * by the moment it was recorded. The filing of the case and the civil timeline's own events belong to
+ * no category and show only under "all".
  */
 export function historyEvents(events: readonly CaseEvent[], filter: HistoryFilter): CaseEvent[] {
-  const sorted = [...events].sort((a, b) => (a.recordedAt < b.recordedAt ? 1 : a.recordedAt > b.recordedAt ? -1 : 0));
+  const sorted = eventsNewestFirst(events);
   if (filter === 'all') return sorted;
   return sorted.filter((event) => eventHistoryCategoryOf(event.type) === filter);
 }
@@ -27,16 +28,19 @@ export function historyPage<T>(events: readonly T[], shown: number): { rows: T[]
 }
 
 export interface HistoryDay<T> {
-  /** The date part of `recordedAt` (YYYY-MM-DD), as the rows print it. */
+  /** The day the events happened (YYYY-MM-DD), the day their rows show. */
   day: string;
   events: T[];
 }
 
-/** Consecutive events recorded on the same date form one group under that date. */
-export function groupByDay<T extends Pick<CaseEvent, 'recordedAt'>>(events: readonly T[]): HistoryDay<T>[] {
+/**
+ * Consecutive events that happened on the same day form one group under that day (each event dated as
+ * the lists date it, within all the case's events).
+ */
+export function groupByDay<T extends CaseEvent>(events: readonly T[], all: readonly CaseEvent[] = events): HistoryDay<T>[] {
   const groups: HistoryDay<T>[] = [];
   for (const event of events) {
-    const day = event.recordedAt.slice(0, 10);
+    const day = eventDay(eventAsDated(event, all));
     const last = groups.at(-1);
     if (last && last.day === day) last.events.push(event);
     else groups.push({ day, events: [event] });

@@ -2,19 +2,19 @@
 // reliefs' counters, and the directives laid out as chains of dependencies.
 
 import { caseEventIndex } from '../../domain/caseEventIndex';
-import { eventDay } from '../../domain/eventDate';
+import { eventDay, eventsNewestFirst } from '../../domain/eventDate';
 import { partyDisplayLabel } from '../../domain/directivePartyMatrix';
 import type { CaseEvent, CaseState, DirectiveStatus, Relief, ReliefStatus, Tone } from '../../domain/types';
 import { DIRECTIVE_STATUS_LABELS, DIRECTIVE_STATUS_TONES } from '../../domain/vocabulary';
 
 export const RECENT_EVENTS_COUNT = 3;
 
-/** The most recent active events, newest first by the moment they were recorded. */
+/** The most recent active events, newest first by the day each happened, as the history orders them. */
 export function recentActiveEvents(events: readonly CaseEvent[], count = RECENT_EVENTS_COUNT): CaseEvent[] {
-  return events
-    .filter((event) => event.status === 'active')
-    .sort((a, b) => (a.recordedAt < b.recordedAt ? 1 : a.recordedAt > b.recordedAt ? -1 : 0))
-    .slice(0, count);
+  return eventsNewestFirst(
+    events.filter((event) => event.status === 'active'),
+    events,
+  ).slice(0, count);
 }
 
 /**

@@ -4,6 +4,7 @@ import { useId } from 'react';
 import { ASSOCIATION_KIND_LABELS, type AssociationKind } from '../../domain/documentTypes';
 import type { CaseEvent, CaseState } from '../../domain/types';
 import { eventOptionLabel } from './documentQueries';
+import { eventAsDated, eventsNewestFirst } from '../../domain/eventDate';
 import type { AssociationPair } from './uploadDocuments';
 
 interface Option {
@@ -26,9 +27,10 @@ export function pickerGroups(state: CaseState, events: readonly CaseEvent[]): { 
   const groups: { kind: AssociationKind; options: Option[] }[] = [
     {
       kind: 'event',
-      options: [...events]
-        .sort((a, b) => (a.recordedAt < b.recordedAt ? 1 : a.recordedAt > b.recordedAt ? -1 : 0))
-        .map((event) => ({ targetId: event.id, label: eventOptionLabel(event, state) })),
+      options: eventsNewestFirst(events).map((event) => ({
+        targetId: event.id,
+        label: eventOptionLabel(eventAsDated(event, events), state),
+      })),
     },
     { kind: 'directive', options: state.directives.map((d) => ({ targetId: d.id, label: d.label })) },
     { kind: 'relief', options: state.reliefs.map((r) => ({ targetId: r.id, label: r.label })) },

@@ -12,7 +12,7 @@ import {
 } from '../../domain/documentTypes';
 import { caseEventIndex } from '../../domain/caseEventIndex';
 import { eventTypeLabel } from '../../domain/eventCatalog';
-import { formatDate } from '../../domain/formatDate';
+import { eventDateText } from '../../domain/eventDate';
 import type { CaseEvent, CaseState } from '../../domain/types';
 import { DocumentSearchIndex } from './documentSearch';
 
@@ -178,7 +178,7 @@ export function associationTargetLabel(
 }
 
 export function eventOptionLabel(event: CaseEvent, state: CaseState): string {
-  return `${eventTypeLabel(event.type, state.case.procedureType)} · ${formatDate(event.recordedAt)}`;
+  return `${eventTypeLabel(event.type, state.case.procedureType)} · ${eventDateText(event)}`;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@ import { defaultRespondentLabel } from '../../domain/factories';
 import { caseSummaryLine } from '../../domain/labels';
 import { openDirectiveRows, partyActionSummary, partySummaryLabel } from '../../domain/directivePartyMatrix';
 import { formatDate } from '../../domain/formatDate';
+import { directiveDateGroups, owedOnPersonalDates } from '../../domain/directiveDateGroups';
 
 export interface PrintOptions {
   omitNames: boolean;
@@ -53,11 +54,22 @@ export function printSnapshot(
     return line;
   });
 
-  const rows = openDirectiveRows(state, omitNames);
+  const rows = openDirectiveRows(state, omitNames, events);
   const directiveLines =
     rows.length === 0
       ? [NO_OPEN_DIRECTIVES_LINE]
       : rows.map((row) => {
+          // Parties that owe the directive on dates of their own (an extension for some of them) are
+          // printed each with its date, never all under the directive's date.
+          const directive = omitDates ? undefined : state.directives.find((d) => d.id === row.directiveId);
+          const groups = directive ? directiveDateGroups(state, directive, events, omitNames) : [];
+          if (owedOnPersonalDates(groups)) {
+            const parts = groups.map((group) => {
+              const who = group.pendingLabels.length > 0 ? group.pendingLabels.join(', ') : '—';
+              return group.kind === 'computed' ? who : `${who} (עד ${formatDate(group.date)})`;
+            });
+            return `${row.label} — ממתין ל: ${parts.join('; ')}`;
+          }
           const pending = row.pendingLabels.length > 0 ? row.pendingLabels.join(', ') : '—';
           const due = !omitDates && row.dueDate !== undefined ? ` (עד ${formatDate(row.dueDate)})` : '';
           return `${row.label} — ממתין ל: ${pending}${due}`;

@@ -114,7 +114,7 @@ describe('the order of the open directives', () => {
 });
 
 describe('recentActiveEvents', () => {
-  it('keeps the three newest active events by recording time', () => {
+  it('keeps the three newest active events by the day each happened, then by recording time', () => {
     const events = [
       caseEvent('a', 'c', { recordedAt: '2026-01-01T10:00:00.000Z' }),
       caseEvent('b', 'c', { recordedAt: '2026-01-04T10:00:00.000Z', status: 'voided' }),
@@ -124,6 +124,14 @@ describe('recentActiveEvents', () => {
       caseEvent('f', 'c', { recordedAt: '2026-01-02T12:00:00.000Z' }),
     ];
     expect(recentActiveEvents(events).map((e) => e.id)).toEqual(['c', 'f', 'e']);
+    // A filing recorded last with the earlier day it was filed on takes that day's place; a hearing
+    // scheduled today for next month stands on today.
+    const later = [
+      ...events,
+      caseEvent('filed_earlier', 'c', { type: 'STATEMENT_OF_RESPONSE_FILED', occurredAt: '2026-01-01', recordedAt: '2026-01-06T10:00:00.000Z' }),
+      caseEvent('hearing', 'c', { type: 'HEARING_SCHEDULED', occurredAt: '2026-02-20', recordedAt: '2026-01-02T11:00:00.000Z' }),
+    ];
+    expect(recentActiveEvents(later).map((e) => e.id)).toEqual(['c', 'f', 'hearing']);
   });
 });
 

@@ -168,9 +168,18 @@ describe('the name of an association target', () => {
     petitioners: [{ id: 'p1', label: 'העותר' } as never],
     respondents: [{ id: 'q1', label: 'המשיבה' } as never],
   });
-  const events = [caseEvent('e1', 'c1', { recordedAt: '2026-03-04T09:00:00.000Z' })];
+  const events = [
+    caseEvent('e1', 'c1', { recordedAt: '2026-03-04T09:00:00.000Z' }),
+    // 22:30 UTC on 15 March is 16 March in Israel.
+    caseEvent('late', 'c1', { type: 'RESPONSE_ORDERED', recordedAt: '2026-03-15T22:30:00.000Z' }),
+    caseEvent('filed', 'c1', { type: 'STATEMENT_OF_RESPONSE_FILED', occurredAt: '2026-05-20', recordedAt: '2026-06-02T09:00:00.000Z' }),
+    caseEvent('hearing', 'c1', { type: 'HEARING_SCHEDULED', occurredAt: '2027-01-20', recordedAt: '2026-12-17T09:00:00.000Z' }),
+  ];
   it.each([
     ['event', 'e1', /· 4\.3\.2026$/],
+    ['event', 'late', /· 16\.3\.2026$/],
+    ['event', 'filed', /· 20\.5\.2026$/],
+    ['event', 'hearing', 'נקבע דיון · דיון ב-20.1.2027'],
     ['event', 'gone', 'אירוע שנמחק'],
     ['directive', 'dir1', 'הגשת תגובה'],
     ['directive', 'gone', 'הוראה שנמחקה'],
