@@ -156,8 +156,10 @@ test('three custom stages: one counted from another, reordered, a loop refused, 
     await dialog().getByRole('heading', { name: 'הוספת שלב ללוח הזמנים' }).waitFor();
     await fill();
     await dialog().getByRole('button', { name: 'שמור שלב' }).click();
+    // The dialog closes on success; the toast of the stage added before may still be showing, so the
+    // closing, not the toast, says that this save is done.
+    await dialog().waitFor({ state: 'detached' });
     await toast('השלב נוסף ללוח הזמנים.').waitFor();
-    assert.equal(await dialog().count(), 0);
   };
 
   await addStage(async () => {
