@@ -1,5 +1,6 @@
 // The program is Hebrew whatever the system's locale: under LANG=C.UTF-8 the new-case wizard's date fields
-// in the real window read day.month.year, and typed parts move on from day to month to year.
+// in the real window read day.month.year, typed parts move on from day to month to year, and each field
+// shows the chosen date beside it as the program writes dates.
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
@@ -66,5 +67,16 @@ test('the wizard date fields read day.month.year under LANG=C.UTF-8', async () =
   // would refuse it.)
   assert.equal(await typeInto(driver, 'filing-date', '15.03.2026'), '2026-03-15');
   assert.equal(await typeInto(driver, 'response-due-date', '7.11.2026'), '2026-11-07');
+  // Beside each field the chosen date as the program writes dates, read with the field by a screen reader.
+  const shownBeside = (id) =>
+    driver.executeScript(
+      `const input = document.getElementById(arguments[0]);
+       return (input.getAttribute('aria-describedby') || '').split(' ').filter(Boolean)
+         .map((ref) => document.getElementById(ref)).filter((el) => el && el.parentElement === input.parentElement)
+         .map((el) => el.textContent);`,
+      id,
+    );
+  assert.deepEqual(await shownBeside('filing-date'), ['15.3.2026']);
+  assert.deepEqual(await shownBeside('response-due-date'), ['7.11.2026']);
   writeFileSync(path.join(artifacts, 'date-fields-typed.png'), Buffer.from(await driver.takeScreenshot(), 'base64'));
 });
