@@ -12,6 +12,8 @@ import {
 } from '../../src/backup/singleCaseFile';
 import { browserDb } from '../../src/data/browserDb';
 import { caseRepository } from '../../src/data/caseRepository';
+import { deriveCaseState } from '../../src/domain/deriveCaseState';
+import { partyDirectiveStates } from '../../src/domain/directivePartyMatrix';
 import { caseEvent, caseRecord } from '../fixtures/cases';
 
 // Every envelope and PIN costs 250,000 PBKDF2 rounds: allow for a machine busy with other suites.
@@ -79,6 +81,37 @@ describe('single-case import', () => {
     expect(await importCaseBundleFile(file, PASSWORD)).toEqual({ ok: true, caseId: 'c_1' });
     expect(await storedEvents('c_1')).toEqual(['e1:voided', 'e2:active', 'e3:active']);
     expect((await caseRepository.listCases()).length).toBe(1);
+  });
+
+  it('a case whose answered and extended order was corrected opens where it stood', async () => {
+    // The order corrected after the first respondent's answer and the second's extension.
+    const setup = {
+      petitioners: [{ id: 'p1', label: 'העותרת' }],
+      respondents: [
+        { id: 'r1', label: 'המשיבה הראשונה' },
+        { id: 'r2', label: 'המשיב השני' },
+      ],
+      reliefs: [],
+    };
+    const at = (day: number) => `2026-05-${String(day).padStart(2, '0')}T09:00:00.000Z`;
+    const events = [
+      caseEvent('e_filed', 'c_1', { recordedAt: at(1), payload: { initialSetup: setup } }),
+      caseEvent('e_order', 'c_1', { type: 'RESPONSE_ORDERED', recordedAt: at(2), actorIds: ['r1', 'r2'], status: 'corrected', payload: { newDueDate: '2026-06-01' } }),
+      caseEvent('e_r1', 'c_1', { type: 'STATEMENT_OF_RESPONSE_FILED', recordedAt: at(5), actorIds: ['r1'], relatedDirectiveIds: ['e_order_directive'] }),
+      caseEvent('e_ext', 'c_1', { type: 'EXTENSION_GRANTED', recordedAt: at(6), actorIds: ['r2'], relatedDirectiveIds: ['e_order_directive'], payload: { newDueDate: '2026-07-01' } }),
+      caseEvent('e_fix', 'c_1', { type: 'RESPONSE_ORDERED', recordedAt: at(9), actorIds: ['r1', 'r2'], supersedesEventIds: ['e_order'], payload: { newDueDate: '2026-06-08' } }),
+    ];
+    expect(await importCaseBundleFile(await fileOf(bundle(events)), PASSWORD)).toEqual({ ok: true, caseId: 'c_1' });
+    const stored = await caseRepository.getEventsForCase('c_1');
+    const state = deriveCaseState(caseRecord('c_1'), stored);
+    expect(state.directives.map((d) => [d.id, d.status, d.fulfilledByActorIds, d.dueDate])).toEqual([
+      ['e_order_directive', 'partially_fulfilled', ['r1'], '2026-06-08'],
+    ]);
+    expect(partyDirectiveStates(state, state.directives[0]!, stored).map((p) => [p.actorId, p.state, p.personalDueDate])).toEqual([
+      ['r1', 'fulfilled', '2026-06-08'],
+      ['r2', 'extension_granted', '2026-07-01'],
+    ]);
+    expect(state.warnings).toEqual([]);
   });
 
   it('a failed save says the file was sound but nothing was imported', async () => {
