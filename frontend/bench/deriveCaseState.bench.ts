@@ -5,6 +5,7 @@ import { registerBenchmarks } from './registerBenchmarks';
 import { deriveCaseState } from '../src/domain/deriveCaseState';
 import type { CaseEvent, CaseRecord } from '../src/domain/types';
 import { eventLog } from '../test/fixtures/cases';
+import { withCorrections } from './longCase.mjs';
 
 const BASE = Date.parse('2026-01-05T08:00:00.000Z');
 
@@ -60,36 +61,8 @@ function buildCase(caseId: string, eventCount: number): { record: CaseRecord; ev
 
 const longCase = buildCase('long', 500);
 
-/**
- * The same long case after the user corrected every tenth event, and every fiftieth twice (a
- * correction of a correction), as the add-event dialog stores corrections: the corrected event marked,
- * the correction recorded afterwards and naming it last. Its replay is compared with the plain one.
- */
-function corrected({ record, events }: { record: CaseRecord; events: CaseEvent[] }) {
-  const out = events.map((event) => ({ ...event }));
-  let clock = Date.parse('2027-01-01T08:00:00.000Z');
-  const correct = (event: CaseEvent): CaseEvent => {
-    event.status = 'corrected';
-    clock += 60_000;
-    const fix: CaseEvent = {
-      ...event,
-      id: `${event.id}_fix${clock}`,
-      recordedAt: new Date(clock).toISOString(),
-      supersedesEventIds: [...event.supersedesEventIds, event.id],
-      status: 'active',
-    };
-    out.unshift(fix);
-    return fix;
-  };
-  out
-    .filter((event, i) => event.status === 'active' && event.type !== 'PETITION_FILED' && i % 10 === 3)
-    .forEach((event, i) => {
-      const fix = correct(event);
-      if (i % 5 === 0) correct(fix);
-    });
-  return { record, events: out };
-}
-const correctedCase = corrected(longCase);
+/** The same long case after the user corrected every tenth event, and every fiftieth twice. */
+const correctedCase = { record: longCase.record, events: withCorrections(longCase.events, Date.parse('2027-01-01T08:00:00.000Z')) };
 const caseList = Array.from({ length: 2000 }, (_, i) => buildCase(`case${i}`, 50));
 
 const runs: [string, () => void][] = [

@@ -9,8 +9,7 @@ import { noLinks } from '../test/fixtures/eventLinks.mjs';
 const HOUR = 3_600_000;
 const DAY = 86_400_000;
 
-export function buildLongCase(now = Date.now(), eventCount = 500) {
-  const caseId = 'bench_long_case';
+export function buildLongCase(now = Date.now(), eventCount = 500, caseId = 'bench_long_case') {
   const start = now - (eventCount + 10) * HOUR;
   const isoDay = (offset) => new Date(now + offset * DAY).toISOString().slice(0, 10);
   const caseRecord = {
@@ -103,4 +102,35 @@ export function buildLongCase(now = Date.now(), eventCount = 500) {
   }
   events.reverse();
   return { caseRecord, events, directiveCount: directives.length };
+}
+
+/**
+ * The same history after the user corrected every tenth active event (the filing of the case aside),
+ * and every fifth of those once more, as the add-event dialog stores corrections: the corrected event
+ * marked, the correction recorded after the whole history and naming it last. Returns new events in
+ * storage order (the corrections first); the given ones are left as they are.
+ */
+export function withCorrections(events, startAt = Date.now()) {
+  const out = events.map((event) => ({ ...event }));
+  let clock = startAt;
+  const correct = (event) => {
+    event.status = 'corrected';
+    clock += 60_000;
+    const fix = {
+      ...event,
+      id: `${event.id}_fix${clock}`,
+      recordedAt: new Date(clock).toISOString(),
+      supersedesEventIds: [...event.supersedesEventIds, event.id],
+      status: 'active',
+    };
+    out.unshift(fix);
+    return fix;
+  };
+  out
+    .filter((event, i) => event.status === 'active' && event.type !== 'PETITION_FILED' && i % 10 === 3)
+    .forEach((event, i) => {
+      const fix = correct(event);
+      if (i % 5 === 0) correct(fix);
+    });
+  return out;
 }
