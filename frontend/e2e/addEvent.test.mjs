@@ -1,4 +1,4 @@
-/* global indexedDB, document */
+/* global document */
 // Recording developments through the add-event dialog, in browser mode in Debian's Chromium at 1280x800:
 // an administrative petition with two respondents gets a response order for both, one response, an
 // extension for the other only (undone from the toast and recorded again), and survives a reload; a
@@ -8,7 +8,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import AxeBuilder from '@axe-core/playwright';
-import { heDate, localDatePlusDays, screenshotPath, storeInBrowserDb, useBrowserRun } from './support.mjs';
+import { heDate, localDatePlusDays, screenshotPath, storeInBrowserDb, storedCaseEvents, useBrowserRun } from './support.mjs';
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
 let page;
@@ -70,23 +70,7 @@ async function seed() {
   await storeInBrowserDb(page, SEED);
 }
 
-async function storedEvents(caseId) {
-  return page.evaluate(
-    (id) =>
-      new Promise((resolve, reject) => {
-        const open = indexedDB.open('velmora');
-        open.onerror = () => reject(open.error);
-        open.onsuccess = () => {
-          const all = open.result.transaction('events').objectStore('events').getAll();
-          all.onsuccess = () => {
-            open.result.close();
-            resolve(all.result.filter((e) => e.caseId === id).sort((a, b) => (a.recordedAt < b.recordedAt ? -1 : 1)));
-          };
-        };
-      }),
-    caseId,
-  );
-}
+const storedEvents = (caseId) => storedCaseEvents(page, caseId);
 
 const run = useBrowserRun({
   withPage: true,

@@ -1,4 +1,3 @@
-/* global indexedDB */
 // Correcting a court order that others already acted on, in browser mode in Debian's Chromium at
 // 1280x800. An administrative petition recorded weeks after the fact: an order to both respondents to
 // answer by a date now past, the first respondent's answer, an extension for the second. The order's
@@ -14,7 +13,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import ICAL from 'ical.js';
 import AxeBuilder from '@axe-core/playwright';
-import { heDate, localDatePlusDays, screenshotPath, storeInBrowserDb, useBrowserRun } from './support.mjs';
+import { heDate, localDatePlusDays, screenshotPath, storeInBrowserDb, storedCaseEvents, useBrowserRun } from './support.mjs';
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
 let page;
@@ -112,24 +111,6 @@ async function calendarEntries() {
     .map((entry) => ({ uid: entry.getFirstPropertyValue('uid'), date: String(entry.getFirstPropertyValue('dtstart')) }));
 }
 
-function storedEvents() {
-  return page.evaluate(
-    (caseId) =>
-      new Promise((resolve, reject) => {
-        const open = indexedDB.open('velmora');
-        open.onerror = () => reject(open.error);
-        open.onsuccess = () => {
-          const all = open.result.transaction('events').objectStore('events').getAll();
-          all.onsuccess = () => {
-            open.result.close();
-            resolve(all.result.filter((e) => e.caseId === caseId));
-          };
-        };
-      }),
-    CASE_ID,
-  );
-}
-
 async function openCaseAndCheck() {
   await page.getByRole('heading', { level: 1, name: ALIAS }).waitFor();
   await panel('דורש פעולה').locator(`li[data-directive-id="${DIRECTIVE}"]`).waitFor();
@@ -181,7 +162,7 @@ test('an order answered by one respondent and extended for the other is correcte
   };
   await checkAfter();
   assert.equal(await history.locator('li').filter({ hasText: 'תוקן' }).count(), 1);
-  const stored = await storedEvents();
+  const stored = await storedCaseEvents(page, CASE_ID);
   const correction = stored.find((e) => e.supersedesEventIds.includes(ORDER));
   assert.equal(correction.payload.newDueDate, CORRECTED_DUE);
   assert.equal(stored.find((e) => e.id === ORDER).status, 'corrected');

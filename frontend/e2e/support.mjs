@@ -163,6 +163,26 @@ export function storeInBrowserDb(page, records) {
   );
 }
 
+/** The events of one case as the page's browser database holds them, in the order they were recorded. */
+export function storedCaseEvents(page, caseId) {
+  return page.evaluate(
+    (id) =>
+      new Promise((resolve, reject) => {
+        const open = indexedDB.open('velmora');
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const all = open.result.transaction('events').objectStore('events').getAll();
+          all.onsuccess = () => {
+            open.result.close();
+            resolve(all.result.filter((e) => e.caseId === id).sort((a, b) => (a.recordedAt < b.recordedAt ? -1 : 1)));
+          };
+          all.onerror = () => reject(all.error);
+        };
+      }),
+    caseId,
+  );
+}
+
 /** The local calendar day in Israel, `days` days from now (YYYY-MM-DD). */
 export function localDatePlusDays(days) {
   return new Intl.DateTimeFormat('en-CA', { timeZone: 'Asia/Jerusalem' }).format(new Date(Date.now() + days * 86_400_000));
