@@ -18,6 +18,7 @@ import {
   MAX_RESTORE_FILE_BYTES,
   type DocumentFileEntry,
 } from './fullBackup';
+import { sameContent } from './sameContent';
 import { singleCaseBundleSchema } from './singleCaseFile';
 import {
   brokenDocumentsText,
@@ -31,7 +32,7 @@ import {
   strayRecordsText,
 } from '../domain/countTexts';
 
-export { MAX_RESTORE_FILE_BYTES };
+export { MAX_RESTORE_FILE_BYTES, sameContent };
 
 export type RestoreErrorKind =
   | 'invalid-json'
@@ -260,24 +261,6 @@ export async function readDecryptedBackup(value: unknown, deps: BackupDeps = def
   return (
     (await readFullBackup(value, deps)) ?? readSingleCase(value) ?? { ok: false, error: { kind: 'unrecognized-schema' } }
   );
-}
-
-function canonical(value: unknown): unknown {
-  if (Array.isArray(value)) return value.map(canonical);
-  if (typeof value === 'object' && value !== null) {
-    const out: Record<string, unknown> = {};
-    for (const key of Object.keys(value).sort()) {
-      const member = (value as Record<string, unknown>)[key];
-      if (member !== undefined) out[key] = canonical(member);
-    }
-    return out;
-  }
-  return value;
-}
-
-/** Equal JSON once every object's members are in order of their names and absent members left out. */
-export function sameContent(a: unknown, b: unknown): boolean {
-  return JSON.stringify(canonical(a)) === JSON.stringify(canonical(b));
 }
 
 export interface RestorePreview {

@@ -11,6 +11,8 @@ import type { CaseEvent, CaseRecord } from '../domain/types';
 import { encryptEnvelope } from './envelope';
 import { countDuplicates, openEnvelopeFile } from './envelopeFile';
 import { offerDownload } from './download';
+import { FULL_BACKUP_FORMAT, MAX_RESTORE_FILE_BYTES } from './fullBackup';
+import { sameContent } from './sameContent';
 
 export const BUNDLE_FORMAT = 'velmora-bundle-v1';
 export const SINGLE_CASE_FILE_MAX_BYTES = 2_097_152;
@@ -44,6 +46,10 @@ export const IMPORT_TEXTS = {
   decryptionFailed: 'פענוח נכשל — ייתכן שהסיסמה שגויה או שהקובץ פגום.',
   badContent: 'תוכן הקובץ אינו תואם למבנה הצפוי ולא יובא.',
   saveFailed: 'שמירת הנתונים במסד המקומי נכשלה. הקובץ תקין אך הייבוא לא הושלם - נסה שוב.',
+  fullBackup:
+    'זהו קובץ גיבוי מלא (כל ההליכים), לא קובץ של הליך בודד, ולכן לא יובא כאן. הקובץ לא נפגם: משחזרים אותו ב"שחזור מגיבוי מלא" שבהמשך חלון זה.',
+  storedReadFailed: 'קריאת ההליך השמור במחשב זה נכשלה, ולכן הייבוא לא בוצע ושום נתון לא שונה - נסה שוב.',
+  cancelled: 'הייבוא בוטל. ההליך השמור לא שונה.',
 } as const;
 
 export async function buildCaseBundle(caseId: string): Promise<SingleCaseBundle> {
@@ -101,15 +107,79 @@ export function checkCaseBundle(value: unknown): CaseBundleCheck {
   return { ok: true, bundle };
 }
 
+/** What importing a file would change in a case that is already stored. */
+export interface CaseImportChange {
+  caseId: string;
+  /** The stored case's name, and the one the file holds. */
+  storedAlias: string;
+  fileAlias: string;
+  /** The case's own details differ, so the file's version will replace them. */
+  caseDetailsChanged: boolean;
+  /** Stored events that the file holds in another version (its version replaces them). */
+  replacedEvents: number;
+  /** Events of the file that are not stored. */
+  addedEvents: number;
+}
+
+export type CaseImportResult =
+  | { ok: true; caseId: string }
+  | { ok: false; error: string; fullBackup?: true; cancelled?: true };
+
+export interface CaseImportOptions {
+  /**
+   * Asked before a stored case is changed, with what would change; nothing is written unless it
+   * answers true.
+   */
+  confirmChange: (change: CaseImportChange) => Promise<boolean>;
+}
+
+function isFullBackupValue(value: unknown): boolean {
+  return typeof value === 'object' && value !== null && (value as { format?: unknown }).format === FULL_BACKUP_FORMAT;
+}
+
+/** What writing the bundle would change in the stored case, or nothing when the case is not stored or would not change. */
+async function changeToStoredCase(bundle: SingleCaseBundle): Promise<CaseImportChange | undefined> {
+  const stored = await caseRepository.getCase(bundle.case.id);
+  if (!stored) return undefined;
+  const storedEvents = new Map((await caseRepository.getEventsForCase(bundle.case.id)).map((e) => [e.id, e]));
+  let replacedEvents = 0;
+  let addedEvents = 0;
+  for (const event of bundle.events) {
+    const found = storedEvents.get(event.id);
+    if (!found) addedEvents += 1;
+    else if (!sameContent(found, event)) replacedEvents += 1;
+  }
+  const caseDetailsChanged = !sameContent(stored, bundle.case);
+  if (!caseDetailsChanged && replacedEvents === 0 && addedEvents === 0) return undefined;
+  return {
+    caseId: stored.id,
+    storedAlias: stored.alias,
+    fileAlias: bundle.case.alias,
+    caseDetailsChanged,
+    replacedEvents,
+    addedEvents,
+  };
+}
+
+/**
+ * Reads one case's file, checks it step by step and writes the case and its events in one storage
+ * step. A full backup is recognised and sent to the restore. When the case is already stored and the
+ * file would change it, `confirmChange` is asked first. Never rejects.
+ */
 export async function importCaseBundleFile(
   file: File,
   password: string,
-): Promise<{ ok: true; caseId: string } | { ok: false; error: string }> {
+  { confirmChange }: CaseImportOptions,
+): Promise<CaseImportResult> {
   try {
     if (!file.name.toLowerCase().endsWith('.json')) return { ok: false, error: IMPORT_TEXTS.wrongType };
-    if (file.size > SINGLE_CASE_FILE_MAX_BYTES) return { ok: false, error: IMPORT_TEXTS.tooLarge };
+    if (file.size > MAX_RESTORE_FILE_BYTES) return { ok: false, error: IMPORT_TEXTS.tooLarge };
+    // A file above the limit of one case may still be the program's own full backup, which the user
+    // should be sent on to the restore with, not told that it is damaged: it is opened all the same.
+    const oversized = file.size > SINGLE_CASE_FILE_MAX_BYTES;
     const opened = await openEnvelopeFile(file, password);
     if (!opened.ok) {
+      if (oversized && opened.failure !== 'decryption-failed') return { ok: false, error: IMPORT_TEXTS.tooLarge };
       const texts = {
         'invalid-json': IMPORT_TEXTS.invalidJson,
         'unrecognized-file': IMPORT_TEXTS.notEnvelope,
@@ -117,8 +187,17 @@ export async function importCaseBundleFile(
       } as const;
       return { ok: false, error: texts[opened.failure] };
     }
+    if (isFullBackupValue(opened.value)) return { ok: false, error: IMPORT_TEXTS.fullBackup, fullBackup: true };
+    if (oversized) return { ok: false, error: IMPORT_TEXTS.tooLarge };
     const checked = checkCaseBundle(opened.value);
     if (!checked.ok) return checked;
+    let change: CaseImportChange | undefined;
+    try {
+      change = await changeToStoredCase(checked.bundle);
+    } catch {
+      return { ok: false, error: IMPORT_TEXTS.storedReadFailed };
+    }
+    if (change && !(await confirmChange(change))) return { ok: false, error: IMPORT_TEXTS.cancelled, cancelled: true };
     try {
       await caseRepository.importCaseBundle(checked.bundle.case, checked.bundle.events);
     } catch {

@@ -213,6 +213,18 @@ export function brokenDocumentsText(count: number, problem: 'withoutContent' | '
   }
 }
 
+/** The question before a single-case file changes a stored case: its stored events that the file replaces. */
+export function replacedEventsText(count: number): string {
+  if (count === 0) return 'אף אירוע שמור לא יוחלף.';
+  return `${countWithVerb(count, { one: 'אירוע שמור אחד', many: 'אירועים שמורים' }, 'יוחלף', 'יוחלפו')} בגרסה שבקובץ.`;
+}
+
+/** The same question: the events of the file that the case does not hold yet. */
+export function addedEventsText(count: number): string {
+  if (count === 0) return 'לא יתווספו אירועים.';
+  return `${countWithVerb(count, EVENTS, 'יתווסף', 'יתווספו')} מהקובץ.`;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Backups and restores
 

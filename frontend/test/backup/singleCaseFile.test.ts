@@ -4,11 +4,13 @@
 import 'fake-indexeddb/auto';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { decryptEnvelope, encryptEnvelope } from '../../src/backup/envelope';
+import { buildFullBackup } from '../../src/backup/fullBackup';
 import {
   CaseExportRefusedError,
   exportCaseBundle,
   IMPORT_TEXTS,
   importCaseBundleFile,
+  type CaseImportChange,
 } from '../../src/backup/singleCaseFile';
 import { browserDb } from '../../src/data/browserDb';
 import { caseRepository } from '../../src/data/caseRepository';
@@ -37,6 +39,27 @@ beforeEach(async () => {
 });
 afterEach(() => vi.restoreAllMocks());
 
+/** Answers every question before a stored case is changed with `answer`, and keeps what was asked. */
+function answering(answer: boolean) {
+  const asked: CaseImportChange[] = [];
+  return {
+    asked,
+    confirmChange: async (change: CaseImportChange) => {
+      asked.push(change);
+      return answer;
+    },
+  };
+}
+
+const importFile = (file: File, password = PASSWORD, answer = true) => importCaseBundleFile(file, password, answering(answer));
+
+/** Everything the store holds, in a fixed order. */
+async function storeContents() {
+  const cases = (await caseRepository.listCases()).sort((a, b) => a.id.localeCompare(b.id));
+  const events = await Promise.all(cases.map((c) => caseRepository.getEventsForCase(c.id)));
+  return { cases, events: events.flat().sort((a, b) => a.id.localeCompare(b.id)) };
+}
+
 async function storedEvents(caseId: string) {
   return (await caseRepository.getEventsForCase(caseId)).map((e) => `${e.id}:${e.status}`).sort();
 }
@@ -60,7 +83,8 @@ describe('single-case import', () => {
       return new File([JSON.stringify({ ...envelope, ciphertext: altered })], 'x.json');
     }, IMPORT_TEXTS.decryptionFailed],
     ['5001 events', async () => fileOf(bundle(Array.from({ length: 5001 }, (_, i) => caseEvent(`e${i}`, 'c_1')))), IMPORT_TEXTS.badContent],
-    ['a full backup', async () => fileOf({ ...bundle(), format: 'velmora-full-backup-v1' }), IMPORT_TEXTS.badContent],
+    ['a file that only says it is a full backup', async () => fileOf({ ...bundle(), format: 'velmora-full-backup-v1' }), IMPORT_TEXTS.fullBackup],
+    ['a bundle of another format', async () => fileOf({ ...bundle(), format: 'velmora-bundle-v2' }), IMPORT_TEXTS.badContent],
     ['an impossible date', async () => fileOf(bundle([caseEvent('e1', 'c_1', { occurredAt: '2026-13-01' })])), IMPORT_TEXTS.badContent],
     ['an event of another case', async () => fileOf(bundle([caseEvent('e1', 'c_1'), caseEvent('e2', 'victim')])),
       'הקובץ אינו עקבי: אירוע אחד בגיבוי מתייחס להליך אחר מזה שבגיבוי.'],
@@ -68,7 +92,8 @@ describe('single-case import', () => {
       'הקובץ אינו עקבי: אירוע אחד בגיבוי נושא מזהה שכבר הופיע באותו גיבוי.'],
   ])('%s is refused with its text and writes nothing', async (_name, make, text) => {
     await caseRepository.createCase(caseRecord('victim'), caseEvent('v1', 'victim'));
-    expect(await importCaseBundleFile(await make(), PASSWORD)).toEqual({ ok: false, error: text });
+    const outcome = await importFile(await make());
+    expect(outcome.ok ? undefined : outcome.error).toBe(text);
     expect((await caseRepository.listCases()).map((c) => c.id)).toEqual(['victim']);
     expect(await storedEvents('victim')).toEqual(['v1:active']);
   });
@@ -77,8 +102,8 @@ describe('single-case import', () => {
     const file = await fileOf(bundle([caseEvent('e1', 'c_1', { status: 'voided' }), caseEvent('e2', 'c_1')], { extraMember: 1 }));
     await caseRepository.createCase(caseRecord('c_1'), caseEvent('e1', 'c_1'));
     await caseRepository.addEvent(caseEvent('e3', 'c_1'));
-    expect(await importCaseBundleFile(file, PASSWORD)).toEqual({ ok: true, caseId: 'c_1' });
-    expect(await importCaseBundleFile(file, PASSWORD)).toEqual({ ok: true, caseId: 'c_1' });
+    expect(await importFile(file)).toEqual({ ok: true, caseId: 'c_1' });
+    expect(await importFile(file)).toEqual({ ok: true, caseId: 'c_1' });
     expect(await storedEvents('c_1')).toEqual(['e1:voided', 'e2:active', 'e3:active']);
     expect((await caseRepository.listCases()).length).toBe(1);
   });
@@ -101,7 +126,7 @@ describe('single-case import', () => {
       caseEvent('e_ext', 'c_1', { type: 'EXTENSION_GRANTED', recordedAt: at(6), actorIds: ['r2'], relatedDirectiveIds: ['e_order_directive'], payload: { newDueDate: '2026-07-01' } }),
       caseEvent('e_fix', 'c_1', { type: 'RESPONSE_ORDERED', recordedAt: at(9), actorIds: ['r1', 'r2'], supersedesEventIds: ['e_order'], payload: { newDueDate: '2026-06-08' } }),
     ];
-    expect(await importCaseBundleFile(await fileOf(bundle(events)), PASSWORD)).toEqual({ ok: true, caseId: 'c_1' });
+    expect(await importFile(await fileOf(bundle(events)))).toEqual({ ok: true, caseId: 'c_1' });
     const stored = await caseRepository.getEventsForCase('c_1');
     const state = deriveCaseState(caseRecord('c_1'), stored);
     expect(state.directives.map((d) => [d.id, d.status, d.fulfilledByActorIds, d.dueDate])).toEqual([
@@ -116,7 +141,94 @@ describe('single-case import', () => {
 
   it('a failed save says the file was sound but nothing was imported', async () => {
     vi.spyOn(caseRepository, 'importCaseBundle').mockRejectedValueOnce(new Error('quota'));
-    expect(await importCaseBundleFile(await fileOf(bundle()), PASSWORD)).toEqual({ ok: false, error: IMPORT_TEXTS.saveFailed });
+    expect(await importFile(await fileOf(bundle()))).toEqual({ ok: false, error: IMPORT_TEXTS.saveFailed });
+  });
+
+  describe('the program\'s own full backup', () => {
+    // A backup of the store as it stands, with a case whose events fill it past `minBytes` when asked.
+    async function fullBackupFile(minBytes = 0, password = PASSWORD) {
+      await caseRepository.createCase(caseRecord('c_full', undefined, { alias: 'הליך בגיבוי מלא' }), caseEvent('f0', 'c_full'));
+      const note = 'א'.repeat(2000);
+      const needed = Math.ceil(minBytes / 3000);
+      if (needed > 0) await browserDb().events.bulkAdd(Array.from({ length: needed }, (_, i) => caseEvent(`f${i + 1}`, 'c_full', { note })));
+      const file = await fileOf(await buildFullBackup(), 'orvalin-backup-2026-03-01.json', password);
+      await caseRepository.deleteCase('c_full');
+      return file;
+    }
+
+    it.each([
+      ['small', 0],
+      ['larger than the limit of one case', 2_500_000],
+    ])('%s: told it is a full backup that belongs to the restore, and nothing is written', async (_name, minBytes) => {
+      const file = await fullBackupFile(minBytes);
+      if (minBytes > 0) expect(file.size).toBeGreaterThan(2_097_152);
+      await caseRepository.createCase(caseRecord('victim'), caseEvent('v1', 'victim'));
+      const before = await storeContents();
+      const { asked, confirmChange } = answering(true);
+      expect(await importCaseBundleFile(file, PASSWORD, { confirmChange })).toEqual({
+        ok: false,
+        error: IMPORT_TEXTS.fullBackup,
+        fullBackup: true,
+      });
+      expect(asked).toEqual([]);
+      expect(await storeContents()).toEqual(before);
+    });
+
+    it('larger than the limit of one case: a wrong password says so; a file that is no envelope is too large', async () => {
+      const file = await fullBackupFile(2_500_000);
+      expect(await importFile(file, 'not-the-password')).toEqual({ ok: false, error: IMPORT_TEXTS.decryptionFailed });
+      const junk = new File([' '.repeat(2_500_000) + '{}'], 'big.json');
+      expect(await importFile(junk)).toEqual({ ok: false, error: IMPORT_TEXTS.tooLarge });
+    });
+  });
+
+  describe('over a case already stored', () => {
+    // The file was made when the case held e1 and e2 as active (and e4, since deleted); since then e1
+    // was voided, e2 corrected, e3 added and the case renamed.
+    const older = () =>
+      bundle([caseEvent('e1', 'c_1'), caseEvent('e2', 'c_1'), caseEvent('e4', 'c_1')]);
+    async function storeChangedSince() {
+      await caseRepository.createCase(caseRecord('c_1', undefined, { alias: 'שם חדש להליך' }), caseEvent('e1', 'c_1', { status: 'voided' }));
+      await caseRepository.addEvent(caseEvent('e2', 'c_1', { status: 'corrected' }));
+      await caseRepository.addEvent(caseEvent('e3', 'c_1'));
+    }
+
+    it('asks with the case\'s name and the counts; declining leaves the store as it was', async () => {
+      await storeChangedSince();
+      const before = await storeContents();
+      const { asked, confirmChange } = answering(false);
+      expect(await importCaseBundleFile(await fileOf(older()), PASSWORD, { confirmChange })).toEqual({
+        ok: false,
+        error: IMPORT_TEXTS.cancelled,
+        cancelled: true,
+      });
+      expect(asked).toEqual([
+        { caseId: 'c_1', storedAlias: 'שם חדש להליך', fileAlias: 'הליך c_1', caseDetailsChanged: true, replacedEvents: 2, addedEvents: 1 },
+      ]);
+      expect(await storeContents()).toEqual(before);
+    });
+
+    it('agreeing writes the file\'s records and keeps the stored events the file does not hold', async () => {
+      await storeChangedSince();
+      expect(await importFile(await fileOf(older()))).toEqual({ ok: true, caseId: 'c_1' });
+      expect(await storedEvents('c_1')).toEqual(['e1:active', 'e2:active', 'e3:active', 'e4:active']);
+      expect((await caseRepository.getCase('c_1'))?.alias).toBe('הליך c_1');
+    });
+
+    it('asks nothing for a new case, or for a stored case the file would not change', async () => {
+      const { asked, confirmChange } = answering(false);
+      expect(await importCaseBundleFile(await fileOf(older()), PASSWORD, { confirmChange })).toEqual({ ok: true, caseId: 'c_1' });
+      expect(await importCaseBundleFile(await fileOf(older()), PASSWORD, { confirmChange })).toEqual({ ok: true, caseId: 'c_1' });
+      expect(asked).toEqual([]);
+    });
+
+    it('a stored case that cannot be read is not written over', async () => {
+      await storeChangedSince();
+      const before = await storeContents();
+      vi.spyOn(caseRepository, 'getEventsForCase').mockRejectedValueOnce(new Error('read failed'));
+      expect(await importFile(await fileOf(older()))).toEqual({ ok: false, error: IMPORT_TEXTS.storedReadFailed });
+      expect(await storeContents()).toEqual(before);
+    });
   });
 });
 
@@ -144,7 +256,7 @@ describe('single-case export', () => {
     const decrypted = (await decryptEnvelope(JSON.parse(text), PASSWORD)) as { case: { id: string }; events: unknown[] };
     expect([decrypted.case.id, decrypted.events.length]).toEqual(['c_1', 1]);
     await caseRepository.deleteAllData();
-    expect((await importCaseBundleFile(new File([text], 'orvalin-c_1.json'), PASSWORD)).ok).toBe(true);
+    expect((await importFile(new File([text], 'orvalin-c_1.json'))).ok).toBe(true);
   });
 
   it('refuses, before anything is offered, a case its own import would refuse', async () => {

@@ -25,6 +25,7 @@ vi.mock('../../src/backup/restore', async (original) => ({
 
 const { SettingsDialog } = await import('../../src/components/settings/SettingsDialog');
 const { exportOutcomeLine, mergeStoppedText } = await import('../../src/components/settings/FullBackupSection');
+const { importChangeLines } = await import('../../src/components/settings/SingleCaseImportSection');
 const { DocumentLostError, MergeStoppedError, emptyMergeResult } = await import('../../src/backup/restore');
 
 const result = (download: FullBackupExport['download']): FullBackupExport => ({
@@ -69,7 +70,12 @@ describe('SettingsDialog', () => {
     fireEvent.keyDown(document, { key: 'Escape' });
     expect(onClose).not.toHaveBeenCalled();
     await act(async () => finish(result({ kind: 'unknown' })));
-    await screen.findByText('קובץ הגיבוי "orvalin-backup-2026-03-01.json" נמסר לדפדפן להורדה — שלושה הליכים, שבעה אירועים, בתאריך 1.3.2026.');
+    // The file name stands isolated in its own direction inside the sentence.
+    const line = await screen.findByText((_text, element) =>
+      element?.getAttribute('role') === 'status' && (element.textContent ?? '').includes('נמסר לדפדפן להורדה'),
+    );
+    expect(line.textContent).toBe('קובץ הגיבוי "orvalin-backup-2026-03-01.json" נמסר לדפדפן להורדה — שלושה הליכים, שבעה אירועים, בתאריך 1.3.2026.');
+    expect(line.querySelector('bdi[dir="ltr"]')?.textContent).toBe('orvalin-backup-2026-03-01.json');
     expect(field('סיסמה לגיבוי').value).toBe('');
     fireEvent.click(close);
     expect(onClose).toHaveBeenCalledTimes(1);
@@ -93,7 +99,7 @@ describe('SettingsDialog', () => {
     await screen.findByRole('button', { name: 'יוצר גיבוי…' });
 
     const startButtons = () =>
-      ['ביצוע שחזור', 'ביטול', 'בחירת קובץ גיבוי', 'בחירת קובץ ייבוא', 'מחק את כל הנתונים'].map(
+      ['ביצוע שחזור', 'ביטול', 'בחירת קובץ גיבוי', 'בחירת קובץ הליך לייבוא', 'מחק את כל הנתונים'].map(
         (name) => [name, (screen.getByRole('button', { name, hidden: true }) as HTMLButtonElement).disabled] as const,
       );
     expect(startButtons().filter(([, disabled]) => !disabled)).toEqual([]);
@@ -145,14 +151,26 @@ describe('SettingsDialog', () => {
 });
 
 describe('the export outcome line', () => {
-  it.each<[FullBackupExport['download'], string]>([
-    [{ kind: 'saved', filename: 'orvalin-backup-2026-03-01 (1).json' }, 'הגיבוי נשמר בתיקיית ההורדות בשם "orvalin-backup-2026-03-01 (1).json" — שלושה הליכים, שבעה אירועים, בתאריך 1.3.2026.'],
-    [{ kind: 'failed' }, 'שמירת קובץ הגיבוי נכשלה - הגיבוי לא נשמר. נסה שוב.'],
-  ])('%j', (download, text) => {
-    expect(exportOutcomeLine(result(download)).text).toBe(text);
+  it.each<[FullBackupExport['download'], number, boolean, string]>([
+    [{ kind: 'saved', filename: 'orvalin-backup-2026-03-01 (1).json' }, 6, true, 'הגיבוי נשמר בתיקיית ההורדות בשם "orvalin-backup-2026-03-01 (1).json" — שלושה הליכים, שבעה אירועים, שישה מסמכים, בתאריך 1.3.2026.'],
+    [{ kind: 'saved', filename: 'orvalin-backup-2026-03-01.json' }, 1, true, 'הגיבוי נשמר בתיקיית ההורדות בשם "orvalin-backup-2026-03-01.json" — שלושה הליכים, שבעה אירועים, מסמך אחד, בתאריך 1.3.2026.'],
+    [{ kind: 'failed' }, 0, true, 'שמירת קובץ הגיבוי נכשלה - הגיבוי לא נשמר. נסה שוב.'],
+    [{ kind: 'unknown' }, 0, false, 'קובץ הגיבוי "orvalin-backup-2026-03-01.json" נמסר לדפדפן להורדה — שלושה הליכים, שבעה אירועים, בתאריך 1.3.2026.'],
+  ])('%j with %i documents (inside the window: %s)', (download, documentCount, desktop, text) => {
+    expect(exportOutcomeLine({ ...result(download), documentCount }, desktop).text).toBe(text);
   });
 });
 
+describe('the question before a stored case is changed', () => {
+  const change = { caseId: 'c1', storedAlias: 'א', fileAlias: 'א', caseDetailsChanged: false, replacedEvents: 0, addedEvents: 0 };
+  it.each<[Partial<typeof change>, string[]]>([
+    [{ replacedEvents: 1, addedEvents: 1 }, ['אירוע שמור אחד יוחלף בגרסה שבקובץ.', 'אירוע אחד יתווסף מהקובץ.']],
+    [{ caseDetailsChanged: true, replacedEvents: 3 }, ['פרטי ההליך יוחלפו בפרטים שבקובץ.', 'שלושה אירועים שמורים יוחלפו בגרסה שבקובץ.', 'לא יתווספו אירועים.']],
+    [{ addedEvents: 12 }, ['אף אירוע שמור לא יוחלף.', '12 אירועים יתווספו מהקובץ.']],
+  ])('%j', (counts, lines) => {
+    expect(importChangeLines({ ...change, ...counts })).toEqual(lines);
+  });
+});
 
 describe('a merge that stops', () => {
   const partial = { ...emptyMergeResult(), casesUpdated: 1, eventsAdded: 2, documentsAdded: 1 };

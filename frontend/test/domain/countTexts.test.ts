@@ -36,6 +36,8 @@ const COUNT_TEXTS: readonly (readonly [string, (n: number) => string])[] = [
   ['documents that do not match', (n) => texts.brokenDocumentsText(n, 'mismatched')],
   ['documents that are no PDF', (n) => texts.brokenDocumentsText(n, 'notPdf')],
   ['backup contents', (n) => texts.backupContentsText(n, n, n)],
+  ['stored events a single-case file replaces', texts.replacedEventsText],
+  ['events a single-case file adds', texts.addedEventsText],
   ['replacement deletes', (n) => texts.replaceDeletesCountText(n, n)],
   ['written before a failure', (n) => texts.writtenBeforeFailureText(n, n, n)],
   ['due distance', (n) => dueDistanceText(`2026-03-${String(1 + n).padStart(2, '0')}`, new Date('2026-03-01T12:00:00'))!.text],

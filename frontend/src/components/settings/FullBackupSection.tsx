@@ -1,7 +1,7 @@
 // "גיבוי מלא ושחזור": an encrypted backup of everything, and a restore from a full backup or a
 // single-case file with a preview, by merge or by replacement.
 
-import { useEffect, useId, useState, type ReactNode } from 'react';
+import { useEffect, useId, useState, type ReactNode, type Ref } from 'react';
 import { passwordStrength } from '../../backup/envelope';
 import {
   BackupTooLargeError,
@@ -49,7 +49,7 @@ type RestoreUiState =
   | { kind: 'restoring' }
   | { kind: 'done'; message: string };
 
-type Line = { text: string; tone: 'danger' | 'success' | 'neutral' };
+type Line = { text: string; tone: 'danger' | 'success' | 'neutral'; fileName?: string };
 
 const TONE_CLASSES = { danger: 'text-danger-dark', success: 'text-success-dark', warn: 'text-warn-dark', neutral: 'text-ink' };
 
@@ -64,21 +64,35 @@ function failureText(failure: unknown, fallback: string): string {
 }
 
 /** The outcome line of an export: where the file went only when the window said it was saved. */
-export function exportOutcomeLine(result: FullBackupExport): Line {
-  const counts = `${backupContentsText(result.caseCount, result.eventCount)}, בתאריך ${localDateText(result.exportedAt)}`;
+export function exportOutcomeLine(result: FullBackupExport, desktop: boolean = isDesktop): Line {
+  const counts = `${backupContentsText(result.caseCount, result.eventCount, result.documentCount)}, בתאריך ${localDateText(result.exportedAt)}`;
   switch (result.download.kind) {
     case 'saved':
-      return { text: `הגיבוי נשמר בתיקיית ההורדות בשם "${result.download.filename}" — ${counts}.`, tone: 'success' };
+      return { text: `הגיבוי נשמר בתיקיית ההורדות בשם "${result.download.filename}" — ${counts}.`, tone: 'success', fileName: result.download.filename };
     case 'failed':
       return { text: 'שמירת קובץ הגיבוי נכשלה - הגיבוי לא נשמר. נסה שוב.', tone: 'danger' };
     case 'unknown':
-      return isDesktop
+      return desktop
         ? {
             text: `לא התקבל אישור שקובץ הגיבוי נשמר. יש לבדוק בתיקיית ההורדות אם נשמר הקובץ "${result.fileName}".`,
             tone: 'danger',
+            fileName: result.fileName,
           }
-        : { text: `קובץ הגיבוי "${result.fileName}" נמסר לדפדפן להורדה — ${counts}.`, tone: 'success' };
+        : { text: `קובץ הגיבוי "${result.fileName}" נמסר לדפדפן להורדה — ${counts}.`, tone: 'success', fileName: result.fileName };
   }
+}
+
+/** A line with the file name in it isolated in its own direction, so that a Latin name keeps its order inside the Hebrew sentence. */
+function LineText({ line }: { line: Line }) {
+  const at = line.fileName ? line.text.indexOf(line.fileName) : -1;
+  if (!line.fileName || at < 0) return <>{line.text}</>;
+  return (
+    <>
+      {line.text.slice(0, at)}
+      <bdi dir="ltr">{line.fileName}</bdi>
+      {line.text.slice(at + line.fileName.length)}
+    </>
+  );
 }
 
 export function mergeDoneText(r: MergeResult): string {
@@ -147,13 +161,28 @@ function documentLostText(partial: MergeResult, written: number, lost: DocumentL
   return `${before} ${removed} ${file} ${after}`;
 }
 
-function PasswordField({ id, label, placeholder = label, value, onChange }: { id: string; label: string; placeholder?: string; value: string; onChange: (v: string) => void }) {
+function PasswordField({
+  id,
+  label,
+  placeholder = label,
+  value,
+  onChange,
+  inputRef,
+}: {
+  id: string;
+  label: string;
+  placeholder?: string;
+  value: string;
+  onChange: (v: string) => void;
+  inputRef?: Ref<HTMLInputElement>;
+}) {
   return (
     <>
       <label htmlFor={id} className="sr-only">
         {label}
       </label>
       <input
+        ref={inputRef}
         id={id}
         type="password"
         autoComplete="new-password"
@@ -175,7 +204,14 @@ function Radio({ name, checked, onChange, children }: { name: string; checked: b
   );
 }
 
-export function FullBackupSection({ onBusyChange }: { onBusyChange?: (busy: boolean) => void }) {
+export function FullBackupSection({
+  onBusyChange,
+  restorePasswordRef,
+}: {
+  onBusyChange?: (busy: boolean) => void;
+  /** The restore's password field, where the user is sent when a full backup was given to the single-case import. */
+  restorePasswordRef?: Ref<HTMLInputElement>;
+}) {
   const id = useId();
   const [exportPassword, setExportPassword] = useState('');
   const [exportConfirm, setExportConfirm] = useState('');
@@ -367,13 +403,14 @@ export function FullBackupSection({ onBusyChange }: { onBusyChange?: (busy: bool
             {exportBusy ? 'יוצר גיבוי…' : 'יצירת גיבוי מלא מוצפן'}
           </button>
           <p role="status" className={`min-h-5 ${exportMessage ? TONE_CLASSES[exportMessage.tone] : ''}`}>
-            {exportMessage?.text}
+            {exportMessage && <LineText line={exportMessage} />}
           </p>
         </form>
 
         <div className="space-y-2 border-t border-line pt-3">
-          <h4 className="font-semibold">שחזור מגיבוי (תיק בודד או גיבוי מלא)</h4>
+          <h4 className="font-semibold">שחזור מגיבוי מלא (או מקובץ של הליך בודד)</h4>
           <PasswordField
+            inputRef={restorePasswordRef}
             id={`${id}-restore-pw`}
             label="סיסמת קובץ הגיבוי לשחזור"
             placeholder="סיסמת קובץ הגיבוי"

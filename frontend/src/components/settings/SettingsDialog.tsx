@@ -21,6 +21,12 @@ export function SettingsDialog({ onClose }: { onClose: () => void }) {
   const close = useCallback(() => {
     if (busyCount.current === 0) onClose();
   }, [onClose]);
+  const restorePasswordRef = useRef<HTMLInputElement>(null);
+  const goToFullRestore = useCallback(() => {
+    const field = restorePasswordRef.current;
+    field?.scrollIntoView({ block: 'center' });
+    field?.focus();
+  }, []);
 
   return (
     <Modal onClose={close} labelledBy={titleId} maxWidth="36rem">
@@ -41,8 +47,8 @@ export function SettingsDialog({ onClose }: { onClose: () => void }) {
           </button>
         </div>
         <SettingsBusyContext.Provider value={busy}>
-          <SingleCaseImportSection onClose={close} onBusyChange={onBusyChange} />
-          <FullBackupSection onBusyChange={onBusyChange} />
+          <SingleCaseImportSection onClose={close} onBusyChange={onBusyChange} onGoToFullRestore={goToFullRestore} />
+          <FullBackupSection onBusyChange={onBusyChange} restorePasswordRef={restorePasswordRef} />
           <ViewLockSection />
           <DangerZoneSection onBusyChange={onBusyChange} />
         </SettingsBusyContext.Provider>
