@@ -4,6 +4,7 @@
 import { useDeferredValue, useEffect, useId, useMemo, useState } from 'react';
 import { Link } from 'react-router';
 import { HelpTopicButton } from '../components/HelpTopicButton';
+import { isDesktop } from '../data/hostRuntime';
 import { useAllDocuments } from '../data/useAllDocuments';
 import { useCasesList } from '../data/useCasesList';
 import { DOCUMENT_TYPES, DOCUMENT_TYPE_LABELS } from '../domain/documentTypes';
@@ -11,8 +12,13 @@ import { FIELD_CLASSES, INLINE_SELECT_CLASSES, PRIMARY_BUTTON_CLASSES } from './
 import { documentTypeLabel, normalizedSearch } from './documents/documentQueries';
 import { DocumentSearchIndex } from './documents/documentSearch';
 import { shownDocumentsText } from '../domain/countTexts';
+import { DocumentsNeedDesktop } from './documents/DocumentsNeedDesktop';
 
 export default function AllDocumentsPage() {
+  return isDesktop ? <DocumentsOfAllCases /> : <DocumentsNeedDesktop title="מסמכים" back={{ to: '/', label: 'חזרה להליכים' }} />;
+}
+
+function DocumentsOfAllCases() {
   const ids = useId();
   const { cases, error: casesError } = useCasesList();
   const { documents, error: documentsError } = useAllDocuments(cases);

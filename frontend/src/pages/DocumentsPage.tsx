@@ -22,6 +22,7 @@ import type { CaseEvent, CaseState } from '../domain/types';
 import { DANGER_BUTTON_CLASSES, FIELD_CLASSES, INLINE_SELECT_CLASSES, PRIMARY_BUTTON_CLASSES, SECONDARY_BUTTON_CLASSES, SMALL_BUTTON_CLASSES } from './casePage/dialogParts';
 import { CaseNotFound } from './CaseNotFound';
 import { DocumentViewer } from './documents/DocumentViewer';
+import { DocumentsNeedDesktop } from './documents/DocumentsNeedDesktop';
 import { EditDocumentDialog } from './documents/EditDocumentDialog';
 import { UploadDocumentDialog } from './documents/UploadDocumentDialog';
 import {
@@ -74,8 +75,6 @@ function useRowsInSteps(total: number, resetKey: string) {
   return { count: observable ? Math.min(count, total) : total, setEnd };
 }
 
-export const BROWSER_MODE_TEXT = 'מסמכי PDF נשמרים רק באפליקציה המותקנת במחשב; בדפדפן אין מסמכים.';
-
 async function api() {
   return import('../data/documentsApi');
 }
@@ -84,10 +83,22 @@ const loadBytes = async (documentId: string) => (await api()).getDocumentFileByt
 
 export default function DocumentsPage() {
   const { caseId } = useParams();
+  if (!isDesktop) {
+    return (
+      <DocumentsNeedDesktop
+        title="מסמכי ההליך"
+        back={caseId ? { to: `/case/${encodeURIComponent(caseId)}`, label: 'חזרה להליך' } : { to: '/', label: 'חזרה להליכים' }}
+      />
+    );
+  }
+  return <CaseDocumentsPage caseId={caseId} />;
+}
+
+function CaseDocumentsPage({ caseId }: { caseId: string | undefined }) {
   const caseLoad = useCaseState(caseId);
-  const documentsLoad = useCaseDocuments(caseId, isDesktop);
+  const documentsLoad = useCaseDocuments(caseId, true);
   if (caseLoad.notFound) return <CaseNotFound />;
-  const error = caseLoad.error ?? (isDesktop ? documentsLoad.error : BROWSER_MODE_TEXT);
+  const error = caseLoad.error ?? documentsLoad.error;
   if (error) {
     return (
       <main className="flex min-h-[60vh] items-center justify-center p-6">

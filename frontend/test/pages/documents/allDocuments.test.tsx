@@ -8,6 +8,8 @@ import { loadAllDocuments, type DocumentWithCase } from '../../../src/data/useAl
 import { documentRecord } from '../../fixtures/documents';
 
 const data = vi.hoisted(() => ({ cases: undefined as CaseSummary[] | undefined, documents: undefined as DocumentWithCase[] | undefined }));
+// Inside the application window: in a browser the page only says that documents live in the desktop program.
+vi.mock('../../../src/data/hostRuntime', async (original) => ({ ...(await original<object>()), isDesktop: true }));
 vi.mock('../../../src/data/useCasesList', () => ({ useCasesList: () => ({ cases: data.cases }) }));
 vi.mock('../../../src/data/useAllDocuments', async (original) => ({
   ...(await original<object>()),
