@@ -73,10 +73,12 @@ test: test-frontend frontend test-e2e test-run test-native windows-key-store tes
 
 # The desktop program. Without a display (no DISPLAY, no WAYLAND_DISPLAY) the window cannot open: the
 # built front end is served in browser mode on 127.0.0.1 instead, until Ctrl+C. Its port stays the same
-# from run to run, since the browser keeps the cases under that address.
+# from run to run, since the browser keeps the cases under that address; when it is taken, `make run`
+# says so in one line and stops (BROWSER_PORT chooses another).
 BROWSER_PORT ?= 4173
 run: frontend-bundle
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  node scripts/port-free.mjs "$(BROWSER_PORT)" || exit 1; \
 	  echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): the desktop window cannot open here."; \
 	  echo "Serving the front end in browser mode instead: cases stay in that browser, documents need the desktop window."; \
 	  echo "Address: http://127.0.0.1:$(BROWSER_PORT)/  (Ctrl+C stops the server)"; \
@@ -86,9 +88,10 @@ run: frontend-bundle
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target orvalin && \
 	exec $(BUILD_DIR)/orvalin
 
-# `make run` without a display: it serves the page on 127.0.0.1 and prints the address, and never hangs.
-test-run: bootstrap
-	node --test tests/run/ tests/scripts/
+# `make run` without a display: it serves the page on 127.0.0.1 and prints the address, and never hangs;
+# with its port taken it says so in one line. The program itself without a display: one line, status 1.
+test-run: native
+	ORVALIN_PROGRAM=$(CURDIR)/$(BUILD_DIR)/orvalin node --test tests/run/ tests/scripts/
 
 # A 50 MiB document in and out of the real window, and a full backup and restore of 2,000 cases with
 # 50 MiB of documents through the settings dialog (time and peak memory), and the text of a 200-page PDF

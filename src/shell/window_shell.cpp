@@ -314,6 +314,22 @@ private:
     bool setup_running_ = false;
 };
 
+// Why the window cannot open when GTK finds no display, in the words of the variables that name one.
+std::string no_display_reason() {
+    const char* x11 = g_getenv("DISPLAY");
+    const char* wayland = g_getenv("WAYLAND_DISPLAY");
+    const bool has_x11 = x11 != nullptr && *x11 != '\0';
+    const bool has_wayland = wayland != nullptr && *wayland != '\0';
+    if (!has_x11 && !has_wayland) {
+        return "cannot open the window: no display is set (neither DISPLAY nor WAYLAND_DISPLAY); run it in a "
+               "desktop session, or use `make run`, which serves browser mode without one";
+    }
+    std::string named;
+    if (has_wayland) named += std::string("WAYLAND_DISPLAY=") + wayland;
+    if (has_x11) named += std::string(named.empty() ? "" : ", ") + "DISPLAY=" + x11;
+    return "cannot open the window: the display (" + named + ") cannot be opened";
+}
+
 }  // namespace
 
 Builder& Builder::with_file_dialog() {
@@ -340,7 +356,7 @@ std::expected<void, std::string> Builder::run(HostConfig config, int argc, char*
         if (std::strcmp(argv[i], "--automation") == 0) automation = true;
     }
 #endif
-    if (!gtk_init_check(&argc, &argv)) return std::unexpected(std::string("cannot open the display"));
+    if (!gtk_init_check(&argc, &argv)) return std::unexpected(no_display_reason());
     g_set_prgname(config.main_binary_name.c_str());
     g_set_application_name(config.product_name.c_str());
     auto app = std::make_unique<WindowApp>(std::move(config), file_dialog_, setup_, handler_, documents_, automation);

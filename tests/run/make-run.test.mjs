@@ -111,3 +111,38 @@ test('make run without a display serves the page on 127.0.0.1 and prints its add
   await stop();
   await assert.rejects(fetch(address, { signal: AbortSignal.timeout(2000) }));
 });
+
+test('make run without a display, its port taken: one line that says so and how to choose another, and no server', async (t) => {
+  const blocker = createServer();
+  await new Promise((resolve, reject) => {
+    blocker.once('error', reject);
+    blocker.listen(0, '127.0.0.1', resolve);
+  });
+  t.after(() => new Promise((resolve) => blocker.close(resolve)));
+  const { port } = blocker.address();
+  const env = { ...process.env };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const child = spawn('make', ['--no-print-directory', 'run', `BROWSER_PORT=${port}`], {
+    cwd: root,
+    env,
+    stdio: ['ignore', 'pipe', 'pipe'],
+    detached: true,
+  });
+  let output = '';
+  child.stdout.on('data', (chunk) => (output += chunk));
+  child.stderr.on('data', (chunk) => (output += chunk));
+  const exited = new Promise((resolve) => child.once('exit', (code) => resolve(code)));
+  const code = await Promise.race([exited, sleep(180000).then(() => 'hang')]);
+  if (code === 'hang') {
+    process.kill(-child.pid, 'SIGKILL');
+    assert.fail(`make run did not end within three minutes; output:\n${output}`);
+  }
+  assert.notEqual(code, 0, output);
+  const said = output.split('\n').filter((line) => line.includes(`Port ${port}`));
+  assert.deepEqual(said, [
+    `Port ${port} on 127.0.0.1 is already in use: choose another with \`make run BROWSER_PORT=${port < 65535 ? port + 1 : port - 1}\` (cases kept under one port do not show under another).`,
+  ]);
+  assert.doesNotMatch(output, /Address: http/, 'no address of a server that is not there');
+  assert.doesNotMatch(output, /\n\s+at /, 'no stack trace');
+});

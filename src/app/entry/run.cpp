@@ -66,8 +66,13 @@ int run(int argc, char** argv) {
         return 101;
     }
 
+    // A shell that cannot start (no display to open the window on, most often) is the user's
+    // environment, not a fault of the program: one line saying why, and status 1.
     auto ran = builder.run(std::move(*job.config), argc, argv);
-    if (!ran) fatal("error while running the application: " + ran.error());
+    if (!ran) {
+        std::fprintf(stderr, "orvalin: %s\n", ran.error().c_str());
+        return 1;
+    }
     return 0;
 }
 
