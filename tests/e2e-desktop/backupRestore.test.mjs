@@ -140,7 +140,7 @@ describe('full backup and restore in the real window', () => {
     const downloads = readdirSync(path.join(profile.home, 'Downloads')).filter((n) => n.startsWith('orvalin-backup-'));
     assert.equal(downloads.length, 1);
     backupFile = path.join(profile.home, 'Downloads', downloads[0]);
-    assert.ok((await rootText(driver)).includes(`"${downloads[0]}" — שלושה הליכים, שלושה אירועים`));
+    assert.ok((await rootText(driver)).includes(`"${downloads[0]}" — שלושה הליכים, שלושה אירועים, שלושה מסמכים, בתאריך `));
 
     await driver.findElement(byText('summary', 'אזור מסוכן: מחיקת נתונים')).click();
     await waitForText(driver, 'פעולה זו תמחק את כל ההליכים, האירועים והמסמכים במכשיר זה, לצמיתות ומיידית.');
