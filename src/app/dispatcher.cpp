@@ -280,6 +280,22 @@ void do_replace_all_data_full(Call& call) {
     STATE(state);
     answer(call.responder, replace_all_data_full(*state, *cases, *events, *documents, *associations, *files));
 }
+// Opens the storage again after a failed start (the user cancelled the keyring's prompt, say): the
+// set-up runs once more, and the commands after this one wait for it. An open storage is left as it is.
+void do_retry_setup(Call& call) {
+    STATE(state);
+    if (state->ready() != nullptr) {
+        call.responder.json("null");
+        return;
+    }
+    // Copied first: the set-up replaces the state.
+    const AppError failure = *state->failure();
+    if (!call.app.restart_setup()) {
+        answer_error(call.responder, failure);
+        return;
+    }
+    call.responder.json("null");
+}
 void do_get_max_document_size_bytes(Call& call) {
     call.responder.json(std::to_string(get_max_document_size_bytes()));
 }
@@ -290,8 +306,9 @@ void do_get_max_total_backup_document_bytes(Call& call) {
 #undef ARG
 #undef STATE
 
-const std::array<Command, 31> kCommands{{
+const std::array<Command, 32> kCommands{{
     {"check_db_ready", none(), do_check_db_ready},
+    {"retry_setup", none(), do_retry_setup},
     {"list_cases", none(), do_list_cases},
     {"get_case", kCaseId, do_get_case},
     {"create_case", kCaseAndEvent, do_create_case},
@@ -324,8 +341,8 @@ const std::array<Command, 31> kCommands{{
     {"get_max_total_backup_document_bytes", none(), do_get_max_total_backup_document_bytes},
 }};
 
-const std::array<std::string_view, 31> kNames = [] {
-    std::array<std::string_view, 31> names{};
+const std::array<std::string_view, 32> kNames = [] {
+    std::array<std::string_view, 32> names{};
     for (std::size_t i = 0; i < kCommands.size(); ++i) names[i] = kCommands[i].name;
     return names;
 }();

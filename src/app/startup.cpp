@@ -120,7 +120,12 @@ void setup(shell::AppHandle& app) {
         std::fprintf(stderr, "app_data_dir לא זמין - זו שגיאת סביבה חמורה, לא תלוית משתמש: %s\n", dir.error().c_str());
         std::abort();
     }
-    app.state().manage(std::make_shared<AppState>(open_storage(*dir, storage::platform_key_store())));
+    // While the credential store waits for the user to unlock it, the page says so instead of "loading".
+    storage::KeyStore& store = storage::platform_key_store();
+    store.observe_user_waits([&app](bool waiting) { app.set_waiting_for_user(waiting); });
+    auto state = std::make_shared<AppState>(open_storage(*dir, store));
+    store.observe_user_waits({});
+    app.state().manage(std::move(state));
 }
 
 }  // namespace orvalin::app

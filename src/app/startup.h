@@ -31,7 +31,8 @@ std::vector<storage::RecoveryWarning> collect_recovery_warnings(const std::vecto
                                                                 const storage::Database& db);
 
 // The set-up hook: resolves the application data directory (the program ends when there is none),
-// opens the storage and registers the state.
+// opens the storage and registers the state, telling the shell while the credential store waits for
+// the user. Run again, after a failure, when the page asks for it (retry_setup).
 void setup(shell::AppHandle& app);
 
 }  // namespace orvalin::app

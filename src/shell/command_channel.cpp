@@ -98,7 +98,8 @@ std::optional<std::string> command_refusal(const CommandRequestHead& head, std::
 }
 
 void receive_command(WebKitURISchemeRequest* request, std::string_view path, const std::string& method,
-                     bool from_own_view, std::string_view channel_key, CommandQueue& queue) {
+                     bool from_own_view, std::string_view channel_key, CommandQueue& queue,
+                     const std::string& setup_progress) {
     std::string name(path.substr(kCommandPrefix.size()));
     if (auto cut = name.find_first_of("?#"); cut != std::string::npos) name.resize(cut);
     name = percent_decode(name);
@@ -115,6 +116,10 @@ void receive_command(WebKitURISchemeRequest* request, std::string_view path, con
     if (auto refusal = command_refusal(head, channel_key)) {
         log_refusal(name, *refusal);
         finish_text(request, method == "POST" ? 403 : 405, "text/plain; charset=utf-8", "command refused: " + *refusal);
+        return;
+    }
+    if (name == kSetupProgressCommand) {
+        finish_text(request, 200, "application/json", setup_progress);
         return;
     }
     g_object_ref(request);

@@ -36,10 +36,16 @@ std::optional<std::string> command_refusal(const CommandRequestHead& head, std::
 // A fresh random key for this run's channel, as hexadecimal; empty when the system gives no random bytes.
 std::string new_channel_key();
 
+// Answered by the window itself, at once, even while the set-up runs and commands wait for it: what the
+// set-up is doing, as the JSON text "running", "waiting_for_user" (the credential store asked the user to
+// unlock a keyring) or "done".
+inline constexpr std::string_view kSetupProgressCommand = "get_setup_progress";
+
 // A request at the channel's path (`path` starts with the channel's prefix): refused before anything of
 // it is read or run (one line in the log, never its body), or read and queued; the queue's answer goes
-// back to the page.
+// back to the page. The set-up's progress is answered at once with `setup_progress`.
 void receive_command(WebKitURISchemeRequest* request, std::string_view path, const std::string& method,
-                     bool from_own_view, std::string_view channel_key, CommandQueue& queue);
+                     bool from_own_view, std::string_view channel_key, CommandQueue& queue,
+                     const std::string& setup_progress);
 
 }  // namespace orvalin::shell

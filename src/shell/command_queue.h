@@ -27,6 +27,9 @@ public:
         pump();
     }
 
+    // Requests wait again (the set-up hook runs once more); the one under way finishes.
+    void close() { open_ = false; }
+
     void push(CommandRequest request, Deliver deliver) {
         queue_.push_back({std::move(request), std::move(deliver)});
         pump();

@@ -124,11 +124,19 @@ public:
     // The per-user application data directory (XDG data directory joined with the identifier).
     virtual std::expected<std::filesystem::path, std::string> app_data_dir() const = 0;
     virtual FileDialog& file_dialog() = 0;
+
+    // From the set-up hook, on its thread: whether it now waits for the user (the credential store asked
+    // them to unlock a keyring). The page can learn this while its commands still wait for the set-up.
+    virtual void set_waiting_for_user(bool waiting) { (void)waiting; }
+    // From a command body, on the main thread: runs the set-up hook again, and the commands that come
+    // after this one wait until it has returned. False, with nothing changed, when it cannot start.
+    virtual bool restart_setup() { return false; }
 };
 
-// Runs once, on a thread of its own, while the window is built and the first page loads. No command
-// request and no document is served before it has returned, and the main thread does not touch the
-// state registry until then. It must not use the window, GTK or the file dialog.
+// Runs on a thread of its own, while the window is built and the first page loads, and again when a
+// command asks for it (restart_setup). No command request and no document is served before it has
+// returned, and the main thread does not touch the state registry until then. It must not use the
+// window, GTK or the file dialog.
 using SetupHook = std::function<void(AppHandle&)>;
 // Handles one command request; answers through the responder (now or later) and returns true, or
 // returns false without answering when it does not know the command.

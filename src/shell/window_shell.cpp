@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -58,6 +59,20 @@ public:
     }
 
     FileDialog& file_dialog() override { return *dialog_; }
+
+    void set_waiting_for_user(bool waiting) override { waiting_for_user_.store(waiting); }
+
+    bool restart_setup() override {
+        if (!ready_ || setup_running_) return false;
+        ready_ = false;
+        queue_.close();
+        if (!start_setup()) {
+            ready_ = true;
+            queue_.open();
+            return false;
+        }
+        return true;
+    }
 
     std::expected<void, std::string> start() {
         auto data_dir = app_data_dir();
@@ -216,8 +231,14 @@ private:
     // On the main thread, once the set-up has returned.
     void setup_done() {
         wait_for_setup();
+        waiting_for_user_.store(false);
         ready_ = true;
         queue_.open();
+    }
+
+    std::string setup_progress() const {
+        if (ready_) return "\"done\"";
+        return waiting_for_user_.load() ? "\"waiting_for_user\"" : "\"running\"";
     }
 
     // Every scheme request: commands, documents for the viewer, and the front end's files.
@@ -234,7 +255,7 @@ private:
 
         if (path.starts_with(kCommandPrefix)) {
             receive_command(request, path, method, webkit_uri_scheme_request_get_web_view(request) == view_, channel_key_,
-                            queue_);
+                            queue_, setup_progress());
             return;
         }
         if (path.starts_with(kDocumentPrefix)) {
@@ -310,6 +331,7 @@ private:
     GtkWindow* window_ = nullptr;
     Downloads downloads_;
     bool ready_ = false;
+    std::atomic<bool> waiting_for_user_{false};  // written by the set-up thread
     pthread_t setup_thread_{};
     bool setup_running_ = false;
 };

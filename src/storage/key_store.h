@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -62,11 +63,38 @@ KeyStoreTexts secret_service_key_store_texts();
 
 class KeyStore {
 public:
+    // Told, on the thread that reads or writes an entry, when the store starts waiting for the user (it
+    // asked them to unlock a keyring, or to make one) and when that wait is over.
+    using UserWaitObserver = std::function<void(bool waiting)>;
+
     virtual ~KeyStore() = default;
     // Opening reads nothing; it fails only when the client rejects the names.
     virtual std::expected<std::unique_ptr<KeyStoreEntry>, std::string> open_entry(std::string_view service,
                                                                                   std::string_view account) = 0;
     virtual const KeyStoreTexts& texts() const = 0;
+
+    // One observer at a time; an empty one stops the reports. Not to be changed while an entry is in use.
+    void observe_user_waits(UserWaitObserver observer) { user_wait_observer_ = std::move(observer); }
+
+    // Reports a wait for the user for as long as it lives. Backends hold one around each call that may
+    // prompt.
+    class UserWait {
+    public:
+        explicit UserWait(const KeyStore& store) : observer_(store.user_wait_observer_) {
+            if (observer_) observer_(true);
+        }
+        ~UserWait() {
+            if (observer_) observer_(false);
+        }
+        UserWait(const UserWait&) = delete;
+        UserWait& operator=(const UserWait&) = delete;
+
+    private:
+        const UserWaitObserver& observer_;
+    };
+
+private:
+    UserWaitObserver user_wait_observer_;
 };
 
 // The platform's own store: the Secret Service on Linux, the Credential Manager on Windows.

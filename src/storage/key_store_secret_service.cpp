@@ -50,8 +50,8 @@ std::string access_failure(const std::string& detail) { return "Couldn't access 
 
 class SecretServiceEntry final : public KeyStoreEntry {
 public:
-    SecretServiceEntry(std::string service, std::string account)
-        : service_(std::move(service)), account_(std::move(account)) {}
+    SecretServiceEntry(const KeyStore& store, std::string service, std::string account)
+        : store_(store), service_(std::move(service)), account_(std::move(account)) {}
 
     KeyStoreRead read() override {
         GErrorPtr error;
@@ -71,7 +71,7 @@ public:
         if (items.list == nullptr) {
             // Nothing found. A locked collection may hide items from some stores, so "no entry" is
             // only reported once every collection is open to us.
-            if (auto locked = unlock_collections(secrets.ptr); !locked.empty()) return KeyStoreRead::failed(locked);
+            if (auto locked = unlock_collections(store_, secrets.ptr); !locked.empty()) return KeyStoreRead::failed(locked);
             items.list = secret_service_search_sync(secrets.ptr, &kSchema, attributes.table, SECRET_SEARCH_ALL,
                                                     nullptr, error.out());
             if (error.error != nullptr) return KeyStoreRead::failed(store_failure(error.message()));
@@ -88,7 +88,11 @@ public:
         if (secret_item_get_locked(item)) {
             GList one = {item, nullptr, nullptr};
             GList* unlocked = nullptr;
-            secret_service_unlock_sync(secrets.ptr, &one, nullptr, &unlocked, error.out());
+            {
+                // The store asks the user for the keyring's password and waits for the answer.
+                const KeyStore::UserWait waiting(store_);
+                secret_service_unlock_sync(secrets.ptr, &one, nullptr, &unlocked, error.out());
+            }
             g_list_free_full(unlocked, g_object_unref);
             if (error.error != nullptr) return KeyStoreRead::failed(access_failure(error.message()));
             if (secret_item_get_locked(item)) {
@@ -120,9 +124,13 @@ public:
         attributes.set("account", account_);
         SecretValue* value = secret_value_new(text.data(), static_cast<gssize>(text.size()), "text/plain");
         const std::string label = account_ + "." + service_;
-        const gboolean stored = secret_service_store_sync(secrets.ptr, &kSchema, attributes.table,
-                                                          SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr,
-                                                          error.out());
+        gboolean stored = FALSE;
+        {
+            // Without a keyring to keep it in, the store asks the user to make one and waits.
+            const KeyStore::UserWait waiting(store_);
+            stored = secret_service_store_sync(secrets.ptr, &kSchema, attributes.table, SECRET_COLLECTION_DEFAULT,
+                                               label.c_str(), value, nullptr, error.out());
+        }
         secret_value_unref(value);
         if (!stored) return std::unexpected(store_failure(error.message()));
         return {};
@@ -131,7 +139,7 @@ public:
 private:
     // Tries to unlock every locked collection (the store may prompt the user). Returns the failure
     // description when one stays locked, empty when all are open.
-    static std::string unlock_collections(SecretService* secrets) {
+    static std::string unlock_collections(const KeyStore& store, SecretService* secrets) {
         GList* collections = secret_service_get_collections(secrets);
         GList* locked = nullptr;
         for (GList* c = collections; c != nullptr; c = c->next) {
@@ -141,7 +149,11 @@ private:
         if (locked != nullptr) {
             GErrorPtr error;
             GList* unlocked = nullptr;
-            const gint count = secret_service_unlock_sync(secrets, locked, nullptr, &unlocked, error.out());
+            gint count = 0;
+            {
+                const KeyStore::UserWait waiting(store);
+                count = secret_service_unlock_sync(secrets, locked, nullptr, &unlocked, error.out());
+            }
             g_list_free_full(unlocked, g_object_unref);
             if (error.error != nullptr) {
                 failure = access_failure(error.message());
@@ -154,6 +166,7 @@ private:
         return failure;
     }
 
+    const KeyStore& store_;
     std::string service_;
     std::string account_;
 };
@@ -165,7 +178,7 @@ std::expected<std::unique_ptr<KeyStoreEntry>, std::string> SecretServiceKeyStore
     if (service.empty() || account.empty()) {
         return std::unexpected(store_failure("the service and account names must not be empty"));
     }
-    return std::make_unique<SecretServiceEntry>(std::string(service), std::string(account));
+    return std::make_unique<SecretServiceEntry>(*this, std::string(service), std::string(account));
 }
 
 #ifndef _WIN32

@@ -198,11 +198,11 @@ TEST_P(DispatcherTable, AnswersAsThePageExpects) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, DispatcherTable, ::testing::ValuesIn(rows()));
 
-TEST(Dispatcher, KnowsExactlyTheThirtyOneCommands) {
+TEST(Dispatcher, KnowsExactlyTheThirtyTwoCommands) {
     auto names = command_names();
-    EXPECT_EQ(names.size(), 31u);
+    EXPECT_EQ(names.size(), 32u);
     std::set<std::string_view> unique(names.begin(), names.end());
-    EXPECT_EQ(unique.size(), 31u);
+    EXPECT_EQ(unique.size(), 32u);
     for (auto name : names) {
         EXPECT_GE(name.size(), 8u) << name;
         EXPECT_LE(name.size(), 35u) << name;
@@ -243,7 +243,8 @@ TEST(Dispatcher, TheFailedStateAnswersEveryStateCommandWithTheStoredError) {
         {"replace_all_data_full",
          R"({"cases":[],"events":[],"documents":[],"associations":[],"fileBytesByDocumentId":{}})"},
     };
-    EXPECT_EQ(calls.size() + 4, command_names().size());
+    // Beside these: the two file dialogs and the two limits, which need no state, and retry_setup (below).
+    EXPECT_EQ(calls.size() + 5, command_names().size());
     for (const auto& [name, body] : calls) {
         testing::FakeApp app;
         app.state().manage(std::make_shared<AppState>(AppState::failed(kStored)));
@@ -253,6 +254,54 @@ TEST(Dispatcher, TheFailedStateAnswersEveryStateCommandWithTheStoredError) {
         EXPECT_EQ(captured.answer->kind, Kind::Error) << name << ": " << captured.answer->text;
         EXPECT_EQ(captured.answer->text, stored_wire()) << name;
     }
+}
+
+TEST(Dispatcher, RetrySetupRunsTheSetUpAgainOnlyAfterAFailure) {
+    const AppError locked = AppError::key_store("שגיאה בקריאת מפתח ההצפנה: a keyring is locked and was not unlocked");
+    auto retry = [](testing::FakeApp& app) {
+        testing::Captured captured;
+        EXPECT_TRUE(invoke_handler(app, {"retry_setup", "{}"}, captured.responder()));
+        EXPECT_EQ(captured.answers, 1);
+        return captured.answer.value_or(CommandAnswer{});
+    };
+    auto check = [](testing::FakeApp& app) {
+        testing::Captured captured;
+        invoke_handler(app, {"check_db_ready", "{}"}, captured.responder());
+        return captured.answer.value_or(CommandAnswer{});
+    };
+
+    // After a failed start: the set-up runs again, and the commands after it see what it registered.
+    testing::FakeApp failed;
+    failed.state().manage(std::make_shared<AppState>(AppState::failed(locked)));
+    failed.rerun = [](testing::FakeApp& app) {
+        app.state().manage(std::make_shared<AppState>(AppState::failed(AppError::io("רק כדי לראות שהמצב הוחלף"))));
+    };
+    const auto answered = retry(failed);
+    EXPECT_EQ(answered.kind, Kind::Json);
+    EXPECT_EQ(answered.text, "null");
+    EXPECT_EQ(failed.restarts, 1);
+    EXPECT_EQ(check(failed).text, AppError::io("רק כדי לראות שהמצב הוחלף").to_wire_text());
+
+    // A window that cannot run the set-up again: the stored error, nothing changed.
+    testing::FakeApp refused;
+    refused.restart_refused = true;
+    refused.state().manage(std::make_shared<AppState>(AppState::failed(locked)));
+    const auto refusal = retry(refused);
+    EXPECT_EQ(refusal.kind, Kind::Error);
+    EXPECT_EQ(refusal.text, locked.to_wire_text());
+    EXPECT_EQ(check(refused).text, locked.to_wire_text());
+
+    // An open storage is never opened a second time.
+    testing::FakeApp ready;
+    ready.state().manage(std::make_shared<AppState>(AppState::ready(ReadyState{})));
+    EXPECT_EQ(retry(ready).text, "null");
+    EXPECT_EQ(ready.restarts, 0);
+    EXPECT_EQ(check(ready).text, "null");
+
+    // Arguments are not looked at; without a registered state the request is refused.
+    testing::FakeApp none;
+    EXPECT_EQ(retry(none).kind, Kind::Rejection);
+    EXPECT_EQ(none.restarts, 0);
 }
 
 TEST(Dispatcher, ByteArraysMayTravelAsRawAttachments) {

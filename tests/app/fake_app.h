@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -68,6 +69,21 @@ public:
         return std::unexpected(std::string("no data directory"));
     }
     shell::FileDialog& file_dialog() override { return dialog; }
+
+    // A set-up run again at a command's request: counted, and done at once by `rerun` when there is one.
+    int restarts = 0;
+    bool restart_refused = false;
+    std::function<void(FakeApp&)> rerun;
+    bool restart_setup() override {
+        if (restart_refused) return false;
+        ++restarts;
+        if (rerun) rerun(*this);
+        return true;
+    }
+
+    // What the set-up said of its waits for the user, in order.
+    std::vector<bool> waits;
+    void set_waiting_for_user(bool waiting) override { waits.push_back(waiting); }
 
 private:
     shell::StateRegistry registry_;

@@ -1,12 +1,13 @@
 // With a display but no Secret Service to keep the master key, the window still opens and tells the user,
 // in Hebrew with the Latin names isolated, that the local database cannot be opened and what they can do:
-// unlock or install a keyring.
+// unlock or install a keyring, then "נסה שוב", which with still no keyring brings the same message back.
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
-import { newProfile, startProgram, waitForPage } from './harness.mjs';
+import { By } from 'selenium-webdriver';
+import { newProfile, startProgram, waitForPage, waitForText } from './harness.mjs';
 
 const artifacts = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../test-artifacts/e2e-desktop');
 const profile = newProfile();
@@ -44,5 +45,16 @@ test('without a keyring the window shows the message and what to do', async () =
   assert.ok(shown.isolated.includes('Secret Service'), JSON.stringify(shown.isolated));
   assert.ok(shown.isolated.includes('gnome-keyring'), JSON.stringify(shown.isolated));
   assert.match(shown.text, /לשחרר את נעילת מחזיק המפתחות/);
-  assert.match(shown.text, /סגור את התוכנה והפעל אותה מחדש/);
+  assert.match(shown.text, /לחץ "נסה שוב"/);
+
+  // Still no keyring: the set-up runs again and the same message comes back, with the way on again.
+  await driver.executeScript(`document.querySelector('[role="alert"]').setAttribute('data-first', '1');`);
+  await driver.findElement(By.xpath('//button[normalize-space()="נסה שוב"]')).click();
+  await driver.wait(
+    async () => driver.executeScript(`const alert = document.querySelector('[role="alert"]'); return !!alert && !alert.hasAttribute('data-first');`),
+    30000,
+    'the message did not come back',
+  );
+  await waitForText(driver, 'Could not connect');
+  assert.equal(await driver.executeScript(`return document.activeElement && document.activeElement.textContent;`), 'נסה שוב');
 });

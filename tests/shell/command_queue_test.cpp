@@ -99,6 +99,40 @@ TEST(CommandQueue, ARequestArrivingDuringADialogWaitsForItAndRunsAfterwards) {
     EXPECT_FALSE(queue.busy());
 }
 
+TEST(CommandQueue, ABodyThatClosesTheQueueIsAnsweredAndWhatFollowsWaitsUntilItOpensAgain) {
+    // As retry_setup does: it closes the queue for a set-up run, answers, and the commands queued
+    // behind it wait for the set-up instead of meeting the state it replaces.
+    testing::FakeApp app;
+    Loop loop;
+    std::vector<std::string> started;
+    std::vector<std::string> answered;
+    CommandQueue* self = nullptr;
+    CommandQueue queue(
+        app,
+        [&](AppHandle&, const CommandRequest& request, Responder responder) {
+            started.push_back(request.name);
+            if (request.name == "retry_setup") self->close();
+            responder.json("null");
+            return true;
+        },
+        [&](std::function<void()> task) { loop.tasks.push_back(std::move(task)); });
+    self = &queue;
+    queue.open();
+    auto deliver = [&](CommandAnswer answer) { answered.push_back(answer.text); };
+    queue.push({"retry_setup", "{}"}, deliver);
+    queue.push({"check_db_ready", "{}"}, deliver);
+    loop.run();
+    EXPECT_EQ(started, std::vector<std::string>{"retry_setup"});
+    EXPECT_EQ(answered, std::vector<std::string>{"null"});
+    EXPECT_EQ(queue.waiting(), 1u);
+
+    queue.open();
+    loop.run();
+    EXPECT_EQ(started, (std::vector<std::string>{"retry_setup", "check_db_ready"}));
+    EXPECT_EQ(answered.size(), 2u);
+    EXPECT_EQ(queue.waiting(), 0u);
+}
+
 TEST(CommandQueue, AResponderAnswersOnce) {
     testing::FakeApp app;
     int answers = 0;

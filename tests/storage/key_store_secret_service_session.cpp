@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "storage/key_store.h"
 #include "storage/key_store_secret_service.h"
@@ -49,11 +50,15 @@ TEST(SecretServiceKeyStore, FirstStartWritesAndLaterStartsReadTheSameKey) {
     EXPECT_EQ(stored.size(), 64u);
     for (char c : stored) EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f'));
 
-    // The second call of a start, and every later start, reads the same 32 bytes.
+    // The second call of a start, and every later start, reads the same 32 bytes; an open keyring
+    // makes nobody wait.
     SecretServiceKeyStore later;
+    std::vector<bool> waits;
+    later.observe_user_waits([&waits](bool waiting) { waits.push_back(waiting); });
     const auto read = get_or_create_master_key(later, "test.first-start", kKeyAccount, true);
     ASSERT_TRUE(read.has_value()) << read.error().message();
     EXPECT_EQ(*read, *created);
+    EXPECT_EQ(waits, std::vector<bool>{});
 }
 
 TEST(SecretServiceKeyStore, NoEntryWithDatabaseCreatesNothing) {
@@ -103,9 +108,14 @@ TEST(SecretServiceKeyStoreLocked, LockedKeyringIsAReadFailureNotAMissingKey) {
     g_object_unref(service);
 
     // The unlock prompt cannot be answered here, which is the same as a user dismissing it. Neither
-    // "no entry" nor a new key may come out of it, with or without a database file.
+    // "no entry" nor a new key may come out of it, with or without a database file. Each time the store
+    // says that it waits for the user, and then that the wait is over.
     for (bool db_exists : {false, true}) {
+        std::vector<bool> waits;
+        store.observe_user_waits([&waits](bool waiting) { waits.push_back(waiting); });
         const auto result = get_or_create_master_key(store, "test.locked", kKeyAccount, db_exists);
+        store.observe_user_waits({});
+        EXPECT_EQ(waits, (std::vector<bool>{true, false}));
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error().kind(), ErrorKind::KeyStoreError);
         EXPECT_TRUE(result.error().message().starts_with(

@@ -1,21 +1,30 @@
 // The start-up gate: inside the application window it asks the core whether the local database opened,
-// and holds the application back until it knows. In a browser it lets the application through at once.
+// and holds the application back until it knows. While the core's set-up waits for the user to unlock
+// the system's keyring it says so; when the key store could not be reached it offers to try again. In a
+// browser it lets the application through at once.
 
-import { useEffect, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { invoke, isAppError, isDesktop } from '../data/hostRuntime';
 import { quarantineBannerText } from '../domain/countTexts';
 
 export type GateState =
-  | { kind: 'checking' }
+  | { kind: 'checking'; waitingForKeyring: boolean }
   | { kind: 'failed'; message: string; errorKind?: string }
   | { kind: 'ready'; quarantineCount: number };
 
 export const GATE_FALLBACK_MESSAGE = 'שגיאה לא צפויה בפתיחת מסד הנתונים המקומי.';
 
 // When the credential store could not be reached, nothing on the disk was touched: the user can make the
-// store available and start again.
+// store available and try again.
 export const KEY_STORE_ADVICE =
-  'כשמאגר הסודות של המערכת זמין ופתוח, סגור את התוכנה והפעל אותה מחדש - הנתונים השמורים לא שונו. אם ההודעה חוזרת, פנה לתמיכה טכנית עם ההודעה המדויקת שלמעלה.';
+  'כשמאגר הסודות של המערכת זמין ופתוח, לחץ "נסה שוב" - הנתונים השמורים לא שונו. אם ההודעה חוזרת, פנה לתמיכה טכנית עם ההודעה המדויקת שלמעלה.';
+
+export const KEYRING_WAIT_HEADING = 'ממתין לשחרור הנעילה של מחזיק המפתחות';
+export const KEYRING_WAIT_TEXT =
+  'מפתח ההצפנה של הנתונים שמור במחזיק המפתחות של המערכת (Secret Service), והוא ממתין לאישורך: יש להזין את סיסמת מחזיק המפתחות (בדרך כלל סיסמת הכניסה למחשב) בחלון שנפתח לשם כך. התוכנה תמשיך מעצמה מיד לאחר מכן. אם החלון אינו נראה, ייתכן שהוא מוסתר מאחורי חלון זה.';
+
+/** How long the core's set-up may take before the gate asks what it is doing (and then between questions). */
+export const SETUP_PROGRESS_POLL_MS = 400;
 
 // A run of Latin text (a path, a store's name, a system's own description of a failure): it starts with a
 // Latin letter or a path sign and goes on up to the next Hebrew letter, line break or closing bracket that
@@ -67,27 +76,62 @@ export function FullScreenLoading() {
   );
 }
 
-export function DatabaseGate({ children, desktop = isDesktop }: { children: ReactNode; desktop?: boolean }) {
+function failedState(failure: unknown): GateState {
+  return isAppError(failure)
+    ? { kind: 'failed', message: failure.message, errorKind: failure.kind }
+    : { kind: 'failed', message: GATE_FALLBACK_MESSAGE };
+}
+
+const wait = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export function DatabaseGate({
+  children,
+  desktop = isDesktop,
+  pollMs = SETUP_PROGRESS_POLL_MS,
+}: {
+  children: ReactNode;
+  desktop?: boolean;
+  pollMs?: number;
+}) {
   const [state, setState] = useState<GateState>(() =>
-    desktop ? { kind: 'checking' } : { kind: 'ready', quarantineCount: 0 },
+    desktop ? { kind: 'checking', waitingForKeyring: false } : { kind: 'ready', quarantineCount: 0 },
   );
+  // Each attempt asks the core again; a retry starts the next one.
+  const [attempt, setAttempt] = useState(0);
 
   useEffect(() => {
     if (!desktop) return;
     let cancelled = false;
+    let answered = false;
+    // The set-up normally answers at once; only when it takes longer does the gate ask what it waits for.
+    void (async () => {
+      for (;;) {
+        await wait(pollMs);
+        if (cancelled || answered) return;
+        let progress: unknown;
+        try {
+          progress = await invoke('get_setup_progress');
+        } catch {
+          return;
+        }
+        if (cancelled || answered || progress === 'done') return;
+        const waitingForKeyring = progress === 'waiting_for_user';
+        setState((current) =>
+          current.kind === 'checking' && current.waitingForKeyring !== waitingForKeyring
+            ? { kind: 'checking', waitingForKeyring }
+            : current,
+        );
+      }
+    })();
     void (async () => {
       try {
         await invoke('check_db_ready');
       } catch (failure) {
-        if (!cancelled) {
-          setState(
-            isAppError(failure)
-              ? { kind: 'failed', message: failure.message, errorKind: failure.kind }
-              : { kind: 'failed', message: GATE_FALLBACK_MESSAGE },
-          );
-        }
+        answered = true;
+        if (!cancelled) setState(failedState(failure));
         return;
       }
+      answered = true;
       let quarantineCount = 0;
       try {
         const warnings = await invoke('get_document_recovery_warnings');
@@ -100,27 +144,21 @@ export function DatabaseGate({ children, desktop = isDesktop }: { children: Reac
     return () => {
       cancelled = true;
     };
-  }, [desktop]);
+  }, [desktop, attempt, pollMs]);
 
-  if (state.kind === 'checking') return <FullScreenLoading />;
-  if (state.kind === 'failed') {
-    return (
-      <div dir="rtl" lang="he" className="flex min-h-screen items-center justify-center bg-danger-soft p-6">
-        <div role="alert" className="max-w-xl space-y-3">
-          <h1 className="text-xl font-bold text-danger-dark">לא ניתן לפתוח את מסד הנתונים המקומי</h1>
-          <p className="whitespace-pre-wrap text-ink">{isolateLatinRuns(state.message)}</p>
-          {state.errorKind === 'KeyStoreError' ? (
-            <p className="text-sm text-ink-soft">{KEY_STORE_ADVICE}</p>
-          ) : (
-            <p className="text-sm text-ink-soft">
-              אין ליצור הליך חדש או לנסות "לתקן" את הבעיה לבד - פעולה נוספת עלולה לסכן מידע קיים. פנה לתמיכה טכנית
-              עם ההודעה המדויקת שלמעלה.
-            </p>
-          )}
-        </div>
-      </div>
-    );
-  }
+  const retry = useCallback(async () => {
+    setState({ kind: 'checking', waitingForKeyring: false });
+    try {
+      await invoke('retry_setup');
+    } catch (failure) {
+      setState(failedState(failure));
+      return;
+    }
+    setAttempt((n) => n + 1);
+  }, []);
+
+  if (state.kind === 'checking') return state.waitingForKeyring ? <KeyringWait /> : <FullScreenLoading />;
+  if (state.kind === 'failed') return <GateFailure state={state} onRetry={() => void retry()} />;
   return (
     <>
       {state.quarantineCount > 0 && (
@@ -130,5 +168,51 @@ export function DatabaseGate({ children, desktop = isDesktop }: { children: Reac
       )}
       {children}
     </>
+  );
+}
+
+function KeyringWait() {
+  return (
+    <div dir="rtl" lang="he" className="flex min-h-screen items-center justify-center p-6">
+      <div role="status" className="max-w-xl space-y-3">
+        <h1 className="text-xl font-bold text-ink">{KEYRING_WAIT_HEADING}</h1>
+        <p className="text-ink">{isolateLatinRuns(KEYRING_WAIT_TEXT)}</p>
+      </div>
+    </div>
+  );
+}
+
+function GateFailure({ state, onRetry }: { state: Extract<GateState, { kind: 'failed' }>; onRetry: () => void }) {
+  const keyStore = state.errorKind === 'KeyStoreError';
+  const retryRef = useRef<HTMLButtonElement>(null);
+  // Nothing else on the screen takes the keyboard: the way on has it.
+  useEffect(() => retryRef.current?.focus(), []);
+  return (
+    <div dir="rtl" lang="he" className="flex min-h-screen items-center justify-center bg-danger-soft p-6">
+      <div className="max-w-xl space-y-4">
+        <div role="alert" className="space-y-3">
+          <h1 className="text-xl font-bold text-danger-dark">לא ניתן לפתוח את מסד הנתונים המקומי</h1>
+          <p className="whitespace-pre-wrap text-ink">{isolateLatinRuns(state.message)}</p>
+          {keyStore ? (
+            <p className="text-sm text-ink-soft">{KEY_STORE_ADVICE}</p>
+          ) : (
+            <p className="text-sm text-ink-soft">
+              אין ליצור הליך חדש או לנסות "לתקן" את הבעיה לבד - פעולה נוספת עלולה לסכן מידע קיים. פנה לתמיכה טכנית
+              עם ההודעה המדויקת שלמעלה.
+            </p>
+          )}
+        </div>
+        {keyStore && (
+          <button
+            ref={retryRef}
+            type="button"
+            onClick={onRetry}
+            className="rounded-md bg-accent px-4 py-2 font-semibold text-white hover:bg-accent-dark"
+          >
+            נסה שוב
+          </button>
+        )}
+      </div>
+    </div>
   );
 }

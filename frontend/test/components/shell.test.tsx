@@ -80,7 +80,7 @@ describe('DatabaseGate', () => {
           'KWallet',
           'gnome-keyring',
         ],
-        advice: /סגור את התוכנה והפעל אותה מחדש - הנתונים השמורים לא שונו/,
+        advice: /לחץ "נסה שוב" - הנתונים השמורים לא שונו/,
       },
       {
         kind: 'Io',
@@ -103,6 +103,57 @@ describe('DatabaseGate', () => {
       expect(screen.getByRole('alert').textContent).toMatch(c.advice);
       unmount();
     }
+  });
+
+  it('says so while the set-up waits for the keyring, and after a cancelled prompt "נסה שוב" opens the database without a restart', async () => {
+    const pending: { resolve: (value: unknown) => void; reject: (failure: unknown) => void }[] = [];
+    let progress = 'running';
+    const calls = bridge((command) => {
+      if (command === 'get_setup_progress') return Promise.resolve(progress);
+      if (command === 'check_db_ready') return new Promise((resolve, reject) => pending.push({ resolve, reject }));
+      if (command === 'retry_setup') return Promise.resolve(null);
+      return Promise.resolve([]);
+    });
+    render(<DatabaseGate desktop pollMs={0}>application</DatabaseGate>);
+    await waitFor(() => expect(calls.filter((c) => c === 'get_setup_progress').length).toBeGreaterThan(1));
+    expect(screen.getByText('טוען…')).toBeTruthy();
+    progress = 'waiting_for_user';
+    const heading = await screen.findByRole('heading', { name: 'ממתין לשחרור הנעילה של מחזיק המפתחות' });
+    const status = heading.closest('[role="status"]')!;
+    expect([...status.querySelectorAll('bdi[dir="ltr"]')].map((b) => b.textContent)).toEqual(['Secret Service']);
+
+    // The user dismissed the prompt: the set-up ends with the key store's error.
+    pending[0]!.reject({ kind: 'KeyStoreError', message: "שגיאה בקריאת מפתח ההצפנה (Secret Service): a keyring is locked and was not unlocked" });
+    const retry = await screen.findByRole('button', { name: 'נסה שוב' });
+    expect(document.activeElement).toBe(retry);
+    expect(screen.queryByText('application')).toBeNull();
+
+    progress = 'running';
+    fireEvent.click(retry);
+    await waitFor(() => expect(pending.length).toBe(2));
+    expect(calls.filter((c) => c !== 'get_setup_progress')).toEqual(['check_db_ready', 'retry_setup', 'check_db_ready']);
+    expect(screen.getByText('טוען…')).toBeTruthy();
+    pending[1]!.resolve(null);
+    await screen.findByText('application');
+  });
+
+  it('offers no retry for a failure that is not the key store\'s, and shows a refused retry\'s error', async () => {
+    bridge(async () => {
+      throw { kind: 'DecryptionFailed', message: 'פענוח מסד הנתונים נכשל.' };
+    });
+    const { unmount } = render(<DatabaseGate desktop pollMs={0}>application</DatabaseGate>);
+    await screen.findByText('פענוח מסד הנתונים נכשל.');
+    expect(screen.queryByRole('button', { name: 'נסה שוב' })).toBeNull();
+    unmount();
+
+    bridge(async (command) => {
+      if (command === 'retry_setup') throw { kind: 'KeyStoreError', message: 'עדיין נעול.' };
+      throw { kind: 'KeyStoreError', message: 'נעול.' };
+    });
+    render(<DatabaseGate desktop pollMs={0}>application</DatabaseGate>);
+    fireEvent.click(await screen.findByRole('button', { name: 'נסה שוב' }));
+    await screen.findByText('עדיין נעול.');
+    expect(screen.getByRole('button', { name: 'נסה שוב' })).toBeTruthy();
   });
 
   it('a failed warnings call only hides the banner', async () => {
