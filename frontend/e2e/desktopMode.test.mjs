@@ -5,7 +5,7 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { screenshotPath, useBrowserRun } from './support.mjs';
+import { expectNoAxeViolations, screenshotPath, useBrowserRun } from './support.mjs';
 
 const run = useBrowserRun();
 
@@ -135,5 +135,67 @@ test('desktop mode: when the response order fails after the case was written, th
   ]);
   await page.getByRole('link', { name: 'הליכים', exact: true }).click();
   await page.getByRole('heading', { name: 'אין הליכים פעילים' }).waitFor();
+  await page.close();
+});
+
+/** Runs in the page: a core whose set-up waits on the keyring until the test settles it. */
+function waitingCore() {
+  const log = [];
+  window.__ORVALIN_COMMAND_LOG__ = log;
+  window.__ORVALIN_DESKTOP__ = true;
+  window.__SETUP__ = { progress: 'waiting_for_user', pending: [] };
+  const handlers = {
+    get_setup_progress: () => window.__SETUP__.progress,
+    check_db_ready: () => new Promise((resolve, reject) => window.__SETUP__.pending.push({ resolve, reject })),
+    retry_setup: () => {
+      window.__SETUP__.progress = 'running';
+      return null;
+    },
+    get_document_recovery_warnings: () => [],
+    get_case_list_rows: () => [],
+    list_cases: () => [],
+  };
+  window.__ORVALIN_BRIDGE__ = {
+    invoke(command) {
+      log.push({ command });
+      const handler = handlers[command];
+      if (!handler) return Promise.reject(`Command ${command} not found`);
+      return Promise.resolve(handler());
+    },
+  };
+}
+
+test('the start-up gate while the keyring waits, after a cancelled prompt, and "נסה שוב" by keyboard', async () => {
+  const page = await run.browser.context.newPage();
+  page.on('pageerror', (error) => console.error('page error:', error));
+  await page.addInitScript(waitingCore);
+  await page.goto(`${run.server.url}/`);
+  const waiting = page.getByRole('status').filter({ has: page.getByRole('heading', { name: 'ממתין לשחרור הנעילה של מחזיק המפתחות' }) });
+  await waiting.waitFor();
+  assert.deepEqual(await waiting.locator('bdi[dir="ltr"]').allTextContents(), ['Secret Service']);
+  await page.screenshot({ path: screenshotPath('desktop-gate-keyring-waiting') });
+  await expectNoAxeViolations(page, 'the gate while the keyring waits');
+
+  await page.evaluate(() =>
+    window.__SETUP__.pending.shift().reject({
+      kind: 'KeyStoreError',
+      message:
+        "שגיאה בקריאת מפתח ההצפנה ממאגר הסודות של המערכת (Secret Service): Couldn't access platform secure storage: a keyring is locked and was not unlocked",
+    }),
+  );
+  await page.getByRole('heading', { name: 'לא ניתן לפתוח את מסד הנתונים המקומי' }).waitFor();
+  const retry = page.getByRole('button', { name: 'נסה שוב' });
+  assert.equal(await retry.evaluate((b) => b === document.activeElement), true, 'the way on has the keyboard');
+  await page.screenshot({ path: screenshotPath('desktop-gate-keyring-cancelled') });
+  await expectNoAxeViolations(page, 'the gate after a cancelled prompt');
+
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.__SETUP__.pending.length === 1);
+  assert.deepEqual(
+    (await commands(page)).filter((c) => c !== 'get_setup_progress'),
+    ['check_db_ready', 'retry_setup', 'check_db_ready'],
+  );
+  await page.evaluate(() => window.__SETUP__.pending.shift().resolve(null));
+  await page.getByRole('navigation', { name: 'ניווט ראשי' }).waitFor();
   await page.close();
 });

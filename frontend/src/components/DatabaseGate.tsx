@@ -26,10 +26,11 @@ export const KEYRING_WAIT_TEXT =
 /** How long the core's set-up may take before the gate asks what it is doing (and then between questions). */
 export const SETUP_PROGRESS_POLL_MS = 400;
 
-// A run of Latin text (a path, a store's name, a system's own description of a failure): it starts with a
-// Latin letter or a path sign and goes on up to the next Hebrew letter, line break or closing bracket that
-// it did not open, without the spaces and punctuation that end it, which belong to the sentence around it.
-const LATIN_START = /[A-Za-z/\\~]/g;
+// A run of Latin text (a path, a store's name, a file's extension, a system's own description of a
+// failure): it starts with a Latin letter or a path sign (or the dot of an extension, such as ".json")
+// and goes on up to the next Hebrew letter, line break or closing bracket that it did not open, without
+// the spaces and punctuation that end it, which belong to the sentence around it.
+const LATIN_START = /(?:(?<=^|[\s(])\.(?=[A-Za-z]))?[A-Za-z/\\~]/g;
 const RUN_END = /[A-Za-z0-9/\\_~'")]/;
 
 function latinRunEnd(text: string, start: number): number {
@@ -173,12 +174,12 @@ export function DatabaseGate({
 
 function KeyringWait() {
   return (
-    <div dir="rtl" lang="he" className="flex min-h-screen items-center justify-center p-6">
+    <main dir="rtl" lang="he" className="flex min-h-screen items-center justify-center p-6">
       <div role="status" className="max-w-xl space-y-3">
         <h1 className="text-xl font-bold text-ink">{KEYRING_WAIT_HEADING}</h1>
         <p className="text-ink">{isolateLatinRuns(KEYRING_WAIT_TEXT)}</p>
       </div>
-    </div>
+    </main>
   );
 }
 
@@ -188,7 +189,7 @@ function GateFailure({ state, onRetry }: { state: Extract<GateState, { kind: 'fa
   // Nothing else on the screen takes the keyboard: the way on has it.
   useEffect(() => retryRef.current?.focus(), []);
   return (
-    <div dir="rtl" lang="he" className="flex min-h-screen items-center justify-center bg-danger-soft p-6">
+    <main dir="rtl" lang="he" className="flex min-h-screen items-center justify-center bg-danger-soft p-6">
       <div className="max-w-xl space-y-4">
         <div role="alert" className="space-y-3">
           <h1 className="text-xl font-bold text-danger-dark">לא ניתן לפתוח את מסד הנתונים המקומי</h1>
@@ -213,6 +214,6 @@ function GateFailure({ state, onRetry }: { state: Extract<GateState, { kind: 'fa
           </button>
         )}
       </div>
-    </div>
+    </main>
   );
 }

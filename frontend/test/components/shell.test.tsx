@@ -83,6 +83,12 @@ describe('DatabaseGate', () => {
         advice: /לחץ "נסה שוב" - הנתונים השמורים לא שונו/,
       },
       {
+        kind: 'Validation',
+        message: 'סוג קובץ לא נתמך — נדרש קובץ גיבוי מסוג JSON בלבד (סיומת .json). הקובץ backup.json.txt נדחה.',
+        isolated: ['JSON', '.json', 'backup.json.txt'],
+        advice: /אין ליצור הליך חדש/,
+      },
+      {
         kind: 'Io',
         message: 'הקובץ /root/.local/share/local.orvalin.desktop/orvalin.db לא נפתח (os error 2).',
         isolated: ['/root/.local/share/local.orvalin.desktop/orvalin.db', 'os error 2'],

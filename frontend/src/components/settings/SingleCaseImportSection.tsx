@@ -10,6 +10,7 @@ import {
   type CaseImportChange,
 } from '../../backup/singleCaseFile';
 import { addedEventsText, minimumCharactersText, replacedEventsText } from '../../domain/countTexts';
+import { isolateLatinRuns } from '../DatabaseGate';
 import { HelpTopicButton } from '../HelpTopicButton';
 import { Modal } from '../Modal';
 import { UserText } from '../UserText';
@@ -166,7 +167,7 @@ export function SingleCaseImportSection({ onClose, onBusyChange, onGoToFullResto
           />
         </div>
         <div role="status" className={`mt-2 min-h-5 ${message ? TONES[message.tone] : ''}`}>
-          {message && <p>{message.text}</p>}
+          {message && <p>{isolateLatinRuns(message.text)}</p>}
         </div>
         {message?.fullBackup && onGoToFullRestore && (
           <button
