@@ -1,4 +1,4 @@
-/* global document */
+/* global document, requestAnimationFrame */
 // Recording developments through the add-event dialog, in browser mode in Debian's Chromium at 1280x800:
 // an administrative petition with two respondents gets a response order for both, one response, an
 // extension for the other only (undone from the toast and recorded again), and survives a reload; a
@@ -100,6 +100,20 @@ async function responseCells() {
   return row.locator('tbody tr').evaluateAll((trs) => trs.map((tr) => [...tr.children].map((c) => c.textContent.trim())));
 }
 
+/**
+ * The response row's cells once `ready` holds for them: the page loads the case again after each write,
+ * which may come after the toast. Checked at every frame the page draws.
+ */
+async function responseCellsWhen(ready, what) {
+  const deadline = Date.now() + 30_000;
+  for (;;) {
+    const cells = await responseCells();
+    if (ready(cells)) return cells;
+    if (Date.now() > deadline) throw new Error(`the response row never showed ${what}: ${JSON.stringify(cells)}`);
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
+  }
+}
+
 let orderId;
 async function responseDirectiveId() {
   return `${orderId}_directive`;
@@ -172,7 +186,7 @@ test('a petition: a response ordered from both, one response, an extension for t
   assert.deepEqual(order.payload, { newDueDate: due, newDueDateSource: 'explicit' });
 
   // Both owe the response, in the panel and in the header.
-  const cellsAfterOrder = await responseCells();
+  const cellsAfterOrder = await responseCellsWhen((cells) => cells.length === 2, 'both respondents');
   assert.deepEqual(cellsAfterOrder.map((r) => [r[0], r[3]]), [
     ['הוועדה המקומית', heDate(due)],
     ['היזם בע"מ', heDate(due)],
@@ -195,7 +209,7 @@ test('a petition: a response ordered from both, one response, an extension for t
   await chip('הוועדה המקומית').click();
   await page.screenshot({ path: screenshotPath('add-event-5-response') });
   await saveAndExpectToast('האירוע נשמר.');
-  const afterResponse = await responseCells();
+  const afterResponse = await responseCellsWhen((cells) => cells[0]?.[1] !== cellsAfterOrder[0][1], 'the response filed');
   assert.notDeepEqual(afterResponse, cellsAfterOrder);
   assert.equal(afterResponse[0][0], 'הוועדה המקומית');
   assert.notEqual(afterResponse[0][1], cellsAfterOrder[0][1]);
@@ -209,26 +223,27 @@ test('a petition: a response ordered from both, one response, an extension for t
     await dialog().getByRole('button', { name: 'בנושא תגובות' }).click();
     await dialog().getByRole('button', { name: 'ארכה ניתנה' }).click();
     await chip('היזם בע"מ').click();
-    // The response directive needs a kind of filing an extension is not: it is offered apart.
-    await dialog().getByText('קשר להוראה מסוג אחר').click();
-    await chip('כתב תשובה').click();
+    // The response is the one directive this respondent still owes: it is chosen by itself.
+    assert.equal(await chip('כתב תשובה').getAttribute('aria-pressed'), 'true');
     await dialog().getByLabel('המועד החדש שניתן (לא חובה)').fill(extended);
+    const line = `המועד של היזם בע"מ עבור "כתב תשובה" יעודכן ל-${heDate(extended)}`;
+    assert.ok((await dialog().getByRole('region', { name: 'מה ישתנה' }).textContent()).includes(line));
     await page.screenshot({ path: screenshotPath('add-event-6-extension') });
     await saveAndExpectToast('האירוע נשמר.');
   };
   await recordExtension();
-  const afterExtension = await responseCells();
+  const afterExtension = await responseCellsWhen((cells) => cells[1]?.[3] === heDate(extended), 'the extension');
   assert.deepEqual(afterExtension[0], afterResponse[0]);
   assert.equal(afterExtension[1][3], heDate(extended));
 
   // Undo from the toast takes the extension back.
   await page.getByRole('button', { name: 'בטל (Undo)' }).click();
   await page.getByRole('status').waitFor({ state: 'detached' });
-  assert.deepEqual(await responseCells(), afterResponse);
+  assert.deepEqual(await responseCellsWhen((cells) => cells[1]?.[3] !== heDate(extended), 'the extension undone'), afterResponse);
   assert.equal((await storedEvents(PETITION)).filter((e) => e.type === 'EXTENSION_GRANTED').length, 0);
 
   await recordExtension();
-  const final = await responseCells();
+  const final = await responseCellsWhen((cells) => cells[1]?.[3] === heDate(extended), 'the extension again');
   assert.equal(final[1][3], heDate(extended));
 
   // Correcting the extension from the history: the original is kept, marked "תוקן", and the new date holds.
@@ -250,15 +265,16 @@ test('a petition: a response ordered from both, one response, an extension for t
   await page.screenshot({ path: screenshotPath('add-event-7-correction') });
   await expectNoAxeViolations('correction');
   await saveAndExpectToast('התיקון נשמר.');
-  assert.equal((await responseCells())[1][3], heDate(corrected));
+  await responseCellsWhen((cells) => cells[1]?.[3] === heDate(corrected), 'the corrected date');
   const correctedRow = history.locator('li').filter({ hasText: 'תוקן' });
+  await correctedRow.waitFor();
   assert.equal(await correctedRow.count(), 1);
   assert.match(await correctedRow.textContent(), /ארכה ניתנה/);
   // Undo from the toast brings the original back.
   await page.getByRole('button', { name: 'בטל (Undo)' }).click();
   await page.getByRole('status').waitFor({ state: 'detached' });
-  assert.deepEqual(await responseCells(), final);
-  assert.equal(await history.locator('li').filter({ hasText: 'תוקן' }).count(), 0);
+  assert.deepEqual(await responseCellsWhen((cells) => cells[1]?.[3] === heDate(extended), 'the correction undone'), final);
+  await correctedRow.waitFor({ state: 'detached' });
 
   // Correcting the filing of the case offers no other type and keeps its parties, reliefs and where they stand.
   const respondentsBefore = await panel('המשיבים').textContent();
@@ -305,7 +321,8 @@ test('a civil claim: a hearing with its date', async () => {
   const hearing = (await storedEvents(CIVIL)).find((e) => e.type === 'HEARING_SCHEDULED');
   assert.equal(hearing.occurredAt, day);
   assert.equal(hearing.payload, undefined);
-  assert.match(await panel('ציר הזמן').textContent(), /נקבע דיון/);
+  // The page loads the case again after the save: wait for the timeline to show it.
+  await panel('ציר הזמן').getByText(/נקבע דיון/).first().waitFor();
 });
 
 test('a civil claim: a decision of three directives, the first removed, the dependency kept on the same directive', async () => {

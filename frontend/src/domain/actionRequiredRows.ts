@@ -1,9 +1,12 @@
-// The open directives in the order the case page shows them: fewest blockers first, then by date
-// (a directive's own date, else the date the rules give it), rows without a date last. The header's
-// focus directive is the first row of this order that nothing blocks, so the header and the "דורש
-// פעולה" panel never disagree on what comes next.
+// The open directives in the order the case page shows them: fewest blockers first, then by date,
+// rows without a date last. A row's date is the earliest one still owed on the directive: each party
+// still to act owes the directive's own date (else the date the rules give it) unless an extension gave
+// it a personal date. The header's focus directive is the first row of this order that nothing blocks,
+// and the header shows the same date, so the header and the "דורש פעולה" panel never disagree on what
+// comes next or by when.
 
 import { resolveDirectiveDueDate, type ResolvedDueDate } from './directiveDueDates';
+import { directiveDateGroups } from './directiveDateGroups';
 import { openDirectiveRows, type OpenDirectiveRow } from './directivePartyMatrix';
 import { suggestionForDirectiveRow, type NextActionSuggestion } from './caseChangeAnalyses';
 import type { CaseEvent, CaseState, Directive } from './types';
@@ -12,10 +15,17 @@ export interface ActionRequiredRow {
   row: OpenDirectiveRow;
   directive: Directive;
   resolved: ResolvedDueDate;
-  /** The directive's own due date, else its computed date. */
+  /** The earliest date still owed (see above), by which the rows are ordered; absent when there is none. */
   date?: string;
-  /** The date is the one the rules give, not one set for the directive. */
+  /** The date is the one the rules give, not one set for the directive or a party. */
   dateIsComputed: boolean;
+  /** The computed date was counted over a year whose Sukkot and Passover recesses are not known. */
+  yearDataMissing: boolean;
+  /**
+   * The parties still to act whose personal date the row's date is, when it is not the directive's own
+   * (or computed) date; absent otherwise.
+   */
+  personalLabels?: string[];
 }
 
 function compareRows(a: ActionRequiredRow, b: ActionRequiredRow): number {
@@ -33,9 +43,13 @@ export function actionRequiredRows(state: CaseState, events: readonly CaseEvent[
     const directive = state.directives.find((d) => d.id === row.directiveId);
     if (!directive) continue;
     const resolved = resolveDirectiveDueDate(state, directive, events);
-    const date = row.dueDate ?? (resolved.kind === 'computed' ? resolved.date : undefined);
-    const entry: ActionRequiredRow = { row, directive, resolved, dateIsComputed: row.dueDate === undefined && date !== undefined };
-    if (date !== undefined) entry.date = date;
+    const earliest = directiveDateGroups(state, directive, events)[0];
+    const personal = earliest !== undefined && earliest.personalPartyIds.length > 0;
+    const dateIsComputed = !personal && earliest?.kind === 'computed';
+    const yearDataMissing = dateIsComputed && resolved.kind === 'computed' && resolved.yearDataMissing;
+    const entry: ActionRequiredRow = { row, directive, resolved, dateIsComputed, yearDataMissing };
+    if (earliest !== undefined) entry.date = earliest.date;
+    if (personal) entry.personalLabels = [...earliest.pendingLabels];
     rows.push(entry);
   }
   // Array.prototype.sort is stable: rows that compare equal keep the state's order.

@@ -17,7 +17,7 @@ import {
   type OpenDirectiveRow,
 } from './directivePartyMatrix';
 import { formatDate } from './formatDate';
-import type { CaseEvent, CaseRecord, CaseState, EventType, Tone } from './types';
+import type { CaseEvent, CaseRecord, CaseState, Directive, EventType, Tone } from './types';
 import {
   DIRECTIVE_STATUS_LABELS,
   INTERIM_MEASURE_STATUS_LABELS,
@@ -297,8 +297,41 @@ export function listAwaitingCourt(state: CaseState, events: readonly CaseEvent[]
   return items;
 }
 
-/** What saving an event would change: `after` is the state with the event appended. */
-export function describeEventImpact(before: CaseState, after: CaseState): string[] {
+/** The events each state of a comparison was derived from. */
+export interface ImpactEvents {
+  before: readonly CaseEvent[];
+  after: readonly CaseEvent[];
+}
+
+/**
+ * The parties still to act on a directive whose own deadline moves, each with its new date:
+ * "המועד של <party> עבור "<directive>" יעודכן ל-<date>".
+ */
+function personalDueDateLines(
+  before: CaseState,
+  previous: Directive,
+  after: CaseState,
+  directive: Directive,
+  events: ImpactEvents,
+): string[] {
+  const datesBefore = new Map(
+    partyDirectiveStates(before, previous, events.before).map((party) => [party.actorId, party.personalDueDate]),
+  );
+  const lines: string[] = [];
+  for (const party of partyDirectiveStates(after, directive, events.after)) {
+    if (!partyStillToAct(party.state) || party.personalDueDate === undefined) continue;
+    if (party.personalDueDate === datesBefore.get(party.actorId)) continue;
+    lines.push(`המועד של ${party.label} עבור "${directive.label}" יעודכן ל-${formatDate(party.personalDueDate)}`);
+  }
+  return lines;
+}
+
+/**
+ * What saving an event would change: `after` is the state with the event appended. Given the events
+ * of both states, a moved deadline is told party by party (whose deadline, and to which day), for the
+ * parties still to act; without them, or when no such party's deadline moves, as the directive's.
+ */
+export function describeEventImpact(before: CaseState, after: CaseState, events?: ImpactEvents): string[] {
   const lines: string[] = [];
   const procedureType = after.case.procedureType;
   const respondentsBefore = firstById(before.respondents);
@@ -318,7 +351,10 @@ export function describeEventImpact(before: CaseState, after: CaseState): string
     if (!previous) {
       lines.push(`הוראת "${directive.label}" תיפתח`);
     } else if (previous.status === directive.status) {
-      if (directive.dueDate && directive.dueDate !== previous.dueDate) {
+      const personal = events ? personalDueDateLines(before, previous, after, directive, events) : [];
+      if (personal.length > 0) {
+        lines.push(...personal);
+      } else if (directive.dueDate && directive.dueDate !== previous.dueDate) {
         lines.push(`המועד עבור "${directive.label}" יתעדכן`);
       }
     } else if (directive.status === 'fulfilled') {

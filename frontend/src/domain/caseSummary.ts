@@ -1,7 +1,7 @@
 // The list row of a case on the home page: its status, nearest due date, urgency and next action.
 
 import { deriveCaseState } from './deriveCaseState';
-import { daysUntilDue, effectiveDirectiveDueDateInfo } from './directiveDueDates';
+import { daysUntilDue } from './directiveDueDates';
 import { hasActiveInterimMeasure, isOpenDirective } from './directivePartyMatrix';
 import { actionRequiredRows, focusRow } from './actionRequiredRows';
 import { caseOverallStatus, OVERALL_STATUSES, OVERALL_STATUS_LABELS, type OverallStatus } from './overallStatus';
@@ -87,11 +87,14 @@ export function storedCaseSummary(caseRecord: CaseRecord, events: readonly CaseE
   }
   if (latest !== undefined) updatedAt = latest;
 
+  // The case page's rows, each dated by the earliest date still owed on its directive: the nearest of
+  // them (the first in the state's order among equal dates) and the row the page puts forward.
+  const rows = actionRequiredRows(state, events);
+  const rowOf = new Map(rows.map((entry) => [entry.directive.id, entry]));
   let nearest: { date: string; label: string; yearDataMissing: boolean } | undefined;
   for (const directive of state.directives) {
-    if (!isOpenDirective(directive)) continue;
-    const due = effectiveDirectiveDueDateInfo(state, directive, events);
-    if (!due) continue;
+    const due = isOpenDirective(directive) ? rowOf.get(directive.id) : undefined;
+    if (due?.date === undefined) continue;
     if (nearest === undefined || due.date < nearest.date) {
       nearest = { date: due.date, label: directive.label, yearDataMissing: due.yearDataMissing };
     }
@@ -118,7 +121,7 @@ export function storedCaseSummary(caseRecord: CaseRecord, events: readonly CaseE
   }
   // The same directive the case page puts forward (fewest blockers, then the soonest date), so the row
   // never names a distant directive beside the date of another that is due sooner or overdue.
-  const next = focusRow(actionRequiredRows(state, events))?.row;
+  const next = focusRow(rows)?.row;
   if (next) {
     summary.nextActionLabel = next.label;
     summary.nextActionResponsible = next.pendingLabels.join(', ');

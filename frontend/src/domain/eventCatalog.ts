@@ -41,6 +41,11 @@ export interface EventTypeCapabilities {
   needsFileReference?: boolean;
   /** An optional date on which it happened. */
   needsOccurredAt?: boolean;
+  /**
+   * An optional date on which the party filed it, never later than today; without one the filing counts
+   * as filed on the day it was recorded. Both dates are the event's `occurredAt`.
+   */
+  needsFilingDate?: boolean;
   /** The directives of the decision; at least one, each with a text and a responsible party. */
   needsNewDirective?: boolean;
   /** An optional chooser of active interim measures that this one replaces. */
@@ -222,6 +227,7 @@ export const EVENT_TYPE_CAPABILITIES: Readonly<Record<EventType, Readonly<EventT
     needsFulfillsDirectiveOverride: true,
     needsFileReference: true,
     adminOnly: true,
+    needsFilingDate: true,
   },
   STATEMENT_OF_RESPONSE_FILED: {
     actorRole: 'respondents',
@@ -229,6 +235,7 @@ export const EVENT_TYPE_CAPABILITIES: Readonly<Record<EventType, Readonly<EventT
     supportsJoinedRespondent: true,
     needsFulfillsDirectiveOverride: true,
     needsFileReference: true,
+    needsFilingDate: true,
   },
   INTERIM_RESPONSE_FILED: {
     actorRole: 'either',
@@ -237,6 +244,7 @@ export const EVENT_TYPE_CAPABILITIES: Readonly<Record<EventType, Readonly<EventT
     needsRelief: true,
     needsFulfillsDirectiveOverride: true,
     needsFileReference: true,
+    needsFilingDate: true,
   },
   EXTENSION_REQUESTED: { actorRole: 'either', needsDirectiveTarget: true },
   EXTENSION_GRANTED: {
@@ -250,8 +258,9 @@ export const EVENT_TYPE_CAPABILITIES: Readonly<Record<EventType, Readonly<EventT
     needsDirectiveTarget: true,
     needsFulfillsDirectiveOverride: true,
     needsFileReference: true,
+    needsFilingDate: true,
   },
-  UPDATE_NOTICE_FILED: { actorRole: 'either', actorMultiple: true, needsFileReference: true },
+  UPDATE_NOTICE_FILED: { actorRole: 'either', actorMultiple: true, needsFileReference: true, needsFilingDate: true },
   HEARING_SCHEDULED: { needsOccurredAt: true },
   HEARING_HELD: { needsOccurredAt: true },
   HEARING_DIRECTIVE_ISSUED: { needsNewDirective: true },

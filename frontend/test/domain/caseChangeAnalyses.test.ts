@@ -377,6 +377,89 @@ describe('describeEventImpact', () => {
   });
 });
 
+describe('describeEventImpact, told party by party from the events', () => {
+  /** d1: a response ordered from r1 and r2 by 9.8.2026; p1 owes an update notice by 1.9.2026 (d2). */
+  function ordered() {
+    const h = new History();
+    h.filed();
+    h.responseOrdered('order', ['r1', 'r2'], { newDueDate: '2026-08-09', newDueDateSource: 'explicit' });
+    h.add('HEARING_DIRECTIVE_ISSUED', {
+      id: 'dec',
+      payload: { newDirective: { label: 'הודעת עדכון', requiredProductType: 'הודעה', responsibleActorIds: ['p1'], dueDate: '2026-09-01' } },
+    });
+    return h;
+  }
+  const D1 = 'order_directive';
+  const withEvents = (h: History, candidate: CaseEvent) => {
+    const after = [...h.events, candidate];
+    return describeEventImpact(
+      deepFreeze(deriveCaseState(petition, h.events)),
+      deepFreeze(deriveCaseState(petition, after)),
+      { before: deepFreeze([...h.events]), after: deepFreeze(after) },
+    );
+  };
+  function candidate(h: History, type: CaseEvent['type'], fields: Parameters<History['add']>[1]): CaseEvent {
+    const event = h.add(type, fields);
+    h.events.pop();
+    return event;
+  }
+
+  it.each<[string, (h: History) => void, Parameters<History['add']>[1], string[]]>([
+    [
+      'an extension for one of two respondents names that respondent and its new date',
+      () => {},
+      { actorIds: ['r2'], relatedDirectiveIds: [D1], payload: { newDueDate: '2026-12-31', newDueDateSource: 'explicit' } },
+      ['המועד של עיריית חיפה עבור "כתב תשובה" יעודכן ל-31.12.2026'],
+    ],
+    [
+      'an extension for both names each',
+      () => {},
+      { actorIds: ['r1', 'r2'], relatedDirectiveIds: [D1], payload: { newDueDate: '2026-10-01' } },
+      ['המועד של משרד הפנים עבור "כתב תשובה" יעודכן ל-1.10.2026', 'המועד של עיריית חיפה עבור "כתב תשובה" יעודכן ל-1.10.2026'],
+    ],
+    [
+      'after one respondent filed, an extension for both names only the one still to act',
+      (h) => h.statement(D1, ['r1']),
+      { actorIds: ['r1', 'r2'], relatedDirectiveIds: [D1], payload: { newDueDate: '2026-10-01' } },
+      ['המועד של עיריית חיפה עבור "כתב תשובה" יעודכן ל-1.10.2026'],
+    ],
+    [
+      'a date for the whole directive after one party got its own: that party is moved to it too',
+      (h) => {
+        h.statement(D1, ['r1']);
+        h.extension(D1, ['r2'], { newDueDate: '2026-12-31' });
+      },
+      { actorIds: [], relatedDirectiveIds: [D1], payload: { newDueDate: '2026-08-20' } },
+      ['המועד של עיריית חיפה עבור "כתב תשובה" יעודכן ל-20.8.2026'],
+    ],
+    [
+      'a date for a directive no party still has to act on is said of the directive',
+      (h) => {
+        h.statement(D1, ['r1']);
+        h.add('STATEMENT_OF_RESPONSE_FILED', { actorIds: ['r2'], payload: { joinedRespondentId: 'r1' } });
+      },
+      { actorIds: [], relatedDirectiveIds: [D1], payload: { newDueDate: '2026-08-20' } },
+      ['המועד עבור "כתב תשובה" יתעדכן'],
+    ],
+    [
+      "the same date again changes nothing",
+      (h) => h.extension(D1, ['r2'], { newDueDate: '2026-12-31' }),
+      { actorIds: ['r2'], relatedDirectiveIds: [D1], payload: { newDueDate: '2026-12-31' } },
+      [],
+    ],
+    [
+      'an extension for no directive changes no date',
+      () => {},
+      { actorIds: ['r2'], relatedDirectiveIds: [], payload: { newDueDate: '2026-12-31' } },
+      [],
+    ],
+  ])('%s', (_name, before, fields, lines) => {
+    const h = ordered();
+    before(h);
+    expect(withEvents(h, candidate(h, 'EXTENSION_GRANTED', fields))).toEqual(lines);
+  });
+});
+
 describe('fixed clock', () => {
   beforeEach(() => {
     vi.useFakeTimers();

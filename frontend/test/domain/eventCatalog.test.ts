@@ -12,6 +12,7 @@ import {
   eventTypeLabel,
   isEventTypeAvailable,
 } from '../../src/domain/eventCatalog';
+import { submissionKindOfType } from '../../src/domain/deriveCaseState';
 import { EVENT_TYPES, PROCEDURE_TYPE_VALUES, type EventType, type ProcedureType } from '../../src/domain/types';
 
 const OUTSIDE_CATALOGUE: EventType[] = [
@@ -88,6 +89,9 @@ describe('catalogue tables', () => {
       if (c.actorMultiple) expect(c.actorRole, type).toBeDefined();
       if (c.needsRequestDecision) expect(c.needsPendingRequest, type).toBe(true);
       if (c.needsNote !== undefined) expect(type).toBe('PARTY_ADDED');
+      // Every party filing, and nothing else, asks for the day it was filed; a hearing has its own date.
+      expect(c.needsFilingDate === true, type).toBe(submissionKindOfType(type) !== undefined);
+      expect(c.needsFilingDate && c.needsOccurredAt, type).toBeFalsy();
     }
     expect(EVENT_TYPE_CAPABILITIES.PARTY_ADDED).toEqual({ needsNote: false });
     expect(EVENT_TYPE_CAPABILITIES.INTERIM_ORDER_GRANTED.needsSupersedesInterim).toBe(true);
@@ -101,6 +105,7 @@ describe('catalogue tables', () => {
       needsRelief: true,
       needsFulfillsDirectiveOverride: true,
       needsFileReference: true,
+      needsFilingDate: true,
     });
     for (const type of ['PETITION_FILED', 'CASES_CONSOLIDATED', ...OUTSIDE_CATALOGUE] as const) {
       expect(EVENT_TYPE_CAPABILITIES[type], type).toEqual({});

@@ -170,7 +170,12 @@ describe('the administrative demo case corrected through the add-event dialog', 
     const due = new Date(NOW.getTime() + 20 * 86_400_000).toISOString().slice(0, 10);
     const order = byType('RESPONSE_ORDERED');
     const { preview, events } = corrected(order, (form) => ({ ...form, newDueDate: { value: due, invalid: false } }));
-    expect(preview).toEqual(['המועד עבור "כתב תשובה" יתעדכן']);
+    // Only the date changes, for the respondents that owe the order's own date; respondent 2 keeps its extension.
+    const shown = due.split('-').map(Number).reverse().join('.');
+    expect(preview).toEqual([
+      `המועד של משיב 1 עבור "כתב תשובה" יעודכן ל-${shown}`,
+      `המועד של משיב 3 עבור "כתב תשובה" יעודכן ל-${shown}`,
+    ]);
     const before = standing(demo.events);
     const after = standing(events);
     expect(after.directives).toEqual(before.directives.map((d) => (d[0] === `${order.id}_directive` ? [d[0], d[1], d[2], due] : d)));

@@ -12,16 +12,24 @@ import {
   directiveCandidates,
   emptyDirectiveItem,
   emptyForm,
+  FILING_DATE_FUTURE_TEXT,
+  filingDateProblem,
   isFormValid,
+  isUnlinkedExtension,
   previewLines,
   removeDirectiveItem,
   shownFields,
   siblingRef,
+  withDirectives,
+  withParties,
   type DirectiveItem,
   type EventForm,
   wizardContext,
+  type FormDate,
   type WizardContext,
 } from '../../src/pages/casePage/addEventForm';
+import { eventDay } from '../../src/domain/eventDate';
+import { buildCivilTimeline, civilTimelineAnchors } from '../../src/domain/civilTimeline';
 import { deepFreeze, History, makeCase } from '../domain/fixtures/directiveCase';
 
 const CASE = makeCase('administrative_petition');
@@ -229,7 +237,7 @@ describe('only what the final type shows reaches the event', () => {
   test.each<[EventType, Partial<CaseEvent>]>([
     ['HEARING_HELD', { occurredAt: '2026-06-10', note: 'הערה' }],
     ['CASES_CONSOLIDATED', { note: 'הערה' }],
-    ['SUPPLEMENT_FILED', { actorIds: ['r1'], relatedDirectiveIds: ['ev_order_directive'], note: 'הערה', payload: { fulfillsDirectiveOverride: true, fileReferenceNote: 'תיק 12/3' } }],
+    ['SUPPLEMENT_FILED', { actorIds: ['r1'], relatedDirectiveIds: ['ev_order_directive'], occurredAt: '2026-06-10', note: 'הערה', payload: { fulfillsDirectiveOverride: true, fileReferenceNote: 'תיק 12/3' } }],
     ['RELIEF_WITHDRAWN', { relatedReliefIds: ['rel1'], note: 'הערה' }],
   ])('%s from a form holding every value', (type, expected) => {
     const event = buildCandidateEvent(ctx, type, crowdedForm(), ID);
@@ -544,7 +552,7 @@ describe('validity', () => {
     ['one party to remove', 'PARTY_REMOVED', { targetIds: ['r2'] }, true],
     ['one party to remove and a party in the other chooser', 'PARTY_REMOVED', { targetIds: ['r2'], actorIds: ['r1'] }, true],
     ['a party only in the other chooser', 'PARTY_REMOVED', { actorIds: ['r1'] }, false],
-    ['a hidden date field that holds a slip', 'SUPPLEMENT_FILED', { actorIds: ['r1'], occurredAt: { value: '', invalid: true } }, true],
+    ['a hidden date field that holds a slip', 'EXTENSION_REQUESTED', { actorIds: ['r1'], occurredAt: { value: '', invalid: true } }, true],
   ])('%s', (_name, type, form, valid) => {
     expect(isFormValid(ctx, type, { ...emptyForm(), ...form })).toBe(valid);
   });
@@ -615,7 +623,6 @@ describe('the directives offered and chosen by themselves', () => {
     // type, matching, others, chosen by itself
     ['STATEMENT_OF_RESPONSE_FILED', [d1], ['ev_dec_directive_0', 'ev_dec_directive_1', 'ev_dec_directive_2'], [d1]],
     ['SUPPLEMENT_FILED', ['ev_dec_directive_0', 'ev_dec_directive_1'], [d1, 'ev_dec_directive_2'], []],
-    ['EXTENSION_REQUESTED', ['ev_dec_directive_2'], [d1, 'ev_dec_directive_0', 'ev_dec_directive_1'], ['ev_dec_directive_2']],
   ])('%s', (type, matching, others, chosen) => {
     const candidates = directiveCandidates(ctx.baseState, type);
     expect(ids(candidates.matching)).toEqual(matching);
@@ -623,5 +630,223 @@ describe('the directives offered and chosen by themselves', () => {
     expect(autoChosenDirectives(ctx.baseState, type, emptyForm())).toEqual(chosen);
     // A directive already chosen is kept as it is.
     expect(autoChosenDirectives(ctx.baseState, type, emptyForm(['ev_dec_directive_1']))).toEqual(['ev_dec_directive_1']);
+  });
+});
+
+describe('the day a filing was filed', () => {
+  const TODAY = '2026-06-02';
+  const RECORDED = { id: 'ev_new', recordedAt: '2026-06-02T08:00:00.000Z' };
+  const FILINGS: [EventType, Partial<EventForm>][] = [
+    ['STATEMENT_OF_RESPONSE_FILED', { actorIds: ['r1'] }],
+    ['PRELIMINARY_RESPONSE_FILED', { actorIds: ['r1'] }],
+    ['INTERIM_RESPONSE_FILED', { actorIds: ['r1'], relatedReliefIds: ['rel1'] }],
+    ['SUPPLEMENT_FILED', { actorIds: ['r1'] }],
+    ['UPDATE_NOTICE_FILED', { actorIds: ['p1'] }],
+    // A joined position is a response that names the respondent it joins.
+    ['STATEMENT_OF_RESPONSE_FILED', { actorIds: ['r2'], joinedRespondentId: 'r1' }],
+  ];
+
+  test.each(FILINGS)('%s: asked, written as the day it happened, absent when left empty', (type, parties) => {
+    const ctx = contextOf(orderedCase().history.events);
+    const form = { ...emptyForm(), ...parties };
+    expect(shownFields(ctx, type, form)).toMatchObject({ filingDate: true, date: false });
+    const dated = buildCandidateEvent(ctx, type, { ...form, occurredAt: date('2026-05-20') }, RECORDED);
+    expect(dated.occurredAt).toBe('2026-05-20');
+    expect(eventDay(dated)).toBe('2026-05-20');
+    const undated = buildCandidateEvent(ctx, type, form, RECORDED);
+    expect('occurredAt' in undated).toBe(false);
+    expect(eventDay(undated)).toBe('2026-06-02');
+  });
+
+  test.each<[string, EventType, FormDate, boolean, string | undefined]>([
+    ['empty: filed the day it is recorded', 'STATEMENT_OF_RESPONSE_FILED', date(''), true, undefined],
+    ['weeks ago', 'STATEMENT_OF_RESPONSE_FILED', date('2026-05-20'), true, undefined],
+    ['today', 'SUPPLEMENT_FILED', date(TODAY), true, undefined],
+    ['tomorrow', 'STATEMENT_OF_RESPONSE_FILED', date('2026-06-03'), false, FILING_DATE_FUTURE_TEXT],
+    ['next year', 'UPDATE_NOTICE_FILED', date('2027-01-01'), false, FILING_DATE_FUTURE_TEXT],
+    ['typed, but no date', 'STATEMENT_OF_RESPONSE_FILED', { value: '', invalid: true }, false, undefined],
+    // A hearing is set for a day ahead: its date is no filing date.
+    ['a hearing ahead', 'HEARING_SCHEDULED', date('2026-07-01'), true, undefined],
+  ])('%s', (_name, type, occurredAt, valid, problem) => {
+    const ctx = contextOf(orderedCase().history.events);
+    const parties = type === 'UPDATE_NOTICE_FILED' ? ['p1'] : type === 'HEARING_SCHEDULED' ? [] : ['r1'];
+    const form = { ...emptyForm(), actorIds: parties, occurredAt };
+    expect(isFormValid(ctx, type, form, TODAY)).toBe(valid);
+    if (type !== 'HEARING_SCHEDULED') expect(filingDateProblem(occurredAt, TODAY)).toBe(problem);
+  });
+
+  test('a correction starts from the date the filing has, or else the day it was recorded, and can move it', () => {
+    const { history, d1 } = orderedCase();
+    // Recorded at 01:30 in Israel on 2 June (22:30 UTC the day before): the day counted is 2 June.
+    const undated = history.statement(d1, ['r1'], { recordedAt: '2026-06-01T22:30:00.000Z' });
+    const dated = history.add('SUPPLEMENT_FILED', { actorIds: ['r2'], occurredAt: '2026-05-18' });
+    const hearing = history.add('HEARING_HELD', {});
+    const formOf = (event: CaseEvent) => correctionForm(event, contextOf(history.events, event).baseState);
+    expect(formOf(undated).occurredAt).toEqual(date('2026-06-02'));
+    expect(formOf(dated).occurredAt).toEqual(date('2026-05-18'));
+    // A hearing's date is no filing date: one recorded without a date starts without one.
+    expect(formOf(hearing).occurredAt).toEqual(date(''));
+
+    const ctx = contextOf(history.events, undated);
+    const event = buildCandidateEvent(ctx, 'STATEMENT_OF_RESPONSE_FILED', { ...formOf(undated), occurredAt: date('2026-05-20') }, RECORDED);
+    expect(event.occurredAt).toBe('2026-05-20');
+    expect(event.supersedesEventIds).toEqual([undated.id]);
+  });
+
+  describe('counts from the day the defence was filed, not the day it was recorded', () => {
+    // A claim filed 1.3.2026; the defence ordered from the defendant r1.
+    const civil = makeCase('civil_claim', { filingDate: '2026-03-01' });
+    function claim() {
+      const history = new History();
+      history.filed();
+      const defence = history.responseOrdered('ev_order', ['r1']);
+      return { history, defence };
+    }
+    const ctxOf = (events: CaseEvent[], editing?: CaseEvent): WizardContext => {
+      const state = deriveCaseState(civil, events);
+      return deepFreeze({ state, events, baseState: baseStateFor(state, events, editing), editingEvent: editing });
+    };
+    const STAGES = ['reply', 'questionnaires', 'document_disclosure', 'inter_party_conference'] as const;
+    function countedFrom(events: CaseEvent[]) {
+      const state = deriveCaseState(civil, events);
+      const timeline = buildCivilTimeline(civilTimelineAnchors(state, events), state.civilTimelineStageOverrides);
+      const stage = (id: string) => timeline.find((item) => item.id === id)!;
+      return {
+        served: civilTimelineAnchors(state, events).defenseServedDate,
+        replyAnchor: stage('reply').calculationDetail?.anchorDate,
+        dates: STAGES.map((id) => stage(id).projectedDate),
+      };
+    }
+    // 20.5 + 14 days is Wednesday 3.6 (the reply, the last pleading); 30 days later is Friday 3.7,
+    // moved to Sunday 5.7 for the questionnaires, the disclosure and the conference.
+    const FROM_20_MAY = { served: '2026-05-20', replyAnchor: '2026-05-20', dates: ['2026-06-03', '2026-07-05', '2026-07-05', '2026-07-05'] };
+
+    test('a statement of defence filed on 20 May and recorded on 2 June', () => {
+      const { history, defence } = claim();
+      const ctx = ctxOf(history.events);
+      const form = { ...emptyForm(), actorIds: ['r1'], relatedDirectiveIds: [defence], occurredAt: date('2026-05-20') };
+      expect(isFormValid(ctx, 'STATEMENT_OF_RESPONSE_FILED', form, TODAY)).toBe(true);
+      const filing = buildCandidateEvent(ctx, 'STATEMENT_OF_RESPONSE_FILED', form, RECORDED);
+      expect(countedFrom([...history.events, filing])).toEqual(FROM_20_MAY);
+      // Left without its date, the same filing counts from the day it was recorded.
+      const undated = buildCandidateEvent(ctx, 'STATEMENT_OF_RESPONSE_FILED', { ...form, occurredAt: date('') }, RECORDED);
+      const fromRecorded = countedFrom([...history.events, undated]);
+      expect(fromRecorded.served).toBe('2026-06-02');
+      expect(fromRecorded.dates[0]).toBe('2026-06-16');
+    });
+
+    test('the same filing recorded without its date, then corrected to 20 May', () => {
+      const { history, defence } = claim();
+      const filed = history.statement(defence, ['r1'], { recordedAt: RECORDED.recordedAt });
+      const ctx = ctxOf(history.events, filed);
+      const form = { ...correctionForm(filed, ctx.baseState), occurredAt: date('2026-05-20') };
+      const correction = buildCandidateEvent(ctx, 'STATEMENT_OF_RESPONSE_FILED', form, { id: 'ev_fix', recordedAt: '2026-06-03T08:00:00.000Z' });
+      expect(countedFrom([...baseEventsFor(history.events, filed), correction])).toEqual(FROM_20_MAY);
+    });
+  });
+});
+
+describe('the directives an extension is offered and chosen by itself', () => {
+  // d1: a response ordered from r1 and r2; a decision then asks the petitioner p1 for an update notice
+  // (no kind required) and r2 alone for a supplement.
+  function decided() {
+    const { history, d1 } = orderedCase();
+    history.add('HEARING_DIRECTIVE_ISSUED', {
+      id: 'ev_dec',
+      payload: {
+        newDirectives: [
+          { label: 'הודעת עדכון', requiredProductType: 'הודעה', responsibleActorIds: ['p1'] },
+          { label: 'השלמה', requiredProductType: 'השלמה', responsibleActorIds: ['r2'], requiredSubmissionType: 'supplement' },
+        ],
+      },
+    });
+    return { history, d1, notice: 'ev_dec_directive_0', supplement: 'ev_dec_directive_1' };
+  }
+  const ids = (list: { id: string }[]) => list.map((d) => d.id);
+
+  test.each<[string, EventType, string[], (c: ReturnType<typeof decided>) => [string[], string[], string[]]]>([
+    // name, type, parties chosen → [offered first, offered apart, chosen by itself]
+    ['no party yet: every directive, none chosen', 'EXTENSION_GRANTED', [], (c) => [[c.d1, c.notice, c.supplement], [], []]],
+    ['respondent 1: the response only, chosen', 'EXTENSION_GRANTED', ['r1'], (c) => [[c.d1], [c.notice, c.supplement], [c.d1]]],
+    ['respondent 2 owes two: neither chosen', 'EXTENSION_GRANTED', ['r2'], (c) => [[c.d1, c.supplement], [c.notice], []]],
+    ['the petitioner: its update notice, chosen', 'EXTENSION_GRANTED', ['p1'], (c) => [[c.notice], [c.d1, c.supplement], [c.notice]]],
+    ['respondent 1 and the petitioner: two fit, none chosen', 'EXTENSION_GRANTED', ['r1', 'p1'], (c) => [[c.d1, c.notice], [c.supplement], []]],
+    ['a request by respondent 1', 'EXTENSION_REQUESTED', ['r1'], (c) => [[c.d1], [c.notice, c.supplement], [c.d1]]],
+  ])('%s', (_name, type, parties, expected) => {
+    const c = decided();
+    const ctx = contextOf(c.history.events);
+    const [first, apart, chosen] = expected(c);
+    const candidates = directiveCandidates(ctx.baseState, type, undefined, parties);
+    expect(ids(candidates.matching)).toEqual(first);
+    expect(ids(candidates.others)).toEqual(apart);
+    // Chosen when the parties are chosen, whatever was chosen for them before.
+    const form = withParties(ctx.baseState, type, { ...emptyForm(), relatedDirectiveIds: [c.notice] }, parties);
+    expect(form.relatedDirectiveIds).toEqual(chosen);
+  });
+
+  test('a party that already filed owes the directive no more: nothing is chosen for it', () => {
+    const c = decided();
+    c.history.statement(c.d1, ['r1']);
+    const ctx = contextOf(c.history.events);
+    expect(ids(directiveCandidates(ctx.baseState, 'EXTENSION_GRANTED', undefined, ['r1']).matching)).toEqual([]);
+    expect(withParties(ctx.baseState, 'EXTENSION_GRANTED', emptyForm(), ['r1']).relatedDirectiveIds).toEqual([]);
+    // Respondent 2 still owes the response and the supplement.
+    expect(ids(directiveCandidates(ctx.baseState, 'EXTENSION_GRANTED', undefined, ['r2']).matching)).toEqual([c.d1, c.supplement]);
+  });
+
+  test('the road of the user: a type, a party, another, a directive chosen by hand that then stays', () => {
+    // Only the response (r1, r2) and the petitioner's update notice are open.
+    const { history, d1 } = orderedCase();
+    history.add('HEARING_DIRECTIVE_ISSUED', {
+      id: 'ev_dec',
+      payload: { newDirective: { label: 'הודעת עדכון', requiredProductType: 'הודעה', responsibleActorIds: ['p1'] } },
+    });
+    const ctx = contextOf(history.events);
+    const base = ctx.baseState;
+    let form = emptyForm();
+    form = { ...form, relatedDirectiveIds: autoChosenDirectives(base, 'EXTENSION_GRANTED', form) };
+    // The update notice is the only directive that requires no kind of filing: it is not chosen for nobody.
+    expect(form.relatedDirectiveIds).toEqual([]);
+    form = withParties(base, 'EXTENSION_GRANTED', form, ['r2']);
+    expect(form.relatedDirectiveIds).toEqual([d1]);
+    form = withParties(base, 'EXTENSION_GRANTED', form, ['r2', 'p1']);
+    expect(form.relatedDirectiveIds).toEqual([]);
+    form = withParties(base, 'EXTENSION_GRANTED', form, ['p1']);
+    expect(form.relatedDirectiveIds).toEqual(['ev_dec_directive']);
+    form = withDirectives(form, [d1]);
+    form = withParties(base, 'EXTENSION_GRANTED', form, ['r1']);
+    expect(form.relatedDirectiveIds).toEqual([d1]);
+    // A filing keeps its own rule: parties chosen never change the directive the user left.
+    const filing = withParties(base, 'SUPPLEMENT_FILED', { ...emptyForm(), relatedDirectiveIds: [] }, ['r1']);
+    expect(filing.relatedDirectiveIds).toEqual([]);
+  });
+
+  test('the preview names the party and its new date; an extension for no directive says it changes nothing', () => {
+    const { history, d1 } = orderedCase();
+    const ctx = contextOf(history.events);
+    let form = withParties(ctx.baseState, 'EXTENSION_GRANTED', emptyForm(), ['r2']);
+    form = { ...form, newDueDate: date('2026-12-31') };
+    const extension = buildCandidateEvent(ctx, 'EXTENSION_GRANTED', form, ID);
+    expect(extension.relatedDirectiveIds).toEqual([d1]);
+    expect(isUnlinkedExtension(extension)).toBe(false);
+    expect(previewLines(ctx, history.events, extension)).toEqual(['המועד של עיריית חיפה עבור "כתב תשובה" יעודכן ל-31.12.2026']);
+    const after = deriveCaseState(CASE, [...history.events, extension]);
+    expect(after.directives.find((d) => d.id === d1)?.dueDate).toBe('2026-07-01');
+
+    const unlinked = buildCandidateEvent(ctx, 'EXTENSION_GRANTED', withDirectives(form, []), ID);
+    expect(isUnlinkedExtension(unlinked)).toBe(true);
+    expect(previewLines(ctx, history.events, unlinked)).toEqual([]);
+    expect(isFormValid(ctx, 'EXTENSION_GRANTED', withDirectives(form, []))).toBe(true);
+    // A request for an extension moves no date whether or not it names a directive.
+    expect(isUnlinkedExtension(buildCandidateEvent(ctx, 'EXTENSION_REQUESTED', { ...emptyForm(), actorIds: ['r2'] }, ID))).toBe(false);
+  });
+
+  test('a correction keeps the directives of the extension it corrects', () => {
+    const { history, d1 } = orderedCase();
+    const extension = history.extension(d1, ['r2'], { newDueDate: '2026-12-31' });
+    const ctx = contextOf(history.events, extension);
+    const form = correctionForm(extension, ctx.baseState);
+    expect(form.directiveChoice).toBe('user');
+    expect(withParties(ctx.baseState, 'EXTENSION_GRANTED', form, ['r2', 'p1']).relatedDirectiveIds).toEqual([d1]);
   });
 });

@@ -15,6 +15,7 @@ const repository = vi.hoisted(() => ({
 vi.mock('../../src/data/caseRepository', () => ({ caseRepository: repository }));
 
 const { AddEventWizard } = await import('../../src/pages/casePage/AddEventWizard');
+const { FILING_DATE_FUTURE_TEXT, UNLINKED_EXTENSION_TEXT } = await import('../../src/pages/casePage/addEventForm');
 
 beforeEach(() => vi.clearAllMocks());
 afterEach(() => cleanup());
@@ -100,5 +101,93 @@ describe('the lists of choices', () => {
       supersedesEventIds: [decided.id],
       payload: { requestDecision: 'granted' },
     });
+  });
+});
+
+describe('the day a filing was filed', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it('refuses a day after today, with the reason at the field, and stores the day given', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date('2026-06-02T10:00:00+03:00'));
+    const history = petition();
+    const order = history.responseOrdered('o1', ['r1']);
+    render(
+      <AddEventWizard
+        state={history.state(makeCase('civil_claim'))}
+        events={history.events}
+        onClose={vi.fn()}
+        onSaved={vi.fn()}
+        initialEventType="STATEMENT_OF_RESPONSE_FILED"
+      />,
+    );
+    fireEvent.click(screen.getByRole('button', { name: 'משרד הפנים' }));
+    const save = screen.getByRole('button', { name: 'שמור אירוע' }) as HTMLButtonElement;
+    const field = screen.getByLabelText('תאריך ההגשה') as HTMLInputElement;
+    expect(field.getAttribute('aria-describedby')).toBeTruthy();
+    expect(save.disabled).toBe(false);
+
+    fireEvent.change(field, { target: { value: '2026-06-03' } });
+    expect(screen.getByText(FILING_DATE_FUTURE_TEXT)).toBeTruthy();
+    expect(field.getAttribute('aria-invalid')).toBe('true');
+    expect(save.disabled).toBe(true);
+
+    fireEvent.change(field, { target: { value: '2026-05-20' } });
+    expect(screen.queryByText(FILING_DATE_FUTURE_TEXT)).toBeNull();
+    expect(screen.getByText('20.5.2026')).toBeTruthy();
+    const event = await saved();
+    expect(event).toMatchObject({ type: 'STATEMENT_OF_RESPONSE_FILED', occurredAt: '2026-05-20', relatedDirectiveIds: [order] });
+  });
+});
+
+describe('an extension', () => {
+  function ordered() {
+    const history = petition();
+    const response = history.responseOrdered('o1', ['r1', 'r2'], { newDueDate: '2026-08-09' });
+    history.add('HEARING_DIRECTIVE_ISSUED', {
+      id: 'h',
+      payload: { newDirective: { label: 'הודעת עדכון', requiredProductType: 'x', responsibleActorIds: ['p1'] } },
+    });
+    return { history, response };
+  }
+
+  it('offers first what the chosen respondent owes, chooses it, and names the respondent and date in the preview', async () => {
+    const { history, response } = ordered();
+    render(
+      <AddEventWizard
+        state={history.state(makeCase('administrative_petition'))}
+        events={history.events}
+        onClose={vi.fn()}
+        onSaved={vi.fn()}
+        initialEventType="EXTENSION_GRANTED"
+      />,
+    );
+    const chip = (name: string) => screen.getByRole('button', { name: new RegExp(`^(✓ )?${name}$`) });
+    // Nobody chosen yet: nothing chosen, and saving now would change no date.
+    expect(chip('כתב תשובה').getAttribute('aria-pressed')).toBe('false');
+    expect(chip('הודעת עדכון').getAttribute('aria-pressed')).toBe('false');
+    fireEvent.click(chip('עיריית חיפה'));
+    expect(chip('כתב תשובה').getAttribute('aria-pressed')).toBe('true');
+    expect(chip('הודעת עדכון').getAttribute('aria-pressed')).toBe('false');
+    // The petitioner's notice is offered apart, under what the respondent does not owe.
+    expect(screen.getByText('הוראות שהצד שנבחר אינו נדרש להן')).toBeTruthy();
+    fireEvent.change(screen.getByLabelText('המועד החדש שניתן (לא חובה)'), { target: { value: '2026-12-31' } });
+    expect(screen.getByRole('region', { name: 'מה ישתנה' }).textContent).toContain(
+      'המועד של עיריית חיפה עבור "כתב תשובה" יעודכן ל-31.12.2026',
+    );
+    expect(screen.queryByText(UNLINKED_EXTENSION_TEXT)).toBeNull();
+
+    // Unchosen by hand, the extension says it changes nothing, and the save button says so too.
+    fireEvent.click(chip('כתב תשובה'));
+    const notice = screen.getByText(UNLINKED_EXTENSION_TEXT);
+    const save = screen.getByRole('button', { name: 'שמור אירוע' });
+    expect(save.getAttribute('aria-describedby')).toBe(notice.id);
+    expect(screen.queryByRole('region', { name: 'מה ישתנה' })).toBeNull();
+    // Chosen again by hand, it stays chosen whoever else is chosen.
+    fireEvent.click(chip('כתב תשובה'));
+    fireEvent.click(chip('העותרת'));
+    expect(chip('כתב תשובה').getAttribute('aria-pressed')).toBe('true');
+    const event = await saved();
+    expect(event).toMatchObject({ actorIds: ['r2', 'p1'], relatedDirectiveIds: [response], payload: { newDueDate: '2026-12-31' } });
   });
 });

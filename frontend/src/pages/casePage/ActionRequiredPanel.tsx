@@ -61,18 +61,23 @@ function stateClasses(state: PartyDirectiveState): string {
   return STATE_TONE_CLASSES[state] ?? 'text-ink-soft';
 }
 
-function DateLines({ entry }: { entry: ActionRequiredRow }) {
-  const { resolved, directive } = entry;
-  let line: string | undefined = directiveDueDateProvenance(directive, resolved);
-  if (line === undefined) {
-    if (resolved.kind === 'computed') {
-      line = `תאריך צפוי לפי ${resolved.rule.label} (${resolved.rule.basis.normativeSource}) — טרם נקבע בהחלטת בית משפט.`;
-    } else if (resolved.kind === 'unknown') {
-      line = `לא ניתן לחשב — חסר ${resolved.missingInfo}.`;
-    } else if (resolved.kind === 'none') {
-      line = 'לא הוזן מועד';
-    }
+/** The line under a directive's own (or computed) date: where it came from, or why there is none. */
+function directiveDateLine(directive: Directive, resolved: ActionRequiredRow['resolved']): string | undefined {
+  const provenance = directiveDueDateProvenance(directive, resolved);
+  if (provenance !== undefined) return provenance;
+  if (resolved.kind === 'computed') {
+    return `תאריך צפוי לפי ${resolved.rule.label} (${resolved.rule.basis.normativeSource}) — טרם נקבע בהחלטת בית משפט.`;
   }
+  if (resolved.kind === 'unknown') return `לא ניתן לחשב — חסר ${resolved.missingInfo}.`;
+  if (resolved.kind === 'none') return 'לא הוזן מועד';
+  return undefined;
+}
+
+function DateLines({ entry }: { entry: ActionRequiredRow }) {
+  // When the row's date is the personal deadline of some of the parties still to act, the line names
+  // them; the directive's own date stays in the table of the parties.
+  const personal = entry.personalLabels;
+  const line = personal ? undefined : directiveDateLine(entry.directive, entry.resolved);
   return (
     <div className="text-sm">
       {entry.date !== undefined && !entry.dateIsComputed && (
@@ -83,6 +88,12 @@ function DateLines({ entry }: { entry: ActionRequiredRow }) {
       )}
       {entry.date !== undefined && entry.dateIsComputed && (
         <div className="tabular-nums">{`${formatDate(entry.date)} (תאריך צפוי)`}</div>
+      )}
+      {personal && (
+        <div className="text-xs text-ink-soft">
+          {'המועד האישי של '}
+          <UserTextList items={personal} />
+        </div>
       )}
       {line && <div className="text-xs text-ink-soft">{line}</div>}
     </div>

@@ -29,7 +29,9 @@ import {
   correctionForm,
   emptyForm,
   isFormValid,
+  isUnlinkedExtension,
   previewLines,
+  UNLINKED_EXTENSION_TEXT,
   shownFields,
   type EventForm,
   wizardContext,
@@ -130,6 +132,8 @@ export function AddEventWizard({
   const preview = useMemo(() => (candidate ? previewLines(ctx, baseEvents, candidate) : []), [ctx, baseEvents, candidate]);
   const shown = useMemo(() => (type ? shownFields(ctx, type, form) : undefined), [ctx, type, form]);
   const valid = useMemo(() => isFormValid(ctx, type, form), [ctx, type, form]);
+  const unlinked = candidate !== undefined && isUnlinkedExtension(candidate);
+  const unlinkedId = useId();
 
   // Each step starts with the keyboard at its first control.
   const bodyRef = useRef<HTMLDivElement>(null);
@@ -372,6 +376,11 @@ export function AddEventWizard({
             )}
 
             <div className="space-y-2 border-t border-line pt-4">
+              {unlinked && (
+                <p id={unlinkedId} className="rounded-md border border-warn bg-warn-soft px-3 py-2 text-sm">
+                  {UNLINKED_EXTENSION_TEXT}
+                </p>
+              )}
               {saveError && (
                 <p role="alert" className="text-sm text-danger-dark">
                   {saveError}
@@ -381,6 +390,7 @@ export function AddEventWizard({
                 type="button"
                 onClick={() => void save()}
                 disabled={saving || picking || !valid}
+                aria-describedby={unlinked ? unlinkedId : undefined}
                 className="rounded-md bg-accent px-4 py-2 text-sm font-semibold text-white hover:bg-accent-dark disabled:cursor-not-allowed disabled:opacity-50"
               >
                 {saving ? 'שומר…' : correcting ? 'שמור תיקון' : 'שמור אירוע'}

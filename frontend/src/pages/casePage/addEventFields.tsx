@@ -10,11 +10,16 @@ import { INTERIM_MEASURE_TYPE_LABELS, REQUEST_DECISION_LABELS } from '../../doma
 import {
   dependencyCandidates,
   directiveCandidates,
+  directivesFollowParties,
   DIRECTIVE_TEXT_MAX,
   emptyDirectiveItem,
   FILE_REFERENCE_MAX,
+  FILING_DATE_HINT,
+  FILING_DATE_LABEL,
+  filingDateProblem,
   joinableRespondents,
   NOTE_MAX,
+  offeredChoice,
   offeredParties,
   PARTY_LABEL_MAX,
   pendingRequests,
@@ -22,6 +27,8 @@ import {
   replaceableMeasures,
   siblingRef,
   toggled,
+  withDirectives,
+  withParties,
   type DirectiveItem,
   type EventForm,
   type ShownFields,
@@ -120,15 +127,18 @@ interface DateWithSourceProps {
   source?: DueDateSource;
   onSourceChange?: (source: DueDateSource) => void;
   remark?: string;
+  hint?: string;
+  /** What is wrong with the date chosen (a whole date the form refuses). */
+  error?: string | undefined;
   showInvalid: boolean;
 }
 
 /** A date field, the date in words once set, and (for due dates) where the date comes from. */
-function DateWithSource({ label, value, onChange, source, onSourceChange, remark, showInvalid }: DateWithSourceProps) {
+function DateWithSource({ label, value, onChange, source, onSourceChange, remark, hint, error, showInvalid }: DateWithSourceProps) {
   const id = useId();
   return (
     <div className="space-y-1">
-      <DateField id={id} label={label} value={value} onChange={onChange} showInvalid={showInvalid} />
+      <DateField id={id} label={label} value={value} onChange={onChange} showInvalid={showInvalid} hint={hint} error={error} />
       {value.value && source !== undefined && onSourceChange && (
         <fieldset className="flex flex-wrap gap-4 text-sm">
           <legend className="sr-only">{`מקור ה${label.replace(/ \(לא חובה\)$/, '')}`}</legend>
@@ -186,16 +196,25 @@ export function EventFields({ ctx, type, form, shown, onChange, showInvalid }: E
   const [joinedOpen] = useState(form.joinedRespondentId !== '');
 
   const parties = offeredParties(base, type);
-  const candidates = directiveCandidates(base, type, ctx.editingEvent?.id);
-  const [otherOpen] = useState(() => candidates.others.some((d) => form.relatedDirectiveIds.includes(d.id)));
+  const partiesChosen = offeredChoice(base, type, form.actorIds);
+  const candidates = directiveCandidates(base, type, ctx.editingEvent?.id, partiesChosen);
+  const otherChosen = candidates.others.some((d) => form.relatedDirectiveIds.includes(d.id));
+  // The section of the other directives opens whenever it holds a chosen one, so nothing chosen is hidden.
+  const [otherOpen, setOtherOpen] = useState(otherChosen);
+  const otherSummary = !directivesFollowParties(type)
+    ? 'קשר להוראה מסוג אחר'
+    : partiesChosen.length === 1
+      ? 'הוראות שהצד שנבחר אינו נדרש להן'
+      : 'הוראות שהצדדים שנבחרו אינם נדרשים להן';
+  const chooseDirectives = (ids: string[]) => onChange((f) => withDirectives(f, ids));
   const requests = pendingRequests(base);
   const measures = replaceableMeasures(base);
   const reliefLabel = (id: string) => base.reliefs.find((r) => r.id === id)?.label ?? id;
 
   const chooseParty = (id: string) =>
     onChange((f) => {
-      if (c.actorMultiple) return { ...f, actorIds: toggled(f.actorIds, id) };
-      return { ...f, actorIds: f.actorIds.length === 1 && f.actorIds[0] === id ? [] : [id] };
+      const actorIds = c.actorMultiple ? toggled(f.actorIds, id) : f.actorIds.length === 1 && f.actorIds[0] === id ? [] : [id];
+      return withParties(base, type, f, actorIds, ctx.editingEvent?.id);
     });
 
   return (
@@ -219,13 +238,17 @@ export function EventFields({ ctx, type, form, shown, onChange, showInvalid }: E
       {shown.directive && (
         <div className="space-y-2">
           <ChipGroup legend="בקשר להוראה (לא חובה)" empty="לא נמצאה הוראה פתוחה מתאימה.">
-            {toggleChips(candidates.matching, form.relatedDirectiveIds, (ids) => set('relatedDirectiveIds', ids))}
+            {toggleChips(candidates.matching, form.relatedDirectiveIds, chooseDirectives)}
           </ChipGroup>
           {candidates.others.length > 0 && (
-            <details open={otherOpen} className="rounded-md border border-line-soft p-3">
-              <summary className="cursor-pointer text-sm font-medium">קשר להוראה מסוג אחר</summary>
+            <details
+              open={otherOpen || otherChosen}
+              onToggle={(e) => setOtherOpen(e.currentTarget.open)}
+              className="rounded-md border border-line-soft p-3"
+            >
+              <summary className="cursor-pointer text-sm font-medium">{otherSummary}</summary>
               <div className="mt-2 flex flex-wrap gap-2">
-                {toggleChips(candidates.others, form.relatedDirectiveIds, (ids) => set('relatedDirectiveIds', ids))}
+                {toggleChips(candidates.others, form.relatedDirectiveIds, chooseDirectives)}
               </div>
             </details>
           )}
@@ -338,6 +361,17 @@ export function EventFields({ ctx, type, form, shown, onChange, showInvalid }: E
           label="תאריך"
           value={form.occurredAt}
           onChange={(value) => set('occurredAt', value)}
+          showInvalid={showInvalid}
+        />
+      )}
+
+      {shown.filingDate && (
+        <DateWithSource
+          label={FILING_DATE_LABEL}
+          hint={FILING_DATE_HINT}
+          value={form.occurredAt}
+          onChange={(value) => set('occurredAt', value)}
+          error={filingDateProblem(form.occurredAt)}
           showInvalid={showInvalid}
         />
       )}

@@ -6,8 +6,10 @@ import { caseEventIndex, type CaseEventIndex } from '../../domain/caseEventIndex
 import { deriveCaseState, submissionKindOf, submissionKindOfType, submissionMatches } from '../../domain/deriveCaseState';
 import { EVENT_TYPE_CAPABILITIES, eventTypeLabel, type EventTypeCapabilities } from '../../domain/eventCatalog';
 import { defaultDirectiveLabel } from '../../domain/factories';
-import { localDateOfInstant } from '../../domain/localDate';
+import { todayLocal } from '../../domain/localDate';
+import { eventDay } from '../../domain/eventDate';
 import { describeEventImpact } from '../../domain/caseChangeAnalyses';
+import { partyDirectiveStates, partyStillToAct } from '../../domain/directivePartyMatrix';
 import { SUBMISSION_TYPE_LABELS } from '../../domain/vocabulary';
 import type {
   CaseEvent,
@@ -64,13 +66,21 @@ export interface DirectiveItem {
   hidden?: HiddenSpecParts;
 }
 
+/**
+ * Who chose the directives of an extension: the dialog, from the parties chosen (it chooses again
+ * whenever they change), or the user (the choice then stays as the user left it).
+ */
+export type DirectiveChoice = 'auto' | 'user';
+
 export interface EventForm {
   actorIds: string[];
   targetIds: string[];
   relatedReliefIds: string[];
   relatedDirectiveIds: string[];
+  directiveChoice: DirectiveChoice;
   supersedesEventIds: string[];
   note: string;
+  /** The date of a hearing, or the day a filing was filed. */
   occurredAt: FormDate;
   judgmentOutcome: JudgmentOutcome | '';
   newDueDate: FormDate;
@@ -106,6 +116,7 @@ export function emptyForm(relatedDirectiveIds: readonly string[] = []): EventFor
     targetIds: [],
     relatedReliefIds: [],
     relatedDirectiveIds: [...relatedDirectiveIds],
+    directiveChoice: relatedDirectiveIds.length > 0 ? 'user' : 'auto',
     supersedesEventIds: [],
     note: '',
     occurredAt: NO_DATE,
@@ -159,9 +170,10 @@ export function baseEventsFor(events: readonly CaseEvent[], editingEvent?: CaseE
 export function wizardContext(state: CaseState, events: readonly CaseEvent[], editingEvent?: CaseEvent): WizardContext {
   const index = caseEventIndex(state.case.id, events);
   const storedEventId = (eventId: string) => index.storedIdOf(eventId);
-  if (!editingEvent) return { state, baseState: state, storedEventId };
+  if (!editingEvent) return { state, events, baseState: state, storedEventId };
   return {
     state,
+    events,
     baseState: baseStateFor(state, events, editingEvent),
     editingEvent: withOwnDirectivesByPosition(index.resolved(editingEvent), index),
     storedEventId,
@@ -207,18 +219,49 @@ function isOpen(directive: Directive): boolean {
   return directive.status === 'open' || directive.status === 'partially_fulfilled';
 }
 
+/** The chosen parties that the type's chooser offers, one at most for a type that takes one. */
+export function offeredChoice(state: CaseState, type: EventType, actorIds: readonly string[]): string[] {
+  const offered = new Set(offeredParties(state, type).map((p) => p.id));
+  const chosen = actorIds.filter((id) => offered.has(id));
+  return EVENT_TYPE_CAPABILITIES[type].actorMultiple ? chosen : chosen.slice(0, 1);
+}
+
 export interface DirectiveCandidates {
   matching: Directive[];
   others: Directive[];
 }
 
 /**
- * The open directives a filing or decision may relate to: those whose every dependency names a
- * fulfilled directive. The matching ones require the kind of filing the type records (for a type that
- * records none, those that require no kind); the others are offered apart.
+ * Whether the directives a type relates to are those of the parties it names: an extension and a
+ * request for one move the deadline of the parties they name, whatever kind of filing it awaits.
+ * Every other type relates to the directives that await the kind of filing it records.
  */
-export function directiveCandidates(state: CaseState, type: EventType, editingEventId?: string): DirectiveCandidates {
+export function directivesFollowParties(type: EventType): boolean {
+  return EVENT_TYPE_CAPABILITIES[type].needsDirectiveTarget === true && submissionKindOfType(type) === undefined;
+}
+
+/** Whether any of the parties still has to act on the directive (responsible, and neither done nor exempted). */
+export function partiesOweDirective(state: CaseState, directive: Directive, actorIds: readonly string[]): boolean {
+  if (!actorIds.some((id) => directive.responsibleActorIds.includes(id))) return false;
+  return partyDirectiveStates(state, directive, []).some(
+    (party) => actorIds.includes(party.actorId) && partyStillToAct(party.state),
+  );
+}
+
+/**
+ * The open directives a filing or decision may relate to: those whose every dependency names a
+ * fulfilled directive. For a filing, the matching ones require the kind of filing it records; for an
+ * extension or its request, those that one of the chosen parties still owes (every candidate while no
+ * party is chosen). The others are offered apart.
+ */
+export function directiveCandidates(
+  state: CaseState,
+  type: EventType,
+  editingEventId?: string,
+  actorIds: readonly string[] = [],
+): DirectiveCandidates {
   const fulfilled = new Set(state.directives.filter((d) => d.status === 'fulfilled').map((d) => d.id));
+  const byParties = directivesFollowParties(type);
   const kind = submissionKindOfType(type);
   const matching: Directive[] = [];
   const others: Directive[] = [];
@@ -226,7 +269,10 @@ export function directiveCandidates(state: CaseState, type: EventType, editingEv
     if (!isOpen(directive)) continue;
     if (editingEventId !== undefined && directive.createdByEventId === editingEventId) continue;
     if (!directive.dependsOnDirectiveIds.every((id) => fulfilled.has(id))) continue;
-    (directive.requiredSubmissionType === kind ? matching : others).push(directive);
+    const fits = byParties
+      ? actorIds.length === 0 || partiesOweDirective(state, directive, actorIds)
+      : directive.requiredSubmissionType === kind;
+    (fits ? matching : others).push(directive);
   }
   return { matching, others };
 }
@@ -256,11 +302,35 @@ export function joinableRespondents(state: CaseState, actorIds: readonly string[
   return state.respondents.filter((r) => !actorIds.includes(r.id)).map((r) => ({ id: r.id, label: r.label }));
 }
 
-/** The directive chosen by itself when a type is picked: the only matching candidate, if there is one. */
+/**
+ * The directives chosen by themselves. For a filing, when its type is picked and none is chosen yet:
+ * the only matching candidate, if there is one. For an extension or its request, until the user
+ * chooses: the only candidate that the chosen parties owe, and none while no party is chosen or
+ * several fit, so that an extension never moves the deadline of a party it does not name.
+ */
 export function autoChosenDirectives(state: CaseState, type: EventType, form: EventForm, editingEventId?: string): string[] {
+  if (directivesFollowParties(type)) {
+    if (form.directiveChoice === 'user') return form.relatedDirectiveIds;
+    const chosen = offeredChoice(state, type, form.actorIds);
+    if (chosen.length === 0) return [];
+    const { matching } = directiveCandidates(state, type, editingEventId, chosen);
+    return matching.length === 1 ? [matching[0]!.id] : [];
+  }
   if (form.relatedDirectiveIds.length > 0) return form.relatedDirectiveIds;
   const { matching } = directiveCandidates(state, type, editingEventId);
   return matching.length === 1 ? [matching[0]!.id] : form.relatedDirectiveIds;
+}
+
+/** The form with other parties chosen; an extension's directives chosen by the dialog follow them. */
+export function withParties(state: CaseState, type: EventType, form: EventForm, actorIds: string[], editingEventId?: string): EventForm {
+  const next = { ...form, actorIds };
+  if (!directivesFollowParties(type)) return next;
+  return { ...next, relatedDirectiveIds: autoChosenDirectives(state, type, next, editingEventId) };
+}
+
+/** The form with the directives the user chose. */
+export function withDirectives(form: EventForm, relatedDirectiveIds: string[]): EventForm {
+  return { ...form, relatedDirectiveIds, directiveChoice: 'user' };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -269,6 +339,8 @@ export function autoChosenDirectives(state: CaseState, type: EventType, form: Ev
 export interface WizardContext {
   /** The case as it is now. */
   state: CaseState;
+  /** The case's events as loaded (any status), from which `state` was derived. */
+  events: readonly CaseEvent[];
   /** The state the event applies to (see baseStateFor). */
   baseState: CaseState;
   editingEvent?: CaseEvent;
@@ -294,6 +366,8 @@ export interface ShownFields {
   outcome: boolean;
   dueDate: boolean;
   date: boolean;
+  /** "תאריך ההגשה", the day a filing was filed. */
+  filingDate: boolean;
   directives: boolean;
   newParty: boolean;
   removedParty: boolean;
@@ -303,9 +377,7 @@ export interface ShownFields {
 
 /** The parties of the form that the party chooser offers (a value left from another type is not). */
 function chosenParties(ctx: WizardContext, type: EventType, form: EventForm): string[] {
-  const offered = new Set(offeredParties(ctx.baseState, type).map((p) => p.id));
-  const chosen = form.actorIds.filter((id) => offered.has(id));
-  return EVENT_TYPE_CAPABILITIES[type].actorMultiple ? chosen : chosen.slice(0, 1);
+  return offeredChoice(ctx.baseState, type, form.actorIds);
 }
 
 function chosenJoinedRespondent(ctx: WizardContext, type: EventType, form: EventForm): string | undefined {
@@ -317,7 +389,7 @@ function chosenJoinedRespondent(ctx: WizardContext, type: EventType, form: Event
 }
 
 function chosenDirectives(ctx: WizardContext, type: EventType, form: EventForm): Directive[] {
-  const { matching, others } = directiveCandidates(ctx.baseState, type, ctx.editingEvent?.id);
+  const { matching, others } = directiveCandidates(ctx.baseState, type, ctx.editingEvent?.id, chosenParties(ctx, type, form));
   return [...matching, ...others].filter((d) => form.relatedDirectiveIds.includes(d.id));
 }
 
@@ -347,6 +419,7 @@ export function shownFields(ctx: WizardContext, type: EventType, form: EventForm
     outcome: c.needsJudgmentOutcome === true,
     dueDate: c.needsNewDueDate === true,
     date: c.needsOccurredAt === true,
+    filingDate: c.needsFilingDate === true,
     directives: c.needsNewDirective === true,
     newParty: type === 'PARTY_ADDED',
     removedParty: type === 'PARTY_REMOVED',
@@ -358,8 +431,35 @@ export function shownFields(ctx: WizardContext, type: EventType, form: EventForm
 // ---------------------------------------------------------------------------------------------
 // Validity
 
-/** Whether the form of this type may be saved. No message explains a disabled save button. */
-export function isFormValid(ctx: WizardContext, type: EventType | undefined, form: EventForm): boolean {
+export const FILING_DATE_LABEL = 'תאריך ההגשה';
+export const FILING_DATE_HINT = 'לא חובה. בלי תאריך, ההגשה נחשבת כאילו הוגשה ביום שבו נרשמה כאן.';
+export const FILING_DATE_FUTURE_TEXT = 'תאריך ההגשה מאוחר מהיום. יש להזין את היום שבו המסמך הוגש בפועל.';
+
+/** What is wrong with a filing date: a day after today (the user's local calendar day). */
+export function filingDateProblem(date: FormDate, today: string = todayLocal()): string | undefined {
+  return date.value !== '' && date.value > today ? FILING_DATE_FUTURE_TEXT : undefined;
+}
+
+/**
+ * An extension recorded for no directive changes no deadline: the dialog says so before it is saved.
+ * A request for an extension changes none in any case.
+ */
+export const UNLINKED_EXTENSION_TEXT = 'הארכה לא תשנה אף מועד עד שתיבחר ההוראה שהיא מאריכה.';
+
+export function isUnlinkedExtension(candidate: CaseEvent): boolean {
+  return candidate.type === 'EXTENSION_GRANTED' && candidate.relatedDirectiveIds.length === 0;
+}
+
+/**
+ * Whether the form of this type may be saved. A date field shows its own message; otherwise no
+ * message explains a disabled save button.
+ */
+export function isFormValid(
+  ctx: WizardContext,
+  type: EventType | undefined,
+  form: EventForm,
+  today: string = todayLocal(),
+): boolean {
   if (!type) return false;
   const c = EVENT_TYPE_CAPABILITIES[type];
   const shown = shownFields(ctx, type, form);
@@ -382,11 +482,12 @@ export function isFormValid(ctx: WizardContext, type: EventType | undefined, for
   if (c.needsRequestDecision && !form.requestDecision) return false;
   if (type === 'PARTY_ADDED' && form.newPartyLabel.trim() === '') return false;
   const shownDates = [
-    ...(shown.date ? [form.occurredAt] : []),
+    ...(shown.date || shown.filingDate ? [form.occurredAt] : []),
     ...(shown.dueDate ? [form.newDueDate] : []),
     ...(shown.directives ? form.newDirectivesList.map((item) => item.dueDate) : []),
   ];
   if (hasInvalidDate(...shownDates)) return false;
+  if (shown.filingDate && filingDateProblem(form.occurredAt, today) !== undefined) return false;
   return true;
 }
 
@@ -485,7 +586,7 @@ export function buildCandidateEvent(
 
   let relatedDirectiveIds: string[];
   if (shown.directive) {
-    const { matching, others } = directiveCandidates(base, type, editing?.id);
+    const { matching, others } = directiveCandidates(base, type, editing?.id, actorIds);
     const offered = new Set([...matching, ...others].map((d) => d.id));
     relatedDirectiveIds = keptList(form.relatedDirectiveIds, offered, original?.relatedDirectiveIds);
   } else {
@@ -528,7 +629,7 @@ export function buildCandidateEvent(
     status: 'active',
   };
 
-  const occurredAt = shown.date ? form.occurredAt.value || undefined : original?.occurredAt;
+  const occurredAt = shown.date || shown.filingDate ? form.occurredAt.value || undefined : original?.occurredAt;
   if (occurredAt) event.occurredAt = occurredAt;
   const note = shown.note ? form.note || undefined : original?.note;
   if (note) event.note = note;
@@ -624,6 +725,8 @@ const PARTIES_AS_TARGETS: ReadonlySet<EventType> = new Set<EventType>([
 export function correctionForm(event: CaseEvent, baseState: CaseState): EventForm {
   const payload = event.payload ?? {};
   const form = emptyForm(event.relatedDirectiveIds ?? []);
+  // The directives stay as the corrected event had them until the user changes them.
+  form.directiveChoice = 'user';
   form.actorIds = [...(event.actorIds ?? [])];
   form.targetIds = [...(event.targetIds ?? [])];
   // The dialog stores the chosen parties twice; a request or an order whose parties were stored only
@@ -633,7 +736,11 @@ export function correctionForm(event: CaseEvent, baseState: CaseState): EventFor
   const creators = new Set(replaceableMeasures(baseState).map((m) => m.createdByEventId));
   form.supersedesEventIds = (event.supersedesEventIds ?? []).filter((id) => creators.has(id));
   form.note = event.note ?? '';
-  form.occurredAt = formDate(event.occurredAt);
+  // A filing recorded without its date was filed, as far as the counts know, on the day it was
+  // recorded: its correction starts from that day, so that keeping it keeps every date counted from it.
+  form.occurredAt = formDate(
+    event.occurredAt ?? (EVENT_TYPE_CAPABILITIES[event.type]?.needsFilingDate ? eventDay(event) || undefined : undefined),
+  );
   form.judgmentOutcome = payload.judgmentOutcome ?? '';
   form.newDueDate = formDate(payload.newDueDate);
   form.newDueDateSource = payload.newDueDateSource ?? 'explicit';
@@ -690,7 +797,7 @@ export function attachmentInput(
     originalFilename: file.filename,
     title: titleFromFileName(file.filename),
     docType: event.type === 'JUDGMENT_ISSUED' ? 'ruling' : 'decision',
-    documentDate: event.occurredAt ?? localDateOfInstant(event.recordedAt),
+    documentDate: eventDay(event),
     tags: [],
     createdAt,
     associations: [{ id: ids.associationId, kind: 'event', targetId: event.id }],
@@ -702,5 +809,6 @@ export function attachmentInput(
 
 /** What saving the candidate would change, in words: the case as it is against the case with it. */
 export function previewLines(ctx: WizardContext, baseEvents: readonly CaseEvent[], candidate: CaseEvent): string[] {
-  return describeEventImpact(ctx.state, deriveCaseState(ctx.state.case, [...baseEvents, candidate]));
+  const after = [...baseEvents, candidate];
+  return describeEventImpact(ctx.state, deriveCaseState(ctx.state.case, after), { before: ctx.events, after });
 }

@@ -95,6 +95,81 @@ describe('the order of the open directives', () => {
     expect(rows[0]!.dateIsComputed).toBe(false);
   });
 
+  describe('a row is dated by the parties still to act, as the header is', () => {
+    // The response to r1 and r2 is due 9.8.2026; p1 owes an update notice by 1.10.2026.
+    function ordered(procedure: 'administrative_petition' | 'civil_claim' = 'administrative_petition', own = true) {
+      const history = new History();
+      history.filed();
+      const response = history.responseOrdered('o1', ['r1', 'r2'], own ? { newDueDate: '2026-08-09', newDueDateSource: 'explicit' } : {});
+      history.add('HEARING_DIRECTIVE_ISSUED', {
+        id: 'h',
+        payload: { newDirective: { label: 'הודעת עדכון', requiredProductType: 'x', responsibleActorIds: ['p1'], dueDate: '2026-10-01' } },
+      });
+      return { history, response, procedure };
+    }
+    type Setup = ReturnType<typeof ordered>;
+    const extend = (s: Setup, who: string[], date: string) => s.history.extension(s.response, who, { newDueDate: date });
+
+    it.each<[string, () => Setup, { date: string | undefined; computed: boolean; personalLabels?: string[]; first: string }]>([
+      ['both owe it: the directive\'s date', () => ordered(), { date: '2026-08-09', computed: false, first: 'o1_directive' }],
+      [
+        'respondent 1 filed, respondent 2 extended to 31.12: the extended date, after the update notice',
+        () => {
+          const s = ordered();
+          s.history.statement(s.response, ['r1']);
+          extend(s, ['r2'], '2026-12-31');
+          return s;
+        },
+        { date: '2026-12-31', computed: false, personalLabels: ['עיריית חיפה'], first: 'h_directive' },
+      ],
+      [
+        'both owe it, respondent 2 extended to 31.12: respondent 1 is still due on 9.8',
+        () => {
+          const s = ordered();
+          extend(s, ['r2'], '2026-12-31');
+          return s;
+        },
+        { date: '2026-08-09', computed: false, first: 'o1_directive' },
+      ],
+      [
+        'respondent 1 given an earlier date: the earlier date',
+        () => {
+          const s = ordered();
+          extend(s, ['r1'], '2026-07-15');
+          return s;
+        },
+        { date: '2026-07-15', computed: false, personalLabels: ['משרד הפנים'], first: 'o1_directive' },
+      ],
+      [
+        'a computed civil defence: one defendant filed, the other extended: the extension, not the count',
+        () => {
+          const s = ordered('civil_claim', false);
+          s.history.statement(s.response, ['r1']);
+          extend(s, ['r2'], '2026-11-15');
+          return s;
+        },
+        { date: '2026-11-15', computed: false, personalLabels: ['עיריית חיפה'], first: 'h_directive' },
+      ],
+      ['a computed civil defence that both owe: the count, marked computed', () => ordered('civil_claim', false), { date: undefined, computed: true, first: 'o1_directive' }],
+    ])('%s', (_name, setup, expected) => {
+      const s = setup();
+      const state = s.history.state(makeCase(s.procedure, { filingDate: '2026-02-01' }));
+      const rows = actionRequiredRows(state, s.history.events);
+      const response = rows.find((r) => r.row.directiveId === s.response)!;
+      const resolved = response.resolved;
+      // A computed row is dated by the count itself.
+      expect(response.date).toBe(expected.computed && resolved.kind === 'computed' ? resolved.date : expected.date);
+      expect(response.date).toBeDefined();
+      expect(response.dateIsComputed).toBe(expected.computed);
+      expect(response.personalLabels).toEqual(expected.personalLabels);
+      // The directive's own date stays where the per-party table reads it.
+      expect(response.row.dueDate).toBe(s.procedure === 'civil_claim' ? undefined : '2026-08-09');
+      // Ordered by the date shown; the header puts forward the first and shows the same date.
+      expect(rows[0]!.row.directiveId).toBe(expected.first);
+      expect(focusRow(rows)!.date).toBe(rows[0]!.date);
+    });
+  });
+
   it('has no focus directive when every open directive is blocked', () => {
     const history = new History();
     history.filed();

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 // The case state panels in a browser (no documents): when a list opens collapsed or reduced, what a
 // measure's history and a joined respondent say, and the titles of the latest events.
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { MemoryRouter } from 'react-router';
 import type { ReactNode } from 'react';
@@ -12,10 +12,14 @@ import { InterimStatePanel } from '../../../src/pages/casePage/InterimStatePanel
 import { RecentEventsPanel } from '../../../src/pages/casePage/RecentEventsPanel';
 import { RespondentsPanel } from '../../../src/pages/casePage/RespondentsPanel';
 import { CaseHeader } from '../../../src/pages/casePage/CaseHeader';
+import { ActionRequiredPanel } from '../../../src/pages/casePage/ActionRequiredPanel';
 import { caseRecord, caseState } from '../../fixtures/cases';
 import { History, makeCase } from '../../domain/fixtures/directiveCase';
 
-afterEach(() => cleanup());
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
 
 const inRouter = (node: ReactNode) => render(<MemoryRouter>{node}</MemoryRouter>);
 const section = (title: string) => screen.getByRole('heading', { name: title }).closest('section')!;
@@ -198,5 +202,39 @@ describe('CaseHeader in a browser', () => {
     expect(screen.queryByText('אחראי')).toBeNull();
     expect(screen.queryByText('מועד')).toBeNull();
     expect(screen.queryByRole('button', { name: /←$/ })).toBeNull();
+  });
+});
+
+describe('"דורש פעולה" with personal dates', () => {
+  it('dates the row by the respondent still to act, as the header does; the directive\'s own date stays in the table', () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date('2026-12-17T10:00:00+02:00'));
+    // Respondent 1 filed; respondent 2 was given until 31.12; the order said 9.8, long past.
+    const history = new History();
+    history.filed();
+    const response = history.responseOrdered('o1', ['r1', 'r2'], { newDueDate: '2026-08-09', newDueDateSource: 'explicit' });
+    history.statement(response, ['r1']);
+    history.extension(response, ['r2'], { newDueDate: '2026-12-31' });
+    const state = history.state(makeCase('administrative_petition'));
+    inRouter(
+      <>
+        <CaseHeader state={state} events={history.events} onAddEvent={() => {}} />
+        <ActionRequiredPanel state={state} events={history.events} onSaved={() => {}} />
+      </>,
+    );
+    const row = section('דורש פעולה').querySelector(`li[data-directive-id="${response}"]`) as HTMLElement;
+    const dates = row.querySelector('h3')!.nextElementSibling as HTMLElement;
+    expect(dates.textContent).toBe('31.12.2026בעוד 14 ימיםהמועד האישי של עיריית חיפה');
+    expect(within(dates).getByText('בעוד 14 ימים').className).not.toContain('text-danger');
+    expect(within(row).queryByText(/איחור/)).toBeNull();
+    const cells = within(row)
+      .getAllByRole('row')
+      .slice(1)
+      .map((tr) => [...tr.children].map((cell) => cell.textContent));
+    expect(cells.map((c) => [c[0], c[3]])).toEqual([
+      ['משרד הפנים', '9.8.2026'],
+      ['עיריית חיפה', '31.12.2026'],
+    ]);
+    expect(screen.getByText('מועד').nextSibling?.textContent).toMatch(/^31\.12\.2026.*בעוד 14 ימים$/);
   });
 });

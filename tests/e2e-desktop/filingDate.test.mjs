@@ -1,0 +1,130 @@
+// A statement of defence recorded today but filed on 20 May 2026, in the real window: the add-event
+// dialog's "תאריך ההגשה" is typed day first, as the program's date fields read; a day after today is
+// refused with its reason; the stored event carries the day it was filed, and the civil timeline counts
+// the reply from it (3.6.2026) with "תאריך בסיס" 20.5.2026 in its calculation details.
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { By, until } from 'selenium-webdriver';
+import { ORIGIN, invokeInPage, markTutorialSeen, newProfile, startProgram, waitForPage, waitForText } from './harness.mjs';
+
+const ARTIFACTS = path.resolve(import.meta.dirname ?? path.dirname(new URL(import.meta.url).pathname), '../../test-artifacts/e2e-desktop');
+const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
+const CASE_ID = 'case_window_defence_filed_earlier';
+
+async function call(driver, command, args) {
+  const result = await invokeInPage(driver, command, args);
+  assert.equal(result.ok, true, `${command}: ${JSON.stringify(result.error)}`);
+  return result.value;
+}
+
+// Texts are quoted with apostrophes in the paths: some labels hold double quotes.
+const inDialog = (text) => By.xpath(`//*[@role='dialog']//button[normalize-space()='${text}' or .//span[normalize-space()='${text}']]`);
+
+/** The local day in Israel, `days` days from now (YYYY-MM-DD). */
+function localDatePlusDays(days) {
+  return new Intl.DateTimeFormat('en-CA', { timeZone: 'Asia/Jerusalem' }).format(new Date(Date.now() + days * 86_400_000));
+}
+
+/** Types into a date field from its first part (the day), as a user does after tabbing to it. */
+async function typeDate(driver, input, text) {
+  await driver.executeScript('arguments[0].focus();', input);
+  let typing = driver.actions();
+  for (const key of text) typing = typing.sendKeys(key).pause(50);
+  await typing.perform();
+  return driver.executeScript('return arguments[0].value;', input);
+}
+
+/** A screenshot of the window once the page has painted what it holds now (two animation frames). */
+async function screenshot(driver, name) {
+  await driver.executeAsyncScript('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
+  mkdirSync(ARTIFACTS, { recursive: true });
+  writeFileSync(path.join(ARTIFACTS, `${name}.png`), await driver.takeScreenshot(), 'base64');
+}
+
+describe('a filing dated before the day it is recorded, in the real window', () => {
+  const profile = newProfile();
+  let program;
+
+  before(async () => {
+    program = await startProgram(profile);
+    await waitForPage(program.driver);
+    await markTutorialSeen(program.driver);
+    const createdAt = '2026-03-01T08:00:00.000Z';
+    await call(program.driver, 'create_case', {
+      caseRecord: { id: CASE_ID, alias: 'תביעה נגד הקבלן', procedureType: 'civil_claim', filingDate: '2026-03-01', createdAt },
+      firstEvent: {
+        id: `${CASE_ID}_filed`, caseId: CASE_ID, type: 'PETITION_FILED', recordedAt: createdAt, occurredAt: '2026-03-01', status: 'active', ...NO_IDS,
+        payload: {
+          initialSetup: {
+            petitioners: [{ id: 'p1', label: 'דיירי הבניין' }],
+            respondents: [{ id: 'r1', label: 'הקבלן' }],
+            reliefs: [{ id: 'rel1', label: 'פיצוי', initialStatus: 'live' }],
+          },
+        },
+      },
+    });
+    await call(program.driver, 'add_event', {
+      event: {
+        id: `${CASE_ID}_order`, caseId: CASE_ID, type: 'RESPONSE_ORDERED', recordedAt: '2026-03-02T08:00:00.000Z', status: 'active',
+        ...NO_IDS, actorIds: ['r1'], targetIds: ['r1'],
+      },
+    });
+  });
+
+  after(async () => {
+    await program?.stop();
+    profile.remove();
+  });
+
+  test('the defence filed on 20.5.2026 counts the reply from that day', async () => {
+    const { driver } = program;
+    await driver.get(`${ORIGIN}/case/${CASE_ID}`);
+    await (await driver.wait(until.elementLocated(By.xpath("//button[normalize-space()='+ הוסף התפתחות']")), 20000)).click();
+    await driver.wait(until.elementLocated(inDialog('צד הגיש מסמך')), 10000).click();
+    await driver.wait(until.elementLocated(inDialog('תגובות')), 10000).click();
+    await driver.wait(until.elementLocated(inDialog('כתב הגנה הוגש')), 10000).click();
+    await driver.wait(until.elementLocated(inDialog('הקבלן')), 10000).click();
+
+    const label = await driver.wait(until.elementLocated(By.xpath("//*[@role='dialog']//label[normalize-space()='תאריך ההגשה']")), 10000);
+    const input = await driver.findElement(By.id(await label.getAttribute('for')));
+    const save = await driver.findElement(inDialog('שמור אירוע'));
+
+    // Tomorrow, typed day first, is refused with its reason.
+    const [y, m, d] = localDatePlusDays(1).split('-');
+    assert.equal(await typeDate(driver, input, `${d}.${m}.${y}`), `${y}-${m}-${d}`);
+    await waitForText(driver, 'תאריך ההגשה מאוחר מהיום. יש להזין את היום שבו המסמך הוגש בפועל.');
+    assert.equal(await save.isEnabled(), false);
+    await screenshot(driver, 'filing-date-future');
+
+    await driver.executeScript("arguments[0].value = ''; arguments[0].dispatchEvent(new Event('input', { bubbles: true }));", input);
+    assert.equal(await typeDate(driver, input, '20.05.2026'), '2026-05-20');
+    await driver.wait(async () => save.isEnabled(), 5000);
+    await screenshot(driver, 'filing-date-weeks-ago');
+    await save.click();
+    await waitForText(driver, 'האירוע נשמר.');
+
+    const events = await call(driver, 'get_events_for_case', { caseId: CASE_ID });
+    const filing = events.find((e) => e.type === 'STATEMENT_OF_RESPONSE_FILED');
+    assert.equal(filing.occurredAt, '2026-05-20');
+    assert.deepEqual(filing.relatedDirectiveIds, [`${CASE_ID}_order_directive`]);
+
+    // The civil timeline counts from 20 May, not from today.
+    await driver.findElement(By.xpath("//summary[normalize-space()='פירוט נוסף']")).click();
+    const panel = By.xpath("//section[.//h2[normalize-space()='לוח זמנים צפוי (סד\"א)']]");
+    await (await driver.wait(until.elementLocated(panel), 10000)).findElement(By.xpath(".//button[contains(normalize-space(), 'הצג')]")).click();
+    // Before the filing the reply was counted from the defence's own deadline; the page loads the case
+    // again after the save, so wait for the count from the filing.
+    const replyDate = By.xpath("//li[@data-stage-id='reply']//span[contains(@class, 'tabular-nums')]");
+    await driver.wait(async () => {
+      const found = await driver.findElements(replyDate);
+      return found.length > 0 && (await found[0].getText()) === '3.6.2026';
+    }, 20000, 'the reply counted from 20.5.2026');
+    await driver.findElement(By.xpath("//button[@aria-label='ערוך מועד: כתב תשובה']")).click();
+    await (await driver.wait(until.elementLocated(By.xpath("//*[@role='dialog']//summary[normalize-space()='פרטי חישוב']")), 10000)).click();
+    const anchor = await driver.findElement(By.xpath("//*[@role='dialog']//dt[normalize-space()='תאריך בסיס:']/following-sibling::dd"));
+    assert.equal(await anchor.getText(), '20.5.2026');
+    await screenshot(driver, 'filing-date-calculation');
+  });
+});
