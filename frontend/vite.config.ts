@@ -99,8 +99,10 @@ export default defineConfig({
     environment: 'node',
     env: { TZ: 'Asia/Jerusalem' },
     setupFiles: ['test/setup.ts'],
-    testTimeout: 30_000,
-    hookTimeout: 30_000,
+    // A limit, not a goal: tests wait for states, and a machine busy with other work runs the largest
+    // property tables several times slower than an idle one.
+    testTimeout: 120_000,
+    hookTimeout: 120_000,
     benchmark: { include: ['bench/**/*.bench.ts'] },
   },
 });

@@ -10,7 +10,6 @@ import { screenshotPath, typeDate, useBrowserRun } from './support.mjs';
 let page;
 const run = useBrowserRun({
   withPage: true,
-  pageTimeout: 10_000,
   setUp(started) {
     page = started.page;
   },

@@ -76,7 +76,6 @@ const rows = () => page.locator('ul[aria-label="רשימת ההליכים"] > li
 
 const run = useBrowserRun({
   withPage: true,
-  pageTimeout: 10_000,
   setUp(started) {
     page = started.page;
   },

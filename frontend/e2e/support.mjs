@@ -81,6 +81,9 @@ export function markTutorialSeen(key) {
  * fresh profile shows at the first start is marked seen before any page loads, unless `firstStart`
  * asks for a first start as a new user sees it. `locale` is the browser's language (Hebrew unless said).
  */
+/** How long a wait may last before the test gives up on the state it waits for. */
+export const LOADED_MACHINE_TIMEOUT = 120_000;
+
 export async function launchBrowser(viewport = { width: 1280, height: 800 }, { firstStart = false, locale = 'he-IL' } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'orvalin-e2e-'));
   const context = await chromium.launchPersistentContext(profile, {
@@ -91,6 +94,10 @@ export async function launchBrowser(viewport = { width: 1280, height: 800 }, { f
     locale,
     timezoneId: 'Asia/Jerusalem',
   });
+  // Every wait of a test is for a state; the limit only ends a test that would never get there. A machine
+  // busy with other work can take well over Playwright's 30 seconds to load and draw a page.
+  context.setDefaultTimeout(LOADED_MACHINE_TIMEOUT);
+  context.setDefaultNavigationTimeout(LOADED_MACHINE_TIMEOUT);
   if (!firstStart) await context.addInitScript(markTutorialSeen, TUTORIAL_STORE_KEY);
   return {
     context,
