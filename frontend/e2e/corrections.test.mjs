@@ -8,16 +8,20 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import ICAL from 'ical.js';
 import AxeBuilder from '@axe-core/playwright';
-import { heDate, localDatePlusDays, screenshotPath, storeInBrowserDb, storedCaseEvents, useBrowserRun } from './support.mjs';
+import {
+  downloadedFile,
+  heDate,
+  localDatePlusDays,
+  readCalendar,
+  screenshotPath,
+  storeInBrowserDb,
+  storedCaseEvents,
+  useBrowserRun,
+} from './support.mjs';
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
 let page;
-const scratch = mkdtempSync(join(tmpdir(), 'orvalin-corrections-'));
 
 const CASE_ID = 'case_corrected_order';
 const ORDER = `${CASE_ID}_order`;
@@ -99,16 +103,8 @@ function partyCells() {
 }
 
 async function calendarEntries() {
-  const [file] = await Promise.all([
-    page.waitForEvent('download'),
-    page.getByRole('button', { name: 'הוספת כל המועדים ליומן' }).click(),
-  ]);
-  const path = join(scratch, `${Date.now()}-${file.suggestedFilename()}`);
-  await file.saveAs(path);
-  const calendar = new ICAL.Component(ICAL.parse(readFileSync(path, 'utf8')));
-  return calendar
-    .getAllSubcomponents('vevent')
-    .map((entry) => ({ uid: entry.getFirstPropertyValue('uid'), date: String(entry.getFirstPropertyValue('dtstart')) }));
+  const { text } = await downloadedFile(page, () => page.getByRole('button', { name: 'הוספת כל המועדים ליומן' }).click());
+  return readCalendar(text).map(({ uid, date }) => ({ uid, date }));
 }
 
 async function openCaseAndCheck() {

@@ -7,12 +7,11 @@
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { tmpdir } from 'node:os';
 import AxeBuilder from '@axe-core/playwright';
-import ICAL from 'ical.js';
-import { launchBrowser, screenshotPath, storeInBrowserDb, useBrowserRun } from './support.mjs';
+import { downloadedFile, launchBrowser, readCalendar, screenshotPath, storeInBrowserDb, useBrowserRun } from './support.mjs';
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
 let page;
@@ -93,22 +92,7 @@ function printSeed() {
   };
 }
 
-function readCalendar(text) {
-  const calendar = new ICAL.Component(ICAL.parse(text));
-  return calendar.getAllSubcomponents('vevent').map((ev) => ({
-    uid: ev.getFirstPropertyValue('uid'),
-    summary: ev.getFirstPropertyValue('summary'),
-    description: ev.getFirstPropertyValue('description'),
-    date: String(ev.getFirstPropertyValue('dtstart')),
-  }));
-}
-
-async function download(click) {
-  const [file] = await Promise.all([page.waitForEvent('download'), click()]);
-  const path = join(scratch, file.suggestedFilename());
-  await file.saveAs(path);
-  return { name: file.suggestedFilename(), text: readFileSync(path, 'utf8') };
-}
+const download = (click) => downloadedFile(page, click);
 
 /** A user-typed name as the calendar file writes it: isolated in its own direction. */
 const iso = (text) => `\u2068${text}\u2069`;

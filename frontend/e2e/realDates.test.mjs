@@ -5,18 +5,22 @@
 // "דורש פעולה" row, the timeline, the history's day headings and rows, the print page and both calendar
 // files. Screenshots at 1280 and 1000 pixels; axe-core over the case page and the history.
 
-import { after, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { join } from 'node:path';
-import { tmpdir } from 'node:os';
-import ICAL from 'ical.js';
-import { expectNoAxeViolations, heDate, localDatePlusDays, screenshotPath, storeInBrowserDb, typeDate, useBrowserRun } from './support.mjs';
+import {
+  downloadedFile,
+  expectNoAxeViolations,
+  heDate,
+  localDatePlusDays,
+  readCalendar,
+  screenshotPath,
+  storeInBrowserDb,
+  typeDate,
+  useBrowserRun,
+} from './support.mjs';
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
 let page;
-const scratch = mkdtempSync(join(tmpdir(), 'orvalin-real-dates-'));
-after(() => rmSync(scratch, { recursive: true, force: true }));
 
 const CASE_ID = 'case_real_dates';
 const ALIAS = 'עתירה נגד העירייה';
@@ -91,20 +95,7 @@ async function save() {
   await page.getByRole('button', { name: 'סגור הודעה' }).click();
 }
 
-function readCalendar(text) {
-  return new ICAL.Component(ICAL.parse(text)).getAllSubcomponents('vevent').map((event) => ({
-    uid: event.getFirstPropertyValue('uid'),
-    summary: event.getFirstPropertyValue('summary'),
-    date: String(event.getFirstPropertyValue('dtstart')),
-  }));
-}
-
-async function download(click) {
-  const [file] = await Promise.all([page.waitForEvent('download'), click()]);
-  const path = join(scratch, file.suggestedFilename());
-  await file.saveAs(path);
-  return readCalendar(readFileSync(path, 'utf8'));
-}
+const download = async (click) => readCalendar((await downloadedFile(page, click)).text);
 
 /** The history's day headings, each with the rows under it (title and the date the row shows). */
 function historyDays() {

@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
+import ICAL from 'ical.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const DIST_DIR = resolve(here, '../dist');
@@ -266,4 +267,20 @@ export async function differentPixels(page, pngA, pngB) {
     },
     [pngA.toString('base64'), pngB.toString('base64')],
   );
+}
+
+/** Runs the click and reads the file the page then offers for download: its name and its text. */
+export async function downloadedFile(page, click) {
+  const [file] = await Promise.all([page.waitForEvent('download'), click()]);
+  return { name: file.suggestedFilename(), text: readFileSync(await file.path(), 'utf8') };
+}
+
+/** The events of a calendar file as a calendar program reads them (ical.js). */
+export function readCalendar(text) {
+  return new ICAL.Component(ICAL.parse(text)).getAllSubcomponents('vevent').map((event) => ({
+    uid: event.getFirstPropertyValue('uid'),
+    summary: event.getFirstPropertyValue('summary'),
+    description: event.getFirstPropertyValue('description'),
+    date: String(event.getFirstPropertyValue('dtstart')),
+  }));
 }
