@@ -7,7 +7,7 @@ import { registerBenchmarks } from './registerBenchmarks';
 import { deriveCaseState } from '../src/domain/deriveCaseState';
 import {
   baseEventsFor,
-  baseStateFor,
+  wizardContext,
   buildCandidateEvent,
   emptyDirectiveItem,
   emptyForm,
@@ -24,9 +24,9 @@ const { caseRecord: record, events } = buildLongCase();
 const state = deriveCaseState(record, events);
 if (state.directives.length !== 40) throw new Error(`expected 40 directives, got ${state.directives.length}`);
 
-const newContext: WizardContext = { state, events, baseState: state };
+const newContext: WizardContext = wizardContext(state, events);
 const editingEvent = events.find((e) => e.type === 'HEARING_DIRECTIVE_ISSUED' && e.status === 'active')!;
-const correctionContext: WizardContext = { state, events, baseState: baseStateFor(state, events, editingEvent), editingEvent };
+const correctionContext: WizardContext = wizardContext(state, events, editingEvent);
 const correctionEvents = baseEventsFor(events, editingEvent);
 
 let typed = 0;

@@ -413,6 +413,21 @@ describe('a correction', () => {
     expect(unchosen.supersedesEventIds).toEqual(['ev_second']);
   });
 
+  test('of an order offers to replace only the measures given before its place', () => {
+    const { history } = orderedCase();
+    const first = history.add('INTERIM_ORDER_GRANTED', { id: 'ev_first', actorIds: ['r1'], targetIds: ['r1'], relatedReliefIds: ['rel1'] });
+    history.add('INTERIM_ORDER_GRANTED', { id: 'ev_later', actorIds: ['r2'], targetIds: ['r2'], relatedReliefIds: ['rel2'] });
+    const offered = (editing?: CaseEvent) => contextOf(history.events, editing).replaceable.map((m) => m.createdByEventId);
+    // A new event comes after both; the correction of the first replays where the first stood, before
+    // the later order existed, so replacing it there would change nothing.
+    expect(offered()).toEqual(['ev_first', 'ev_later']);
+    expect(offered(first)).toEqual([]);
+    const ctx = contextOf(history.events, first);
+    expect(shownFields(ctx, 'INTERIM_ORDER_GRANTED', correctionForm(first, ctx.baseState)).replacedMeasures).toBe(false);
+    const event = buildCandidateEvent(ctx, 'INTERIM_ORDER_GRANTED', { ...correctionForm(first, ctx.baseState), supersedesEventIds: ['ev_later'] }, ID);
+    expect(event.supersedesEventIds).toEqual(['ev_first']);
+  });
+
   test('that changes the type carries nothing hidden of the old one', () => {
     const { history, d1 } = orderedCase();
     const statement = history.statement(d1, ['r1'], { payload: { freeText: 'x' }, dependsOnEventIds: ['ev_a'] });
@@ -704,7 +719,7 @@ describe('the day a filing was filed', () => {
     }
     const ctxOf = (events: CaseEvent[], editing?: CaseEvent): WizardContext => {
       const state = deriveCaseState(civil, events);
-      return deepFreeze({ state, events, baseState: baseStateFor(state, events, editing), editingEvent: editing });
+      return deepFreeze(wizardContext(state, events, editing));
     };
     const STAGES = ['reply', 'questionnaires', 'document_disclosure', 'inter_party_conference'] as const;
     function countedFrom(events: CaseEvent[]) {

@@ -24,7 +24,6 @@ import {
   PARTY_LABEL_MAX,
   pendingRequests,
   removeDirectiveItem,
-  replaceableMeasures,
   siblingRef,
   toggled,
   withDirectives,
@@ -208,7 +207,7 @@ export function EventFields({ ctx, type, form, shown, onChange, showInvalid }: E
       : 'הוראות שהצדדים שנבחרו אינם נדרשים להן';
   const chooseDirectives = (ids: string[]) => onChange((f) => withDirectives(f, ids));
   const requests = pendingRequests(base);
-  const measures = replaceableMeasures(base);
+  const measures = ctx.replaceable;
   const reliefLabel = (id: string) => base.reliefs.find((r) => r.id === id)?.label ?? id;
 
   const chooseParty = (id: string) =>

@@ -170,13 +170,20 @@ export function baseEventsFor(events: readonly CaseEvent[], editingEvent?: CaseE
 export function wizardContext(state: CaseState, events: readonly CaseEvent[], editingEvent?: CaseEvent): WizardContext {
   const index = caseEventIndex(state.case.id, events);
   const storedEventId = (eventId: string) => index.storedIdOf(eventId);
-  if (!editingEvent) return { state, events, baseState: state, storedEventId };
+  if (!editingEvent) return { state, events, baseState: state, storedEventId, replaceable: replaceableMeasures(state) };
+  const baseState = baseStateFor(state, events, editingEvent);
+  // A correction replays at its event's place: it can replace only a measure given before that place.
+  const place = index.replayPosition.get(index.replayIdOf(editingEvent.id));
+  const replaceable = replaceableMeasures(baseState).filter(
+    (measure) => place === undefined || (index.replayPosition.get(measure.createdByEventId) ?? Infinity) < place,
+  );
   return {
     state,
     events,
-    baseState: baseStateFor(state, events, editingEvent),
+    baseState,
     editingEvent: withOwnDirectivesByPosition(index.resolved(editingEvent), index),
     storedEventId,
+    replaceable,
   };
 }
 
@@ -350,6 +357,11 @@ export interface WizardContext {
    * so that no later event is ever taken for the correction of the event it names last.
    */
   storedEventId?: (eventId: string) => string;
+  /**
+   * The orders and undertakings the event may replace: those in force in the state it applies to and,
+   * for a correction, given before the place of the event it corrects.
+   */
+  replaceable: readonly InterimMeasure[];
 }
 
 export interface ShownFields {
@@ -413,7 +425,7 @@ export function shownFields(ctx: WizardContext, type: EventType, form: EventForm
     overrideKindLabel,
     request: c.needsPendingRequest === true,
     decision: c.needsRequestDecision === true,
-    replacedMeasures: c.needsSupersedesInterim === true && replaceableMeasures(ctx.baseState).length > 0,
+    replacedMeasures: c.needsSupersedesInterim === true && ctx.replaceable.length > 0,
     joinedPosition: c.supportsJoinedRespondent === true,
     urgent: c.supportsUrgentFlag === true,
     outcome: c.needsJudgmentOutcome === true,
@@ -593,7 +605,7 @@ export function buildCandidateEvent(
     relatedDirectiveIds = [...(original?.relatedDirectiveIds ?? [])];
   }
 
-  const measureCreators = new Set(replaceableMeasures(base).map((m) => m.createdByEventId));
+  const measureCreators = new Set(ctx.replaceable.map((m) => m.createdByEventId));
   const supersedesEventIds = shown.replacedMeasures
     ? keptList(form.supersedesEventIds, measureCreators, original?.supersedesEventIds)
     : [...(original?.supersedesEventIds ?? [])];
