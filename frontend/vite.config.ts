@@ -89,6 +89,8 @@ function derivationStamp(): Plugin {
 
 export default defineConfig({
   plugins: [react(), tailwindcss(), heeboFonts(), preloadFactories(), derivationStamp()],
+  // The text worker of PDF files is a module worker: its bundle is a module too.
+  worker: { format: 'es' },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

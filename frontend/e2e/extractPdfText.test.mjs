@@ -1,15 +1,18 @@
 /* global console, Worker, Blob, URL, TextEncoder */
-// PDF text extraction in Debian's Chromium, with the real pdf.js module worker: the text of each page,
-// files of several kinds (Hebrew text through a font's Unicode map, drawing only, a damaged file),
-// the character limit, a file that is no PDF, and the time bound on a worker that never answers. The
-// module is served from its source by the bundler's development server.
+// PDF text extraction in Debian's Chromium, with the real text worker and pdf.js: Hebrew decisions and
+// a two-column page as cairo and Pango (every GTK program), Chromium and LibreOffice print them, files
+// of several other kinds (Hebrew text through a font's Unicode map, drawing only, a damaged file), the
+// character limit, a file that is no PDF, and the time bound on a worker that never answers. The module
+// is served from its source by the bundler's development server.
 
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
 import { createServer } from 'vite';
 import { launchBrowser } from './support.mjs';
+import { readFileSync } from 'node:fs';
 import { pdfFile, textPdf } from '../test/fixtures/textPdf.mjs';
+import { COLUMNS, DECISION } from '../test/fixtures/hebrewPdfs/texts.mjs';
 
 let server;
 let browser;
@@ -65,9 +68,9 @@ function extract(bytes, options = {}) {
   );
 }
 
-test('reads the text of every page, items joined by spaces and pages by a line feed', async () => {
+test('reads the text of every page: each line of a page on a line of its own, pages joined by a line feed', async () => {
   const result = await extract(textPdf([['Order to respond', 'within 30 days'], [], ['  Page three  ']]));
-  assert.deepEqual(result, { text: 'Order to respond within 30 days\n\nPage three' });
+  assert.deepEqual(result, { text: 'Order to respond\nwithin 30 days\n\nPage three' });
 });
 
 test('stops at a million characters and never returns more', async () => {
@@ -132,7 +135,7 @@ const cases = [
   [
     'Hebrew text through the font\'s Unicode map',
     onePagePdf(`BT /F1 12 Tf 300 700 Td ${drawnRightToLeft('שלום')} Tj ET\nBT /F1 12 Tf 300 680 Td ${drawnRightToLeft('עולם')} Tj ET`, HEBREW),
-    { text: 'שלום עולם' },
+    { text: 'שלום\nעולם' },
   ],
   ['drawing only, no text layer', onePagePdf('0.5 w 36 36 m 500 700 l S 100 100 200 50 re f'), { text: '' }],
   // The header and the first objects, cut off before the pages, the cross-reference table and the trailer.
@@ -145,4 +148,34 @@ for (const [name, bytes, expected] of cases) {
     if (expected === 'failure') assert.ok(result.error && result.text === undefined, JSON.stringify(result));
     else assert.deepEqual(result, expected);
   });
+}
+
+// Hebrew PDFs as three programs print them (made once by test/fixtures/hebrewPdfs/make.mjs). Each must
+// read as what was printed: every word whole and in the order written, numbers and Latin words in
+// their places, and each line of the text a piece of one paragraph (so no line of one column runs on
+// into the other). Where a paragraph wraps depends on the program, so the paragraphs are compared with
+// the lines joined.
+const producers = ['cairo', 'chromium', 'libreoffice'];
+const pages = [
+  ['a decision with numbers, dates and Latin words', 'decision', DECISION],
+  ['a page in two columns under a heading (the right column first)', 'columns', [...COLUMNS.header, ...COLUMNS.right, ...COLUMNS.left]],
+];
+const fixture = (name) => new Uint8Array(readFileSync(new URL(`../test/fixtures/hebrewPdfs/${name}.pdf`, import.meta.url)));
+const oneLine = (text) => text.replace(/\s+/g, ' ').trim();
+
+for (const producer of producers) {
+  for (const [what, name, paragraphs] of pages) {
+    test(`Hebrew PDF printed by ${producer}: ${what}`, async () => {
+      const result = await extract(fixture(`${producer}-${name}`));
+      assert.equal(typeof result.text, 'string', JSON.stringify(result));
+      assert.equal(oneLine(result.text), oneLine(paragraphs.join(' ')));
+      // Line breaks are kept: the first paragraph (a heading) is a line of its own, and no line runs
+      // across two paragraphs.
+      const lines = result.text.split('\n');
+      assert.equal(lines[0], paragraphs[0]);
+      for (const line of lines) {
+        assert.ok(paragraphs.some((p) => p.includes(line)), `"${line}" is not a piece of one paragraph`);
+      }
+    });
+  }
 }

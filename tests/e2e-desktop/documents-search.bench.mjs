@@ -75,17 +75,24 @@ try {
       await new Promise((r) => setTimeout(r, 2000));
       const idle = idleStop();
 
+      // The reader takes the bytes over (as the program hands it bytes just read from the store): each
+      // extraction gets a fresh copy, made before its time starts.
       const binary = atob(pdfBase64);
-      const bytes = new Uint8Array(binary.length);
-      for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
+      const fresh = () => {
+        const bytes = new Uint8Array(binary.length);
+        for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
+        return bytes;
+      };
+      const bytes = fresh();
       const stop = watch();
       const t0 = performance.now();
       const text = await extractModule.extractPdfText(bytes);
       const extractMs = performance.now() - t0;
       const during = stop();
+      const secondBytes = fresh();
       const stopSecond = watch();
       const t1 = performance.now();
-      await extractModule.extractPdfText(bytes);
+      await extractModule.extractPdfText(secondBytes);
       const secondMs = performance.now() - t1;
       const duringSecond = stopSecond();
 
@@ -131,7 +138,7 @@ try {
       // Deleting back, then a text of two words (read in the whole texts).
       const fifth = ['payment99', 'payment9', 'payment', 'payment 1', 'payment 12', 'payment 123'].map((query) => ({ query, ...time(query) }));
       return { pages: ${PAGES}, extractMs, secondMs, chars: text.length, idle, during, duringSecond, first, second, third, fourth, fifth, warmMs, warming,
-               documents: documents.length, bytes: bytes.length };
+               documents: documents.length, bytes: binary.length };
     })().then(done, (error) => done({ error: String(error?.stack ?? error?.message ?? error) }));`,
     Buffer.from(pdfBytes).toString('base64'),
     DOCUMENTS,

@@ -25,10 +25,22 @@ export interface BackupDeps {
   documents: DocumentOperations | null;
   /** Hands bytes to the user as a file (the program's download); the program's own when absent. */
   saveFile?: (bytes: Uint8Array, fileName: string, type: string) => Promise<DownloadOutcome>;
+  /** Starts preparing the stored documents' texts for the content search, in the background. */
+  prepareDocumentTexts?: () => void;
 }
 
 export function defaultBackupDeps(): BackupDeps {
-  return { cases: caseRepository, documents: isDesktop ? documentsApi : null, saveFile: defaultSaveFile };
+  return {
+    cases: caseRepository,
+    documents: isDesktop ? documentsApi : null,
+    saveFile: defaultSaveFile,
+    ...(isDesktop ? { prepareDocumentTexts: prepareEveryStoredDocument } : {}),
+  };
+}
+
+/** A restore brings documents without their text (or with a text of an older reader): all are prepared. */
+function prepareEveryStoredDocument(): void {
+  void import('../data/documentTextPreparation').then((preparation) => preparation.prepareEveryDocument()).catch(() => {});
 }
 
 export function defaultSaveFile(bytes: Uint8Array, fileName: string, type: string): Promise<DownloadOutcome> {

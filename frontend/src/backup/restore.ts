@@ -263,6 +263,16 @@ export async function readDecryptedBackup(value: unknown, deps: BackupDeps = def
   );
 }
 
+/**
+ * The same document: the same file and the same details the user gave. The text read from the file for
+ * the content search, and the edit time that storing it or a restore sets, are made by the program, not
+ * the user: a document whose text was only prepared again is not in conflict with its copy in a backup.
+ */
+export function sameDocument(a: DocumentRecord, b: DocumentRecord): boolean {
+  const mine = ({ searchText: _text, updatedAt: _edited, ...details }: DocumentRecord) => details;
+  return sameContent(mine(a), mine(b));
+}
+
 export interface RestorePreview {
   parsed: ParsedBackup;
   newCaseCount: number;
@@ -282,10 +292,10 @@ export type PreviewResult = { ok: true; preview: RestorePreview } | { ok: false;
 
 type Verdict = 'new' | 'identical' | 'conflicting';
 
-function judge<T extends { id: string }>(incoming: T, stored: Map<string, T>): Verdict {
+function judge<T extends { id: string }>(incoming: T, stored: Map<string, T>, same: (a: T, b: T) => boolean = sameContent): Verdict {
   const found = stored.get(incoming.id);
   if (!found) return 'new';
-  return sameContent(found, incoming) ? 'identical' : 'conflicting';
+  return same(found, incoming) ? 'identical' : 'conflicting';
 }
 
 export async function previewRestore(
@@ -347,7 +357,7 @@ export async function previewRestore(
       if (!fileCaseIds.has(stored.id)) continue;
       const byId = new Map(storedDocuments.map((d) => [d.id, d]));
       for (const document of documentsByCase.get(stored.id) ?? []) {
-        const verdict = judge(document, byId);
+        const verdict = judge(document, byId, sameDocument);
         if (verdict === 'new') preview.newDocumentCount += 1;
         else if (verdict === 'identical') preview.identicalDocumentCount += 1;
         else preview.conflictingDocumentCount += 1;
@@ -493,6 +503,9 @@ export async function mergeRestore(
     }
   } catch (failure) {
     throw new MergeStoppedError(result, failure);
+  } finally {
+    // Documents brought in (even by a merge stopped part of the way) have no text yet.
+    if (deps.documents && parsed.documents.length > 0) deps.prepareDocumentTexts?.();
   }
   return result;
 }
@@ -556,7 +569,7 @@ export async function mergeCaseDocuments(
         await create(document, incoming, bytes);
         result.documentsAdded += 1;
       }
-    } else if (sameContent(stored, document)) {
+    } else if (sameDocument(stored, document)) {
       result.documentsSkippedIdentical += 1;
     } else if (policy === 'keep-existing' || !hasContent) {
       result.documentsSkippedKept += 1;
@@ -611,6 +624,8 @@ export async function replaceRestore(
     const files: Record<string, Uint8Array> = {};
     for (const document of parsed.documents) files[document.id] = parsed.documentBytes.get(document.id)!;
     await deps.documents.replaceAllDataFull(parsed.cases, parsed.events, parsed.documents, parsed.documentAssociations, files);
+    // The file's texts may be missing or made by an older reader.
+    if (parsed.documents.length > 0) deps.prepareDocumentTexts?.();
     return { caseCount: parsed.cases.length, eventCount: parsed.events.length, documentCount: parsed.documents.length };
   }
   await deps.cases.replaceAllData(parsed.cases, parsed.events);

@@ -5,6 +5,7 @@ import { Link, useLocation } from 'react-router';
 import { isDesktop } from '../data/hostRuntime';
 import { HelpPanel } from '../help/HelpPanel';
 import { SettingsDialog } from './settings/LazySettingsDialog';
+import { DocumentTextStatus } from './DocumentTextStatus';
 import { focusPageHeading } from './pageFocus';
 
 let shownPath: string | undefined;
@@ -96,6 +97,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
     <div className="flex min-h-full">
       <SideBar />
       <div className="min-w-0 flex-1">{children}</div>
+      {isDesktop && <DocumentTextStatus />}
     </div>
   );
 }

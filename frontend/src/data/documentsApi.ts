@@ -66,12 +66,59 @@ export function getAssociationsForCase(caseId: string): Promise<DocumentAssociat
   return invokeCommand<DocumentAssociation[]>('get_associations_for_case', { caseId });
 }
 
-export async function updateDocumentMetadata(
-  document: DocumentRecord,
-  associations: DocumentAssociation[],
-): Promise<void> {
-  await invokeCommand('update_document_metadata', { document, associations });
-  notifyDataChanged();
+export function getDocument(documentId: string): Promise<DocumentRecord | null> {
+  return invokeCommand<DocumentRecord | null>('get_document', { documentId });
+}
+
+export function getAssociationsForDocument(documentId: string): Promise<DocumentAssociation[]> {
+  return invokeCommand<DocumentAssociation[]>('get_associations_for_document', { documentId });
+}
+
+// Changes of a document's details run one after another, each awaited before the next starts, so that
+// one that reads the stored record before writing it (the content search's text) never writes back
+// details that another changed meanwhile.
+let metadataWrites: Promise<unknown> = Promise.resolve();
+
+function oneAtATime<T>(write: () => Promise<T>): Promise<T> {
+  const run = metadataWrites.then(write, write);
+  metadataWrites = run.catch(() => {});
+  return run;
+}
+
+export function updateDocumentMetadata(document: DocumentRecord, associations: DocumentAssociation[]): Promise<void> {
+  return oneAtATime(async () => {
+    await invokeCommand('update_document_metadata', { document, associations });
+    notifyDataChanged();
+  });
+}
+
+/**
+ * Stores the details the user edited. The text of the content search stays as it is stored now (it may
+ * have been prepared while the dialog was open), whatever the given record holds.
+ */
+export function updateDocumentDetails(document: DocumentRecord, associations: DocumentAssociation[]): Promise<void> {
+  return oneAtATime(async () => {
+    const current = await getDocument(document.id);
+    const searchText = current ? current.searchText : document.searchText;
+    await invokeCommand('update_document_metadata', { document: { ...document, searchText }, associations });
+    notifyDataChanged();
+  });
+}
+
+/**
+ * Stores the text of the content search into the document as it is stored now (its details, its edit
+ * time and its associations stay as they are). Gives false when the document is gone. Tells the screens
+ * only when `notify` is set (a long preparation tells them now and then, not after every document).
+ */
+export function updateDocumentSearchText(documentId: string, searchText: string, notify = true): Promise<boolean> {
+  return oneAtATime(async () => {
+    const current = await getDocument(documentId);
+    if (!current) return false;
+    const associations = await getAssociationsForDocument(documentId);
+    await invokeCommand('update_document_metadata', { document: { ...current, searchText }, associations });
+    if (notify) notifyDataChanged();
+    return true;
+  });
 }
 
 export async function deleteDocument(documentId: string): Promise<void> {

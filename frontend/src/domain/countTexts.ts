@@ -139,6 +139,16 @@ export function preparedSearchText(withText: number): string {
   return `${which} מסמכים סרוקים כתמונה דורשים OCR.`;
 }
 
+/** Said beside the documents search while some documents have no text of this program's reader yet. */
+export function notPreparedDocumentsText(count: number): string {
+  return `${countWithVerb(count, DOCUMENTS, 'עדיין לא הוכן', 'עדיין לא הוכנו')} לחיפוש בתוכן`;
+}
+
+/** The window's line while stored documents are read for the content search (a bar beside it shows how far). */
+export function preparingDocumentsText(total: number): string {
+  return `מכין ${countOf(total, DOCUMENTS)} לחיפוש בתוכן…`;
+}
+
 /** The line over the files chosen for upload. */
 export function chosenFilesText(count: number): string {
   if (count === 0) return 'לא נבחרו קבצים';

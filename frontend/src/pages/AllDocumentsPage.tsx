@@ -10,8 +10,10 @@ import { useCasesList } from '../data/useCasesList';
 import { DOCUMENT_TYPES, DOCUMENT_TYPE_LABELS } from '../domain/documentTypes';
 import { FIELD_CLASSES, INLINE_SELECT_CLASSES, PRIMARY_BUTTON_CLASSES } from './casePage/dialogParts';
 import { documentTypeLabel, normalizedSearch } from './documents/documentQueries';
+import { needsText } from '../data/documentText';
+import { usePrepareDocumentsWithoutText } from '../data/documentTextPreparation';
 import { DocumentSearchIndex } from './documents/documentSearch';
-import { shownDocumentsText } from '../domain/countTexts';
+import { notPreparedDocumentsText, shownDocumentsText } from '../domain/countTexts';
 import { DocumentsNeedDesktop } from './documents/DocumentsNeedDesktop';
 
 export default function AllDocumentsPage() {
@@ -46,6 +48,10 @@ function DocumentsOfAllCases() {
   }, [documents, listedSearch, caseFilter, typeFilter, searchIndex]);
 
   const error = casesError ?? documentsError;
+  // Documents without the text of this program's reader: the search may not find their words yet.
+  usePrepareDocumentsWithoutText(documents);
+  const notPrepared = useMemo(() => (documents ?? []).filter(needsText).length, [documents]);
+  const notPreparedLine = notPrepared > 0 && <p className="text-sm font-medium text-warn-dark">{notPreparedDocumentsText(notPrepared)}</p>;
 
   return (
     <main className="mx-auto max-w-5xl space-y-4 p-4 sm:p-6">
@@ -151,12 +157,16 @@ function DocumentsOfAllCases() {
             עדיין לא נשמרו מסמכי PDF. בחר תיק באזור שמעל והוסף את המסמך הראשון.
           </p>
         ) : listed.length === 0 ? (
-          <p role="status" className="rounded-lg border border-line bg-surface p-6 text-center">
-            לא נמצאו מסמכים התואמים לחיפוש ולסינון.
-          </p>
+          <div role="status" className="space-y-2">
+            <p className="rounded-lg border border-line bg-surface p-6 text-center">לא נמצאו מסמכים התואמים לחיפוש ולסינון.</p>
+            {notPreparedLine}
+          </div>
         ) : (
           <>
-            <p aria-live="polite" className="text-sm font-semibold">{shownDocumentsText(listed.length)}</p>
+            <div aria-live="polite" className="space-y-1">
+              <p className="text-sm font-semibold">{shownDocumentsText(listed.length)}</p>
+              {notPreparedLine}
+            </div>
             <ul className="space-y-2">
               {listed.map((d) => (
                 <li key={d.id}>

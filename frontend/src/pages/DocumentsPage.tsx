@@ -40,7 +40,9 @@ import {
 } from './documents/documentQueries';
 import { DocumentSearchIndex } from './documents/documentSearch';
 import { loadUploadWrites, prepareContentSearch } from './documents/uploadDocuments';
-import { caseDocumentsCountText, preparedSearchText } from '../domain/countTexts';
+import { caseDocumentsCountText, notPreparedDocumentsText, preparedSearchText } from '../domain/countTexts';
+import { needsText } from '../data/documentText';
+import { usePrepareDocumentsWithoutText } from '../data/documentTextPreparation';
 
 // The search as the rows' match reasons read it: a keystroke redraws only the reasons, not every row.
 const MatchContext = createContext<{ key: string; index: DocumentSearchIndex; alias: string } | undefined>(undefined);
@@ -212,7 +214,10 @@ function DocumentCentre({
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [documents, associations, alias, listedSearch, typeFilter, tagFilter, kind, targetId, sort, searchIndex, targetOf],
   );
-  const withoutText = documents.filter((d) => d.searchText === undefined || d.searchText === null);
+  // Documents without the text of this program's reader: the search may not find their words yet.
+  const withoutText = useMemo(() => documents.filter(needsText), [documents]);
+  const preparation = usePrepareDocumentsWithoutText(documents);
+  const preparingHere = preparing || withoutText.some((d) => preparation.isQueued(d.id));
   const searchKey = normalizedSearch(listedSearch);
   const match = useMemo(() => ({ key: searchKey, index: searchIndex, alias }), [searchKey, searchIndex, alias]);
   const { count: drawnRows, setEnd: setRowsEnd } = useRowsInSteps(listed.length, [searchKey, typeFilter, tagFilter, kind, targetId, sort].join('\u0000'));
@@ -242,7 +247,7 @@ function DocumentCentre({
     setPreparing(true);
     try {
       const writes = await loadUploadWrites();
-      const count = await prepareContentSearch(writes, withoutText, associations);
+      const count = await prepareContentSearch(writes, withoutText);
       reload();
       showToast(preparedSearchText(count));
     } catch {
@@ -254,7 +259,7 @@ function DocumentCentre({
   };
 
   const saveEdit = async (record: DocumentRecord, links: DocumentAssociation[]) => {
-    await (await api()).updateDocumentMetadata(record, links);
+    await (await api()).updateDocumentDetails(record, links);
     reload();
   };
 
@@ -332,15 +337,16 @@ function DocumentCentre({
               </button>
             )}
           </div>
-          <p role="status" aria-live="polite" className="text-sm font-semibold">
-            {caseDocumentsCountText(listed.length, documents.length, filtersActive)}
-          </p>
+          <div role="status" aria-live="polite" className="space-y-1 text-sm">
+            <p className="font-semibold">{caseDocumentsCountText(listed.length, documents.length, filtersActive)}</p>
+            {withoutText.length > 0 && <p className="font-medium text-warn-dark">{notPreparedDocumentsText(withoutText.length)}</p>}
+          </div>
           <div className="flex flex-wrap items-center gap-3 text-sm text-ink-soft">
             <span>החיפוש כולל פרטי מסמך וטקסט שחולץ מקומית מ-PDF. מסמך סרוק כתמונה דורש OCR.</span>
             <HelpTopicButton topic="documentsSearch" />
             {withoutText.length > 0 && (
-              <button type="button" onClick={prepare} disabled={preparing} className={SMALL_BUTTON_CLASSES}>
-                {preparing ? 'מכין חיפוש בתוכן…' : 'הכן חיפוש בתוך קובצי PDF קיימים'}
+              <button type="button" onClick={prepare} disabled={preparingHere} className={SMALL_BUTTON_CLASSES}>
+                {preparingHere ? 'מכין חיפוש בתוכן…' : 'הכן חיפוש בתוך קובצי PDF קיימים'}
               </button>
             )}
           </div>

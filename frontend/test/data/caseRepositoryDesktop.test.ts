@@ -4,7 +4,8 @@ import * as documentsApi from '../../src/data/documentsApi';
 import { onDataChanged } from '../../src/data/dataChangeBus';
 import { installFakeBridge, removeFakeBridge, type BridgeHandler } from './fakeBridge';
 import { caseEvent, caseRecord } from '../fixtures/cases';
-import type { NewDocumentInput } from '../../src/data/documentRecords';
+import type { DocumentRecord, NewDocumentInput } from '../../src/data/documentRecords';
+import { documentRecord } from '../fixtures/documents';
 
 let listener: ReturnType<typeof vi.fn<() => void>>;
 let unsubscribe: () => void;
@@ -60,6 +61,8 @@ const operations: Case[] = [
   ['getAssociationsForCase', () => documentsApi.getAssociationsForCase('c1'), 'get_associations_for_case', { caseId: 'c1' }, false],
   ['updateDocumentMetadata', () => documentsApi.updateDocumentMetadata({ id: 'doc_1' } as never, []), 'update_document_metadata', { document: { id: 'doc_1' }, associations: [] }, true],
   ['deleteDocument', () => documentsApi.deleteDocument('doc_1'), 'delete_document', { documentId: 'doc_1' }, true],
+  ['getDocument', () => documentsApi.getDocument('doc_1'), 'get_document', { documentId: 'doc_1' }, false],
+  ['getAssociationsForDocument', () => documentsApi.getAssociationsForDocument('doc_1'), 'get_associations_for_document', { documentId: 'doc_1' }, false],
   ['getDocumentFileBytes', () => documentsApi.getDocumentFileBytes('doc_1'), 'get_document_file_bytes', { documentId: 'doc_1' }, false],
   [
     'replaceAllDataFull',
@@ -109,5 +112,68 @@ describe('desktop repository and documents API', () => {
     const bytes = await documentsApi.getDocumentFileBytes('doc_1');
     expect(bytes).toBeInstanceOf(Uint8Array);
     expect([...bytes]).toEqual([37, 80, 68, 70]);
+  });
+});
+
+describe('storing the text of the content search', () => {
+  /** A core holding one document and its links; `hold` keeps each answer of the named command until released. */
+  function documentCore(hold?: string) {
+    let stored = documentRecord('doc_1', { title: 'כותרת', updatedAt: '2026-02-01T10:00:00.000Z' });
+    let links = [{ id: 'l1', documentId: 'doc_1', kind: 'event', targetId: 'e1' }];
+    const held: (() => void)[] = [];
+    const calls = installFakeBridge(async (command, args) => {
+      if (command === hold) await new Promise<void>((release) => held.push(release));
+      switch (command) {
+        case 'get_document':
+          return args.documentId === stored.id ? stored : null;
+        case 'get_associations_for_document':
+          return links;
+        case 'update_document_metadata':
+          stored = args.document as DocumentRecord;
+          links = args.associations as typeof links;
+          return null;
+        default:
+          throw new Error(`unexpected ${command}`);
+      }
+    });
+    return { calls, held, current: () => ({ stored, links }) };
+  }
+
+  it('writes the text into the record as stored, keeping its details, edit time and links', async () => {
+    const core = documentCore();
+    expect(await documentsApi.updateDocumentSearchText('doc_1', 'הטקסט')).toBe(true);
+    expect(core.current().stored).toEqual({ ...documentRecord('doc_1', { title: 'כותרת', updatedAt: '2026-02-01T10:00:00.000Z' }), searchText: 'הטקסט' });
+    expect(core.current().links).toHaveLength(1);
+    expect(listener).toHaveBeenCalledTimes(1);
+    expect(await documentsApi.updateDocumentSearchText('gone', 'x', false)).toBe(false);
+  });
+
+  it('an edit of the details sent while the text is being written waits for it, and both stay', async () => {
+    const core = documentCore('get_associations_for_document');
+    const text = documentsApi.updateDocumentSearchText('doc_1', 'הטקסט');
+    await vi.waitFor(() => expect(core.held).toHaveLength(1));
+    // The user saves a new title, from the record the dialog read before the text was stored.
+    const edit = documentsApi.updateDocumentDetails({ ...core.current().stored, title: 'כותרת חדשה' }, core.current().links);
+    await Promise.resolve();
+    expect(core.calls.map((c) => c.command)).toEqual(['get_document', 'get_associations_for_document']);
+    core.held.shift()!();
+    await Promise.all([text, edit]);
+    expect(core.calls.map((c) => c.command)).toEqual([
+      'get_document',
+      'get_associations_for_document',
+      'update_document_metadata',
+      'get_document',
+      'update_document_metadata',
+    ]);
+    expect(core.current().stored).toMatchObject({ title: 'כותרת חדשה', searchText: 'הטקסט' });
+  });
+
+  it('a text written after an edit reads the edited record', async () => {
+    const core = documentCore();
+    const edit = documentsApi.updateDocumentMetadata({ ...core.current().stored, title: 'כותרת חדשה' }, []);
+    const text = documentsApi.updateDocumentSearchText('doc_1', 'הטקסט');
+    await Promise.all([edit, text]);
+    expect(core.current().stored).toMatchObject({ title: 'כותרת חדשה', searchText: 'הטקסט' });
+    expect(core.current().links).toEqual([]);
   });
 });

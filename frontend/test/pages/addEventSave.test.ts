@@ -14,7 +14,7 @@ import {
 } from '../../src/pages/casePage/addEventSave';
 import { caseEvent } from '../fixtures/cases';
 
-type Step = 'updateEvent' | 'addEvent' | 'deleteEvent' | 'createDocument' | 'deleteDocument' | 'getDocumentFileBytes' | 'extractPdfText' | 'updateDocumentMetadata';
+type Step = 'updateEvent' | 'addEvent' | 'deleteEvent' | 'createDocument' | 'deleteDocument' | 'prepareTexts';
 
 /**
  * A store of events and documents whose calls can fail: `fails` maps a call (by its step and, for a
@@ -63,13 +63,17 @@ function fakeStore(existing: CaseEvent[] = [], fails: Partial<Record<string, 'be
         run('createDocument', () => {
           if (documents.has(input.id)) throw new Error('duplicate document id');
           const stored = record(input);
-          documents.set(input.id, { record: stored, associations: input.associations });
+          documents.set(input.id, { record: stored, associations: input.associations.map((a) => ({ ...a, documentId: input.id })) });
           return stored;
         }),
-      getDocumentFileBytes: () => run('getDocumentFileBytes', () => new Uint8Array([37, 80, 68, 70])),
-      extractPdfText: () => run('extractPdfText', () => 'טקסט ההחלטה'),
-      updateDocumentMetadata: (doc, associations) =>
-        run('updateDocumentMetadata', () => void documents.set(doc.id, { record: doc, associations })),
+      // The preparation stores the text into the record as it is stored.
+      prepareTexts: (records) =>
+        run('prepareTexts', () => {
+          for (const { id } of records) {
+            const stored = documents.get(id);
+            if (stored) stored.record = { ...stored.record, searchText: 'טקסט ההחלטה' };
+          }
+        }),
       deleteDocument: (id) => run('deleteDocument', () => void documents.delete(id)),
     }),
   };
@@ -124,7 +128,7 @@ describe('saving', () => {
     expect(store.documents.size + store.events.size).toBe(0);
   });
 
-  test.each(['getDocumentFileBytes', 'extractPdfText', 'updateDocumentMetadata'])(
+  test.each(['prepareTexts'])(
     'a failure of the text step (%s) keeps the document, without text',
     async (step) => {
       const store = fakeStore([], { [step]: 'before' });

@@ -61,13 +61,11 @@ const SAVE_WRITES: SaveWrites = {
   updateEvent: (event) => caseRepository.updateEvent(event),
   deleteEvent: (eventId) => caseRepository.deleteEvent(eventId),
   async documents() {
-    const [api, extractor] = await Promise.all([import('../../data/documentsApi'), import('../../data/extractPdfText')]);
+    const [api, preparation] = await Promise.all([import('../../data/documentsApi'), import('../../data/documentTextPreparation')]);
     return {
       createDocument: api.createDocument,
-      getDocumentFileBytes: api.getDocumentFileBytes,
-      updateDocumentMetadata: api.updateDocumentMetadata,
       deleteDocument: api.deleteDocument,
-      extractPdfText: (bytes) => extractor.extractPdfText(bytes),
+      prepareTexts: (documents) => preparation.documentTextPreparation().prepare(documents, { urgent: true }),
     };
   },
 };

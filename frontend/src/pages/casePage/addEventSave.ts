@@ -5,7 +5,7 @@
 // second copy of the event or of the document.
 
 import type { ToastValue } from '../../components/Toast';
-import type { DocumentAssociation, DocumentRecord, NewDocumentInput, PickedFile } from '../../data/documentRecords';
+import type { DocumentRecord, NewDocumentInput, PickedFile } from '../../data/documentRecords';
 import { isAppError } from '../../data/hostRuntime';
 import { newId, nowIso } from '../../domain/factories';
 import type { CaseEvent } from '../../domain/types';
@@ -25,10 +25,9 @@ export interface EventWrites {
 
 export interface DocumentWrites {
   createDocument(input: NewDocumentInput, filePath: string): Promise<DocumentRecord>;
-  getDocumentFileBytes(documentId: string): Promise<Uint8Array>;
-  updateDocumentMetadata(document: DocumentRecord, associations: DocumentAssociation[]): Promise<void>;
   deleteDocument(documentId: string): Promise<void>;
-  extractPdfText(bytes: Uint8Array): Promise<string>;
+  /** Reads and stores the texts of the documents for the content search (see documentTextPreparation). */
+  prepareTexts(documents: readonly DocumentRecord[]): Promise<unknown>;
 }
 
 export interface SaveWrites extends EventWrites {
@@ -72,14 +71,11 @@ export interface SaveRequest {
 }
 
 /** Stores the text of a new document for the content search; any failure leaves it without text. */
-async function storeSearchText(documents: DocumentWrites, record: DocumentRecord, input: NewDocumentInput): Promise<void> {
+async function storeSearchText(documents: DocumentWrites, record: DocumentRecord): Promise<void> {
   try {
-    const text = await documents.extractPdfText(await documents.getDocumentFileBytes(record.id));
-    if (text === '') return;
-    const associations = input.associations.map((a) => ({ ...a, documentId: record.id }));
-    await documents.updateDocumentMetadata({ ...record, searchText: text }, associations);
+    await documents.prepareTexts([record]);
   } catch {
-    // The document is kept without its text; the document centre can extract it later.
+    // The document is kept without its text; it is offered for the content search later.
   }
 }
 
@@ -109,7 +105,7 @@ export async function saveEvent(writes: SaveWrites, request: SaveRequest): Promi
       const input = attachmentInput(event, file, { documentId, associationId: newId('docassoc') }, nowIso());
       const record = await documents.createDocument(input, file.path);
       attaching = false;
-      await storeSearchText(documents, record, input);
+      await storeSearchText(documents, record);
     }
   } catch (failure) {
     try {

@@ -4,6 +4,7 @@
 import { isAppError } from '../../data/hostRuntime';
 import { CommandTimeoutError } from '../../data/invokeCommand';
 import type { DocumentAssociation, DocumentRecord } from '../../data/documentRecords';
+import { documentText } from '../../data/documentText';
 import { DOCUMENT_LIMITS } from '../../backup/backupSchemas';
 import {
   DOCUMENT_TYPE_LABELS,
@@ -33,7 +34,7 @@ export function searchableFields(document: DocumentRecord, caseAlias: string): s
     document.originalFilename,
     caseAlias,
     document.description ?? '',
-    document.searchText ?? '',
+    documentText(document),
     ...document.tags,
   ];
 }

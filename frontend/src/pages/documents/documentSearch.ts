@@ -10,6 +10,7 @@
 // the previous one are skipped. The results are those of matching field by field, as without this.
 
 import type { DocumentRecord } from '../../data/documentRecords';
+import { documentText } from '../../data/documentText';
 
 /** One document and the name of its case, as the search sees them. */
 export interface SearchItem<T extends DocumentRecord = DocumentRecord> {
@@ -151,7 +152,7 @@ export class DocumentSearchIndex {
       caseAlias: alias.toLowerCase(),
       description: (document.description ?? '').toLowerCase(),
       tags: document.tags.map((tag) => tag.toLowerCase()),
-      text: (document.searchText ?? '').toLowerCase(),
+      text: documentText(document).toLowerCase(),
     };
     this.entries.set(document.id, entry);
     return entry;

@@ -2,7 +2,8 @@
 // reading each stored file's text for the content search. A file is stored at most once: the caller is
 // told of every file as soon as it is stored, so a retry after a failure part-way never sends it again.
 
-import type { DocumentAssociation, DocumentRecord, NewDocumentInput, PickedFile } from '../../data/documentRecords';
+import type { DocumentRecord, NewDocumentInput, PickedFile } from '../../data/documentRecords';
+import type { TextOutcome } from '../../data/documentTextPreparation';
 import { newId, nowIso } from '../../domain/factories';
 import { splitTags, titleFromFileName } from './documentQueries';
 
@@ -23,9 +24,8 @@ export interface UploadDetails {
 
 export interface UploadWrites {
   createDocument(input: NewDocumentInput, filePath: string): Promise<DocumentRecord>;
-  getDocumentFileBytes(documentId: string): Promise<Uint8Array>;
-  updateDocumentMetadata(document: DocumentRecord, associations: DocumentAssociation[]): Promise<void>;
-  extractPdfText(bytes: Uint8Array): Promise<string>;
+  /** Reads and stores the texts of the documents for the content search (see documentTextPreparation). */
+  prepareTexts(documents: readonly DocumentRecord[]): Promise<ReadonlyMap<string, TextOutcome>>;
 }
 
 export interface StoredUpload {
@@ -93,62 +93,36 @@ export async function storeFiles(
 }
 
 /**
- * Reads back and extracts the text of each stored document, one at a time, and stores the text that
- * is not empty. A failure leaves that document without text (the document centre can prepare it later).
- * Gives the number of documents whose text was stored.
+ * Reads the text of each stored document and stores it, first in line of the content search's
+ * preparation. A failure leaves that document without text (it is offered again later). Gives the
+ * number of documents whose text was found.
  */
-export async function extractStoredTexts(
-  writes: Omit<UploadWrites, 'createDocument'>,
-  stored: readonly StoredUpload[],
-): Promise<number> {
-  let withText = 0;
-  for (const { record, input } of stored) {
-    try {
-      const text = await writes.extractPdfText(await writes.getDocumentFileBytes(record.id));
-      if (text === '') continue;
-      const associations = input.associations.map((a) => ({ ...a, documentId: record.id }));
-      await writes.updateDocumentMetadata({ ...record, searchText: text }, associations);
-      withText += 1;
-    } catch {
-      // Kept without its text.
-    }
+export async function extractStoredTexts(writes: Pick<UploadWrites, 'prepareTexts'>, stored: readonly StoredUpload[]): Promise<number> {
+  try {
+    return countWithText(await writes.prepareTexts(stored.map((entry) => entry.record)));
+  } catch {
+    return 0;
   }
-  return withText;
 }
 
-/** The documents operations and the text extractor, loaded on first use. */
+function countWithText(outcomes: ReadonlyMap<string, TextOutcome>): number {
+  return [...outcomes.values()].filter((outcome) => outcome === 'text').length;
+}
+
+/** The documents operations and the content search's preparation, loaded on first use. */
 export async function loadUploadWrites(): Promise<UploadWrites> {
-  const [api, extractor] = await Promise.all([import('../../data/documentsApi'), import('../../data/extractPdfText')]);
+  const [api, preparation] = await Promise.all([import('../../data/documentsApi'), import('../../data/documentTextPreparation')]);
   return {
     createDocument: api.createDocument,
-    getDocumentFileBytes: api.getDocumentFileBytes,
-    updateDocumentMetadata: api.updateDocumentMetadata,
-    extractPdfText: (bytes) => extractor.extractPdfText(bytes),
+    prepareTexts: (documents) => preparation.documentTextPreparation().prepare(documents, { urgent: true }),
   };
 }
 
 /**
- * Reads the text of every document that has none yet, one at a time in list order, and stores it (an
- * empty text too, so a scanned file is not offered again). A failure skips the document. Gives the
- * number of documents whose text was not empty.
+ * Prepares the content search of the documents that need it (no text, or a text of an older reader),
+ * one at a time in list order, a scanned file too (it gets an empty text, so it is not offered again).
+ * Gives the number of documents whose text was found.
  */
-export async function prepareContentSearch(
-  writes: Omit<UploadWrites, 'createDocument'>,
-  documents: readonly DocumentRecord[],
-  associations: readonly DocumentAssociation[],
-  now: () => string = nowIso,
-): Promise<number> {
-  let withText = 0;
-  for (const document of documents) {
-    if (document.searchText !== undefined && document.searchText !== null) continue;
-    try {
-      const text = await writes.extractPdfText(await writes.getDocumentFileBytes(document.id));
-      const own = associations.filter((a) => a.documentId === document.id);
-      await writes.updateDocumentMetadata({ ...document, searchText: text, updatedAt: now() }, own);
-      if (text !== '') withText += 1;
-    } catch {
-      // Skipped: offered again next time.
-    }
-  }
-  return withText;
+export async function prepareContentSearch(writes: Pick<UploadWrites, 'prepareTexts'>, documents: readonly DocumentRecord[]): Promise<number> {
+  return countWithText(await writes.prepareTexts(documents));
 }

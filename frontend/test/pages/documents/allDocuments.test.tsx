@@ -6,6 +6,7 @@ import { MemoryRouter } from 'react-router';
 import type { CaseSummary } from '../../../src/domain/caseSummary';
 import { loadAllDocuments, type DocumentWithCase } from '../../../src/data/useAllDocuments';
 import { documentRecord } from '../../fixtures/documents';
+import { storedDocumentText } from '../../../src/data/documentText';
 
 const data = vi.hoisted(() => ({ cases: undefined as CaseSummary[] | undefined, documents: undefined as DocumentWithCase[] | undefined }));
 // Inside the application window: in a browser the page only says that documents live in the desktop program.
@@ -49,9 +50,9 @@ describe('the all-documents page', () => {
   ])('search %j', (search, titles) => {
     data.cases = [row('c1', 'עתירת לוי'), row('c2', 'תביעה אחרת')];
     data.documents = [
-      { ...documentRecord('a', { caseId: 'c1', title: 't1 one', originalFilename: 'first.pdf' }), caseAlias: 'עתירת לוי' },
-      { ...documentRecord('b', { caseId: 'c1', title: 't2', searchText: 'words inside' }), caseAlias: 'עתירת לוי' },
-      { ...documentRecord('c', { caseId: 'c2', title: 't3' }), caseAlias: 'תביעה אחרת' },
+      { ...documentRecord('a', { caseId: 'c1', title: 't1 one', originalFilename: 'first.pdf', searchText: storedDocumentText('') }), caseAlias: 'עתירת לוי' },
+      { ...documentRecord('b', { caseId: 'c1', title: 't2', searchText: storedDocumentText('words inside') }), caseAlias: 'עתירת לוי' },
+      { ...documentRecord('c', { caseId: 'c2', title: 't3', searchText: storedDocumentText('') }), caseAlias: 'תביעה אחרת' },
     ];
     show();
     fireEvent.change(screen.getByLabelText('מילות חיפוש'), { target: { value: search } });
@@ -61,6 +62,18 @@ describe('the all-documents page', () => {
     else expect(shown[0]!.getAttribute('href')).toMatch(/^\/case\/c[12]\/documents\?documentId=/);
     // The first case of the list is the one files are added to.
     expect(screen.getByRole('link', { name: '+ בחירת קובצי PDF' }).getAttribute('href')).toBe('/case/c1/documents?upload=1');
+  });
+
+  it.each([
+    // No text yet, and a text of the first reader (which joined every piece with a space).
+    [[undefined, 'ב י ת'], '2 מסמכים עדיין לא הוכנו לחיפוש בתוכן'],
+    [[undefined, storedDocumentText('בית')], 'מסמך אחד עדיין לא הוכן לחיפוש בתוכן'],
+  ])('a search that finds nothing says how many documents are not yet prepared (%j)', (texts, line) => {
+    data.cases = [row('c1', 'עתירת לוי')];
+    data.documents = texts.map((searchText, i) => ({ ...documentRecord(`d${i}`, { caseId: 'c1', title: `t${i}`, searchText }), caseAlias: 'עתירת לוי' }));
+    show();
+    fireEvent.change(screen.getByLabelText('מילות חיפוש'), { target: { value: 'ערעורית' } });
+    expect(screen.getByRole('status').textContent).toBe(`לא נמצאו מסמכים התואמים לחיפוש ולסינון.${line}`);
   });
 
   it('gathers the documents of every case, newest change first, each with its case alias', async () => {

@@ -4,7 +4,8 @@
 import { uploadToastText } from '../../../src/domain/countTexts';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import type { DocumentRecord, NewDocumentInput, PickedFile } from '../../../src/data/documentRecords';
+import type { NewDocumentInput, PickedFile } from '../../../src/data/documentRecords';
+import type { TextOutcome } from '../../../src/data/documentTextPreparation';
 import { UploadDocumentDialog, type UploadDialogServices } from '../../../src/pages/documents/UploadDocumentDialog';
 import {
   extractStoredTexts,
@@ -20,23 +21,22 @@ afterEach(() => cleanup());
 
 const file = (name: string): PickedFile => ({ path: `/home/u/${name}`, filename: name, sizeBytes: 1000 });
 
-/** A core in memory: stores what it is given, refuses the files named in `refuse`. */
+/** A core in memory: stores what it is given, refuses the files named in `refuse`; every text is found. */
 function memoryCore(refuse = new Set<string>()) {
   const created: NewDocumentInput[] = [];
-  const updated: DocumentRecord[] = [];
+  const prepared: string[] = [];
   const writes: UploadWrites = {
     async createDocument(input) {
       if (refuse.has(input.originalFilename)) throw { kind: 'Validation', message: `הקובץ ${input.originalFilename} גדול מ-50 מגה-בייט` };
       created.push(input);
       return documentRecord(input.id, { title: input.title, originalFilename: input.originalFilename, tags: input.tags });
     },
-    getDocumentFileBytes: async (id) => new TextEncoder().encode(id),
-    async updateDocumentMetadata(document) {
-      updated.push(document);
+    async prepareTexts(documents) {
+      prepared.push(...documents.map((d) => d.id));
+      return new Map(documents.map((d) => [d.id, 'text' as TextOutcome]));
     },
-    extractPdfText: async (bytes) => `text of ${new TextDecoder().decode(bytes)}`,
   };
-  return { writes, created, updated, refuse };
+  return { writes, created, prepared, refuse };
 }
 
 function services(core: ReturnType<typeof memoryCore>, picks: PickedFile[][], confirm = () => true): UploadDialogServices & { pickPdfFiles: ReturnType<typeof vi.fn> } {
@@ -89,7 +89,7 @@ describe('the title and the chosen files', () => {
     fireEvent.click(screen.getByRole('button', { name: 'שמור שלושה מסמכים' }));
     await waitFor(() => expect(onSaved).toHaveBeenCalledWith('שלושה מסמכים נשמרו בהצלחה ונוספו לחיפוש בתוכן.'));
     expect(core.created.map((i) => i.title)).toEqual(['a', 'b', 'c']);
-    expect(core.updated.map((d) => d.searchText)).toEqual(core.created.map((i) => `text of ${i.id}`));
+    expect(core.prepared).toEqual(core.created.map((i) => i.id));
     expect(onClose).toHaveBeenCalled();
   });
 
@@ -136,8 +136,8 @@ describe('a failure part-way and the retry', () => {
 describe('the texts after storing', () => {
   it('the dialog can be closed while the texts are read, and the toast still comes', async () => {
     const core = memoryCore();
-    const gate = deferred<string>();
-    core.writes.extractPdfText = () => gate.promise;
+    const gate = deferred<Map<string, TextOutcome>>();
+    core.writes.prepareTexts = () => gate.promise;
     const { onClose, onSaved } = open(services(core, [[file('slow.pdf')]]));
     fireEvent.click(pickButton());
     await screen.findByText('slow.pdf');
@@ -145,20 +145,20 @@ describe('the texts after storing', () => {
     const closeButton = await screen.findByRole('button', { name: 'סגור (החיפוש בתוכן יוכן ברקע)' });
     fireEvent.click(closeButton);
     expect(onClose).toHaveBeenCalledTimes(1);
-    gate.resolve('');
+    gate.resolve(new Map([[core.created[0]!.id, 'empty']]));
     await waitFor(() => expect(onSaved).toHaveBeenCalledWith('המסמך נשמר בהצלחה.'));
     expect(onClose).toHaveBeenCalledTimes(1);
   });
 
-  it('an extraction failure leaves the document stored without text', async () => {
+  it('a preparation that cannot start leaves the documents stored, without text', async () => {
     const core = memoryCore();
-    core.writes.extractPdfText = async () => {
-      throw new Error('damaged');
+    core.writes.prepareTexts = async () => {
+      throw new Error('the reader could not be loaded');
     };
     const details = { title: '', docType: 'decision', documentDate: '', description: '', tagsText: 'x', associations: [{ kind: 'event', targetId: 'e1' }] };
     const stored = await storeFiles(core.writes, 'c1', [file('a.pdf')], details);
     expect(await extractStoredTexts(core.writes, stored)).toBe(0);
-    expect(core.updated).toEqual([]);
+    expect(core.created).toHaveLength(1);
     expect(stored[0]!.input.associations).toEqual([{ id: expect.stringMatching(/^docassoc/), kind: 'event', targetId: 'e1' }]);
   });
 
@@ -172,33 +172,11 @@ describe('the texts after storing', () => {
     expect(uploadToastText(count, withText)).toBe(text);
   });
 
-  it('preparing the content search stores even an empty text, skips failures and keeps the links', async () => {
+  it('preparing the content search counts the documents whose text was found', async () => {
     const core = memoryCore();
-    core.writes.extractPdfText = async (bytes) => {
-      const id = new TextDecoder().decode(bytes);
-      if (id === 'broken') throw new Error('damaged');
-      return id === 'scanned' ? '' : 'words';
-    };
-    const documents = [
-      documentRecord('has-text', { searchText: 'already' }),
-      documentRecord('scanned'),
-      documentRecord('broken'),
-      documentRecord('plain', { searchText: null }),
-    ];
-    const links = [{ id: 'a', documentId: 'plain', kind: 'party', targetId: 'p1' }];
-    const seen: [string, number][] = [];
-    core.writes.updateDocumentMetadata = async (d, a) => {
-      seen.push([d.id, a.length]);
-      core.updated.push(d);
-    };
-    expect(await prepareContentSearch(core.writes, documents, links, () => 'now')).toBe(1);
-    expect(seen).toEqual([
-      ['scanned', 0],
-      ['plain', 1],
-    ]);
-    expect(core.updated.map((d) => [d.searchText, d.updatedAt])).toEqual([
-      ['', 'now'],
-      ['words', 'now'],
-    ]);
+    const outcomes: Record<string, TextOutcome> = { scanned: 'empty', broken: 'failed', plain: 'text', gone: 'gone' };
+    core.writes.prepareTexts = async (documents) => new Map(documents.map((d) => [d.id, outcomes[d.id]!]));
+    const documents = ['scanned', 'broken', 'plain', 'gone'].map((id) => documentRecord(id));
+    expect(await prepareContentSearch(core.writes, documents)).toBe(1);
   });
 });
