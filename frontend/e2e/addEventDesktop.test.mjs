@@ -89,7 +89,8 @@ test('a PDF attached to a decision: a lost answer leaves nothing behind, the ret
       mimeType: 'application/pdf',
       sizeBytes: stored.documents[0].sizeBytes,
       checksumSha256: 'x',
-      searchText: TEXT,
+      // The text as it is stored: behind the mark of the reader that made it (documentText.ts).
+      searchText: `\u00022\u0003${TEXT}`,
       createdAt: undefined,
       updatedAt: undefined,
     },

@@ -25,9 +25,12 @@ function storedDocument(id, extra) {
   };
 }
 
+// Texts as this program's reader stores them: behind its mark (documentText.ts).
+const read = (text) => `\u00022\u0003${text}`;
+
 const FIRST_DOCUMENTS = [
-  storedDocument('doc_decision', { title: 'החלטה על הארכת מועד', tags: ['דחוף'], description: 'התקבלה בדואר', searchText: 'בית המשפט מאריך את המועד להגשת תגובה' }),
-  storedDocument('doc_damaged', { title: 'תצהיר פגום', docType: 'request', documentDate: '2026-02-10', searchText: '' }),
+  storedDocument('doc_decision', { title: 'החלטה על הארכת מועד', tags: ['דחוף'], description: 'התקבלה בדואר', searchText: read('בית המשפט מאריך את המועד להגשת תגובה') }),
+  storedDocument('doc_damaged', { title: 'תצהיר פגום', docType: 'request', documentDate: '2026-02-10', searchText: read('') }),
 ];
 
 async function desktopPage(documents = FIRST_DOCUMENTS) {
@@ -290,7 +293,7 @@ test('the all-documents page by keyboard: search, filters, and a document opened
 
 test('a long list is drawn in steps that follow the keyboard and the scrolling', async () => {
   const many = Array.from({ length: 150 }, (_, i) =>
-    storedDocument(`doc_${i}`, { title: `מסמך מספר ${i + 1}`, createdAt: new Date(Date.UTC(2026, 0, 1) - i * 60_000).toISOString(), searchText: `page ${i + 1}` }),
+    storedDocument(`doc_${i}`, { title: `מסמך מספר ${i + 1}`, createdAt: new Date(Date.UTC(2026, 0, 1) - i * 60_000).toISOString(), searchText: read(`page ${i + 1}`) }),
   );
   const { page, errors } = await desktopPage(many);
   await page.goto(`${run.server.url}/case/${CASE_ID}/documents`);

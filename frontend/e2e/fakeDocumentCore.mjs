@@ -1,9 +1,9 @@
-/* global window */
+/* global window, crypto */
 // An in-memory core behind the window's bridge for the browser runs in desktop mode: one case, its
 // events and its documents, with the failures a test scripts (counted down: the first n calls fail).
 // Installed with page.addInitScript(fakeDocumentCore, options); it runs in the page, so it must stay
 // self-contained. window.__CORE__ holds the maps, the commands called (`log`) and the ones it did not
-// know (`unknown`).
+// know (`unknown`); `holdFiles()` keeps every answer with a document's bytes until `releaseFiles()`.
 
 /**
  * @param {{ caseRecord: object, events: object[], documents?: object[], pdf: number[],
@@ -15,10 +15,22 @@ export function fakeDocumentCore({ caseRecord, events: firstEvents, documents: f
   const events = new Map(firstEvents.map((e) => [e.id, e]));
   const documents = new Map(firstDocuments.map((d) => [d.id, d]));
   const associations = new Map();
+  // The bytes of documents stored from bytes (a restore); the others read as `pdf`.
+  const files = new Map();
   const failures = { pick: 0, createAfterStoring: 0, ...scripted };
   const log = [];
   const unknown = [];
-  window.__CORE__ = { events, documents, associations, log, unknown };
+  let held = null;
+  const holdFiles = () => {
+    let release;
+    const gate = new Promise((resolve) => (release = resolve));
+    held = { gate, release };
+  };
+  const releaseFiles = () => {
+    held?.release();
+    held = null;
+  };
+  window.__CORE__ = { cases, events, documents, associations, log, unknown, holdFiles, releaseFiles };
   window.__ORVALIN_DESKTOP__ = true;
   const pickedFiles = () => picked.map((file) => ({ ...file, sizeBytes: pdf.length }));
   const handlers = {
@@ -56,9 +68,30 @@ export function fakeDocumentCore({ caseRecord, events: firstEvents, documents: f
       if (failures.createAfterStoring-- > 0) throw { kind: 'Io', message: 'the answer was lost' };
       return documents.get(input.id);
     },
-    get_document_file_bytes: ({ documentId }) => {
+    // As the core does: the size and the checksum from the bytes, the edit time the creation time.
+    create_document_from_bytes: async ({ input, fileBytes }) => {
+      if (documents.has(input.id)) throw { kind: 'Validation', message: 'exists' };
+      const { associations: items, ...fields } = input;
+      const bytes = new Uint8Array(fileBytes);
+      const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+      const checksumSha256 = [...digest].map((b) => b.toString(16).padStart(2, '0')).join('');
+      files.set(input.id, bytes);
+      documents.set(input.id, { ...fields, mimeType: 'application/pdf', sizeBytes: bytes.length, checksumSha256, updatedAt: input.createdAt });
+      associations.set(input.id, items.map((a) => ({ ...a, documentId: input.id })));
+      return documents.get(input.id);
+    },
+    get_document: ({ documentId }) => documents.get(documentId) ?? null,
+    get_associations_for_document: ({ documentId }) => associations.get(documentId) ?? [],
+    get_max_total_backup_document_bytes: () => 52_428_800,
+    import_case_bundle: ({ caseRecord: record, events: items }) => {
+      cases.set(record.id, record);
+      for (const event of items) events.set(event.id, event);
+      return null;
+    },
+    get_document_file_bytes: async ({ documentId }) => {
+      if (held) await held.gate;
       if (!documents.has(documentId)) throw { kind: 'NotFound', message: 'המסמך לא נמצא.' };
-      return new Uint8Array(pdf).buffer;
+      return (files.get(documentId) ?? new Uint8Array(pdf)).slice().buffer;
     },
     update_document_metadata: ({ document: record, associations: items }) => {
       documents.set(record.id, record);
@@ -81,12 +114,10 @@ export function fakeDocumentCore({ caseRecord, events: firstEvents, documents: f
         unknown.push(command);
         return Promise.reject(`Command ${command} not found`);
       }
-      try {
-        const value = handler(args ?? {});
-        return Promise.resolve(value instanceof ArrayBuffer ? value : JSON.parse(JSON.stringify(value)));
-      } catch (failure) {
-        return Promise.reject(failure);
-      }
+      return (async () => {
+        const value = await handler(args ?? {});
+        return value instanceof ArrayBuffer ? value : JSON.parse(JSON.stringify(value ?? null));
+      })();
     },
   };
 }

@@ -99,7 +99,8 @@ describe('a decision recorded with its PDF in the real window', () => {
     assert.equal(document.originalFilename, 'decision-2026-06.pdf');
     assert.equal(document.title, 'decision-2026-06');
     assert.equal(document.docType, 'decision');
-    assert.equal(document.searchText, `${TEXT}\nSecond page of the decision`);
+    // Stored behind the mark of the reader that made it (documentText.ts).
+    assert.equal(document.searchText, `\u00022\u0003${TEXT}\nSecond page of the decision`);
     const associations = await call(driver, 'get_associations_for_case', { caseId: CASE_ID });
     assert.deepEqual(
       associations.map(({ documentId, kind, targetId }) => ({ documentId, kind, targetId })),

@@ -16,6 +16,8 @@ function pdf(text) {
   const body = `%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\n% ${text}\n${'x'.repeat(2000)}\n%%EOF\n`;
   return Array.from(Buffer.from(body, 'utf8'));
 }
+// A text as this program's reader stores it, behind its mark (documentText.ts).
+const extracted = (i) => `\u00022\u0003טקסט מחולץ ${i + 1} פסק דין`;
 const sha = (bytes) => createHash('sha256').update(Buffer.from(bytes)).digest('hex');
 
 async function call(driver, command, args) {
@@ -109,7 +111,7 @@ describe('full backup and restore in the real window', () => {
       });
       // The text the document centre extracted and searches by.
       await call(driver, 'update_document_metadata', {
-        document: { ...record, searchText: `טקסט מחולץ ${i + 1} פסק דין` },
+        document: { ...record, searchText: extracted(i) },
         associations: [{ id: `assoc_${i + 1}`, documentId, kind: 'event', targetId: firstEvent.id }],
       });
     }
@@ -162,7 +164,7 @@ describe('full backup and restore in the real window', () => {
     const restored = await snapshot(driver);
     assert.deepEqual(restored, before_);
     for (const d of restored.documents) assert.equal(await bytesOf(driver, d.id), hashes[d.id], d.id);
-    assert.ok(restored.documents.every((d, i) => d.searchText === `טקסט מחולץ ${i + 1} פסק דין`));
+    assert.ok(restored.documents.every((d, i) => d.searchText === extracted(i)));
   });
 
   test('a merge with a conflicting document keeps the stored copy', async () => {

@@ -1,8 +1,9 @@
 // The document centre of a case in the real window: three PDF files chosen at once in the system's
 // file chooser (GTK) and linked to an event and a directive, found by a word that only their text
-// holds, shown in the viewer, edited, one deleted; the all-documents page then lists the others.
+// holds, shown in the viewer, edited, one deleted; the all-documents page then lists the others. Then a
+// Hebrew decision printed letter by letter (cairo and Pango) is found by a word inside it.
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
@@ -20,6 +21,8 @@ import {
   xdotool,
 } from './harness.mjs';
 import { textPdf } from '../../frontend/test/fixtures/textPdf.mjs';
+import { DECISION, SEARCH_WORD } from '../../frontend/test/fixtures/hebrewPdfs/texts.mjs';
+import { storeDocument } from './documents.mjs';
 
 const ARTIFACTS = path.resolve(import.meta.dirname ?? path.dirname(new URL(import.meta.url).pathname), '../../test-artifacts/e2e-desktop');
 const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
@@ -37,6 +40,8 @@ async function call(driver, command, args) {
   return result.value;
 }
 
+// A decision printed by cairo and Pango (letters placed one by one, right to left).
+const HEBREW_DECISION = readFileSync(new URL('../../frontend/test/fixtures/hebrewPdfs/cairo-decision.pdf', import.meta.url));
 const inDialog = (text) => By.xpath(`//*[@role='dialog']//button[normalize-space()='${text}']`);
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -124,7 +129,8 @@ describe('the document centre in the real window', () => {
     assert.deepEqual(documents.map((d) => d.originalFilename).sort(), Object.keys(FILES));
     for (const d of documents) {
       assert.equal(d.title, d.originalFilename.replace(/\.pdf$/, ''));
-      assert.equal(d.searchText, FILES[d.originalFilename].map((lines) => lines.join(' ')).join('\n'));
+      // Each line of a page on a line of its own, behind the mark of the reader that made it (documentText.ts).
+      assert.equal(d.searchText, `\u00022\u0003${FILES[d.originalFilename].map((lines) => lines.join('\n')).join('\n')}`);
     }
     const associations = await call(driver, 'get_associations_for_case', { caseId: CASE_ID });
     assert.equal(associations.length, 6);
@@ -209,5 +215,23 @@ describe('the document centre in the real window', () => {
     assert.ok(rows.some(([text]) => text.includes('החלטת ביניים בבקשה לצו זמני')));
     assert.ok(!rows.some(([text]) => text.includes('response-notice')));
     shot('all-documents', await driver.takeScreenshot());
+  });
+
+  test('a Hebrew decision printed the way GTK programs print is prepared in the background and found by a word inside it', async () => {
+    const { driver } = program;
+    // Stored without its text (as a restore brings it): the document centre prepares it by itself.
+    const stored = await storeDocument(driver, { id: 'doc_hebrew_decision', caseId: CASE_ID, bytes: [...HEBREW_DECISION], title: 'החלטה מודפסת' });
+    assert.equal(stored.error, undefined, JSON.stringify(stored.error));
+    await driver.get(`${ORIGIN}/case/${CASE_ID}/documents`);
+    const search = await driver.wait(until.elementLocated(By.css("input[aria-label='חיפוש מסמכים']")), 20000);
+    await search.sendKeys(SEARCH_WORD);
+    await waitForText(driver, 'התאמה בתוכן ה-PDF', 60000);
+    await driver.wait(async () => !(await driver.executeScript('return document.body.innerText;')).includes('לא הוכן'), 30000);
+    const shown = await driver.executeScript("return [...document.querySelectorAll('main li h2')].map((h) => h.textContent);");
+    assert.deepEqual(shown, ['החלטה מודפסת']);
+    shot('documents-hebrew-search', await driver.takeScreenshot());
+    const record = (await call(driver, 'list_documents_for_case', { caseId: CASE_ID })).find((d) => d.id === 'doc_hebrew_decision');
+    assert.ok(record.searchText.startsWith('\u00022\u0003'));
+    assert.ok(record.searchText.includes(DECISION[0]), record.searchText);
   });
 });

@@ -52,7 +52,14 @@ try {
           else if (/-[\\w]{8}$/.test(name) && !seen.has(chunk)) queue.push(chunk);
         }
       }
-      const extractModule = await import(found.extract);
+      // The reader's exports carry short names in the bundle (or sit in the module's namespace object):
+      // the one-file reader opens a reader, reads, and closes it.
+      const extractChunk = await import(found.extract);
+      const extractPdfText = Object.values(extractChunk)
+        .flatMap((v) => (v && typeof v === 'object' ? Object.values(v) : [v]))
+        .find((v) => typeof v === 'function' && String(v).includes('.extract(') && String(v).includes('.close()'));
+      if (!extractPdfText) throw new Error('the text reader was not found in ' + found.extract);
+      const extractModule = { extractPdfText };
       const queriesModule = await import(found.queries);
       // The prepared search may sit in the same chunk as the filter or in one of its own.
       const searchModule = found.search ? await import(found.search) : queriesModule;
@@ -139,7 +146,7 @@ try {
       const fifth = ['payment99', 'payment9', 'payment', 'payment 1', 'payment 12', 'payment 123'].map((query) => ({ query, ...time(query) }));
       return { pages: ${PAGES}, extractMs, secondMs, chars: text.length, idle, during, duringSecond, first, second, third, fourth, fifth, warmMs, warming,
                documents: documents.length, bytes: binary.length };
-    })().then(done, (error) => done({ error: String(error?.stack ?? error?.message ?? error) }));`,
+    })().then(done, (error) => done({ error: String(error?.message ?? "") + " " + String(error?.stack ?? error) }));`,
     Buffer.from(pdfBytes).toString('base64'),
     DOCUMENTS,
     TEXT_KB,
@@ -214,7 +221,8 @@ try {
           const record = await invoke('create_document_from_bytes', { input: { id: 'doc' + d, caseId, originalFilename: 'file' + d + '.pdf',
             title: 'Document ' + d, docType: 'other', tags: ['tag' + (d % 10)], description: 'Description of document ' + d,
             createdAt: '2026-01-01T00:00:00.000Z', associations: [] }, fileBytes: pdf });
-          await invoke('update_document_metadata', { document: { ...record, searchText: parts.join(' ').slice(0, textKb * 1024) }, associations: [] });
+          // Stored as the program's reader stores a text: behind its mark (documentText.ts).
+          await invoke('update_document_metadata', { document: { ...record, searchText: '\u00022\u0003' + parts.join(' ').slice(0, textKb * 1024) }, associations: [] });
         }
         return { storeMs: performance.now() - t0 };
       })().then(done, (error) => done({ error: String(error?.message ?? JSON.stringify(error)) }));`,

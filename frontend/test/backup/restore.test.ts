@@ -27,6 +27,7 @@ import {
   type RestorePreview,
 } from '../../src/backup/restore';
 import { caseEvent, caseRecord } from '../fixtures/cases';
+import { storedDocumentText } from '../../src/data/documentText';
 import { backupStore, pdfBytes, sha256, storeDocument } from './backupFixtures';
 
 // Every envelope and PIN costs 250,000 PBKDF2 rounds: allow for a machine busy with other suites.
@@ -310,6 +311,41 @@ describe('full backup and restore with documents (desktop mode)', () => {
     expect([...target.documents!.files.keys()].sort()).toEqual(['d1', 'd2']);
     expect(target.documents!.files.get('d1')).toEqual(source.documents!.files.get('d1'));
     expect(target.documents!.records.get('d1')).toEqual(source.documents!.records.get('d1'));
+  });
+
+  it('a document whose text was only prepared after a merge is no conflict in the next preview; an edited one is', async () => {
+    const target = store(true);
+    const prepared: string[] = [];
+    target.deps.prepareDocumentTexts = () => prepared.push('after the restore');
+    // The backup's document was edited once (its edit time is later than its creation) and holds a text
+    // of the first reader.
+    const value = backupValue((b) => Object.assign(b.documents[0]!, { updatedAt: '2026-02-20T10:00:00.000Z', searchText: 'ב י ת' }));
+    const first = await previewOf(value, target.deps);
+    await mergeRestore(first, 'keep-existing', target.deps);
+    expect(prepared).toEqual(['after the restore']);
+    const merged = target.documents!.records.get('d1')!;
+    // Brought in without its text, its edit time its creation; then its text is prepared.
+    expect([merged.searchText, merged.updatedAt]).toEqual([undefined, merged.createdAt]);
+    target.documents!.records.set('d1', { ...merged, searchText: storedDocumentText('בית') });
+
+    const again = await previewOf(value, target.deps);
+    expect([again.newDocumentCount, again.identicalDocumentCount, again.conflictingDocumentCount]).toEqual([0, 1, 0]);
+    const result = await mergeRestore(again, 'use-backup', target.deps);
+    expect([result.documentsSkippedIdentical, result.documentsUpdated]).toEqual([1, 0]);
+    expect(target.documents!.records.get('d1')!.searchText).toBe(storedDocumentText('בית'));
+
+    target.documents!.records.set('d1', { ...target.documents!.records.get('d1')!, title: 'כותרת שתוקנה' });
+    expect((await previewOf(value, target.deps)).conflictingDocumentCount).toBe(1);
+  });
+
+  it('a replacement that brings documents starts their preparation; one without documents does not', async () => {
+    const target = store(true);
+    const prepared: number[] = [];
+    target.deps.prepareDocumentTexts = () => prepared.push(1);
+    await replaceRestore((await previewOf(backupValue((b) => Object.assign(b, { documents: [], documentAssociations: [], documentFiles: [] })), target.deps)).parsed, target.deps);
+    expect(prepared).toEqual([]);
+    await replaceRestore((await previewOf(backupValue(), target.deps)).parsed, target.deps);
+    expect(prepared).toEqual([1]);
   });
 
   it('merge: a document with the same content and link as a stored one is a duplicate; one with no links beside one with none too', async () => {

@@ -66,7 +66,7 @@ describe('the all-documents page', () => {
 
   it.each([
     // No text yet, and a text of the first reader (which joined every piece with a space).
-    [[undefined, 'ב י ת'], '2 מסמכים עדיין לא הוכנו לחיפוש בתוכן'],
+    [[undefined, 'ב י ת'], 'שני מסמכים עדיין לא הוכנו לחיפוש בתוכן'],
     [[undefined, storedDocumentText('בית')], 'מסמך אחד עדיין לא הוכן לחיפוש בתוכן'],
   ])('a search that finds nothing says how many documents are not yet prepared (%j)', (texts, line) => {
     data.cases = [row('c1', 'עתירת לוי')];
