@@ -5,7 +5,8 @@
 // many documents are not yet prepared instead of only saying that nothing matches, and the window shows
 // the preparation's progress. Once it ends, a Hebrew word inside a PDF finds it, and the next restore
 // of the same file finds the documents identical. The core holds the documents' bytes until the test
-// has seen the pages mid-way. Screenshots go to test-artifacts/e2e/restore-preparing-*.png.
+// has seen the pages mid-way (a request held past the command's time limit is asked again, as from a
+// busy core). Screenshots go to test-artifacts/e2e/restore-preparing-*.png.
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -90,9 +91,7 @@ test('after a merge the restored PDFs are prepared in the background; meanwhile 
   const file = await backupFile();
 
   let dialog = await restorePreview(page, file);
-  await dialog.getByText('מסמכים – חדשים: 3, זהים: 0, בהתנגשות: 0').waitFor().catch(async (e) => {
-    throw new Error(`${e}\n${await dialog.innerText()}`);
-  });
+  await dialog.getByText('מסמכים – חדשים: 3, זהים: 0, בהתנגשות: 0').waitFor();
   await dialog.getByRole('button', { name: 'ביצוע שחזור' }).click();
   await dialog.getByText(/^המיזוג הושלם/).waitFor();
   await dialog.getByRole('button', { name: 'סגור' }).first().click();

@@ -11,6 +11,7 @@ import { useEffect, useSyncExternalStore } from 'react';
 import type { DocumentRecord } from './documentRecords';
 import { documentTextVersion, DOCUMENT_TEXT_VERSION, hasNoText, storedDocumentText } from './documentText';
 import { isUnreadablePdf, type PdfTextReader } from './extractPdfText';
+import { CommandTimeoutError } from './invokeCommand';
 
 /** What became of one document: its text stored (`text`, or `empty` for a scan), or not (`failed`, `gone`). */
 export type TextOutcome = 'text' | 'empty' | 'failed' | 'gone';
@@ -39,7 +40,12 @@ export interface PrepareOptions {
 interface Job {
   id: string;
   waiters: ((outcome: TextOutcome) => void)[];
+  /** Turns the core did not answer in time (it was busy): the document waits at the end of the line. */
+  busy: number;
 }
+
+/** How many times a document waits for a core that does not answer in time (each wait is the command's own limit). */
+const BUSY_TURNS = 40;
 
 /** While documents are prepared one after another, the screens reload at most this often. */
 const RELOAD_EVERY_MS = 2000;
@@ -90,7 +96,7 @@ export class DocumentTextPreparation {
       if (!options.urgent && this.failed.has(document.id)) continue;
       let job = this.byId.get(document.id);
       if (!job) {
-        job = { id: document.id, waiters: [] };
+        job = { id: document.id, waiters: [], busy: 0 };
         this.byId.set(document.id, job);
         lined.push(job);
         added += 1;
@@ -132,12 +138,17 @@ export class DocumentTextPreparation {
         const job = this.queue.shift()!;
         reader ??= writes.openReader();
         const outcome = await this.prepareOne(writes, reader, job.id);
-        if (outcome === 'failed') this.failed.add(job.id);
+        if (outcome === 'busy' && job.busy < BUSY_TURNS) {
+          job.busy += 1;
+          this.queue.push(job);
+          continue;
+        }
+        if (outcome === 'failed' || outcome === 'busy') this.failed.add(job.id);
         else this.failed.delete(job.id);
         if (outcome === 'text' || outcome === 'empty') unsaid = true;
         this.byId.delete(job.id);
         this.setProgress({ done: this.progress.done + 1, total: this.progress.total });
-        for (const waiter of job.waiters) waiter(outcome);
+        for (const waiter of job.waiters) waiter(outcome === 'busy' ? 'failed' : outcome);
         if (unsaid && this.queue.length > 0 && this.now() - lastReload >= RELOAD_EVERY_MS) {
           writes.notifyDataChanged();
           lastReload = this.now();
@@ -158,7 +169,7 @@ export class DocumentTextPreparation {
     }
   }
 
-  private async prepareOne(writes: DocumentTextWrites, reader: PdfTextReader, id: string): Promise<TextOutcome> {
+  private async prepareOne(writes: DocumentTextWrites, reader: PdfTextReader, id: string): Promise<TextOutcome | 'busy'> {
     let earlier: string | undefined;
     try {
       // Read afresh: another way in may have prepared it meanwhile, or the document may be gone.
@@ -178,8 +189,8 @@ export class DocumentTextPreparation {
       const stored = await writes.updateDocumentSearchText(id, storedDocumentText(text), false);
       if (!stored) return 'gone';
       return text === '' ? 'empty' : 'text';
-    } catch {
-      return 'failed';
+    } catch (failure) {
+      return failure instanceof CommandTimeoutError ? 'busy' : 'failed';
     }
   }
 }

@@ -13,6 +13,7 @@ import {
   type TextOutcome,
 } from '../../src/data/documentTextPreparation';
 import { PdfTextError } from '../../src/data/extractPdfText';
+import { CommandTimeoutError } from '../../src/data/invokeCommand';
 import { deferred } from '../fixtures/cases';
 import { documentRecord } from '../fixtures/documents';
 
@@ -115,6 +116,24 @@ describe('preparing documents', () => {
     const outcomes = await new DocumentTextPreparation(async () => s.writes).prepare([...s.records.values()]);
     expect(outcomes.get('d')).toBe(outcome);
     expect(text(s.records, 'd')).toBe(after);
+  });
+
+  it('a core too busy to answer in time is asked again later; one that never answers fails the document', async () => {
+    const s = store([documentRecord('slow'), documentRecord('stuck'), documentRecord('quick')]);
+    const busy = new Map([['slow', 2], ['stuck', Infinity]]);
+    const read = s.writes.getDocumentFileBytes;
+    s.writes.getDocumentFileBytes = async (id) => {
+      const left = busy.get(id) ?? 0;
+      if (left > 0) {
+        busy.set(id, left - 1);
+        throw new CommandTimeoutError('get_document_file_bytes');
+      }
+      return read(id);
+    };
+    const outcomes = await new DocumentTextPreparation(async () => s.writes).prepare([...s.records.values()]);
+    expect(Object.fromEntries(outcomes)).toEqual({ slow: 'text', stuck: 'failed', quick: 'text' });
+    // The others were not held up behind the busy ones.
+    expect(s.read.slice(0, 1)).toEqual(['quick']);
   });
 
   it('a document deleted while it waited is passed over', async () => {
