@@ -7,13 +7,14 @@
 // page with a space (a Hebrew line printed letter by letter came out as "ב י ת"), and are read again.
 // The search never sees the mark.
 
+import { DOCUMENT_LIMITS } from '../backup/backupSchemas';
 import type { DocumentRecord } from './documentRecords';
 
 /** The version of the reader of this program (the first reader, whose texts carry no mark, is 1). */
 export const DOCUMENT_TEXT_VERSION = 2;
 
 /** The longest text a record may hold (a backup refuses a longer one). */
-export const DOCUMENT_TEXT_MAX_CHARS = 1_000_000;
+export const DOCUMENT_TEXT_MAX_CHARS = DOCUMENT_LIMITS.searchTextLength;
 
 // The mark is made of control characters on purpose: no text read from a page starts with them.
 // eslint-disable-next-line no-control-regex
