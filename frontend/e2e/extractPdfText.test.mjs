@@ -28,8 +28,12 @@ before(async () => {
   browser = await launchBrowser();
   page = await browser.context.newPage();
   page.on('pageerror', (error) => console.error('page error:', error));
+  // An empty page of the server's origin: the modules are imported into it, and the program itself
+  // (which a loaded machine takes long to transform and start) is never loaded.
   const { port } = server.httpServer.address();
-  await page.goto(`http://127.0.0.1:${port}/`);
+  const blank = `http://127.0.0.1:${port}/__blank`;
+  await page.route(blank, (route) => route.fulfill({ contentType: 'text/html', body: '<!doctype html><title>extraction</title>' }));
+  await page.goto(blank);
 });
 
 after(async () => {
