@@ -41,6 +41,11 @@ after(async () => {
   await server?.close();
 });
 
+// The reader's own time limit guards the program against a file that never ends; here the development
+// server may still be preparing pdf.js for the worker when the first file is read on a loaded machine,
+// so the files are given as long as the run itself allows (the time-limit test sets its own).
+const NO_TIME_LIMIT = 24 * 60 * 60 * 1000;
+
 /** Runs extractPdfText in the page on the given bytes; resolves to {text} or {error, name, terminated}. */
 function extract(bytes, options = {}) {
   return page.evaluate(
@@ -68,7 +73,7 @@ function extract(bytes, options = {}) {
         return { error: String(failure), name: failure?.name, terminated };
       }
     },
-    { data: [...bytes], ...options },
+    { data: [...bytes], timeLimitMs: NO_TIME_LIMIT, ...options },
   );
 }
 
