@@ -9,6 +9,7 @@
 
 import { useEffect, useSyncExternalStore } from 'react';
 import type { DocumentRecord } from './documentRecords';
+import type { SearchTextWrite } from './documentsApi';
 import { documentTextVersion, DOCUMENT_TEXT_VERSION, hasNoText, storedDocumentText } from './documentText';
 import { isUnreadablePdf, type PdfTextReader } from './extractPdfText';
 import { CommandTimeoutError } from './invokeCommand';
@@ -19,8 +20,8 @@ export type TextOutcome = 'text' | 'empty' | 'failed' | 'gone';
 export interface DocumentTextWrites {
   getDocument(documentId: string): Promise<DocumentRecord | null>;
   getDocumentFileBytes(documentId: string): Promise<Uint8Array>;
-  /** Stores the text into the record as it is stored now; false when the document is gone. */
-  updateDocumentSearchText(documentId: string, searchText: string, notify: boolean): Promise<boolean>;
+  /** Stores the text into the record as it is stored now, while its text is still `expected`. */
+  updateDocumentSearchText(documentId: string, searchText: string, expected: string | null, notify: boolean): Promise<SearchTextWrite>;
   openReader(): PdfTextReader;
   /** Tells the screens that stored documents changed. */
   notifyDataChanged(): void;
@@ -186,8 +187,10 @@ export class DocumentTextPreparation {
         if (!isUnreadablePdf(failure) || earlier !== undefined) throw failure;
         text = '';
       }
-      const stored = await writes.updateDocumentSearchText(id, storedDocumentText(text), false);
-      if (!stored) return 'gone';
+      const written = await writes.updateDocumentSearchText(id, storedDocumentText(text), earlier ?? null, false);
+      if (written === 'gone') return 'gone';
+      // Another wrote a text meanwhile: it stays (the next scan looks at it again if it is an old one).
+      if (written === 'changed') return 'text';
       return text === '' ? 'empty' : 'text';
     } catch (failure) {
       return failure instanceof CommandTimeoutError ? 'busy' : 'failed';

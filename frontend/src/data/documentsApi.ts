@@ -105,19 +105,29 @@ export function updateDocumentDetails(document: DocumentRecord, associations: Do
   });
 }
 
+/** What became of a text written into a document: stored, the document gone, or its text changed meanwhile. */
+export type SearchTextWrite = 'stored' | 'gone' | 'changed';
+
 /**
  * Stores the text of the content search into the document as it is stored now (its details, its edit
- * time and its associations stay as they are). Gives false when the document is gone. Tells the screens
+ * time and its associations stay as they are), only while its text is still `expected` (the one it had
+ * when its file was read): a text written meanwhile by another is never overwritten. Tells the screens
  * only when `notify` is set (a long preparation tells them now and then, not after every document).
  */
-export function updateDocumentSearchText(documentId: string, searchText: string, notify = true): Promise<boolean> {
+export function updateDocumentSearchText(
+  documentId: string,
+  searchText: string,
+  expected: string | null,
+  notify = true,
+): Promise<SearchTextWrite> {
   return oneAtATime(async () => {
     const current = await getDocument(documentId);
-    if (!current) return false;
+    if (!current) return 'gone';
+    if ((current.searchText ?? null) !== expected) return 'changed';
     const associations = await getAssociationsForDocument(documentId);
     await invokeCommand('update_document_metadata', { document: { ...current, searchText }, associations });
     if (notify) notifyDataChanged();
-    return true;
+    return 'stored';
   });
 }
 

@@ -141,16 +141,19 @@ describe('storing the text of the content search', () => {
 
   it('writes the text into the record as stored, keeping its details, edit time and links', async () => {
     const core = documentCore();
-    expect(await documentsApi.updateDocumentSearchText('doc_1', 'הטקסט')).toBe(true);
+    expect(await documentsApi.updateDocumentSearchText('doc_1', 'הטקסט', null)).toBe('stored');
     expect(core.current().stored).toEqual({ ...documentRecord('doc_1', { title: 'כותרת', updatedAt: '2026-02-01T10:00:00.000Z' }), searchText: 'הטקסט' });
     expect(core.current().links).toHaveLength(1);
     expect(listener).toHaveBeenCalledTimes(1);
-    expect(await documentsApi.updateDocumentSearchText('gone', 'x', false)).toBe(false);
+    expect(await documentsApi.updateDocumentSearchText('gone', 'x', null, false)).toBe('gone');
+    // A text changed since the file was read is not overwritten.
+    expect(await documentsApi.updateDocumentSearchText('doc_1', 'אחר', null)).toBe('changed');
+    expect(core.current().stored.searchText).toBe('הטקסט');
   });
 
   it('an edit of the details sent while the text is being written waits for it, and both stay', async () => {
     const core = documentCore('get_associations_for_document');
-    const text = documentsApi.updateDocumentSearchText('doc_1', 'הטקסט');
+    const text = documentsApi.updateDocumentSearchText('doc_1', 'הטקסט', null);
     await vi.waitFor(() => expect(core.held).toHaveLength(1));
     // The user saves a new title, from the record the dialog read before the text was stored.
     const edit = documentsApi.updateDocumentDetails({ ...core.current().stored, title: 'כותרת חדשה' }, core.current().links);
@@ -171,7 +174,7 @@ describe('storing the text of the content search', () => {
   it('a text written after an edit reads the edited record', async () => {
     const core = documentCore();
     const edit = documentsApi.updateDocumentMetadata({ ...core.current().stored, title: 'כותרת חדשה' }, []);
-    const text = documentsApi.updateDocumentSearchText('doc_1', 'הטקסט');
+    const text = documentsApi.updateDocumentSearchText('doc_1', 'הטקסט', null);
     await Promise.all([edit, text]);
     expect(core.current().stored).toMatchObject({ title: 'כותרת חדשה', searchText: 'הטקסט' });
     expect(core.current().links).toEqual([]);

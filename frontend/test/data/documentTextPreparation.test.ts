@@ -31,11 +31,12 @@ function store(documents: DocumentRecord[], readings: Record<string, Reading> = 
       if (!records.has(id)) throw { kind: 'NotFound', message: 'המסמך לא נמצא.' };
       return new TextEncoder().encode(id);
     },
-    updateDocumentSearchText: async (id, searchText) => {
+    updateDocumentSearchText: async (id, searchText, expected) => {
       const current = records.get(id);
-      if (!current) return false;
+      if (!current) return 'gone';
+      if ((current.searchText ?? null) !== expected) return 'changed';
       records.set(id, { ...current, searchText });
-      return true;
+      return 'stored';
     },
     openReader: () => {
       readers.opened += 1;
@@ -134,6 +135,17 @@ describe('preparing documents', () => {
     expect(Object.fromEntries(outcomes)).toEqual({ slow: 'text', stuck: 'failed', quick: 'text' });
     // The others were not held up behind the busy ones.
     expect(s.read.slice(0, 1)).toEqual(['quick']);
+  });
+
+  it('a text written by another while the file was read is kept', async () => {
+    const gate = deferred<string>();
+    const s = store([documentRecord('d')], { d: gate });
+    const done = new DocumentTextPreparation(async () => s.writes).prepare([...s.records.values()]);
+    await expect.poll(() => s.read).toEqual(['d']);
+    s.records.set('d', { ...s.records.get('d')!, searchText: storedDocumentText('נכתב בינתיים') });
+    gate.resolve('');
+    expect((await done).get('d')).toBe('text');
+    expect(text(s.records, 'd')).toBe(storedDocumentText('נכתב בינתיים'));
   });
 
   it('a document deleted while it waited is passed over', async () => {
