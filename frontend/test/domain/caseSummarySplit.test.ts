@@ -12,14 +12,15 @@ import {
   summarizeCase,
   type StoredCaseSummary,
 } from '../../src/domain/caseSummary';
+import type { CaseEvent, CaseRecord } from '../../src/domain/types';
 import { generatedHistory } from '../fixtures/generatedHistories';
 import { interimOrdersHistory, manyPartiesHistory } from '../fixtures/largeHistories';
 import { administrativeDemoCase, civilDemoCase } from '../../src/help/demoCases';
 
 const RUNS = { seed: 20261217, numRuns: 150 };
 const PROPERTY_TIMEOUT = 60_000;
-// The largest histories are summarised twice for each of the days below; on a machine shared with other
-// work that has taken over a minute, well past the default limit.
+// The largest histories are summarised once for keeping and once more for each of the days below (each
+// summary of them takes seconds on a busy machine): more than the default limit.
 const LARGE_HISTORY_TIMEOUT = 240_000;
 
 // Days around the dates the histories use, the turn of a year, and both daylight-saving changes.
@@ -38,23 +39,31 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-/** Derived while the clock says `derivedOn`, kept as JSON, read back and painted for `paintedOn`. */
-function keptAndPainted(record: Parameters<typeof storedCaseSummary>[0], events: Parameters<typeof storedCaseSummary>[1], derivedOn: Date, paintedOn: Date) {
+/** Derived while the clock says `derivedOn`, kept as JSON and read back. */
+function keptOn(record: CaseRecord, events: readonly CaseEvent[], derivedOn: Date) {
   vi.useFakeTimers({ toFake: ['Date'] });
   vi.setSystemTime(derivedOn);
   const stored = storedCaseSummary(record, events);
   const kept = readStoredCaseSummary(JSON.parse(JSON.stringify(stored)), record.id);
+  vi.useRealTimers();
+  return { stored, kept };
+}
+
+/** The kept row painted for `paintedOn`, beside the row derived whole while the clock says `paintedOn`. */
+function paintedAndWhole(record: CaseRecord, events: readonly CaseEvent[], kept: StoredCaseSummary | undefined, paintedOn: Date) {
+  vi.useFakeTimers({ toFake: ['Date'] });
   vi.setSystemTime(paintedOn);
   const whole = summarizeCase(record, events, paintedOn);
   vi.useRealTimers();
-  return { stored, kept, painted: kept && paintCaseSummary(kept, paintedOn), whole };
+  return { painted: kept && paintCaseSummary(kept, paintedOn), whole };
 }
 
 describe('the kept part of a list row and the part painted for today', () => {
   it('derived on one day and painted on another equal the row derived whole on that other day', () => {
     fc.assert(
       fc.property(generatedHistory, fc.constantFrom(...DAYS), fc.constantFrom(...DAYS), ({ record, events }, derivedOn, paintedOn) => {
-        const { stored, kept, painted, whole } = keptAndPainted(record, events, derivedOn, paintedOn);
+        const { stored, kept } = keptOn(record, events, derivedOn);
+        const { painted, whole } = paintedAndWhole(record, events, kept, paintedOn);
         expect(kept).toStrictEqual(stored);
         expect(painted).toStrictEqual(whole);
       }),
@@ -70,9 +79,11 @@ describe('the kept part of a list row and the part painted for today', () => {
   ] as const;
 
   it.each(FIXTURES)('%s: kept a year before, painted today, equals the row derived today', (_name, { caseRecord, events }) => {
+    // What is kept does not depend on the day of painting: derived once, a year before.
+    const { stored, kept } = keptOn(caseRecord, events, new Date('2025-06-01T09:00:00.000Z'));
+    expect(kept).toStrictEqual(stored);
     for (const paintedOn of DAYS) {
-      const { kept, painted, whole } = keptAndPainted(caseRecord, events, new Date('2025-06-01T09:00:00.000Z'), paintedOn);
-      expect(kept).toBeDefined();
+      const { painted, whole } = paintedAndWhole(caseRecord, events, kept, paintedOn);
       expect(painted).toStrictEqual(whole);
     }
   }, LARGE_HISTORY_TIMEOUT);
