@@ -173,7 +173,7 @@ test('a petition: a response ordered from both, one response, an extension for t
   assert.equal(await save.isDisabled(), false);
   await dialog().getByText(heDate(due), { exact: true }).waitFor();
   const preview = dialog().getByRole('region', { name: 'מה ישתנה' });
-  assert.match(await preview.textContent(), /הוועדה המקומית יעבור ל/);
+  assert.match(await preview.textContent(), /המצב של הוועדה המקומית ישתנה ל/);
   assert.match(await preview.textContent(), /הוראת "כתב תשובה" תיפתח/);
   await page.screenshot({ path: screenshotPath('add-event-4-fields'), fullPage: false });
   await expectNoAxeViolations('fields');

@@ -66,7 +66,7 @@ const dialog = () => page.getByRole('dialog');
 const toast = (text) => page.getByRole('status').filter({ hasText: text });
 const stageRow = (id) => timeline().locator(`li[data-stage-id="${id}"]`);
 const stageDate = async (id) => (await stageRow(id).locator('div').first().textContent()).trim();
-const customLabels = () => timeline().locator('li[data-custom-stage-id] > div:first-child > span:first-child').allTextContents();
+const customLabels = () => timeline().locator('li[data-custom-stage-id] > div:first-child > :first-child').allTextContents();
 
 async function dismissToast() {
   const close = page.getByRole('button', { name: 'סגור הודעה' });
@@ -110,9 +110,9 @@ test('a court-set stage dated by a decision moves its dependants in the preview 
   assert.equal(await save.isDisabled(), false);
   const preview = await dialog().getByRole('status').textContent();
   assert.match(preview, /שינוי זה יעדכן את המועדים הבאים/);
-  const motion = /רשימת בקשות: מ-לא היה מועד ל-(\d+\.\d+\.\d+)/.exec(preview);
+  const motion = /רשימת בקשות: לא היה מועד, ייקבע ל-(\d+\.\d+\.\d+)/.exec(preview);
   assert.ok(motion, preview);
-  assert.match(preview, /רשימת עדים - נתבע: מ-לא היה מועד ל-/);
+  assert.match(preview, /רשימת עדים - נתבע: לא היה מועד, ייקבע ל-/);
   await dialog().screenshot({ path: screenshotPath('edit-civil-stage-dialog') });
   await expectNoAxeViolations(page, 'stage date dialog');
 

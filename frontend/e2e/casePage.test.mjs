@@ -6,7 +6,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import AxeBuilder from '@axe-core/playwright';
-import { heDate, localDatePlusDays, screenshotPath, storeInBrowserDb, typeDate, useBrowserRun } from './support.mjs';
+import { expectNamesDrawnInOrder, heDate, localDatePlusDays, screenshotPath, storeInBrowserDb, typeDate, useBrowserRun } from './support.mjs';
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
 let page;
@@ -141,8 +141,8 @@ test('the petition: header, status strip and every panel', async () => {
   assert.match(await panel('מה ממתין לבית המשפט').textContent(), /ביטול היתר הבנייה/);
   const recent = await panel('ציר הזמן').locator('li').allTextContents();
   assert.equal(recent.length, 3);
-  assert.match(recent[0], /בית המשפט הורה להוועדה המקומית להגיש הודעת עדכון עד/);
-  assert.match(recent[1], /ארכה ניתנה להיזם בע"מ עד/);
+  assert.match(recent[0], /בית המשפט הורה על הוועדה המקומית להגיש הודעת עדכון עד/);
+  assert.match(recent[1], /ארכה ניתנה עבור היזם בע"מ עד/);
   const interim = await panel('המצב הזמני כעת').textContent();
   assert.match(interim, new RegExp(`ניתן ביום ${heDate(localDatePlusDays(-20)).replace(/\./g, '\\.')}`));
   assert.match(interim, /חל על: היזם בע"מ/);
@@ -151,7 +151,7 @@ test('the petition: header, status strip and every panel', async () => {
   assert.match(respondents, /היזם בע"מ/);
   assert.match(respondents, /כתב תשובה — קיבל ארכה, טרם הוגש/);
   const attention = await panel('דורש תשומת לב').textContent();
-  assert.match(attention, /הוועדה המקומית באיחור בהגשת "הודעת עדכון"/);
+  assert.match(attention, /הוועדה המקומית באיחור של .* בהגשת "הודעת עדכון"/);
 
   // No document links in browser mode.
   assert.equal(await page.getByRole('link', { name: /PDF|מסמכי התיק|מסמכים משויכים/ }).count(), 0);
@@ -361,6 +361,10 @@ test('Latin names inside the Hebrew sentences keep their own order', async () =>
   for (const name of ['Acme v. Ministry 2026', 'Acme Ltd.', 'Ministry of Interior (ISR)', 'Permit 12 (B).', 'Update 2.']) {
     assert.ok(isolated.includes(name), `${name} is not isolated: ${JSON.stringify(isolated)}`);
   }
+  // Every name in every panel, in the history's titles too, keeps its own order.
+  await page.getByText('פירוט נוסף').click();
+  await panel('היסטוריית אירועים').getByRole('button', { name: /הצג/ }).click();
+  await expectNamesDrawnInOrder(page, ['Acme Ltd.', 'Ministry of Interior (ISR)', 'Permit 12 (B).', 'Update 2.'], 'case page with Latin names');
   await page.screenshot({ path: screenshotPath('case-page-latin-names'), fullPage: true });
   await page.locator('header').screenshot({ path: screenshotPath('case-header-latin-names') });
   await panel('המצב הזמני כעת').screenshot({ path: screenshotPath('case-panel-interim-latin-names') });

@@ -136,10 +136,10 @@ test('both calendar files come down from the case page with one entry per date a
   await page.getByText('קובץ היומן הורד למחשב, ובו שלושה מועדים.').waitFor();
 
   // One directive alone: the same entries under the same UIDs, so importing both files adds nothing twice.
-  const single = await download(() => page.getByRole('button', { name: 'הוסף ליומן שלך (קובץ\u200e.ics)' }).click());
+  const single = await download(() => page.getByRole('button', { name: 'הוסף ליומן שלך (קובץ .ics)' }).click());
   assert.equal(single.name, 'orvalin-directive-hearing_directive.ics');
   assert.deepEqual(readCalendar(single.text), hearingEntries);
-  const computed = await download(() => page.getByRole('button', { name: 'הוסף צפי מחושב ליומן שלך (קובץ\u200e.ics)' }).click());
+  const computed = await download(() => page.getByRole('button', { name: 'הוסף צפי מחושב ליומן שלך (קובץ .ics)' }).click());
   assert.deepEqual(readCalendar(computed.text), readCalendar(all.text).slice(2));
   await page.screenshot({ path: screenshotPath('calendar-case-page'), fullPage: true });
 });

@@ -161,7 +161,7 @@ test('a response order, a response filed days ago, an extension for one responde
   );
   assert.deepEqual(timeline, [
     `נקבע דיון | דיון ב-${heDate(HEARING)}`,
-    `ארכה ניתנה להיזם עד ${heDate(EXTENDED)} | ${heDate(TODAY)}`,
+    `ארכה ניתנה עבור היזם עד ${heDate(EXTENDED)} | ${heDate(TODAY)}`,
     `הוראה לכתב תשובה | ${heDate(TODAY)}`,
   ]);
   for (const width of [1280, 1000]) {
@@ -179,7 +179,7 @@ test('a response order, a response filed days ago, an extension for one responde
       heDate(TODAY),
       [
         `נקבע דיון | דיון ב-${heDate(HEARING)}`,
-        `ארכה ניתנה להיזם עד ${heDate(EXTENDED)} | ${heDate(TODAY)}`,
+        `ארכה ניתנה עבור היזם עד ${heDate(EXTENDED)} | ${heDate(TODAY)}`,
         `הוראה לכתב תשובה | ${heDate(TODAY)}`,
       ],
     ],

@@ -1,4 +1,4 @@
-/* global URL, console, window, indexedDB, atob, createImageBitmap, Blob, OffscreenCanvas */
+/* global URL, console, window, document, NodeFilter, indexedDB, atob, createImageBitmap, Blob, OffscreenCanvas */
 // Shared pieces of the end-to-end runs: a static server for the built front end on 127.0.0.1 (with the
 // page served for every route, as the window does), and Debian's Chromium started headless with a fresh
 // profile. Never a downloaded browser.
@@ -283,4 +283,56 @@ export function readCalendar(text) {
     description: event.getFirstPropertyValue('description'),
     date: String(event.getFirstPropertyValue('dtstart')),
   }));
+}
+
+/**
+ * Runs in the page: every drawn occurrence of a Latin name (isolation marks aside) whose characters do not
+ * run left to right on their line, or, when the name stands in brackets inside a Hebrew line, whose
+ * opening bracket is not at its right and closing one at its left: [name, the text it stands in].
+ */
+function misdrawnNames(names) {
+  const root = document.body;
+  const marks = /[\u200e\u200f\u202a-\u202e\u2066-\u2069]/;
+  const rectOf = (node, index) => {
+    const range = document.createRange();
+    range.setStart(node, index);
+    range.setEnd(node, index + 1);
+    return range.getClientRects()[0];
+  };
+  const found = [];
+  const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const text = node.textContent;
+    // The text without isolation marks, and where each of its characters stands in the node.
+    const at = [];
+    let clean = '';
+    for (let i = 0; i < text.length; i += 1) {
+      if (marks.test(text[i])) continue;
+      at.push(i);
+      clean += text[i];
+    }
+    for (const name of names) {
+      for (let start = clean.indexOf(name); start >= 0; start = clean.indexOf(name, start + 1)) {
+        const rects = [...name].map((_, k) => rectOf(node, at[start + k]));
+        if (rects.some((r) => !r || r.width === 0)) continue; // not drawn (hidden or cut away)
+        const line = rects[0].top;
+        if (rects.some((r) => Math.abs(r.top - line) > 2)) continue; // wrapped over two lines
+        const inOrder = rects.every((r, k) => k === 0 || r.left >= rects[k - 1].left - 0.5);
+        // Inside a Hebrew line, the bracket opened before the name stands at its right, the closing one at its left.
+        const opened = clean[start - 1] === '(' && clean[start + name.length] === ')';
+        const bracketed =
+          !opened ||
+          (rectOf(node, at[start - 1]).left >= rects[rects.length - 1].right - 0.5 &&
+            rectOf(node, at[start + name.length]).right <= rects[0].left + 0.5);
+        if (!inOrder || !bracketed) found.push([name, clean.trim().slice(0, 120)]);
+      }
+    }
+  }
+  return found;
+}
+
+/** Fails with each misdrawn name when a Latin name on the page is not drawn in its own order. */
+export async function expectNamesDrawnInOrder(page, names, label) {
+  const wrong = await page.evaluate(misdrawnNames, names);
+  if (wrong.length > 0) throw new Error(`${label}: names drawn out of their own order: ${JSON.stringify(wrong)}`);
 }

@@ -6,6 +6,7 @@
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { invoke, isAppError, isDesktop } from '../data/hostRuntime';
 import { quarantineBannerText } from '../domain/countTexts';
+import { latinRuns } from '../domain/hebrewText';
 
 export type GateState =
   | { kind: 'checking'; waitingForKeyring: boolean }
@@ -26,36 +27,11 @@ export const KEYRING_WAIT_TEXT =
 /** How long the core's set-up may take before the gate asks what it is doing (and then between questions). */
 export const SETUP_PROGRESS_POLL_MS = 400;
 
-// A run of Latin text (a path, a store's name, a file's extension, a system's own description of a
-// failure): it starts with a Latin letter or a path sign (or the dot of an extension, such as ".json")
-// and goes on up to the next Hebrew letter, line break or closing bracket that it did not open, without
-// the spaces and punctuation that end it, which belong to the sentence around it.
-const LATIN_START = /(?:(?<=^|[\s(])\.(?=[A-Za-z]))?[A-Za-z/\\~]/g;
-const RUN_END = /[A-Za-z0-9/\\_~'")]/;
-
-function latinRunEnd(text: string, start: number): number {
-  let end = start;
-  let open = 0;
-  while (end < text.length && !/[\u0590-\u05FF\n]/.test(text[end]!)) {
-    if (text[end] === '(') open += 1;
-    if (text[end] === ')') {
-      if (open === 0) break;
-      open -= 1;
-    }
-    end += 1;
-  }
-  while (end > start && !RUN_END.test(text[end - 1]!)) end -= 1;
-  return end;
-}
-
 /** The message with each Latin run isolated, so that it reads left to right inside the Hebrew sentence. */
 export function isolateLatinRuns(text: string): ReactNode[] {
   const parts: ReactNode[] = [];
   let at = 0;
-  LATIN_START.lastIndex = 0;
-  for (let found = LATIN_START.exec(text); found; found = LATIN_START.exec(text)) {
-    const start = found.index;
-    const end = latinRunEnd(text, start);
+  for (const [start, end] of latinRuns(text, 'message')) {
     if (start > at) parts.push(text.slice(at, start));
     parts.push(
       <bdi key={start} dir="ltr">
@@ -63,7 +39,6 @@ export function isolateLatinRuns(text: string): ReactNode[] {
       </bdi>,
     );
     at = end;
-    LATIN_START.lastIndex = end;
   }
   if (at < text.length) parts.push(text.slice(at));
   return parts;

@@ -1,6 +1,7 @@
 // A short message strip at the bottom of the window, with an optional Undo.
 
 import { useEffect, useState } from 'react';
+import { IsolatedText } from './UserText';
 
 export const TOAST_DURATION_MS = 6000;
 
@@ -55,7 +56,7 @@ function ToastStrip({ toast, onDismiss }: { toast: ToastValue; onDismiss: () => 
         role="status"
         className="pointer-events-auto flex items-center gap-3 rounded-lg bg-ink px-4 py-2.5 text-sm text-white shadow-lg"
       >
-        <span>{undoFailed ? 'הביטול נכשל - נסה שוב.' : toast.message}</span>
+        <span>{undoFailed ? 'הביטול נכשל - נסה שוב.' : <IsolatedText text={toast.message} />}</span>
         {toast.undo && (
           <button
             type="button"

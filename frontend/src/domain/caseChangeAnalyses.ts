@@ -19,6 +19,7 @@ import {
 import { formatDate } from './formatDate';
 import type { CaseEvent, CaseRecord, CaseState, Directive, EventType, Tone } from './types';
 import {
+  agreeingWithMeasure,
   DIRECTIVE_STATUS_LABELS,
   INTERIM_MEASURE_STATUS_LABELS,
   INTERIM_MEASURE_TYPE_LABELS,
@@ -27,6 +28,7 @@ import {
   respondentStatusLabel,
 } from './vocabulary';
 import { addedWarningsText, daysAheadText, daysText } from './countTexts';
+import { isolated } from './hebrewText';
 
 export interface NextActionSuggestion {
   eventType: EventType;
@@ -109,14 +111,14 @@ export function diffSinceLastVisit(
   for (const respondent of now.respondents) {
     const before = respondentsThen.get(respondent.id);
     if (before && before.status !== respondent.status) {
-      lines.push(`${respondent.label}: ${respondentStatusLabel(respondent.status, caseRecord.procedureType)}`);
+      lines.push(`${isolated(respondent.label)}: ${respondentStatusLabel(respondent.status, caseRecord.procedureType)}`);
     }
   }
 
   for (const directive of now.directives) {
     const before = directivesThen.get(directive.id);
     if (!before) {
-      lines.push(`הוראה חדשה נפתחה: "${directive.label}"`);
+      lines.push(`הוראה חדשה נפתחה: "${isolated(directive.label)}"`);
       continue;
     }
     if (before.status === directive.status) {
@@ -124,19 +126,19 @@ export function diffSinceLastVisit(
       const dateNow = ownDueDate(now, directive.id, events);
       if (dateNow && dateNow !== dateThen) {
         const movedLater = dateThen !== undefined && dateNow > dateThen;
-        lines.push(movedLater ? `המועד להשלמת "${directive.label}" הוארך` : `המועד להשלמת "${directive.label}" עודכן`);
+        lines.push(movedLater ? `המועד להשלמת "${isolated(directive.label)}" הוארך` : `המועד להשלמת "${isolated(directive.label)}" עודכן`);
       }
     } else if (directive.status === 'fulfilled') {
-      lines.push(`ההוראה "${directive.label}" קוימה`);
+      lines.push(`ההוראה "${isolated(directive.label)}" קוימה`);
     } else if (directive.status === 'cancelled') {
-      lines.push(`ההוראה "${directive.label}" בוטלה`);
+      lines.push(`ההוראה "${isolated(directive.label)}" בוטלה`);
     }
   }
 
   for (const relief of now.reliefs) {
     const before = reliefsThen.get(relief.id);
     if (before && before.status !== relief.status) {
-      lines.push(`סעד "${relief.label}" סומן כ"${RELIEF_STATUS_LABELS[relief.status]}"`);
+      lines.push(`סעד "${isolated(relief.label)}" סומן כ"${RELIEF_STATUS_LABELS[relief.status]}"`);
     }
   }
 
@@ -144,9 +146,11 @@ export function diffSinceLastVisit(
     const before = measuresThen.get(measure.id);
     const typeLabel = INTERIM_MEASURE_TYPE_LABELS[measure.type];
     if (!before) {
-      if (measure.type !== 'request_pending' && measure.status === 'active') lines.push(`"${typeLabel}" ניתן`);
+      if (measure.type !== 'request_pending' && measure.status === 'active') {
+        lines.push(`"${typeLabel}" ${agreeingWithMeasure(measure.type, 'ניתן', 'ניתנה')}`);
+      }
     } else if (measure.status === 'superseded' && before.status !== 'superseded') {
-      lines.push(`"${typeLabel}" בוטל`);
+      lines.push(`"${typeLabel}" ${agreeingWithMeasure(measure.type, 'בוטל', 'בוטלה')}`);
     }
   }
 
@@ -222,7 +226,7 @@ export function buildAttentionItems(
       items.push({
         id: `${directive.id}_unknown_date`,
         tone: 'warn',
-        text: `לא ניתן לחשב מועד יעד ל"${directive.label}" - חסר ${resolved.missingInfo}.`,
+        text: `לא ניתן לחשב מועד יעד ל"${isolated(directive.label)}" - חסר ${resolved.missingInfo}.`,
       });
     }
     const fallback = resolvedDate(resolved);
@@ -239,13 +243,13 @@ export function buildAttentionItems(
         item = {
           id: `${directive.id}_${party.id}_overdue`,
           tone: 'danger',
-          text: `${party.label} באיחור בהגשת "${directive.label}" של ${daysText(-days)} (המועד היה ${print(date)}).`,
+          text: `${isolated(party.label)} באיחור של ${daysText(-days)} בהגשת "${isolated(directive.label)}" (המועד היה ${print(date)}).`,
         };
       } else if (days <= ATTENTION_WINDOW_DAYS) {
         item = {
           id: `${directive.id}_${party.id}_due_soon`,
           tone: 'warn',
-          text: `${party.label} נדרש להגיש "${directive.label}" ${daysAheadText(days)} (${print(date)}).`,
+          text: `על ${isolated(party.label)} להגיש "${isolated(directive.label)}" ${daysAheadText(days)} (${print(date)}).`,
         };
       }
       if (!item) continue;
@@ -291,7 +295,7 @@ export function listAwaitingCourt(state: CaseState, events: readonly CaseEvent[]
     const item: AwaitingCourtItem = { id: request.id, kind: 'extension_request', label: 'בקשת ארכה' };
     const related = new Set(request.relatedDirectiveIds);
     const directive = state.directives.find((d) => related.has(d.id));
-    if (directive) item.detail = `בקשר ל"${directive.label}"`;
+    if (directive) item.detail = `בקשר ל"${isolated(directive.label)}"`;
     items.push(item);
   }
   return items;
@@ -321,7 +325,7 @@ function personalDueDateLines(
   for (const party of partyDirectiveStates(after, directive, events.after)) {
     if (!partyStillToAct(party.state) || party.personalDueDate === undefined) continue;
     if (party.personalDueDate === datesBefore.get(party.actorId)) continue;
-    lines.push(`המועד של ${party.label} עבור "${directive.label}" יעודכן ל-${formatDate(party.personalDueDate)}`);
+    lines.push(`המועד של ${isolated(party.label)} עבור "${isolated(directive.label)}" יעודכן ל-${formatDate(party.personalDueDate)}`);
   }
   return lines;
 }
@@ -342,34 +346,34 @@ export function describeEventImpact(before: CaseState, after: CaseState, events?
   for (const respondent of after.respondents) {
     const previous = respondentsBefore.get(respondent.id);
     if (previous && previous.status !== respondent.status) {
-      lines.push(`${respondent.label} יעבור ל"${respondentStatusLabel(respondent.status, procedureType)}"`);
+      lines.push(`המצב של ${isolated(respondent.label)} ישתנה ל"${respondentStatusLabel(respondent.status, procedureType)}"`);
     }
   }
 
   for (const directive of after.directives) {
     const previous = directivesBefore.get(directive.id);
     if (!previous) {
-      lines.push(`הוראת "${directive.label}" תיפתח`);
+      lines.push(`הוראת "${isolated(directive.label)}" תיפתח`);
     } else if (previous.status === directive.status) {
       const personal = events ? personalDueDateLines(before, previous, after, directive, events) : [];
       if (personal.length > 0) {
         lines.push(...personal);
       } else if (directive.dueDate && directive.dueDate !== previous.dueDate) {
-        lines.push(`המועד עבור "${directive.label}" יתעדכן`);
+        lines.push(`המועד עבור "${isolated(directive.label)}" יתעדכן`);
       }
     } else if (directive.status === 'fulfilled') {
-      lines.push(`הוראת "${directive.label}" תיסגר (קוימה)`);
+      lines.push(`הוראת "${isolated(directive.label)}" תיסגר (קוימה)`);
     } else if (directive.status === 'cancelled') {
-      lines.push(`הוראת "${directive.label}" תבוטל`);
+      lines.push(`הוראת "${isolated(directive.label)}" תבוטל`);
     } else {
-      lines.push(`הוראת "${directive.label}" תעבור ל"${DIRECTIVE_STATUS_LABELS[directive.status]}"`);
+      lines.push(`הוראת "${isolated(directive.label)}" תעבור ל"${DIRECTIVE_STATUS_LABELS[directive.status]}"`);
     }
   }
 
   for (const relief of after.reliefs) {
     const previous = reliefsBefore.get(relief.id);
     if (previous && previous.status !== relief.status) {
-      lines.push(`הסעד "${relief.label}" יעבור ל"${RELIEF_STATUS_LABELS[relief.status]}"`);
+      lines.push(`הסעד "${isolated(relief.label)}" יעבור ל"${RELIEF_STATUS_LABELS[relief.status]}"`);
     }
   }
 

@@ -25,6 +25,7 @@ import type {
   RecessTreatment,
   TimelineStage,
 } from './types';
+import { isolated, joinNames } from './hebrewText';
 
 // ---------------------------------------------------------------------------------------------
 // Stages, rules and anchors
@@ -633,11 +634,11 @@ export function resolveCustomStageDates(state: CaseState): CustomStageView[] {
     };
     const responsible = stage.responsibleActorIds ?? [];
     if (responsible.length > 0) {
-      view.responsibleLabel = responsible.map((id) => partyLabels.get(id) ?? id).join(', ');
+      view.responsibleLabel = joinNames(responsible.map((id) => partyLabels.get(id) ?? id));
     }
     if (stage.dependsOnStageId !== undefined) {
       const previous = byId.get(stage.dependsOnStageId);
-      if (previous) view.dependsOnLabel = previous.label;
+      if (previous) view.dependsOnLabel = isolated(previous.label);
     }
     if (stage.source === 'court_decision' && stage.decisionDate) {
       view.addedByDecisionNote = `נוסף לפי החלטה מיום ${formatDate(stage.decisionDate)}`;
@@ -781,7 +782,11 @@ export function civilDateImpact(
 
 /** One line of the preview: "<stage>: מ-<old date> ל-<new date>", with the stage it is counted from. */
 export function formatStageDateChange(change: CivilDateChange): string {
-  const from = change.previousDate !== undefined ? formatDate(change.previousDate) : 'לא היה מועד';
-  const text = `${change.label}: מ-${from} ל-${formatDate(change.newDate)}`;
-  return change.anchorLabel !== undefined ? `${text} (תלוי במועד ${change.anchorLabel})` : text;
+  const to = formatDate(change.newDate);
+  const label = isolated(change.label);
+  const text =
+    change.previousDate !== undefined
+      ? `${label}: מ-${formatDate(change.previousDate)} ל-${to}`
+      : `${label}: לא היה מועד, ייקבע ל-${to}`;
+  return change.anchorLabel !== undefined ? `${text} (תלוי במועד ${isolated(change.anchorLabel)})` : text;
 }

@@ -4,6 +4,7 @@
 // them is read by the same table test.
 
 import { countDigits, countPhrase, pickByCount } from './formatNumber';
+import { withPrefix } from './hebrewText';
 
 /** A counted noun: its phrase for one ("מסמך אחד"), its plural ("מסמכים") and its gender. */
 export interface CountNoun {
@@ -254,9 +255,7 @@ export function countList(parts: readonly (readonly [number, CountNoun])[]): { t
  */
 export function joinCountPhrases(phrases: readonly string[]): string {
   if (phrases.length <= 1) return phrases[0] ?? '';
-  const last = phrases[phrases.length - 1]!;
-  const and = /^[0-9]/.test(last) ? 'ו-' : 'ו';
-  return `${phrases.slice(0, -1).join(', ')} ${and}${last}`;
+  return `${phrases.slice(0, -1).join(', ')} ${withPrefix('ו', phrases[phrases.length - 1]!)}`;
 }
 
 /** What a backup holds: "שלושה הליכים, שישה אירועים" (and its documents when it has any). */

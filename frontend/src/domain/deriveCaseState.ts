@@ -29,6 +29,7 @@ import type {
 } from './types';
 import { procedureVocabulary } from './vocabulary';
 import { openReliefsAfterJudgmentText } from './countTexts';
+import { isolated, joinNames } from './hebrewText';
 
 export { SUBMISSION_TYPE_LABELS } from './vocabulary';
 
@@ -704,7 +705,7 @@ function warningsOf(state: CaseState, index: CaseEventIndex, events: readonly Ca
       warnings.push(
         warning(
           'needs_review',
-          openReliefsAfterJudgmentText(open.length, open.map((r) => r.label).join(', ')),
+          openReliefsAfterJudgmentText(open.length, joinNames(open.map((r) => r.label))),
           judgments.map((e) => e.id),
           open.map((r) => r.id),
         ),
@@ -737,7 +738,7 @@ function warningsOf(state: CaseState, index: CaseEventIndex, events: readonly Ca
         warnings.push(
           warning(
             'attention',
-            `${name} סומן כמי שהגיש מענה לפני שנרשם אירוע שדרש זאת ממנו. אפשרי (למשל הגשה יזומה), אך מומלץ לאשר שזה מכוון.`,
+            `נרשם מענה של ${isolated(name)} לפני שנרשם אירוע שדרש אותו. אפשרי (למשל הגשה יזומה), אך מומלץ לוודא שזה מכוון.`,
             [event.id],
             [party],
           ),
@@ -753,7 +754,7 @@ function warningsOf(state: CaseState, index: CaseEventIndex, events: readonly Ca
       warnings.push(
         warning(
           'needs_review',
-          `ההוראה "${directive.label}" מסומנת כבוטלה, אך יש רישום שצדדים כבר מילאו אותה. נדרש בירור.`,
+          `ההוראה "${isolated(directive.label)}" מסומנת כבוטלה, אך יש רישום שצדדים כבר מילאו אותה. נדרש בירור.`,
           [],
           [directive.id],
         ),
@@ -769,7 +770,7 @@ function warningsOf(state: CaseState, index: CaseEventIndex, events: readonly Ca
         warnings.push(
           warning(
             'needs_review',
-            `ההוראה "${directive.label}" תלויה באירוע שבוטל. נדרש בירור לגבי תוקף התלות.`,
+            `ההוראה "${isolated(directive.label)}" תלויה באירוע שבוטל. נדרש בירור לגבי תוקף התלות.`,
             [eventId],
             [directive.id],
           ),
@@ -792,7 +793,7 @@ function warningsOf(state: CaseState, index: CaseEventIndex, events: readonly Ca
       warnings.push(
         warning(
           'needs_review',
-          `כל ה${nounPlural} האחראים על "${directive.label}" מסומנים כמי שהגישו מענה, אך ההוראה עצמה עדיין פתוחה. ייתכן שאירועי ההגשה לא קושרו להוראה זו.`,
+          `כל ה${nounPlural} האחראים על "${isolated(directive.label)}" מסומנים כמי שהגישו מענה, אך ההוראה עצמה עדיין פתוחה. ייתכן שאירועי ההגשה לא קושרו להוראה זו.`,
           [],
           [directive.id],
         ),
@@ -813,7 +814,7 @@ function warningsOf(state: CaseState, index: CaseEventIndex, events: readonly Ca
       warnings.push(
         warning(
           'attention',
-          `${name} סומן כמתייתר ללא אירוע שינוי רשות/משיכה/הודעה מקושר. אפשרי, אך מומלץ לוודא שזה מכוון.`,
+          `הסעד "${isolated(name)}" סומן כמתייתר ללא אירוע מקושר של שינוי החלטת הרשות, משיכה או הודעה. אפשרי, אך מומלץ לוודא שזה מכוון.`,
           [event.id],
           [reliefId],
         ),
@@ -838,7 +839,7 @@ function warningsOf(state: CaseState, index: CaseEventIndex, events: readonly Ca
       warnings.push(
         warning(
           'needs_review',
-          `ההוראה "${directive.label}" סומנה כקוימה על ידי מסמך מסוג שונה מהנדרש (אושר באופן ידני - override). ודא שזה מכוון.`,
+          `ההוראה "${isolated(directive.label)}" סומנה כקוימה על ידי מסמך מסוג שונה מהנדרש (השיוך אושר ידנית). מומלץ לוודא שזה מכוון.`,
           [event.id],
           [directive.id],
         ),
@@ -853,7 +854,7 @@ function warningsOf(state: CaseState, index: CaseEventIndex, events: readonly Ca
     let text = textOfShared.get(shared);
     if (text === undefined) {
       const labels = shared.map((id) => reliefs.get(id)?.label ?? '').filter((label) => label.length > 0);
-      const named = labels.length > 0 ? labels.join(', ') : 'אותו סעד';
+      const named = labels.length > 0 ? joinNames(labels) : 'אותו סעד';
       text = `שני אמצעים זמניים פעילים חלים במקביל על ${named} ללא קשר החלפה ביניהם. נדרש בירור.`;
       textOfShared.set(shared, text);
     }

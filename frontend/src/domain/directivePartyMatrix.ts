@@ -22,6 +22,7 @@ import type {
   Tone,
 } from './types';
 import { INTERIM_MEASURE_TYPE_LABELS, REQUEST_DECISION_LABELS, SUBMISSION_TYPE_LABELS } from './vocabulary';
+import { isolated } from './hebrewText';
 
 export { INTERIM_MEASURE_TYPE_LABELS, REQUEST_DECISION_LABELS };
 
@@ -458,13 +459,13 @@ export function partyActionSummary(state: CaseState, events: readonly CaseEvent[
 export function partyPendingItemText(item: PartyPendingItem): string {
   switch (item.state) {
     case 'not_yet_acted':
-      return `${item.directiveLabel} — טרם הוגש`;
+      return `${isolated(item.directiveLabel)} — טרם הוגש`;
     case 'wrong_document':
       return item.submittedLabel !== undefined
-        ? `${item.directiveLabel} — הוגש "${item.submittedLabel}", שאינו מקיים את ההוראה`
-        : `${item.directiveLabel} — הוגש מסמך שאינו מקיים את ההוראה`;
+        ? `${isolated(item.directiveLabel)} — הוגש "${isolated(item.submittedLabel)}", שאינו מקיים את ההוראה`
+        : `${isolated(item.directiveLabel)} — הוגש מסמך שאינו מקיים את ההוראה`;
     case 'extension_granted':
-      return `${item.directiveLabel} — קיבל ארכה, טרם הוגש`;
+      return `${isolated(item.directiveLabel)} — קיבל ארכה, טרם הוגש`;
   }
 }
 

@@ -1,6 +1,8 @@
 // The descriptive title of an event where its type's label says too little: what a hearing directive
 // ordered and of whom, whom an extension was given to and until when, which reliefs became moot, and
-// how a civil timeline stage was changed. Events of any other kind have no such title.
+// how a civil timeline stage was changed. Events of any other kind have no such title. Names stand after
+// a word of their own, never after a prefix letter that would meet a name's own article ("הורה על
+// הוועדה", not "הורה להוועדה").
 
 import { caseEventIndex } from './caseEventIndex';
 import { civilStageLabel } from './civilTimeline';
@@ -9,11 +11,12 @@ import { partyDisplayLabel } from './directivePartyMatrix';
 import { formatDate } from './formatDate';
 import type { CaseEvent, CaseState } from './types';
 import { RECESS_TREATMENT_LABELS } from './vocabulary';
+import { isolated, joinHebrewList, joinNames } from './hebrewText';
 
 const LIST_SEPARATOR = ', ';
 
 function partyLabels(state: CaseState, ids: readonly string[]): string {
-  return ids.map((id) => partyDisplayLabel(state, id, false)).join(LIST_SEPARATOR);
+  return joinNames(ids.map((id) => partyDisplayLabel(state, id, false)), LIST_SEPARATOR);
 }
 
 function directivesTitle(state: CaseState, event: CaseEvent): string | undefined {
@@ -22,8 +25,8 @@ function directivesTitle(state: CaseState, event: CaseEvent): string | undefined
     .map((directive) => {
       const ordered =
         directive.responsibleActorIds.length > 0
-          ? `בית המשפט הורה ל${partyLabels(state, directive.responsibleActorIds)} להגיש ${directive.label}`
-          : `בית המשפט הורה להגיש ${directive.label}`;
+          ? `בית המשפט הורה על ${partyLabels(state, directive.responsibleActorIds)} להגיש ${isolated(directive.label)}`
+          : `בית המשפט הורה להגיש ${isolated(directive.label)}`;
       return directive.dueDate ? `${ordered} עד ${formatDate(directive.dueDate)}` : ordered;
     });
   return parts.length > 0 ? parts.join('; ') : undefined;
@@ -54,11 +57,12 @@ export function eventTitle(state: CaseState, stored: CaseEvent, events: readonly
       return event.status === 'active' ? directivesTitle(state, event) : undefined;
     case 'EXTENSION_GRANTED':
       if (!payload.newDueDate || event.actorIds.length === 0) return undefined;
-      return `ארכה ניתנה ל${partyLabels(state, event.actorIds)} עד ${formatDate(payload.newDueDate)}`;
+      return `ארכה ניתנה עבור ${partyLabels(state, event.actorIds)} עד ${formatDate(payload.newDueDate)}`;
     case 'RELIEF_MARKED_MOOT_CONFIRMED': {
       if (event.relatedReliefIds.length === 0) return undefined;
       const labels = event.relatedReliefIds.map((id) => state.reliefs.find((r) => r.id === id)?.label ?? id);
-      return `${labels.join(LIST_SEPARATOR)} סומן כהתייתר`;
+      const quoted = labels.map((label) => `"${label}"`);
+      return labels.length === 1 ? `הסעד ${isolated(quoted[0]!)} התייתר` : `הסעדים ${joinHebrewList(quoted)} התייתרו`;
     }
     case 'CIVIL_TIMELINE_STAGE_DATE_SET':
       if (!payload.civilTimelineStageId) return undefined;
@@ -67,9 +71,9 @@ export function eventTitle(state: CaseState, stored: CaseEvent, events: readonly
       const treatment = payload.civilTimelineRecessTreatment;
       if (!payload.civilTimelineStageId || !treatment) return undefined;
       const stage = civilStageLabel(payload.civilTimelineStageId);
-      const title = `יחס הפגרה עבור "${stage}" שונה ל${RECESS_TREATMENT_LABELS[treatment] ?? treatment}`;
+      const title = `יחס הפגרה עבור "${stage}" שונה ל"${RECESS_TREATMENT_LABELS[treatment] ?? treatment}"`;
       const reason = payload.civilTimelineRecessReason?.trim();
-      return reason ? `${title} (${reason})` : title;
+      return reason ? `${title} (${isolated(reason)})` : title;
     }
     default:
       return undefined;

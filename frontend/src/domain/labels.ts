@@ -1,10 +1,12 @@
-// The headline and one-line summary of a case, the Hebrew list joining, and the labels of the
-// derived statuses.
+// The headline and one-line summary of a case, and the labels of the derived statuses.
 
+import { pendingReliefsText, reviewItemsText } from './countTexts';
 import { interimMeasureViews, openDirectiveRows } from './directivePartyMatrix';
+import { isolated, joinHebrewList, withoutIsolation, withPrefix } from './hebrewText';
 import type { CaseState } from './types';
-import { JUDGMENT_OUTCOME_LABELS } from './vocabulary';
+import { agreeingWithMeasure, JUDGMENT_OUTCOME_LABELS } from './vocabulary';
 
+export { joinHebrewList } from './hebrewText';
 export { OVERALL_STATUS_LABELS } from './overallStatus';
 export {
   DIRECTIVE_STATUS_LABELS,
@@ -15,14 +17,6 @@ export {
   RESPONDENT_STATUS_LABELS,
   respondentStatusLabel,
 } from './vocabulary';
-import { pendingReliefsText, reviewItemsText } from './countTexts';
-
-/** "א", "א וב", "א, ב וג": the last item joined by "ו" written directly before it. */
-export function joinHebrewList(items: readonly string[]): string {
-  if (items.length === 0) return '';
-  if (items.length === 1) return items[0]!;
-  return `${items.slice(0, -1).join(', ')} ו${items[items.length - 1]!}`;
-}
 
 export interface CaseHeadline {
   title: string;
@@ -52,10 +46,10 @@ export function caseHeadline(state: CaseState, genericLabels = false): CaseHeadl
   if (first) {
     title =
       first.pendingLabels.length > 0
-        ? `ממתינים ל${first.label} מ${joinHebrewList(first.pendingLabels)}`
-        : `ממתינים להשלמת ${first.label}`;
+        ? `ממתינים ${withPrefix('ל', isolated(first.label))} ${withPrefix('מ', joinHebrewList(first.pendingLabels))}`
+        : `ממתינים להשלמת ${isolated(first.label)}`;
   } else if (blocked[0]) {
-    title = `כל ההוראות הפתוחות חסומות — הבאה בתור: ${blocked[0].label}`;
+    title = `כל ההוראות הפתוחות חסומות — הבאה בתור: ${isolated(blocked[0].label)}`;
   } else if (requestPending) {
     title = 'ממתינים להכרעת בית המשפט בבקשה לסעד זמני';
   } else if (liveReliefs.length > 0) {
@@ -70,13 +64,15 @@ export function caseHeadline(state: CaseState, genericLabels = false): CaseHeadl
     if (follower) {
       const responsible =
         follower.responsibleLabels.length > 0 ? joinHebrewList(follower.responsibleLabels) : 'הצד הרלוונטי';
-      sentences.push(`לאחר הגשת ${first.label}, יהיה על ${responsible} להגיש ${follower.label}.`);
+      sentences.push(`לאחר הגשת ${isolated(first.label)}, יהיה על ${responsible} להגיש ${isolated(follower.label)}.`);
     }
   }
   if (liveReliefs.length > 0) {
     sentences.push(pendingReliefsText(liveReliefs.length));
   }
-  if (activeMeasure) sentences.push(`${activeMeasure.typeLabel} נותר בתוקף.`);
+  if (activeMeasure) {
+    sentences.push(`${activeMeasure.typeLabel} ${agreeingWithMeasure(activeMeasure.type, 'נותר', 'נותרה')} בתוקף.`);
+  }
   if (reviewCount > 0) {
     sentences.push(reviewItemsText(reviewCount));
   }
@@ -86,5 +82,6 @@ export function caseHeadline(state: CaseState, genericLabels = false): CaseHeadl
 /** The headline as one line: the title, a full stop, a space and the subtitle. */
 export function caseSummaryLine(state: CaseState, genericLabels = false): string {
   const { title, subtitle } = caseHeadline(state, genericLabels);
-  return `${title}. ${subtitle}`;
+  // A title that ends with a name's own period ("Ltd.") takes no second one.
+  return `${title}${withoutIsolation(title).endsWith('.') ? '' : '.'} ${subtitle}`;
 }

@@ -265,6 +265,14 @@ export const INTERIM_MEASURE_TYPE_LABELS: Readonly<Record<InterimMeasureType, st
   order_nisi: 'צו על תנאי',
 };
 
+/** The measures whose Hebrew name is feminine ("בקשה", "התחייבות"): a verb about them agrees with it. */
+const FEMININE_MEASURE_TYPES: ReadonlySet<InterimMeasureType> = new Set(['request_pending', 'party_undertaking']);
+
+/** A verb or adjective about a measure in the gender of its name: ("נותר", "נותרה"). */
+export function agreeingWithMeasure(type: InterimMeasureType, masculine: string, feminine: string): string {
+  return FEMININE_MEASURE_TYPES.has(type) ? feminine : masculine;
+}
+
 export const INTERIM_MEASURE_STATUS_LABELS: Readonly<Record<InterimMeasureStatus, string>> = {
   active: 'פעיל',
   resolved: 'הוכרעה',

@@ -14,6 +14,7 @@ import { actionRequiredRows } from '../domain/actionRequiredRows';
 import { isIsoDate, isIsoInstant } from '../domain/localDate';
 import { MAX_ID_LENGTH } from '../domain/schemas';
 import { offerDownload } from '../backup/download';
+import { isolated, joinNames } from '../domain/hebrewText';
 
 export interface CalendarItem {
   uid: string;
@@ -97,14 +98,6 @@ const KIND_TITLES = {
 } as const;
 const COMPUTED_NOTE = 'מועד זה חושב אוטומטית והוא צפי בלבד. יש לאמת אותו מול ההחלטה והדין לפני הסתמכות.';
 
-/**
- * A name the user typed, isolated in its own direction (first strong letter), so that a Latin name
- * ending in a period or a bracket keeps its order inside the Hebrew title of a calendar program.
- */
-function isolated(text: string): string {
-  return `\u2068${text}\u2069`;
-}
-
 /** A directive id the records allow (1 to 200 characters); any other is never put into a calendar. */
 function usableDirectiveId(id: string): boolean {
   return id.length > 0 && id.length <= MAX_ID_LENGTH;
@@ -133,7 +126,7 @@ export function buildDirectiveItems(state: CaseState, directive: Directive, even
   const alias = isolated(state.case.alias);
   return groups.map((group) => {
     const kind = group.kind === 'computed' || group.kind === 'internal' ? group.kind : 'explicit';
-    const parties = group.pendingLabels.map(isolated).join(', ');
+    const parties = joinNames(group.pendingLabels);
     const named = split && parties.length > 0 ? ` (${parties})` : '';
     const lines = [`תיק: ${alias}`];
     if (kind === 'computed') lines.push(COMPUTED_NOTE);

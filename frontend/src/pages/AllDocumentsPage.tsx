@@ -15,6 +15,8 @@ import { usePrepareDocumentsWithoutText } from '../data/documentTextPreparation'
 import { DocumentSearchIndex } from './documents/documentSearch';
 import { notPreparedDocumentsText, shownDocumentsText } from '../domain/countTexts';
 import { DocumentsNeedDesktop } from './documents/DocumentsNeedDesktop';
+import { IsolatedText, UserText } from '../components/UserText';
+import { isolated } from '../domain/hebrewText';
 
 export default function AllDocumentsPage() {
   return isDesktop ? <DocumentsOfAllCases /> : <DocumentsNeedDesktop title="מסמכים" back={{ to: '/', label: 'חזרה להליכים' }} />;
@@ -83,7 +85,7 @@ function DocumentsOfAllCases() {
             </label>
             <select id={`${ids}-target`} value={targetCase ?? ''} onChange={(e) => setChosenCase(e.target.value)} className={`${INLINE_SELECT_CLASSES} min-w-[14rem]`}>
               {(cases ?? []).map((row) => (
-                <option key={row.id} value={row.id}>
+                <option key={row.id} value={row.id} dir="auto">
                   {row.alias}
                 </option>
               ))}
@@ -127,7 +129,7 @@ function DocumentsOfAllCases() {
             <select id={`${ids}-case`} value={caseFilter} onChange={(e) => setCaseFilter(e.target.value)} className={INLINE_SELECT_CLASSES}>
               <option value="all">כל התיקים</option>
               {(cases ?? []).map((row) => (
-                <option key={row.id} value={row.id}>
+                <option key={row.id} value={row.id} dir="auto">
                   {row.alias}
                 </option>
               ))}
@@ -175,8 +177,10 @@ function DocumentsOfAllCases() {
                     className="flex flex-wrap items-center justify-between gap-3 rounded-lg border border-line bg-surface p-4 hover:border-accent hover:bg-accent-soft"
                   >
                     <span className="min-w-0 space-y-1">
-                      <span className="block font-semibold">{d.title}</span>
-                      <span className="block break-all text-sm text-ink-soft">{`${d.caseAlias} · ${documentTypeLabel(d.docType)} · ${d.originalFilename}`}</span>
+                      <UserText className="block font-semibold">{d.title}</UserText>
+                      <span className="block break-all text-sm text-ink-soft">
+                        <IsolatedText text={`${isolated(d.caseAlias)} · ${documentTypeLabel(d.docType)} · ${isolated(d.originalFilename)}`} />
+                      </span>
                     </span>
                     <span className="text-sm font-medium text-accent-dark">פתיחת PDF</span>
                   </Link>

@@ -43,6 +43,7 @@ import { loadUploadWrites, prepareContentSearch } from './documents/uploadDocume
 import { caseDocumentsCountText, notPreparedDocumentsText, preparedSearchText } from '../domain/countTexts';
 import { needsText } from '../data/documentText';
 import { usePrepareDocumentsWithoutText } from '../data/documentTextPreparation';
+import { UserText } from '../components/UserText';
 
 // The search as the rows' match reasons read it: a keystroke redraws only the reasons, not every row.
 const MatchContext = createContext<{ key: string; index: DocumentSearchIndex; alias: string } | undefined>(undefined);
@@ -267,7 +268,7 @@ function DocumentCentre({
     <main className="mx-auto max-w-5xl space-y-4 p-4 sm:p-6">
       <header className="space-y-2">
         <Link to={`/case/${encodeURIComponent(caseId)}`} className="rounded-sm text-sm font-medium text-accent underline-offset-2 hover:underline">
-          {`← חזרה ל${state.case.alias}`}
+          → חזרה לתיק <UserText>{state.case.alias}</UserText>
         </Link>
         <div className="flex flex-wrap items-center justify-between gap-3">
           <div className="flex flex-wrap items-baseline gap-3">
@@ -283,7 +284,8 @@ function DocumentCentre({
       {association && (
         <div className="flex flex-wrap items-center justify-between gap-2 rounded-md border border-line bg-accent-soft px-4 py-2 text-sm">
           <span>
-            {`מסונן לפי ${isAssociationKind(association.kind) ? ASSOCIATION_KIND_LABELS[association.kind] : association.kind}: ${associationTargetLabel(state, events, association.kind, association.targetId)}`}
+            {`מסונן לפי ${isAssociationKind(association.kind) ? ASSOCIATION_KIND_LABELS[association.kind] : association.kind}: `}
+            <UserText>{associationTargetLabel(state, events, association.kind, association.targetId)}</UserText>
           </span>
           <button type="button" onClick={resetFilters} className={SMALL_BUTTON_CLASSES}>
             ניקוי סינון
@@ -508,12 +510,16 @@ const DocumentRow = memo(function DocumentRow({
         <div className="min-w-0 space-y-1">
           <h2 className="text-base font-semibold">
             <button type="button" onClick={view} className="rounded-sm text-start text-accent-dark underline-offset-2 hover:underline">
-              {document.title}
+              <UserText>{document.title}</UserText>
             </button>
           </h2>
           <p className="text-sm text-ink-soft">{meta}</p>
           <MatchReason document={document} />
-          {document.description && <p className="whitespace-pre-line text-sm">{document.description}</p>}
+          {document.description && (
+            <p className="whitespace-pre-line text-sm">
+              <UserText>{document.description}</UserText>
+            </p>
+          )}
         </div>
         <div className="flex flex-wrap items-center gap-2">
           <button type="button" onClick={view} className={SMALL_BUTTON_CLASSES} aria-label={`פתיחת PDF: ${document.title}`}>
@@ -601,7 +607,7 @@ const DocumentRow = memo(function DocumentRow({
                 onClick={() => onChooseAssociation(link)}
                 className="rounded-full border border-line bg-accent-soft px-2.5 py-0.5 text-xs text-accent-dark hover:underline"
               >
-                {associationTargetLabel(state, events, link.kind, link.targetId)}
+                <UserText>{associationTargetLabel(state, events, link.kind, link.targetId)}</UserText>
               </button>
             </li>
           ))}

@@ -22,12 +22,13 @@ import {
   type CaseFilter,
   type SortMode,
 } from './homeRows';
-import { UserTextList } from '../components/UserText';
+import { IsolatedText, UserTextList } from '../components/UserText';
+import { withLatinRunsIsolated } from '../domain/hebrewText';
 
 const DELETE_FAILED_TEXT = 'מחיקת ההליך נכשלה. ההליך לא נמחק - נסה שוב.';
 
 const GRID_COLUMNS =
-  'lg:grid lg:grid-cols-[minmax(0,2fr)_110px_120px_minmax(0,1.6fr)_minmax(0,1.2fr)_120px_100px_40px] lg:items-center';
+  'lg:grid lg:grid-cols-[minmax(0,2fr)_110px_120px_minmax(0,1.3fr)_minmax(0,1.5fr)_120px_100px_40px] lg:items-center';
 
 /**
  * A performance mark set once per page load, after the first frame that shows the loaded list (its rows,
@@ -153,14 +154,21 @@ function Labelled({ label, children }: { label: string; children: ReactNode }) {
 }
 
 /**
- * A value that may hold names in any script: its own direction, so a Latin name is cut at its end and
- * not at its start, in a line of its own beside its label.
+ * A value that may hold names in any script, in a line of its own beside its label. One name takes its
+ * own direction, so a Latin name is cut at its end and not at its start; a list of names runs right to
+ * left as the Hebrew line does, its first name at the right, over up to two lines and cut at the end of
+ * the list, with the whole list in its title.
  */
-function NameValue({ label, children }: { label: string; children: ReactNode }) {
+function NameValue({ label, list, children }: { label: string; list?: readonly string[]; children: ReactNode }) {
+  const several = list !== undefined && list.length > 1;
   return (
     <>
       <span className="shrink-0 whitespace-pre text-ink-soft lg:sr-only">{`${label}: `}</span>
-      <span dir="auto" className="min-w-0 truncate text-right">
+      <span
+        dir={several ? 'rtl' : 'auto'}
+        title={several ? list.join(', ') : undefined}
+        className={`min-w-0 text-right ${several ? 'line-clamp-2' : 'truncate'}`}
+      >
         {children}
       </span>
     </>
@@ -184,6 +192,9 @@ function CaseRow({
   const concluded = row.isConcluded;
   const statusClasses = concluded ? 'text-ink-faint' : row.isOverdue ? 'text-danger' : 'text-ink-soft';
   const nextAction = concluded ? '—' : (row.nextActionLabel ?? 'אין פעולה פתוחה');
+  // The names are kept joined by ", " in the row's summary: each is drawn apart again, so one Latin
+  // name's period or bracket does not cross over to its neighbour.
+  const responsible = concluded || !row.nextActionResponsible ? [] : row.nextActionResponsible.split(', ');
   const menuId = `case-menu-${row.id}`;
   const questionId = `case-delete-question-${row.id}`;
   const menuButtonRef = useRef<HTMLButtonElement>(null);
@@ -224,11 +235,11 @@ function CaseRow({
       />
       <div className="min-w-0 pe-12 lg:pe-0">
         <div dir="auto" className="truncate text-right font-bold" title={row.alias}>
-          {row.alias}
+          <IsolatedText text={withLatinRunsIsolated(row.alias)} />
         </div>
         {row.courtGeneral && (
           <div dir="auto" className="truncate text-right text-xs text-ink-faint" title={row.courtGeneral}>
-            {row.courtGeneral}
+            <IsolatedText text={withLatinRunsIsolated(row.courtGeneral)} />
           </div>
         )}
       </div>
@@ -242,13 +253,11 @@ function CaseRow({
         <span className="lg:block">{OVERALL_STATUS_LABELS[row.overallStatus]}</span>
       </div>
       <div className="flex min-w-0 text-sm" title={concluded ? undefined : nextAction}>
-        <NameValue label="פעולה הבאה">{nextAction}</NameValue>
+        <NameValue label="פעולה הבאה"><IsolatedText text={withLatinRunsIsolated(nextAction)} /></NameValue>
       </div>
       <div className="flex min-w-0 text-sm text-ink-soft">
-        <NameValue label="אחראי">
-          {/* The names are kept joined by ", " in the row's summary: each is drawn apart again, so one
-              Latin name's period or bracket does not cross over to its neighbour. */}
-          {concluded || !row.nextActionResponsible ? '—' : <UserTextList items={row.nextActionResponsible.split(', ')} />}
+        <NameValue label="אחראי" list={responsible}>
+          {responsible.length === 0 ? '—' : <UserTextList items={responsible} keepWhole />}
         </NameValue>
       </div>
       <div className="text-sm">

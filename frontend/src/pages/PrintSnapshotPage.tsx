@@ -14,6 +14,7 @@ import { CaseExportRefusedError, exportCaseBundle } from '../backup/singleCaseFi
 import { CaseNotFound } from './CaseNotFound';
 import { printSnapshot, PRINT_FOOTER } from './print/printSnapshot';
 import { minimumCharactersText } from '../domain/countTexts';
+import { IsolatedText } from '../components/UserText';
 
 const BOX = 'rounded-lg border border-line bg-surface p-5 shadow-sm';
 
@@ -151,7 +152,9 @@ function DocumentSection({ title, lines }: { title: string; lines: string[] }) {
       <h3 className="border-b border-line pb-1 text-base font-bold">{title}</h3>
       <ul className="mt-2 space-y-1 text-sm leading-relaxed">
         {lines.map((line, index) => (
-          <li key={index}>{line}</li>
+          <li key={index}>
+            <IsolatedText text={line} />
+          </li>
         ))}
       </ul>
     </section>
@@ -226,10 +229,12 @@ export default function PrintSnapshotPage() {
         className="mx-auto mt-8 w-[210mm] max-w-full bg-surface px-[2rem] py-[2rem] shadow-sm print:mt-0 print:w-auto print:max-w-none print:p-0 print:shadow-none"
       >
         <h2 id={documentHeadingId} className="text-2xl font-bold">
-          {snapshot.heading}
+          <IsolatedText text={snapshot.heading} />
         </h2>
         {snapshot.producedLine && <p className="mt-1 text-sm text-ink-soft">{snapshot.producedLine}</p>}
-        <p className="mt-4 text-sm leading-relaxed">{snapshot.summary}</p>
+        <p className="mt-4 text-sm leading-relaxed">
+          <IsolatedText text={snapshot.summary} />
+        </p>
         <DocumentSection title="הסעדים" lines={snapshot.reliefLines} />
         <DocumentSection title={snapshot.respondentSectionTitle} lines={snapshot.respondentLines} />
         <DocumentSection title="מה בית המשפט ממתין לקבל" lines={snapshot.directiveLines} />

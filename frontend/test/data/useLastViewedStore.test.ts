@@ -2,6 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { diffSinceLastVisit } from '../../src/domain/caseChangeAnalyses';
 import { History, makeCase } from '../domain/fixtures/directiveCase';
+import { isolated as iso } from '../../src/domain/hebrewText';
 
 const KEY = 'velmora-last-viewed';
 
@@ -49,8 +50,8 @@ describe('useLastViewedStore', () => {
     h.responseOrdered('order', ['r1'], {}, { recordedAt: '2026-05-02T09:00:00.000Z' });
     const reloaded = await freshStore();
     expect(diffSinceLastVisit(caseRecord, h.events, reloaded.getState().getLastViewedAt('case1'))).toEqual([
-      'משרד הפנים: נדרש להגיב',
-      'הוראה חדשה נפתחה: "כתב תשובה"',
+      `${iso('משרד הפנים')}: נדרש להגיב`,
+      `הוראה חדשה נפתחה: "${iso('כתב תשובה')}"`,
     ]);
   });
 });

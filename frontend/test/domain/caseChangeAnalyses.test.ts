@@ -9,6 +9,7 @@ import {
 import { deriveCaseState } from '../../src/domain/deriveCaseState';
 import type { CaseEvent } from '../../src/domain/types';
 import { deepFreeze, History, makeCase } from './fixtures/directiveCase';
+import { isolated as iso } from '../../src/domain/hebrewText';
 
 const petition = makeCase('administrative_petition');
 
@@ -91,11 +92,11 @@ describe('diffSinceLastVisit', () => {
     after(h, 'INTERIM_ORDER_GRANTED', { id: 'interim', relatedReliefIds: ['rel1'], supersedesEventIds: ['urgent'] });
     const lines = diffSinceLastVisit(petition, deepFreeze(h.events), LEFT_AT);
     expect(lines).toEqual([
-      'משרד הפנים: הוגש כתב תשובה',
-      'עיריית חיפה: הוגש כתב תשובה',
-      'ההוראה "כתב תשובה" קוימה',
-      'הוראה חדשה נפתחה: "השלמת טיעון"',
-      'סעד "סעד 2" סומן כ"נמחק"',
+      `${iso('משרד הפנים')}: הוגש כתב תשובה`,
+      `${iso('עיריית חיפה')}: הוגש כתב תשובה`,
+      `ההוראה "${iso('כתב תשובה')}" קוימה`,
+      `הוראה חדשה נפתחה: "${iso('השלמת טיעון')}"`,
+      `סעד "${iso('סעד 2')}" סומן כ"נמחק"`,
       '"צו ארעי" בוטל',
       '"צו ביניים" ניתן',
     ]);
@@ -106,15 +107,15 @@ describe('diffSinceLastVisit', () => {
     after(h, 'INTERIM_ORDER_GRANTED', { relatedReliefIds: ['rel2'] });
     after(h, 'CASE_CONCLUDED', { payload: { judgmentOutcome: 'rejected' } });
     expect(diffSinceLastVisit(petition, h.events, LEFT_AT)).toEqual([
-      'סעד "סעד 1" סומן כ"נדחה"',
-      'סעד "סעד 2" סומן כ"נדחה"',
+      `סעד "${iso('סעד 1')}" סומן כ"נדחה"`,
+      `סעד "${iso('סעד 2')}" סומן כ"נדחה"`,
       'ההליך הסתיים',
     ]);
   });
 
   it.each([
-    ['later', '2026-07-20', 'המועד להשלמת "כתב תשובה" הוארך'],
-    ['earlier', '2026-06-20', 'המועד להשלמת "כתב תשובה" עודכן'],
+    ['later', '2026-07-20', `המועד להשלמת "${iso('כתב תשובה')}" הוארך`],
+    ['earlier', '2026-06-20', `המועד להשלמת "${iso('כתב תשובה')}" עודכן`],
   ])('a date moved %s', (_name, newDueDate, line) => {
     const { h, order } = visitedThenChanged();
     after(h, 'EXTENSION_GRANTED', { relatedDirectiveIds: [order], payload: { newDueDate } });
@@ -129,8 +130,8 @@ describe('diffSinceLastVisit', () => {
     after(h, 'EXTENSION_GRANTED', { relatedDirectiveIds: [order], payload: { newDueDate: '2026-07-20' } });
     after(h, 'INTERIM_MEASURE_SUPERSEDED', { supersedesEventIds: ['other'] });
     expect(diffSinceLastVisit(petition, h.events, LEFT_AT)).toEqual([
-      'המועד להשלמת "כתב תשובה" עודכן',
-      'ההוראה "כתב תשובה" בוטלה',
+      `המועד להשלמת "${iso('כתב תשובה')}" עודכן`,
+      `ההוראה "${iso('כתב תשובה')}" בוטלה`,
     ]);
   });
 
@@ -154,11 +155,11 @@ describe('buildAttentionItems', () => {
   }
 
   it.each([
-    ['2026-07-01', { id: 'order_directive_r1_due_soon', tone: 'warn', text: 'משרד הפנים נדרש להגיש "כתב תשובה" היום (1.7.2026).' }],
-    ['2026-07-02', { id: 'order_directive_r1_due_soon', tone: 'warn', text: 'משרד הפנים נדרש להגיש "כתב תשובה" בעוד יום אחד (2.7.2026).' }],
-    ['2026-07-08', { id: 'order_directive_r1_due_soon', tone: 'warn', text: 'משרד הפנים נדרש להגיש "כתב תשובה" בעוד שבעה ימים (8.7.2026).' }],
-    ['2026-06-30', { id: 'order_directive_r1_overdue', tone: 'danger', text: 'משרד הפנים באיחור בהגשת "כתב תשובה" של יום אחד (המועד היה 30.6.2026).' }],
-    ['2026-06-20', { id: 'order_directive_r1_overdue', tone: 'danger', text: 'משרד הפנים באיחור בהגשת "כתב תשובה" של 11 ימים (המועד היה 20.6.2026).' }],
+    ['2026-07-01', { id: 'order_directive_r1_due_soon', tone: 'warn', text: `על ${iso('משרד הפנים')} להגיש "${iso('כתב תשובה')}" היום (1.7.2026).` }],
+    ['2026-07-02', { id: 'order_directive_r1_due_soon', tone: 'warn', text: `על ${iso('משרד הפנים')} להגיש "${iso('כתב תשובה')}" בעוד יום אחד (2.7.2026).` }],
+    ['2026-07-08', { id: 'order_directive_r1_due_soon', tone: 'warn', text: `על ${iso('משרד הפנים')} להגיש "${iso('כתב תשובה')}" בעוד שבעה ימים (8.7.2026).` }],
+    ['2026-06-30', { id: 'order_directive_r1_overdue', tone: 'danger', text: `${iso('משרד הפנים')} באיחור של יום אחד בהגשת "${iso('כתב תשובה')}" (המועד היה 30.6.2026).` }],
+    ['2026-06-20', { id: 'order_directive_r1_overdue', tone: 'danger', text: `${iso('משרד הפנים')} באיחור של 11 ימים בהגשת "${iso('כתב תשובה')}" (המועד היה 20.6.2026).` }],
   ])('due %s', (date, item) => {
     expect(itemsFor(date)).toEqual([item]);
   });
@@ -178,7 +179,7 @@ describe('buildAttentionItems', () => {
     ]);
     h.statement(id, ['r1']);
     expect(buildAttentionItems(h.state(petition), h.events, NOW).map((i) => i.text)).toEqual([
-      'עיריית חיפה נדרש להגיש "כתב תשובה" בעוד שני ימים (3.7.2026).',
+      `על ${iso('עיריית חיפה')} להגיש "${iso('כתב תשובה')}" בעוד שני ימים (3.7.2026).`,
     ]);
   });
 
@@ -213,8 +214,8 @@ describe('buildAttentionItems', () => {
     const id = h.responseOrdered('order', ['r1', 'r2']);
     h.extension(id, ['r2'], { newDueDate: '2026-07-03' });
     expect(buildAttentionItems(h.state(makeCase('civil_claim')), h.events, NOW)).toEqual([
-      { id: 'order_directive_unknown_date', tone: 'warn', text: 'לא ניתן לחשב מועד יעד ל"כתב הגנה" - חסר תאריך הגשת כתב התביעה.' },
-      { id: 'order_directive_r2_due_soon', tone: 'warn', text: 'עיריית חיפה נדרש להגיש "כתב הגנה" בעוד שני ימים (3.7.2026).' },
+      { id: 'order_directive_unknown_date', tone: 'warn', text: `לא ניתן לחשב מועד יעד ל"${iso('כתב הגנה')}" - חסר תאריך הגשת כתב התביעה.` },
+      { id: 'order_directive_r2_due_soon', tone: 'warn', text: `על ${iso('עיריית חיפה')} להגיש "${iso('כתב הגנה')}" בעוד שני ימים (3.7.2026).` },
     ]);
   });
 
@@ -226,7 +227,7 @@ describe('buildAttentionItems', () => {
       payload: { newDirective: { label: 'הודעה', requiredProductType: 'הודעה', responsibleActorIds: [], dueDate: '2026-07-01' } },
     });
     expect(buildAttentionItems(h.state(petition), h.events, NOW)).toEqual([
-      { id: 'd_directive_unassigned_due_soon', tone: 'warn', text: 'הצד האחראי נדרש להגיש "הודעה" היום (1.7.2026).' },
+      { id: 'd_directive_unassigned_due_soon', tone: 'warn', text: `על ${iso('הצד האחראי')} להגיש "${iso('הודעה')}" היום (1.7.2026).` },
     ]);
   });
 
@@ -235,7 +236,7 @@ describe('buildAttentionItems', () => {
     h.filed();
     h.responseOrdered('order', ['r1']);
     expect(buildAttentionItems(h.state(makeCase('civil_claim')), h.events, NOW)).toEqual([
-      { id: 'order_directive_unknown_date', tone: 'warn', text: 'לא ניתן לחשב מועד יעד ל"כתב הגנה" - חסר תאריך הגשת כתב התביעה.' },
+      { id: 'order_directive_unknown_date', tone: 'warn', text: `לא ניתן לחשב מועד יעד ל"${iso('כתב הגנה')}" - חסר תאריך הגשת כתב התביעה.` },
     ]);
   });
 
@@ -249,7 +250,7 @@ describe('buildAttentionItems', () => {
     h.add('INTERIM_MEASURE_SUPERSEDED', { supersedesEventIds: ['first'] });
     const items = buildAttentionItems(h.state(petition), h.events, NOW);
     expect(items.map((i) => i.tone)).toEqual(['danger', 'warn']);
-    expect(items[1]!.text).toContain('משרד הפנים סומן כמי שהגיש מענה');
+    expect(items[1]!.text).toContain(`נרשם מענה של ${iso('משרד הפנים')} לפני שנרשם אירוע שדרש אותו. אפשרי (למשל הגשה יזומה), אך מומלץ לוודא שזה מכוון.`);
   });
 
   it('flags a computed date counted over a year without recess data', () => {
@@ -296,7 +297,7 @@ describe('listAwaitingCourt', () => {
         label: 'בקשה לסעד זמני',
         detail: 'הוכרעה חלקית — חלק מהבקשה עדיין פתוח',
       },
-      { id: 'ext_a', kind: 'extension_request', label: 'בקשת ארכה', detail: 'בקשר ל"כתב תשובה"' },
+      { id: 'ext_a', kind: 'extension_request', label: 'בקשת ארכה', detail: `בקשר ל"${iso('כתב תשובה')}"` },
       { id: 'ext_none', kind: 'extension_request', label: 'בקשת ארכה' },
     ]);
   });
@@ -319,8 +320,8 @@ describe('describeEventImpact', () => {
     h.filed();
     h.responseOrdered('order', ['r1']);
     expect(impact(h, candidate(h, 'STATEMENT_OF_RESPONSE_FILED', { actorIds: ['r1'], relatedDirectiveIds: ['order_directive'] }))).toEqual([
-      'משרד הפנים יעבור ל"הוגש כתב תשובה"',
-      'הוראת "כתב תשובה" תיסגר (קוימה)',
+      `המצב של ${iso('משרד הפנים')} ישתנה ל"הוגש כתב תשובה"`,
+      `הוראת "${iso('כתב תשובה')}" תיסגר (קוימה)`,
     ]);
   });
 
@@ -328,7 +329,7 @@ describe('describeEventImpact', () => {
     const h = new History();
     h.filed();
     expect(impact(h, candidate(h, 'PRELIMINARY_RESPONSE_FILED', { actorIds: ['r1'] }))).toEqual([
-      'משרד הפנים יעבור ל"הוגשה תגובה מקדמית"',
+      `המצב של ${iso('משרד הפנים')} ישתנה ל"הוגשה תגובה מקדמית"`,
       'ייווצר נושא אחד הדורש בירור',
     ]);
   });
@@ -340,20 +341,20 @@ describe('describeEventImpact', () => {
     h.responseOrdered('b', ['r1']);
     // r2 is already required to respond, so only the directive is new.
     expect(impact(h, candidate(h, 'RESPONSE_ORDERED', { id: 'c', actorIds: ['r2'] }))).toEqual([
-      'הוראת "כתב תשובה" תיפתח',
+      `הוראת "${iso('כתב תשובה')}" תיפתח`,
     ]);
     expect(impact(h, candidate(h, 'EXTENSION_GRANTED', { relatedDirectiveIds: ['a_directive'], payload: { newDueDate: '2026-07-09' } }))).toEqual([
-      'המועד עבור "כתב תשובה" יתעדכן',
+      `המועד עבור "${iso('כתב תשובה')}" יתעדכן`,
     ]);
     expect(impact(h, candidate(h, 'STATEMENT_OF_RESPONSE_FILED', { actorIds: ['r2'], relatedDirectiveIds: ['a_directive'] }))).toEqual([
-      'עיריית חיפה יעבור ל"הוגש כתב תשובה"',
-      'הוראת "כתב תשובה" תעבור ל"קוים חלקית"',
+      `המצב של ${iso('עיריית חיפה')} ישתנה ל"הוגש כתב תשובה"`,
+      `הוראת "${iso('כתב תשובה')}" תעבור ל"קוים חלקית"`,
     ]);
     expect(impact(h, candidate(h, 'INTERIM_MEASURE_SUPERSEDED', { supersedesEventIds: ['b'] }))).toEqual([
-      'הוראת "כתב תשובה" תבוטל',
+      `הוראת "${iso('כתב תשובה')}" תבוטל`,
     ]);
     expect(impact(h, candidate(h, 'RELIEF_MARKED_MOOT_CONFIRMED', { relatedReliefIds: ['rel1'] }))).toEqual([
-      'הסעד "סעד 1" יעבור ל"התייתר"',
+      `הסעד "${iso('סעד 1')}" יעבור ל"התייתר"`,
       'ייווצר נושא אחד הדורש בירור',
     ]);
   });
@@ -369,8 +370,8 @@ describe('describeEventImpact', () => {
       impact(h, candidate(h, 'INTERIM_RELIEF_REQUEST_DECIDED', { dependsOnEventIds: ['ev_filed'], payload: { requestDecision: 'denied' } })),
     ).toEqual(['הבקשה לסעד זמני נדחתה']);
     expect(impact(h, candidate(h, 'CASE_CONCLUDED', {}))).toEqual([
-      'הסעד "סעד 1" יעבור ל"בוטל"',
-      'הסעד "סעד 2" יעבור ל"בוטל"',
+      `הסעד "${iso('סעד 1')}" יעבור ל"בוטל"`,
+      `הסעד "${iso('סעד 2')}" יעבור ל"בוטל"`,
       'הבקשה לסעד זמני פקע עם סיום ההליך',
       'ההליך יסומן כסגור',
     ]);
@@ -409,19 +410,19 @@ describe('describeEventImpact, told party by party from the events', () => {
       'an extension for one of two respondents names that respondent and its new date',
       () => {},
       { actorIds: ['r2'], relatedDirectiveIds: [D1], payload: { newDueDate: '2026-12-31', newDueDateSource: 'explicit' } },
-      ['המועד של עיריית חיפה עבור "כתב תשובה" יעודכן ל-31.12.2026'],
+      [`המועד של ${iso('עיריית חיפה')} עבור "${iso('כתב תשובה')}" יעודכן ל-31.12.2026`],
     ],
     [
       'an extension for both names each',
       () => {},
       { actorIds: ['r1', 'r2'], relatedDirectiveIds: [D1], payload: { newDueDate: '2026-10-01' } },
-      ['המועד של משרד הפנים עבור "כתב תשובה" יעודכן ל-1.10.2026', 'המועד של עיריית חיפה עבור "כתב תשובה" יעודכן ל-1.10.2026'],
+      [`המועד של ${iso('משרד הפנים')} עבור "${iso('כתב תשובה')}" יעודכן ל-1.10.2026`, `המועד של ${iso('עיריית חיפה')} עבור "${iso('כתב תשובה')}" יעודכן ל-1.10.2026`],
     ],
     [
       'after one respondent filed, an extension for both names only the one still to act',
       (h) => h.statement(D1, ['r1']),
       { actorIds: ['r1', 'r2'], relatedDirectiveIds: [D1], payload: { newDueDate: '2026-10-01' } },
-      ['המועד של עיריית חיפה עבור "כתב תשובה" יעודכן ל-1.10.2026'],
+      [`המועד של ${iso('עיריית חיפה')} עבור "${iso('כתב תשובה')}" יעודכן ל-1.10.2026`],
     ],
     [
       'a date for the whole directive after one party got its own: that party is moved to it too',
@@ -430,7 +431,7 @@ describe('describeEventImpact, told party by party from the events', () => {
         h.extension(D1, ['r2'], { newDueDate: '2026-12-31' });
       },
       { actorIds: [], relatedDirectiveIds: [D1], payload: { newDueDate: '2026-08-20' } },
-      ['המועד של עיריית חיפה עבור "כתב תשובה" יעודכן ל-20.8.2026'],
+      [`המועד של ${iso('עיריית חיפה')} עבור "${iso('כתב תשובה')}" יעודכן ל-20.8.2026`],
     ],
     [
       'a date for a directive no party still has to act on is said of the directive',
@@ -439,7 +440,7 @@ describe('describeEventImpact, told party by party from the events', () => {
         h.add('STATEMENT_OF_RESPONSE_FILED', { actorIds: ['r2'], payload: { joinedRespondentId: 'r1' } });
       },
       { actorIds: [], relatedDirectiveIds: [D1], payload: { newDueDate: '2026-08-20' } },
-      ['המועד עבור "כתב תשובה" יתעדכן'],
+      [`המועד עבור "${iso('כתב תשובה')}" יתעדכן`],
     ],
     [
       "the same date again changes nothing",
@@ -473,7 +474,7 @@ describe('fixed clock', () => {
     h.filed();
     h.responseOrdered('order', ['r1'], { newDueDate: '2026-10-24' });
     expect(buildAttentionItems(h.state(petition), h.events).map((i) => i.text)).toEqual([
-      'משרד הפנים באיחור בהגשת "כתב תשובה" של יום אחד (המועד היה 24.10.2026).',
+      `${iso('משרד הפנים')} באיחור של יום אחד בהגשת "${iso('כתב תשובה')}" (המועד היה 24.10.2026).`,
     ]);
   });
 });

@@ -9,6 +9,7 @@ import { openDirectiveRows, partyDirectiveStates } from '../../src/domain/direct
 import type { CaseEvent, CaseRecord, CaseState, DirectiveSpec, EventType } from '../../src/domain/types';
 import { buildAllDeadlinesItems } from '../../src/export/calendarExport';
 import { CASE_ID, deepFreeze, directiveOf, History, makeCase, type EventFields } from './fixtures/directiveCase';
+import { isolated as iso } from '../../src/domain/hebrewText';
 
 describe('caseEventIndex', () => {
   it('keeps the active events of the case in replay order and by directive in the given order', () => {
@@ -335,8 +336,8 @@ describe('decisions keep what was answered and what depends on them', () => {
     expect(caseEventIndex(CASE_ID, events).entityIdOf(`${one.id}_directive_0`)).toBe('ev_dec_directive_0');
     // What was answered and then dropped is reported, as any cancelled directive that was filed.
     expect(warnings.filter((w) => w.includes('מסומנת כבוטלה'))).toEqual([
-      'ההוראה "ב2" מסומנת כבוטלה, אך יש רישום שצדדים כבר מילאו אותה. נדרש בירור.',
-      'ההוראה "ג" מסומנת כבוטלה, אך יש רישום שצדדים כבר מילאו אותה. נדרש בירור.',
+      `ההוראה "${iso('ב2')}" מסומנת כבוטלה, אך יש רישום שצדדים כבר מילאו אותה. נדרש בירור.`,
+      `ההוראה "${iso('ג')}" מסומנת כבוטלה, אך יש רישום שצדדים כבר מילאו אותה. נדרש בירור.`,
     ]);
   });
 });
@@ -491,7 +492,7 @@ describe('what the correction names and where it replays', () => {
     const { events, state, warnings } = checks(h);
     expect(state.interimMeasures).toEqual([]);
     expect(directiveOf(state, 'ev_order_directive').status).toBe('fulfilled');
-    expect(warnings).toEqual(['ההוראה "כתב תשובה" תלויה באירוע שבוטל. נדרש בירור לגבי תוקף התלות.']);
+    expect(warnings).toEqual([`ההוראה "${iso('כתב תשובה')}" תלויה באירוע שבוטל. נדרש בירור לגבי תוקף התלות.`]);
     expect(caseEventIndex(CASE_ID, events).eventById(fixed.id)).toBeUndefined();
   });
 
@@ -510,7 +511,7 @@ describe('what the correction names and where it replays', () => {
     mainRoad(h);
     const lastVisit = h.events[h.events.length - 1]!.recordedAt;
     correct(h, 'ev_order', { payload: { newDueDate: '2026-06-08' } });
-    expect(diffSinceLastVisit(ADMIN, deepFreeze([...h.events]), lastVisit)).toEqual(['המועד להשלמת "כתב תשובה" הוארך']);
+    expect(diffSinceLastVisit(ADMIN, deepFreeze([...h.events]), lastVisit)).toEqual([`המועד להשלמת "${iso('כתב תשובה')}" הוארך`]);
     expect(caseEventsAsOf(CASE_ID, h.events, lastVisit).map((e) => [e.id, e.status])).toEqual(
       ['ev_filed', 'ev_order', 'ev_r1_filed', 'ev4'].map((id) => [id, 'active']),
     );

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { buildCaseWarnings, deriveCaseState, reduceCaseEvents } from '../../src/domain/deriveCaseState';
 import type { CaseEvent, EventType, Warning } from '../../src/domain/types';
 import { caseRecord, deepFreeze, filed, history, type EventInput } from './fixtures/caseHistory';
+import { isolated as iso } from '../../src/domain/hebrewText';
 
 const CASE = caseRecord();
 
@@ -53,7 +54,7 @@ describe('1: judgment with reliefs still open', () => {
         id: expect.stringMatching(/^warn_/),
         severity: 'needs_review',
         message:
-          'ניתן פסק דין, אך שני סעדים עדיין מסומנים כחיים (ביטול, פיצוי). ייתכן שיש להשלים החלטה לגביהם או לסמן את ההליך כסגור.',
+          `ניתן פסק דין, אך שני סעדים עדיין מסומנים כחיים (${iso('ביטול')}, ${iso('פיצוי')}). ייתכן שיש להשלים החלטה לגביהם או לסמן את ההליך כסגור.`,
         relatedEventIds: ['e2', 'e3'],
         relatedEntityIds: ['rel1', 'rel2'],
       },
@@ -96,7 +97,7 @@ describe('2: concluded case with an interim measure in force', () => {
 
 describe('3: response filed before an order required it', () => {
   const message = (name: string) =>
-    `${name} סומן כמי שהגיש מענה לפני שנרשם אירוע שדרש זאת ממנו. אפשרי (למשל הגשה יזומה), אך מומלץ לאשר שזה מכוון.`;
+    `נרשם מענה של ${iso(name)} לפני שנרשם אירוע שדרש אותו. אפשרי (למשל הגשה יזומה), אך מומלץ לוודא שזה מכוון.`;
 
   it('reports a preliminary response recorded before the order, with the respondent\'s name', () => {
     const w = warningsOf(filed(), ['PRELIMINARY_RESPONSE_FILED', { actorIds: ['r1'] }], ORDER_R1);
@@ -141,7 +142,7 @@ describe('4: cancelled directive already fulfilled', () => {
       {
         id: expect.any(String),
         severity: 'needs_review',
-        message: 'ההוראה "כתב תשובה" מסומנת כבוטלה, אך יש רישום שצדדים כבר מילאו אותה. נדרש בירור.',
+        message: `ההוראה "${iso('כתב תשובה')}" מסומנת כבוטלה, אך יש רישום שצדדים כבר מילאו אותה. נדרש בירור.`,
         relatedEventIds: [],
         relatedEntityIds: ['e2_directive'],
       },
@@ -178,7 +179,7 @@ describe('5: directive depending on a voided event', () => {
       ['e2', 'x9'].map((eventId) => ({
         id: expect.any(String),
         severity: 'needs_review',
-        message: 'ההוראה "כתב תשובה" תלויה באירוע שבוטל. נדרש בירור לגבי תוקף התלות.',
+        message: `ההוראה "${iso('כתב תשובה')}" תלויה באירוע שבוטל. נדרש בירור לגבי תוקף התלות.`,
         relatedEventIds: [eventId],
         relatedEntityIds: ['e4_directive'],
       })),
@@ -188,7 +189,7 @@ describe('5: directive depending on a voided event', () => {
 
 describe('6: every responsible respondent responded, directive still open', () => {
   const message = (noun: string, label: string) =>
-    `כל ה${noun} האחראים על "${label}" מסומנים כמי שהגישו מענה, אך ההוראה עצמה עדיין פתוחה. ייתכן שאירועי ההגשה לא קושרו להוראה זו.`;
+    `כל ה${noun} האחראים על "${iso(label)}" מסומנים כמי שהגישו מענה, אך ההוראה עצמה עדיין פתוחה. ייתכן שאירועי ההגשה לא קושרו להוראה זו.`;
 
   it('reports responses that were not linked to the directive', () => {
     const w = warningsOf(
@@ -222,7 +223,7 @@ describe('6: every responsible respondent responded, directive still open', () =
 
 describe('7: relief marked moot without a backing event', () => {
   const message = (name: string) =>
-    `${name} סומן כמתייתר ללא אירוע שינוי רשות/משיכה/הודעה מקושר. אפשרי, אך מומלץ לוודא שזה מכוון.`;
+    `הסעד "${iso(name)}" סומן כמתייתר ללא אירוע מקושר של שינוי החלטת הרשות, משיכה או הודעה. אפשרי, אך מומלץ לוודא שזה מכוון.`;
 
   it('reports each unbacked relief of each moot event', () => {
     const w = warningsOf(
@@ -253,7 +254,7 @@ describe('7: relief marked moot without a backing event', () => {
 });
 
 describe('8: directive fulfilled by a filing of another kind through the override', () => {
-  const message = 'ההוראה "כתב תשובה" סומנה כקוימה על ידי מסמך מסוג שונה מהנדרש (אושר באופן ידני - override). ודא שזה מכוון.';
+  const message = `ההוראה "${iso('כתב תשובה')}" סומנה כקוימה על ידי מסמך מסוג שונה מהנדרש (השיוך אושר ידנית). מומלץ לוודא שזה מכוון.`;
 
   it('reports a supplement confirmed by hand for a statement of response', () => {
     const w = warningsOf(filed(), ORDER_R1, [
@@ -297,7 +298,7 @@ describe('9: two active interim measures on one relief', () => {
       {
         id: expect.any(String),
         severity: 'needs_review',
-        message: message("סעד ב', סעד א'"),
+        message: message(`${iso("סעד ב'")}, ${iso("סעד א'")}`),
         relatedEventIds: ['e2', 'e3'],
         relatedEntityIds: ['e2_order_nisi', 'e3_measure'],
       },
@@ -366,13 +367,13 @@ describe('order of the checks', () => {
     const starts = (prefix: string) => expect.stringMatching(new RegExp(`^${prefix}`));
     expect(w.map((x) => [x.severity, x.message, x.relatedEventIds, x.relatedEntityIds])).toEqual([
       ['needs_review', starts('ניתן פסק דין,'), ['e14'], ['rel1']],
-      ['attention', starts('עיריית חיפה ס'), ['e2'], ['r2']],
-      ['attention', starts('p1 סומן כמי ש'), ['e10'], ['p1']],
-      ['needs_review', starts('ההוראה "כתב תשובה" מסומנת כבוטלה'), [], ['e4_directive']],
-      ['needs_review', starts('ההוראה "כתב תשובה" תלויה'), ['e3'], ['e4_directive']],
+      ['attention', starts(`נרשם מענה של ${iso('עיריית חיפה')} `), ['e2'], ['r2']],
+      ['attention', starts(`נרשם מענה של ${iso('p1')} `), ['e10'], ['p1']],
+      ['needs_review', starts(`ההוראה "${iso('כתב תשובה')}" מסומנת כבוטלה`), [], ['e4_directive']],
+      ['needs_review', starts(`ההוראה "${iso('כתב תשובה')}" תלויה`), ['e3'], ['e4_directive']],
       ['needs_review', starts('כל המשיבים הא'), [], ['e7_directive']],
-      ['attention', starts("סעד ב' סומן כ"), ['e11'], ['rel2']],
-      ['needs_review', starts('ההוראה "ח" סומנה כקוימה'), ['e10'], ['e9_directive']],
+      ['attention', starts(`הסעד "${iso("סעד ב'")}" סומן כ`), ['e11'], ['rel2']],
+      ['needs_review', starts(`ההוראה "${iso('ח')}" סומנה כקוימה`), ['e10'], ['e9_directive']],
       ['needs_review', starts('שני אמצעים זמ'), ['e12', 'e13'], ['e12_order_nisi', 'e13_measure']],
     ]);
   });

@@ -24,6 +24,7 @@ import { COURT_RECESS_CALENDAR } from '../../src/domain/courtCalendar';
 import { deriveCaseState } from '../../src/domain/deriveCaseState';
 import type { CaseEvent, CaseRecord, CaseState, Directive, TimelineStage } from '../../src/domain/types';
 import { caseEvent, caseState, deepFreeze } from '../fixtures/cases';
+import { isolated as iso } from '../../src/domain/hebrewText';
 
 // The timeline never reads the clock; a fixed one (the night the clocks go forward in Israel)
 // makes sure of it.
@@ -672,13 +673,13 @@ describe('resolveCustomStageDates', () => {
     );
     const [a, b, , d] = views;
     expect(a).toMatchObject({
-      responsibleLabel: 'נתבע 2, התובעת, gone',
+      responsibleLabel: `${iso('נתבע 2')}, ${iso('התובעת')}, ${iso('gone')}`,
       unlocksLabels: ['תגובה', 'בוטל'],
       addedByDecisionNote: 'נוסף לפי החלטה מיום 3.8.2026',
       missingAnchor: false,
     });
     expect(a?.dependsOnLabel).toBeUndefined();
-    expect(b?.dependsOnLabel).toBe('הגשת חוות דעת');
+    expect(b?.dependsOnLabel).toBe(iso('הגשת חוות דעת'));
     expect(b?.responsibleLabel).toBeUndefined();
     expect(b?.unlocksLabels).toEqual([]);
     expect(d?.addedByDecisionNote).toBeUndefined();
@@ -790,7 +791,7 @@ describe('civilDateImpact', () => {
     ]);
     expect(impact.unaffectedLocked).toEqual([]);
     expect(impact.changed.map(formatStageDateChange)[0]).toBe(
-      'שאלונים: מ-10.11.2026 ל-19.11.2026 (תלוי במועד כתב תשובה)',
+      `${iso('שאלונים')}: מ-10.11.2026 ל-19.11.2026 (תלוי במועד ${iso('כתב תשובה')})`,
     );
   });
 
@@ -835,7 +836,7 @@ describe('civilDateImpact', () => {
       ['witness_list_defendant', undefined, '2026-11-29'],
     ]);
     expect(formatStageDateChange(impact.changed[0]!)).toBe(
-      'רשימת בקשות: מ-לא היה מועד ל-13.11.2026 (תלוי במועד ישיבת קדם-משפט (ראשונה))',
+      `${iso('רשימת בקשות')}: לא היה מועד, ייקבע ל-13.11.2026 (תלוי במועד ${iso('ישיבת קדם-משפט (ראשונה)')})`,
     );
   });
 
@@ -845,7 +846,7 @@ describe('civilDateImpact', () => {
 
   it('writes a change without an anchor plainly', () => {
     expect(formatStageDateChange({ stageId: 'x', label: 'שלב', newDate: '2026-03-05' })).toBe(
-      'שלב: מ-לא היה מועד ל-5.3.2026',
+      `${iso('שלב')}: לא היה מועד, ייקבע ל-5.3.2026`,
     );
   });
 });
@@ -1061,10 +1062,10 @@ describe('a civil claim from its events', () => {
     );
     // 30 days from 1 October, the last two days of Sukkot not counted: Monday 2 November.
     expect(impact.changed.map(formatStageDateChange)).toEqual([
-      'שאלונים: מ-29.10.2026 ל-2.11.2026 (תלוי במועד כתב תשובה)',
-      'גילוי מסמכים: מ-29.10.2026 ל-2.11.2026 (תלוי במועד כתב תשובה)',
-      'עיון במסמכים: מ-29.11.2026 ל-2.12.2026 (תלוי במועד גילוי מסמכים)',
-      'דיון מקדמי בין בעלי הדין: מ-29.10.2026 ל-2.11.2026 (תלוי במועד כתב תשובה)',
+      `${iso('שאלונים')}: מ-29.10.2026 ל-2.11.2026 (תלוי במועד ${iso('כתב תשובה')})`,
+      `${iso('גילוי מסמכים')}: מ-29.10.2026 ל-2.11.2026 (תלוי במועד ${iso('כתב תשובה')})`,
+      `${iso('עיון במסמכים')}: מ-29.11.2026 ל-2.12.2026 (תלוי במועד ${iso('גילוי מסמכים')})`,
+      `${iso('דיון מקדמי בין בעלי הדין')}: מ-29.10.2026 ל-2.11.2026 (תלוי במועד ${iso('כתב תשובה')})`,
     ]);
     expect(impact.unaffectedLocked).toEqual([]);
   });

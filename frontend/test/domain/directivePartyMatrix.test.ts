@@ -14,6 +14,7 @@ import {
   type PartyOnDirective,
 } from '../../src/domain/directivePartyMatrix';
 import { deepFreeze, directiveOf, History, makeCase } from './fixtures/directiveCase';
+import { isolated as iso } from '../../src/domain/hebrewText';
 
 const petition = makeCase('administrative_petition');
 
@@ -193,7 +194,7 @@ describe('party summaries', () => {
       items: [{ directiveId: 'first_directive', directiveLabel: 'כתב תשובה', state: 'wrong_document', submittedLabel: 'תגובה מקדמית' }],
     });
     expect(partySummaryLabel(r1)).toEqual({
-      label: 'כתב תשובה — הוגש "תגובה מקדמית", שאינו מקיים את ההוראה',
+      label: `${iso('כתב תשובה')} — הוגש "${iso('תגובה מקדמית')}", שאינו מקיים את ההוראה`,
       tone: 'warn',
     });
     expect(partyActionSummary(state, events, 'r2')).toEqual({ kind: 'joined_no_further_action', joinedRespondentId: 'r1' });
@@ -215,7 +216,7 @@ describe('party summaries', () => {
           { directiveId: 'c', directiveLabel: 'הודעה', state: 'extension_granted' as const },
         ],
       },
-      'כתב תשובה — טרם הוגש · השלמה — הוגש מסמך שאינו מקיים את ההוראה · הודעה — קיבל ארכה, טרם הוגש',
+      `${iso('כתב תשובה')} — טרם הוגש · ${iso('השלמה')} — הוגש מסמך שאינו מקיים את ההוראה · ${iso('הודעה')} — קיבל ארכה, טרם הוגש`,
       'warn',
     ],
   ])('label of %j', (summary, label, tone) => {

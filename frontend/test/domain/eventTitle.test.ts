@@ -3,6 +3,7 @@ import { deriveCaseState } from '../../src/domain/deriveCaseState';
 import { eventTitle } from '../../src/domain/eventTitle';
 import type { CaseEvent, CaseState, Directive } from '../../src/domain/types';
 import { caseEvent, caseRecord, caseState } from '../fixtures/cases';
+import { isolated as iso } from '../../src/domain/hebrewText';
 
 function directive(id: string, extra: Partial<Directive>): Directive {
   return {
@@ -45,21 +46,21 @@ describe('eventTitle', () => {
     [
       'a hearing directive lists each directive it created, in state order, with whom and until when',
       ev('HEARING_DIRECTIVE_ISSUED', { id: 'ev_dir' }),
-      'בית המשפט הורה להוועדה המקומית, היזם להגיש תגובה מקדמית עד 5.3.2026; ' +
-        'בית המשפט הורה להעותרת, ghost להגיש הודעת עדכון; בית המשפט הורה להגיש סיכומים',
+      `בית המשפט הורה על ${iso('הוועדה המקומית')}, ${iso('היזם')} להגיש ${iso('תגובה מקדמית')} עד 5.3.2026; ` +
+        `בית המשפט הורה על ${iso('העותרת')}, ${iso('ghost')} להגיש ${iso('הודעת עדכון')}; בית המשפט הורה להגיש ${iso('סיכומים')}`,
     ],
     ['a hearing directive that created no directive has no title', ev('HEARING_DIRECTIVE_ISSUED', { id: 'ev_none' }), undefined],
     [
       'an extension with its new date and actors',
       ev('EXTENSION_GRANTED', { actorIds: ['r2'], payload: { newDueDate: '2026-04-01' } }),
-      'ארכה ניתנה להיזם עד 1.4.2026',
+      `ארכה ניתנה עבור ${iso('היזם')} עד 1.4.2026`,
     ],
     ['an extension back to the computed date has no new date', ev('EXTENSION_GRANTED', { actorIds: ['r2'], payload: { revertToComputed: true } }), undefined],
     ['an extension without actors', ev('EXTENSION_GRANTED', { payload: { newDueDate: '2026-04-01' } }), undefined],
     [
       'moot reliefs, an unknown one by its id',
       ev('RELIEF_MARKED_MOOT_CONFIRMED', { relatedReliefIds: ['rel1', 'rel_gone'] }),
-      'ביטול ההיתר, rel_gone סומן כהתייתר',
+      `הסעדים ${iso('"ביטול ההיתר"')} ו${iso('"rel_gone"')} התייתרו`,
     ],
     ['moot without reliefs', ev('RELIEF_MARKED_MOOT_CONFIRMED'), undefined],
     [
@@ -97,14 +98,14 @@ describe('eventTitle', () => {
       ev('CIVIL_TIMELINE_RECESS_TREATMENT_SET', {
         payload: { civilTimelineStageId: 'evidence_hearing', civilTimelineRecessTreatment: 'recess_included', civilTimelineRecessReason: 'החלטה' },
       }),
-      'יחס הפגרה עבור "ישיבת הוכחות" שונה לימי הפגרה באים במניין (החלטה)',
+      `יחס הפגרה עבור "ישיבת הוכחות" שונה ל"ימי הפגרה באים במניין" (${iso('החלטה')})`,
     ],
     [
       'a recess treatment without a reason',
       ev('CIVIL_TIMELINE_RECESS_TREATMENT_SET', {
         payload: { civilTimelineStageId: 'filing', civilTimelineRecessTreatment: 'recess_excluded', civilTimelineRecessReason: '  ' },
       }),
-      'יחס הפגרה עבור "הגשת כתב תביעה" שונה לללא מניין ימי הפגרה',
+      'יחס הפגרה עבור "הגשת כתב תביעה" שונה ל"ללא מניין ימי הפגרה"',
     ],
     ['a recess event without a treatment', ev('CIVIL_TIMELINE_RECESS_TREATMENT_SET', { payload: { civilTimelineStageId: 'filing' } }), undefined],
     ['any other kind', ev('SUPPLEMENT_FILED', { actorIds: ['r1'], payload: { newDueDate: '2026-04-01' } }), undefined],
@@ -130,7 +131,7 @@ describe('eventTitle of a corrected decision', () => {
       }),
     ];
     const derived = deriveCaseState(record, events);
-    expect(eventTitle(derived, events[2]!, events)).toBe('בית המשפט הורה להעותרת להגיש סיכומי העותרת');
+    expect(eventTitle(derived, events[2]!, events)).toBe(`בית המשפט הורה על ${iso('העותרת')} להגיש ${iso('סיכומי העותרת')}`);
     expect(eventTitle(derived, events[1]!, events)).toBeUndefined();
   });
 });

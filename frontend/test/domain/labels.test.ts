@@ -1,17 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { caseHeadline, caseSummaryLine, joinHebrewList, OVERALL_STATUS_LABELS } from '../../src/domain/labels';
+import { caseHeadline, caseSummaryLine, OVERALL_STATUS_LABELS } from '../../src/domain/labels';
 import { deepFreeze, History, makeCase } from './fixtures/directiveCase';
-
-describe('joinHebrewList', () => {
-  it.each([
-    [[], ''],
-    [['משרד הפנים'], 'משרד הפנים'],
-    [['משרד הפנים', 'עיריית חיפה'], 'משרד הפנים ועיריית חיפה'],
-    [['א', 'ב', 'ג'], 'א, ב וג'],
-  ])('%j', (items, expected) => {
-    expect(joinHebrewList(items)).toBe(expected);
-  });
-});
+import { isolated as iso } from '../../src/domain/hebrewText';
 
 describe('caseHeadline', () => {
   const petition = makeCase('administrative_petition');
@@ -45,12 +35,12 @@ describe('caseHeadline', () => {
     });
     const state = deepFreeze(h.state(petition));
     expect(caseHeadline(state)).toEqual({
-      title: 'ממתינים לכתב תשובה ממשרד הפנים ועיריית חיפה',
-      subtitle: 'לאחר הגשת כתב תשובה, יהיה על העותרת להגיש תגובת העותרת.',
+      title: `ממתינים ל${iso('כתב תשובה')} מ${iso('משרד הפנים')} ו${iso('עיריית חיפה')}`,
+      subtitle: `לאחר הגשת ${iso('כתב תשובה')}, יהיה על ${iso('העותרת')} להגיש ${iso('תגובת העותרת')}.`,
     });
-    expect(caseHeadline(state, true).title).toBe('ממתינים לכתב תשובה ממשיב 1 ומשיב 2');
+    expect(caseHeadline(state, true).title).toBe(`ממתינים ל${iso('כתב תשובה')} מ${iso('משיב 1')} ו${iso('משיב 2')}`);
     expect(caseSummaryLine(state, true)).toBe(
-      'ממתינים לכתב תשובה ממשיב 1 ומשיב 2. לאחר הגשת כתב תשובה, יהיה על העותר להגיש תגובת העותרת.',
+      `ממתינים ל${iso('כתב תשובה')} מ${iso('משיב 1')} ו${iso('משיב 2')}. לאחר הגשת ${iso('כתב תשובה')}, יהיה על ${iso('העותר')} להגיש ${iso('תגובת העותרת')}.`,
     );
   });
 
@@ -68,8 +58,8 @@ describe('caseHeadline', () => {
       },
     });
     expect(caseHeadline(h.state(petition))).toEqual({
-      title: 'ממתינים להשלמת הודעת עדכון',
-      subtitle: 'לאחר הגשת הודעת עדכון, יהיה על הצד הרלוונטי להגיש דיון.',
+      title: `ממתינים להשלמת ${iso('הודעת עדכון')}`,
+      subtitle: `לאחר הגשת ${iso('הודעת עדכון')}, יהיה על הצד הרלוונטי להגיש ${iso('דיון')}.`,
     });
   });
 
@@ -85,7 +75,7 @@ describe('caseHeadline', () => {
     });
     h.add('INTERIM_MEASURE_SUPERSEDED', { supersedesEventIds: ['first'] });
     expect(caseHeadline(h.state(petition))).toEqual({
-      title: 'כל ההוראות הפתוחות חסומות — הבאה בתור: השלמת טיעון',
+      title: `כל ההוראות הפתוחות חסומות — הבאה בתור: ${iso('השלמת טיעון')}`,
       subtitle: 'שני סעדים עדיין ממתינים להכרעה.',
     });
   });
@@ -95,7 +85,7 @@ describe('caseHeadline', () => {
     h.filed({ interim: true, reliefs: 0 });
     expect(caseHeadline(h.state(petition))).toEqual({
       title: 'ממתינים להכרעת בית המשפט בבקשה לסעד זמני',
-      subtitle: 'בקשה לסעד זמני נותר בתוקף.',
+      subtitle: 'בקשה לסעד זמני נותרה בתוקף.',
     });
   });
 

@@ -8,6 +8,7 @@ import { deriveCaseState } from '../../src/domain/deriveCaseState';
 import { openDirectiveRows, partyActionSummary } from '../../src/domain/directivePartyMatrix';
 import { eventLog } from '../fixtures/cases';
 import { interimOrdersHistory, manyPartiesHistory, overrideFilingsHistory } from '../fixtures/largeHistories';
+import { isolated as iso, withoutIsolation } from '../../src/domain/hebrewText';
 
 const NOW = new Date('2026-03-01T10:00:00.000Z');
 // Each test builds and reads hundreds of thousands of rows: a bound for a loaded machine, not a speed goal.
@@ -38,7 +39,7 @@ describe('a petition against 200 respondents with 2,000 directives owed by all o
     expect(items[0]).toEqual({
       id: 'parties_ev1_directive_0_parties_r0_overdue',
       tone: 'danger',
-      text: 'משיב 1 באיחור בהגשת "הוראה 1" של 40 ימים (המועד היה 20.1.2026).',
+      text: `${iso('משיב 1')} באיחור של 40 ימים בהגשת "${iso('הוראה 1')}" (המועד היה 20.1.2026).`,
     });
     expect(openDirectiveRows(state, true, events)[1999]!.pendingLabels[199]).toBe('משיב 200');
     const owed = partyActionSummary(state, events, 'parties_r199');
@@ -51,7 +52,7 @@ describe('500 events of decisions and filings confirmed by hand as fulfilling 20
 
   it('warns once per filing and directive it names, directive by directive', () => {
     const state = deriveCaseState(record, events);
-    const overrides = state.warnings.filter((w) => w.message.includes('override'));
+    const overrides = state.warnings.filter((w) => w.message.includes('השיוך אושר ידנית'));
     const filings = events.filter((e) => e.payload?.fulfillsDirectiveOverride === true);
     expect(overrides).toHaveLength(filings.length * 200);
     expect(overrides.slice(0, 3).map((w) => [w.relatedEntityIds[0], w.relatedEventIds[0]])).toEqual([
@@ -80,8 +81,8 @@ describe('499 interim orders on the same reliefs', () => {
     expect(warnings[0]!.relatedEventIds).toEqual(['interim_ev1', 'interim_ev2']);
     expect(warnings[498]!.relatedEventIds).toEqual(['interim_ev2', 'interim_ev3']);
     expect(warnings.at(-1)!.relatedEventIds).toEqual(['interim_ev498', 'interim_ev499']);
-    expect(warnings[0]!.message).toContain('סעד 1, סעד 2, סעד 3, ');
-    expect(warnings[0]!.message).toContain(', סעד 200 ללא');
+    expect(warnings[0]!.message).toContain(`${iso('סעד 1')}, ${iso('סעד 2')}, ${iso('סעד 3')}, `);
+    expect(warnings[0]!.message).toContain(`, ${iso('סעד 200')} ללא`);
   }, LARGE);
 
   it('pairs measures on overlapping reliefs in order, naming the shared reliefs in the earlier one’s order', () => {
@@ -99,7 +100,7 @@ describe('499 interim orders on the same reliefs', () => {
     const record = { id: 'mix', alias: 'mix', procedureType: 'civil_claim' as const, createdAt: '2026-01-05T08:00:00.000Z' };
     const pairs = deriveCaseState(record, events).warnings.map((w) => [
       ...w.relatedEventIds.map((id) => id.replace('mix_ev', '')),
-      w.message.replace(/^.* על (.*) ללא .*$/, '$1'),
+      withoutIsolation(w.message).replace(/^.* על (.*) ללא .*$/, '$1'),
     ]);
     expect(pairs).toEqual([
       ['1', '2', 'ב'],

@@ -15,6 +15,7 @@ import {
 } from '../../src/export/calendarExport';
 import { actionRequiredRows } from '../../src/domain/actionRequiredRows';
 import { deepFreeze, directiveOf, History, makeCase } from '../domain/fixtures/directiveCase';
+import { isolated as iso } from '../../src/domain/hebrewText';
 
 const STAMP = new Date('2026-03-05T07:08:09.999Z');
 
@@ -207,8 +208,6 @@ describe('buildIcsCalendar', () => {
   });
 });
 
-/** A user-typed name as the calendar file writes it: isolated in its own direction. */
-const iso = (text: string) => `\u2068${text}\u2069`;
 const ALIAS = "כהן נ' לוי";
 const CASE_LINE = `תיק: ${iso(ALIAS)}`;
 

@@ -23,6 +23,7 @@ import {
 } from '../../src/pages/casePage/addEventForm';
 import { caseRepository } from '../../src/data/caseRepository';
 import { browserDb } from '../../src/data/browserDb';
+import { isolated as iso } from '../../src/domain/hebrewText';
 
 afterEach(async () => {
   vi.restoreAllMocks();
@@ -173,8 +174,8 @@ describe('the administrative demo case corrected through the add-event dialog', 
     // Only the date changes, for the respondents that owe the order's own date; respondent 2 keeps its extension.
     const shown = due.split('-').map(Number).reverse().join('.');
     expect(preview).toEqual([
-      `המועד של משיב 1 עבור "כתב תשובה" יעודכן ל-${shown}`,
-      `המועד של משיב 3 עבור "כתב תשובה" יעודכן ל-${shown}`,
+      `המועד של ${iso('משיב 1')} עבור "${iso('כתב תשובה')}" יעודכן ל-${shown}`,
+      `המועד של ${iso('משיב 3')} עבור "${iso('כתב תשובה')}" יעודכן ל-${shown}`,
     ]);
     const before = standing(demo.events);
     const after = standing(events);

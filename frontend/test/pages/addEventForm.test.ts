@@ -31,6 +31,7 @@ import {
 import { eventDay } from '../../src/domain/eventDate';
 import { buildCivilTimeline, civilTimelineAnchors } from '../../src/domain/civilTimeline';
 import { deepFreeze, History, makeCase } from '../domain/fixtures/directiveCase';
+import { isolated as iso } from '../../src/domain/hebrewText';
 
 const CASE = makeCase('administrative_petition');
 const ID = { id: 'ev_new', recordedAt: '2026-06-01T09:00:00.000Z' };
@@ -462,7 +463,7 @@ describe('a correction', () => {
     const ctx = contextOf(history.events, order);
     const form = { ...correctionForm(ctx.editingEvent!, ctx.baseState), newDueDate: date('2026-07-08') };
     const event = buildCandidateEvent(ctx, 'RESPONSE_ORDERED', form, ID);
-    expect(previewLines(ctx, baseEventsFor(history.events, order), event)).toEqual(['המועד עבור "כתב תשובה" יתעדכן']);
+    expect(previewLines(ctx, baseEventsFor(history.events, order), event)).toEqual([`המועד עבור "${iso('כתב תשובה')}" יתעדכן`]);
     // Nothing changed, nothing said.
     const same = buildCandidateEvent(ctx, 'RESPONSE_ORDERED', correctionForm(ctx.editingEvent!, ctx.baseState), ID);
     expect(previewLines(ctx, baseEventsFor(history.events, order), same)).toEqual([]);
@@ -844,7 +845,7 @@ describe('the directives an extension is offered and chosen by itself', () => {
     const extension = buildCandidateEvent(ctx, 'EXTENSION_GRANTED', form, ID);
     expect(extension.relatedDirectiveIds).toEqual([d1]);
     expect(isUnlinkedExtension(extension)).toBe(false);
-    expect(previewLines(ctx, history.events, extension)).toEqual(['המועד של עיריית חיפה עבור "כתב תשובה" יעודכן ל-31.12.2026']);
+    expect(previewLines(ctx, history.events, extension)).toEqual([`המועד של ${iso('עיריית חיפה')} עבור "${iso('כתב תשובה')}" יעודכן ל-31.12.2026`]);
     const after = deriveCaseState(CASE, [...history.events, extension]);
     expect(after.directives.find((d) => d.id === d1)?.dueDate).toBe('2026-07-01');
 

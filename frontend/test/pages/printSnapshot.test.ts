@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { printSnapshot } from '../../src/pages/print/printSnapshot';
 import { deepFreeze, History, makeCase } from '../domain/fixtures/directiveCase';
+import { isolated as iso } from '../../src/domain/hebrewText';
 
 /**
  * Respondents r1 (משרד הפנים) and r2 (עיריית חיפה); an order to respond to both, due 2026-07-10; r2
@@ -23,17 +24,17 @@ describe('printSnapshot', () => {
   it('prints names, the local production date and the court-set due dates', () => {
     const { state, events } = petition();
     const snapshot = printSnapshot(state, events, { omitNames: false, omitDates: false }, '2026-03-06');
-    expect(snapshot.heading).toBe('עתירת כהן');
+    expect(snapshot.heading).toBe(`${iso('עתירת כהן')}`);
     expect(snapshot.producedLine).toBe('הופק: 6.3.2026');
-    expect(snapshot.reliefLines).toEqual(['סעד 1 — טרם הוכרע', 'סעד 2 — טרם הוכרע']);
+    expect(snapshot.reliefLines).toEqual([`${iso('סעד 1')} — טרם הוכרע`, `${iso('סעד 2')} — טרם הוכרע`]);
     expect(snapshot.respondentSectionTitle).toBe('מצב המשיבים');
     expect(snapshot.respondentLines).toEqual([
-      'משרד הפנים — כתב תשובה — טרם הוגש',
-      'עיריית חיפה — הצטרף לעמדת צד אחר — אין פעולה נדרשת ממנו (משרד הפנים)',
+      `${iso('משרד הפנים')} — ${iso('כתב תשובה')} — טרם הוגש`,
+      `${iso('עיריית חיפה')} — הצטרף לעמדת צד אחר — אין פעולה נדרשת ממנו (${iso('משרד הפנים')})`,
     ]);
     expect(snapshot.directiveLines).toEqual([
-      'כתב תשובה — ממתין ל: משרד הפנים, עיריית חיפה (עד 10.7.2026)',
-      'הודעת עותר — ממתין ל: העותרת',
+      `${iso('כתב תשובה')} — ממתין ל: ${iso('משרד הפנים')}, ${iso('עיריית חיפה')} (עד 10.7.2026)`,
+      `${iso('הודעת עותר')} — ממתין ל: ${iso('העותרת')}`,
     ]);
     expect(snapshot.summary).toContain('משרד הפנים');
   });
@@ -42,14 +43,14 @@ describe('printSnapshot', () => {
     const { state, events } = petition();
     const snapshot = printSnapshot(state, events, { omitNames: true, omitDates: false }, '2026-03-06');
     expect(snapshot.heading).toBe('הליך');
-    expect(snapshot.reliefLines).toEqual(['סעד 1 — טרם הוכרע', 'סעד 2 — טרם הוכרע']);
+    expect(snapshot.reliefLines).toEqual([`${iso('סעד 1')} — טרם הוכרע`, `${iso('סעד 2')} — טרם הוכרע`]);
     expect(snapshot.respondentLines).toEqual([
-      'משיב 1 — כתב תשובה — טרם הוגש',
-      'משיב 2 — הצטרף לעמדת צד אחר — אין פעולה נדרשת ממנו (משיב 1)',
+      `${iso('משיב 1')} — ${iso('כתב תשובה')} — טרם הוגש`,
+      `${iso('משיב 2')} — הצטרף לעמדת צד אחר — אין פעולה נדרשת ממנו (${iso('משיב 1')})`,
     ]);
     expect(snapshot.directiveLines).toEqual([
-      'כתב תשובה — ממתין ל: משיב 1, משיב 2 (עד 10.7.2026)',
-      'הודעת עותר — ממתין ל: העותר',
+      `${iso('כתב תשובה')} — ממתין ל: ${iso('משיב 1')}, ${iso('משיב 2')} (עד 10.7.2026)`,
+      `${iso('הודעת עותר')} — ממתין ל: ${iso('העותר')}`,
     ]);
     const allText = JSON.stringify(snapshot);
     for (const name of ['עתירת כהן', 'משרד הפנים', 'עיריית חיפה', 'העותרת']) expect(allText).not.toContain(name);
@@ -65,7 +66,7 @@ describe('printSnapshot', () => {
   it('prints no parentheses for a respondent who joined a party that is not a respondent', () => {
     const { state, events } = petition('p1');
     expect(printSnapshot(state, events, { omitNames: false, omitDates: false }, '2026-03-06').respondentLines[1]).toBe(
-      'עיריית חיפה — הצטרף לעמדת צד אחר — אין פעולה נדרשת ממנו',
+      `${iso('עיריית חיפה')} — הצטרף לעמדת צד אחר — אין פעולה נדרשת ממנו`,
     );
   });
 
@@ -76,8 +77,8 @@ describe('printSnapshot', () => {
     const state = h.state(makeCase('civil_claim', { filingDate: '2026-06-01' }));
     const snapshot = printSnapshot(state, h.events, { omitNames: true, omitDates: false }, '2026-03-06');
     expect(snapshot.respondentSectionTitle).toBe('מצב הנתבעים');
-    expect(snapshot.directiveLines).toEqual(['כתב הגנה — ממתין ל: נתבע 1']);
-    expect(snapshot.respondentLines[0]).toMatch(/^נתבע 1 — /);
+    expect(snapshot.directiveLines).toEqual([`${iso('כתב הגנה')} — ממתין ל: ${iso('נתבע 1')}`]);
+    expect(snapshot.respondentLines[0]).toMatch(/^\u2068נתבע 1\u2069 — /);
   });
 
   it('says so when no directive is open', () => {
@@ -105,7 +106,7 @@ describe('printSnapshot', () => {
         (h) => (dueBoth(h), h.extension(order, ['r2'], { newDueDate: '2026-12-31' })),
         false,
         false,
-        'כתב תשובה — ממתין ל: משרד הפנים (עד 9.8.2026); עיריית חיפה (עד 31.12.2026)',
+        `${iso('כתב תשובה')} — ממתין ל: ${iso('משרד הפנים')} (עד 9.8.2026); ${iso('עיריית חיפה')} (עד 31.12.2026)`,
       ],
       [
         'named by position',
@@ -113,7 +114,7 @@ describe('printSnapshot', () => {
         (h) => (dueBoth(h), h.extension(order, ['r2'], { newDueDate: '2026-12-31' })),
         true,
         false,
-        'כתב תשובה — ממתין ל: משיב 1 (עד 9.8.2026); משיב 2 (עד 31.12.2026)',
+        `${iso('כתב תשובה')} — ממתין ל: ${iso('משיב 1')} (עד 9.8.2026); ${iso('משיב 2')} (עד 31.12.2026)`,
       ],
       [
         'the party left after the other filed, with its own date',
@@ -121,7 +122,7 @@ describe('printSnapshot', () => {
         (h) => (dueBoth(h), h.extension(order, ['r2'], { newDueDate: '2026-12-31' }), h.statement(order, ['r1'])),
         false,
         false,
-        'כתב תשובה — ממתין ל: עיריית חיפה (עד 31.12.2026)',
+        `${iso('כתב תשובה')} — ממתין ל: ${iso('עיריית חיפה')} (עד 31.12.2026)`,
       ],
       [
         'with dates left out, the parties alone',
@@ -129,7 +130,7 @@ describe('printSnapshot', () => {
         (h) => (dueBoth(h), h.extension(order, ['r2'], { newDueDate: '2026-12-31' })),
         false,
         true,
-        'כתב תשובה — ממתין ל: משרד הפנים, עיריית חיפה',
+        `${iso('כתב תשובה')} — ממתין ל: ${iso('משרד הפנים')}, ${iso('עיריית חיפה')}`,
       ],
       [
         'a computed date printed for no one, the court\'s date for the party that has one',
@@ -137,7 +138,7 @@ describe('printSnapshot', () => {
         (h) => (h.responseOrdered('order', ['r1', 'r2']), h.extension(order, ['r1'], { newDueDate: '2026-10-20' })),
         false,
         false,
-        'כתב הגנה — ממתין ל: עיריית חיפה; משרד הפנים (עד 20.10.2026)',
+        `${iso('כתב הגנה')} — ממתין ל: ${iso('עיריית חיפה')}; ${iso('משרד הפנים')} (עד 20.10.2026)`,
       ],
     ])('prints %s', (_name, procedure, steps, omitNames, omitDates, line) => {
       const { state, events } = build(procedure, steps);

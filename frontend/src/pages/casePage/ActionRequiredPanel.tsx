@@ -246,7 +246,7 @@ export function ActionRequiredPanel({ state, events, onSaved, onEditDueDate, onO
                           className={PANEL_BUTTON_CLASSES}
                           onClick={() => downloadDeadlineCalendar(calendarItems, entry.directive.id)}
                         >
-                          {`${entry.dateIsComputed ? 'הוסף צפי מחושב ליומן שלך' : 'הוסף ליומן שלך'} (קובץ\u200e.ics)`}
+                          {entry.dateIsComputed ? 'הוסף צפי מחושב ליומן שלך' : 'הוסף ליומן שלך'} (קובץ <bdi dir="ltr">.ics</bdi>)
                         </button>
                       )}
                       {onEditDueDate && (

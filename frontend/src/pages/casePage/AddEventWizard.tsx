@@ -40,6 +40,7 @@ import {
 import { EventFields } from './addEventFields';
 import { suggestedFiling } from '../../domain/actionRequiredRows';
 import { saveEvent, SAVE_FAILED_TEXT, SaveFailure, type Leftover, type SaveWrites } from './addEventSave';
+import { IsolatedText } from '../../components/UserText';
 
 export interface AddEventWizardProps {
   state: CaseState;
@@ -328,7 +329,9 @@ export function AddEventWizard({
                 <h3 className="text-sm font-bold">מה ישתנה</h3>
                 <ul className="mt-1 space-y-0.5 text-sm">
                   {preview.map((line, i) => (
-                    <li key={i}>{`• ${line}`}</li>
+                    <li key={i}>
+                      <IsolatedText text={`• ${line}`} />
+                    </li>
                   ))}
                 </ul>
               </section>

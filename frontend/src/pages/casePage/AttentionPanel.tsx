@@ -6,6 +6,7 @@ import { buildAttentionItems } from '../../domain/caseChangeAnalyses';
 import type { CaseEvent, CaseState } from '../../domain/types';
 import { PanelFrame } from './PanelFrame';
 import { TONE_EDGE_CLASSES, TONE_TEXT_CLASSES, YEAR_DATA_MISSING_TEXT } from './tones';
+import { IsolatedText } from '../../components/UserText';
 
 export function AttentionPanel({ state, events }: { state: CaseState; events: readonly CaseEvent[] }) {
   const items = useMemo(() => buildAttentionItems(state, events), [state, events]);
@@ -18,7 +19,9 @@ export function AttentionPanel({ state, events }: { state: CaseState; events: re
             key={item.id}
             className={`border-r-4 bg-surface-sunken py-1.5 pr-3 pl-2 text-sm ${TONE_EDGE_CLASSES[item.tone]}`}
           >
-            <span className={TONE_TEXT_CLASSES[item.tone]}>{item.text}</span>
+            <span className={TONE_TEXT_CLASSES[item.tone]}>
+              <IsolatedText text={item.text} />
+            </span>
             {item.yearDataMissing && <span className="block text-xs text-ink-soft">{YEAR_DATA_MISSING_TEXT}</span>}
           </li>
         ))}

@@ -5,6 +5,7 @@ import { useMemo } from 'react';
 import { listAwaitingCourt } from '../../domain/caseChangeAnalyses';
 import type { CaseEvent, CaseState } from '../../domain/types';
 import { PanelFrame } from './PanelFrame';
+import { IsolatedText, UserText } from '../../components/UserText';
 
 export function AwaitingCourtPanel({ state, events }: { state: CaseState; events: readonly CaseEvent[] }) {
   const items = useMemo(() => listAwaitingCourt(state, events), [state, events]);
@@ -17,8 +18,14 @@ export function AwaitingCourtPanel({ state, events }: { state: CaseState; events
       <ul className="space-y-2">
         {items.map((item) => (
           <li key={item.id} className="text-sm">
-            <div className="font-medium">{item.label}</div>
-            {item.detail && <div className="text-xs text-ink-soft">{item.detail}</div>}
+            <div className="font-medium">
+              <UserText>{item.label}</UserText>
+            </div>
+            {item.detail && (
+              <div className="text-xs text-ink-soft">
+                <IsolatedText text={item.detail} />
+              </div>
+            )}
           </li>
         ))}
       </ul>

@@ -24,7 +24,7 @@ import { DueDistance } from './DueDistance';
 import { EditCaseDetailsDialog } from './EditCaseDetailsDialog';
 import { DEMO_RESET_FAILED_TEXT, DEMO_STRIP_TEXT, isDemoCaseId, resetDemoCase } from '../../help/demoCases';
 import { YEAR_DATA_MISSING_TEXT } from './tones';
-import { UserText, UserTextList } from '../../components/UserText';
+import { IsolatedText, UserText, UserTextList } from '../../components/UserText';
 
 export const DELETE_FAILED_TEXT = 'מחיקת ההליך נכשלה. ההליך לא נמחק - נסה שוב.';
 export const DELETE_QUESTION_TEXT = 'למחוק את ההליך לצמיתות?';
@@ -90,7 +90,7 @@ function StatusStrip({
           <span className="font-semibold">{view.status}</span>
         </StatusItem>
         <StatusItem label="פעולה הבאה">
-          <span className="font-semibold">{focus ? <UserText>{focus.row.label}</UserText> : view.headline}</span>
+          <span className="font-semibold">{focus ? <UserText>{focus.row.label}</UserText> : <IsolatedText text={view.headline ?? ''} />}</span>
         </StatusItem>
         {focus && (
           <>

@@ -23,6 +23,8 @@ import { PanelFrame, PanelToggle } from './PanelFrame';
 import { moveShownStage, withCustomStages, withManualDate, type StagePrefill } from './customStageForm';
 import { PANEL_BUTTON_CLASSES } from './tones';
 import { estimatedDatesText } from '../../domain/countTexts';
+import { joinNames } from '../../domain/hebrewText';
+import { IsolatedText, UserText } from '../../components/UserText';
 
 export interface CivilTimelinePanelProps {
   state: CaseState;
@@ -267,7 +269,7 @@ function CustomStages({
             return (
               <li key={stage.id} data-custom-stage-id={stage.id} className="space-y-1 rounded-md border border-line-soft p-3">
                 <div className="flex flex-wrap items-baseline justify-between gap-2">
-                  <span className="font-semibold">{stage.label}</span>
+                  <UserText className="font-semibold">{stage.label}</UserText>
                   {view.effectiveDueDate && (
                     <span className="tabular-nums">
                       {formatDate(view.effectiveDueDate)}
@@ -275,14 +277,24 @@ function CustomStages({
                     </span>
                   )}
                 </div>
-                {stage.description && <p>{stage.description}</p>}
-                <p className="text-xs text-ink-soft">{line}</p>
+                {stage.description && (
+                  <p>
+                    <UserText>{stage.description}</UserText>
+                  </p>
+                )}
+                <p className="text-xs text-ink-soft">
+                  <IsolatedText text={line} />
+                </p>
                 {view.missingAnchor && <p className="text-xs text-warn-dark">לא ניתן לחשב - חסר מועד לשלב הקודם</p>}
                 {view.yearDataMissing && view.effectiveDueDate && (
                   <p className="text-xs text-warn-dark">לא ידוע מועד פגרה מדויק לשנה זו - ייתכן שהחישוב אינו מדויק.</p>
                 )}
                 {view.addedByDecisionNote && <p className="text-xs text-ink-soft">{view.addedByDecisionNote}</p>}
-                {view.unlocksLabels.length > 0 && <p className="text-xs text-ink-soft">{`פותח את: ${view.unlocksLabels.join(', ')}`}</p>}
+                {view.unlocksLabels.length > 0 && (
+                  <p className="text-xs text-ink-soft">
+                    <IsolatedText text={`פותח את: ${joinNames(view.unlocksLabels)}`} />
+                  </p>
+                )}
                 <div className="flex flex-wrap gap-2 pt-1">
                   <button type="button" aria-label={`ערוך שלב: ${stage.label}`} onClick={() => onEdit(view)} className={PANEL_BUTTON_CLASSES}>
                     ערוך שלב

@@ -38,6 +38,8 @@ import {
   useSaving,
 } from './dialogParts';
 import { PANEL_BUTTON_CLASSES } from './tones';
+import { IsolatedText, UserText } from '../../components/UserText';
+import { joinNames } from '../../domain/hebrewText';
 
 export interface CustomStageDialogProps {
   state: CaseState;
@@ -195,7 +197,7 @@ export function CustomStageDialog({ state, stage, dependentLabels = [], prefill,
                     onClick={() => set('responsibleActorIds', toggleListItem(inputs.responsibleActorIds, party.id))}
                     className={`rounded-full border px-3 py-1 text-sm ${chosen ? 'border-accent bg-accent text-white' : 'border-line bg-surface text-ink hover:bg-surface-sunken'}`}
                   >
-                    {party.label}
+                    <UserText>{party.label}</UserText>
                   </button>
                 );
               })}
@@ -236,13 +238,13 @@ export function CustomStageDialog({ state, stage, dependentLabels = [], prefill,
               >
                 <option value="">— אין —</option>
                 {previousChoices.map((choice) => (
-                  <option key={choice.id} value={choice.id}>
+                  <option key={choice.id} value={choice.id} dir="auto">
                     {choice.label}
                   </option>
                 ))}
                 {/* A previous stage chosen earlier and cancelled since stays visible as chosen. */}
                 {inputs.dependsOnStageId !== '' && !previousChoices.some((c) => c.id === inputs.dependsOnStageId) && (
-                  <option value={inputs.dependsOnStageId}>
+                  <option value={inputs.dependsOnStageId} dir="auto">
                     {storedStages.find((s) => s.id === inputs.dependsOnStageId)?.label ?? inputs.dependsOnStageId}
                   </option>
                 )}
@@ -317,7 +319,9 @@ export function CustomStageDialog({ state, stage, dependentLabels = [], prefill,
         )}
         {askingRemove && (
           <div role="group" aria-label="אישור הסרה" className="space-y-2 rounded-md border border-warn bg-warn-soft p-3 text-sm">
-            <p>{`השלבים הבאים תלויים בשלב זה: ${dependentLabels.join(', ')} - מחיקתו תשאיר אותם ללא עוגן לחישוב.`}</p>
+            <p>
+              <IsolatedText text={`השלבים הבאים תלויים בשלב זה: ${joinNames(dependentLabels)} - מחיקתו תשאיר אותם ללא עוגן לחישוב.`} />
+            </p>
             <div className="flex gap-2">
               <button type="button" disabled={saving} onClick={remove} className={PANEL_BUTTON_CLASSES}>
                 אישור מחיקה

@@ -28,6 +28,7 @@ import {
 } from './dialogParts';
 import { ImpactPreview } from './ImpactPreview';
 import { PANEL_BUTTON_CLASSES } from './tones';
+import { IsolatedText } from '../../components/UserText';
 
 export interface EditCivilStageDialogProps {
   state: CaseState;
@@ -128,7 +129,9 @@ export function EditCivilStageDialog({ state, events, anchors, stage, onClose, o
                   <p className="pt-2 font-semibold">המועדים הבאים לא ישתנו</p>
                   <ul>
                     {preview.locked.map((line) => (
-                      <li key={line}>• {line}</li>
+                      <li key={line}>
+                        <IsolatedText text={`• ${line}`} />
+                      </li>
                     ))}
                   </ul>
                 </>

@@ -30,6 +30,7 @@ import {
 } from './eventHistory';
 import { PANEL_BUTTON_CLASSES } from './tones';
 import { historySummaryText } from '../../domain/countTexts';
+import { IsolatedText, UserText } from '../../components/UserText';
 
 export interface EventHistoryPanelProps {
   state: CaseState;
@@ -204,12 +205,16 @@ function EventHistoryRow({ state, event, events, menuOpen, onToggleMenu, onClose
     <li className={`flex items-start justify-between gap-3 rounded-md border border-line-soft p-2 text-sm ${active ? '' : 'bg-surface-sunken text-ink-soft'}`}>
       <div className="min-w-0 space-y-0.5">
         <div className={active ? 'font-medium' : ''}>
-          {title}
+          <IsolatedText text={title} />
           {statusLabel && <span className="ms-2 rounded-sm border border-line px-1.5 text-xs">{statusLabel}</span>}
         </div>
         <div className="text-xs text-ink-soft tabular-nums">{eventDateText(eventAsDated(event, events))}</div>
         {event.type === 'RELIEF_MARKED_MOOT_CONFIRMED' && <div className="text-xs text-ink-soft">אושר על ידי המשתמש</div>}
-        {event.note && <div className="whitespace-pre-wrap break-words">{event.note}</div>}
+        {event.note && (
+          <div className="whitespace-pre-wrap break-words">
+            <UserText>{event.note}</UserText>
+          </div>
+        )}
         <EventDocumentLinks caseId={state.case.id} eventId={event.id} documents={documents} associations={associations} />
       </div>
       {active && (

@@ -1,6 +1,7 @@
 // The box that tells, before a date is saved, which other dates the change moves.
 
 import type { ReactNode } from 'react';
+import { IsolatedText } from '../../components/UserText';
 
 export function ImpactPreview({ lines, children }: { lines: readonly string[]; children?: ReactNode }) {
   return (
@@ -12,7 +13,9 @@ export function ImpactPreview({ lines, children }: { lines: readonly string[]; c
           <p className="font-semibold">שינוי זה יעדכן את המועדים הבאים</p>
           <ul>
             {lines.map((line) => (
-              <li key={line}>• {line}</li>
+              <li key={line}>
+                <IsolatedText text={`• ${line}`} />
+              </li>
             ))}
           </ul>
         </>

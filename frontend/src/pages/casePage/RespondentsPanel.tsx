@@ -6,7 +6,7 @@ import type { CaseEvent, CaseState } from '../../domain/types';
 import { procedureVocabulary } from '../../domain/vocabulary';
 import { PanelFrame } from './PanelFrame';
 import { TONE_TEXT_CLASSES } from './tones';
-import { UserText } from '../../components/UserText';
+import { IsolatedText, UserText } from '../../components/UserText';
 
 export function RespondentsPanel({ state, events }: { state: CaseState; events: readonly CaseEvent[] }) {
   const vocabulary = procedureVocabulary(state.case.procedureType);
@@ -37,7 +37,7 @@ export function RespondentsPanel({ state, events }: { state: CaseState; events: 
               <UserText>{row.name}</UserText>
             </div>
             <div className={`text-xs ${TONE_TEXT_CLASSES[row.tone]}`}>
-              {row.text}
+              <IsolatedText text={row.text} />
               {row.joined !== undefined && (
                 <>
                   {' ('}

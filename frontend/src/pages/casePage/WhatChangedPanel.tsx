@@ -7,6 +7,7 @@ import { diffSinceLastVisit } from '../../domain/caseChangeAnalyses';
 import type { CaseEvent, CaseRecord } from '../../domain/types';
 import { useLastViewedStore } from '../../data/useLastViewedStore';
 import { PanelFrame } from './PanelFrame';
+import { IsolatedText } from '../../components/UserText';
 
 export function WhatChangedPanel({ caseRecord, events }: { caseRecord: CaseRecord; events: readonly CaseEvent[] }) {
   const caseId = caseRecord.id;
@@ -28,7 +29,9 @@ export function WhatChangedPanel({ caseRecord, events }: { caseRecord: CaseRecor
     <PanelFrame title="מה השתנה מאז הכניסה האחרונה">
       <ul className="space-y-1 text-sm">
         {lines.map((line, index) => (
-          <li key={index}>{`• ${line}`}</li>
+          <li key={index}>
+            <IsolatedText text={`• ${line}`} />
+          </li>
         ))}
       </ul>
     </PanelFrame>

@@ -33,6 +33,7 @@ import {
   type ShownFields,
   type WizardContext,
 } from './addEventForm';
+import { UserText } from '../../components/UserText';
 
 export const inputClasses =
   'w-full rounded-md border border-line bg-surface px-3 py-2 text-sm focus:border-accent disabled:opacity-60';
@@ -61,7 +62,7 @@ function toggleChips(
 ): ReactNode[] {
   return options.map((option) => (
     <Chip key={option.id} pressed={chosen.includes(option.id)} onClick={() => onChange(toggled(chosen, option.id))}>
-      {option.label}
+      <UserText>{option.label}</UserText>
     </Chip>
   ));
 }
@@ -101,7 +102,7 @@ function SelectField<T extends string>({
       </label>
       <select id={id} value={value} onChange={(e) => onChange(e.target.value as T)} className={`${inputClasses} ${className}`}>
         {options.map(([option, text]) => (
-          <option key={option} value={option}>
+          <option key={option} value={option} dir="auto">
             {text}
           </option>
         ))}
@@ -222,7 +223,7 @@ export function EventFields({ ctx, type, form, shown, onChange, showInvalid }: E
         <ChipGroup legend={c.actorMultiple ? 'צדדים רלוונטיים' : 'צד רלוונטי'} empty="אין צדדים זמינים.">
           {parties.map((p) => (
             <Chip key={p.id} pressed={form.actorIds.includes(p.id)} onClick={() => chooseParty(p.id)}>
-              {p.label}
+              <UserText>{p.label}</UserText>
             </Chip>
           ))}
         </ChipGroup>

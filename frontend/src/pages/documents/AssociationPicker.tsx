@@ -6,6 +6,7 @@ import type { CaseEvent, CaseState } from '../../domain/types';
 import { eventOptionLabel } from './documentQueries';
 import { eventAsDated, eventsNewestFirst } from '../../domain/eventDate';
 import type { AssociationPair } from './uploadDocuments';
+import { UserText } from '../../components/UserText';
 
 interface Option {
   targetId: string;
@@ -84,7 +85,7 @@ export function AssociationPicker({
                   className="size-4"
                 />
                 <label htmlFor={id} className="text-sm">
-                  {option.label}
+                  <UserText>{option.label}</UserText>
                 </label>
               </div>
             );

@@ -12,6 +12,7 @@ import { AssociationPicker, samePairs } from './AssociationPicker';
 import { associationTargetResolver, DESCRIPTION_MAX, documentErrorText, sizeInKb, splitTags, tagsProblem, TITLE_MAX } from './documentQueries';
 import type { AssociationPair } from './uploadDocuments';
 import { UNSAVED_CHANGES_TEXT } from './UploadDocumentDialog';
+import { isolated } from '../../domain/hebrewText';
 
 export const EDIT_FAILED_TEXT = 'השמירה נכשלה. נסה שוב.';
 
@@ -139,7 +140,7 @@ export function EditDocumentDialog({
     <Modal onClose={close} labelledBy={titleId} maxWidth="40rem">
       <DialogTitle id={titleId} title="עריכת פרטי מסמך" helpTopic="documentsManage" onClose={close} />
       <div className="space-y-4 p-5">
-        <p className="break-all text-sm text-ink-soft">{`קובץ מקורי: ${document.originalFilename} · ${sizeInKb(document.sizeBytes)} ק"ב`}</p>
+        <p className="break-all text-sm text-ink-soft">{`קובץ מקורי: ${isolated(document.originalFilename)} · ${sizeInKb(document.sizeBytes)} ק"ב`}</p>
         <div className="space-y-1">
           <label htmlFor={`${ids}-title`} className="block text-sm font-semibold">
             כותרת

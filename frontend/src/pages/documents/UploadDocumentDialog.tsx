@@ -25,6 +25,7 @@ import {
   type UploadWrites,
 } from './uploadDocuments';
 import { chosenFilesText, saveDocumentsLabel, storedFilesText, uploadToastText } from '../../domain/countTexts';
+import { UserText } from '../../components/UserText';
 
 export const UPLOAD_FAILED_TEXT = 'שמירת המסמך נכשלה. הקובץ לא נשמר - נסה שוב.';
 export const PICK_FAILED_TEXT = 'בחירת הקובץ נכשלה. נסה שוב.';
@@ -208,7 +209,9 @@ export function UploadDocumentDialog({
             <p className="font-semibold">{storedFilesText(savedNames.length)}</p>
             <ul className="list-inside list-disc">
               {savedNames.map((name, index) => (
-                <li key={`${name}-${index}`}>{name}</li>
+                <li key={`${name}-${index}`}>
+                  <UserText>{name}</UserText>
+                </li>
               ))}
             </ul>
           </div>
@@ -220,7 +223,7 @@ export function UploadDocumentDialog({
             <ul className="space-y-1">
               {files.map((file, index) => (
                 <li key={`${file.path}-${index}`} className="flex items-center justify-between gap-2 rounded-md border border-line px-3 py-1.5 text-sm">
-                  <span className="min-w-0 break-all">{file.filename}</span>
+                  <UserText className="min-w-0 break-all">{file.filename}</UserText>
                   <button
                     type="button"
                     aria-label={`הסר את ${file.filename}`}

@@ -9,6 +9,7 @@ import { caseSummaryLine } from '../../domain/labels';
 import { openDirectiveRows, partyActionSummary, partySummaryLabel } from '../../domain/directivePartyMatrix';
 import { formatDate } from '../../domain/formatDate';
 import { directiveDateGroups, owedOnPersonalDates } from '../../domain/directiveDateGroups';
+import { isolated, joinNames } from '../../domain/hebrewText';
 
 export interface PrintOptions {
   omitNames: boolean;
@@ -42,7 +43,7 @@ export function printSnapshot(
   const { omitNames, omitDates } = options;
   const procedureType = state.case.procedureType;
   const respondentName = (index: number) =>
-    omitNames ? defaultRespondentLabel(index, procedureType) : state.respondents[index]!.label;
+    isolated(omitNames ? defaultRespondentLabel(index, procedureType) : state.respondents[index]!.label);
 
   const respondentLines = state.respondents.map((respondent, index) => {
     const summary = partyActionSummary(state, events, respondent.id);
@@ -65,20 +66,20 @@ export function printSnapshot(
           const groups = directive ? directiveDateGroups(state, directive, events, omitNames) : [];
           if (owedOnPersonalDates(groups)) {
             const parts = groups.map((group) => {
-              const who = group.pendingLabels.length > 0 ? group.pendingLabels.join(', ') : '—';
+              const who = group.pendingLabels.length > 0 ? joinNames(group.pendingLabels) : '—';
               return group.kind === 'computed' ? who : `${who} (עד ${formatDate(group.date)})`;
             });
-            return `${row.label} — ממתין ל: ${parts.join('; ')}`;
+            return `${isolated(row.label)} — ממתין ל: ${parts.join('; ')}`;
           }
-          const pending = row.pendingLabels.length > 0 ? row.pendingLabels.join(', ') : '—';
+          const pending = row.pendingLabels.length > 0 ? joinNames(row.pendingLabels) : '—';
           const due = !omitDates && row.dueDate !== undefined ? ` (עד ${formatDate(row.dueDate)})` : '';
-          return `${row.label} — ממתין ל: ${pending}${due}`;
+          return `${isolated(row.label)} — ממתין ל: ${pending}${due}`;
         });
 
   const snapshot: PrintSnapshot = {
-    heading: omitNames ? 'הליך' : state.case.alias,
+    heading: omitNames ? 'הליך' : isolated(state.case.alias),
     summary: caseSummaryLine(state, omitNames),
-    reliefLines: state.reliefs.map((relief) => `${relief.label} — ${RELIEF_STATUS_LABELS[relief.status]}`),
+    reliefLines: state.reliefs.map((relief) => `${isolated(relief.label)} — ${RELIEF_STATUS_LABELS[relief.status]}`),
     respondentSectionTitle: `מצב ${procedureVocabulary(procedureType).respondentSectionTitle}`,
     respondentLines,
     directiveLines,

@@ -151,7 +151,7 @@ describe('RecentEventsPanel and RespondentsPanel', () => {
     const state = history.state(makeCase('administrative_petition'));
     inRouter(<RecentEventsPanel state={state} events={history.events} />);
     const items = within(section('ציר הזמן')).getAllByRole('listitem').map((li) => li.firstChild?.textContent);
-    expect(items).toEqual(['ארכה ניתנה לעיריית חיפה עד 1.7.2026', 'סעד 1 סומן כהתייתר', 'התקיים דיון']);
+    expect(items).toEqual(['ארכה ניתנה עבור עיריית חיפה עד 1.7.2026', 'הסעד "סעד 1" התייתר', 'התקיים דיון']);
     expect(section('ציר הזמן').textContent).toContain('אושר על ידי המשתמש');
   });
 

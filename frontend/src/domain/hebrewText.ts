@@ -1,0 +1,108 @@
+// How the texts a user typed (parties, aliases, reliefs, directives, stages, document titles) stand
+// inside the program's Hebrew sentences. Each is isolated in the direction of its own first letter, so a
+// Latin name that ends in a period or a bracket, or one beside a number or a comma, keeps its own order
+// and does not pull the sentence's punctuation across it; this holds on the screen, in print and in
+// the calendar files alike. A Hebrew prefix letter joins a Latin name or a number by a hyphen.
+
+const LEFT_TO_RIGHT_ISOLATE = '\u2066';
+const FIRST_STRONG_ISOLATE = '\u2068';
+const POP_DIRECTIONAL_ISOLATE = '\u2069';
+const HEBREW_LETTER = /[\u0590-\u05FF]/;
+
+/**
+ * Where a Latin run starts: a Latin letter, or in a system's message also a path sign or the dot of a
+ * file's extension. A run goes on up to the next Hebrew letter, line break or closing bracket it did not
+ * open, and gives back the spaces and punctuation at its end, which belong to the sentence around it; in
+ * a name, a period right after a Latin letter or right before the bracket that closes the run stays with
+ * it ("Ltd.", "(Update 2.)").
+ */
+export type LatinRunKind = 'name' | 'message';
+
+const RUN_START: Readonly<Record<LatinRunKind, RegExp>> = {
+  name: /[A-Za-z]/g,
+  // In a message a run may also start with the dot of a file's extension (".json").
+  message: /(?:(?<=^|[\s(])\.(?=[A-Za-z]))?[A-Za-z/\\~]/g,
+};
+const RUN_END = /[A-Za-z0-9/\\_~'")]/;
+
+function latinRunEnd(text: string, start: number, kind: LatinRunKind): number {
+  let end = start;
+  let open = 0;
+  while (end < text.length && !HEBREW_LETTER.test(text[end]!) && text[end] !== '\n') {
+    if (text[end] === '(') open += 1;
+    if (text[end] === ')') {
+      if (open === 0) break;
+      open -= 1;
+    }
+    end += 1;
+  }
+  while (end > start && !RUN_END.test(text[end - 1]!)) {
+    if (kind === 'name' && text[end - 1] === '.' && (/[A-Za-z]/.test(text[end - 2] ?? '') || text[end] === ')')) break;
+    end -= 1;
+  }
+  return end;
+}
+
+/** The Latin runs of a text, as [start, end) positions, in order. */
+export function latinRuns(text: string, kind: LatinRunKind): [number, number][] {
+  const runs: [number, number][] = [];
+  const start = new RegExp(RUN_START[kind].source, 'g');
+  for (let found = start.exec(text); found; found = start.exec(text)) {
+    const end = latinRunEnd(text, found.index, kind);
+    runs.push([found.index, end]);
+    start.lastIndex = Math.max(end, found.index + 1);
+  }
+  return runs;
+}
+
+/**
+ * A user-typed text with each Latin run inside Hebrew isolated left to right, so that "חברת אלון (Alon
+ * Assets Ltd.)" keeps the period inside its bracket. A text without Hebrew letters is left as it is: it
+ * is one run, and the isolation around the whole text gives it its direction.
+ */
+export function withLatinRunsIsolated(text: string): string {
+  if (!HEBREW_LETTER.test(text)) return text;
+  let out = '';
+  let at = 0;
+  for (const [start, end] of latinRuns(text, 'name')) {
+    out += `${text.slice(at, start)}${LEFT_TO_RIGHT_ISOLATE}${text.slice(start, end)}${POP_DIRECTIONAL_ISOLATE}`;
+    at = end;
+  }
+  return out + text.slice(at);
+}
+
+/** A user-typed text, isolated from the sentence around it; the empty text stays empty. */
+export function isolated(text: string): string {
+  return text === '' ? '' : `${FIRST_STRONG_ISOLATE}${withLatinRunsIsolated(text)}${POP_DIRECTIONAL_ISOLATE}`;
+}
+
+/** The text without the isolation marks of `isolated`, as a person reads or types it. */
+export function withoutIsolation(text: string): string {
+  return text.replace(/[\u2066-\u2069]/g, '');
+}
+
+const HEBREW_OR_QUOTE = /^[\u0590-\u05FF"'״׳]/;
+
+/**
+ * A Hebrew prefix letter ("ל", "מ", "ו", "ב", "ה", "ש"…) before a text: written directly before a Hebrew
+ * word or a quotation, and joined by a hyphen to anything else ("ל-Alon Assets Ltd.", "ו-12 מסמכים").
+ */
+export function withPrefix(prefix: string, text: string): string {
+  const first = withoutIsolation(text).trimStart();
+  return first === '' || HEBREW_OR_QUOTE.test(first) ? `${prefix}${text}` : `${prefix}-${text}`;
+}
+
+/**
+ * Names as a Hebrew list, each isolated: "א", "א וב", "א, ב וג", with "ו" before the last as
+ * `withPrefix` writes it.
+ */
+export function joinHebrewList(items: readonly string[]): string {
+  const names = items.map(isolated);
+  if (names.length <= 1) return names[0] ?? '';
+  return `${names.slice(0, -1).join(', ')} ${withPrefix('ו', names[names.length - 1]!)}`;
+}
+
+/** Names separated by commas, each isolated. */
+export function joinNames(items: readonly string[], separator = ', '): string {
+  return items.map(isolated).join(separator);
+}
