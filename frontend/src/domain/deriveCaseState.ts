@@ -779,17 +779,28 @@ function warningsOf(state: CaseState, index: CaseEventIndex, events: readonly Ca
     }
   }
 
-  // 6. Every responsible respondent has responded, yet the directive is still open.
+  // 6. Every responsible respondent has responded, yet the directive is still open. A directive that
+  // asks for something other than a response, given after a respondent's last response, is not one
+  // that response could have answered: the respondent counts only for a response filed after it.
   const nounPlural = procedureVocabulary(state.case.procedureType).respondent.nounPlural;
+  const lastResponseAt = new Map<string, number>();
+  active.forEach((event, position) => {
+    if (event.type !== 'PRELIMINARY_RESPONSE_FILED' && event.type !== 'STATEMENT_OF_RESPONSE_FILED') return;
+    for (const party of list(event.actorIds)) lastResponseAt.set(party, position);
+  });
   for (const directive of state.directives) {
     if (directive.status !== 'open' && directive.status !== 'partially_fulfilled') continue;
+    const asksForResponse =
+      directive.requiredSubmissionType === 'statement_of_response' ||
+      directive.requiredSubmissionType === 'preliminary_response';
+    const givenAt = index.replayPosition.get(index.replayIdOf(directive.createdByEventId)) ?? -1;
+    const responded = (r: Respondent) =>
+      (r.status === 'preliminary_response_filed' || r.status === 'statement_of_response_filed') &&
+      (asksForResponse || (lastResponseAt.get(r.id) ?? -1) > givenAt);
     const responsible = directive.responsibleActorIds
       .map((id) => respondents.get(id))
       .filter((r): r is Respondent => r !== undefined);
-    if (
-      responsible.length > 0 &&
-      responsible.every((r) => r.status === 'preliminary_response_filed' || r.status === 'statement_of_response_filed')
-    ) {
+    if (responsible.length > 0 && responsible.every(responded)) {
       warnings.push(
         warning(
           'needs_review',

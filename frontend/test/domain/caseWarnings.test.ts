@@ -211,10 +211,36 @@ describe('6: every responsible respondent responded, directive still open', () =
     expect(messages(w)).toEqual([message('נתבעים', 'כתב הגנה')]);
   });
 
+  // A directive of a decision that asks for something other than a response, given to respondents
+  // after they answered an earlier order: their responses cannot be its answer.
+  const documentsOrder = (responsibleActorIds: string[]): [EventType, EventInput] => [
+    'HEARING_DIRECTIVE_ISSUED',
+    { payload: { newDirective: { label: 'השלמת מסמכים', requiredProductType: 'השלמת מסמכים', responsibleActorIds } } },
+  ];
+  const answered: [EventType, EventInput][] = [
+    ['RESPONSE_ORDERED', { actorIds: ['r1', 'r2'] }],
+    ['STATEMENT_OF_RESPONSE_FILED', { actorIds: ['r1'], relatedDirectiveIds: ['e2_directive'] }],
+    ['STATEMENT_OF_RESPONSE_FILED', { actorIds: ['r2'], relatedDirectiveIds: ['e2_directive'] }],
+  ];
+
+  it.each([
+    ['given before the responses, which were not linked to it', [documentsOrder(['r1']), ['STATEMENT_OF_RESPONSE_FILED', { actorIds: ['r1'] }]], 'e2_directive'],
+    ['given between a response and a later one not linked to it', [...answered.slice(0, 2), documentsOrder(['r1']), ['PRELIMINARY_RESPONSE_FILED', { actorIds: ['r1'] }]], 'e4_directive'],
+    ['asking for a response, given after an unlinked response', [['STATEMENT_OF_RESPONSE_FILED', { actorIds: ['r2'] }], ['RESPONSE_ORDERED', { actorIds: ['r2'] }]], 'e3_directive'],
+  ] as const)('reports a directive %s', (_name, entries, directiveId) => {
+    const w = warningsOf(filed(), ...(entries as unknown as [EventType, EventInput][]));
+    expect(w.filter((x) => x.message.startsWith('כל ה')).map((x) => x.relatedEntityIds)).toEqual([[directiveId]]);
+  });
+
   it.each([
     ['one respondent joined another\'s position', [['RESPONSE_ORDERED', { actorIds: ['r1', 'r2'] }], ['STATEMENT_OF_RESPONSE_FILED', { actorIds: ['r1'] }], ['STATEMENT_OF_RESPONSE_FILED', { actorIds: ['r2'], payload: { joinedRespondentId: 'r1' } }]]],
     ['only petitioners are responsible', [['HEARING_DIRECTIVE_ISSUED', { payload: { newDirective: { label: 'א', requiredProductType: 'א', responsibleActorIds: ['p1', 'ghost'] } } }]]],
     ['the directive is fulfilled', [ORDER_R1, ['STATEMENT_OF_RESPONSE_FILED', { actorIds: ['r1'], relatedDirectiveIds: ['e2_directive'] }]]],
+    ['a directive of another kind is given after the responses', [...answered, documentsOrder(['r1', 'r2'])]],
+    [
+      'the order answered is corrected after the directive was given',
+      [['RESPONSE_ORDERED', { actorIds: ['r1', 'r2'], status: 'corrected' }], ...answered.slice(1), documentsOrder(['r1']), ['RESPONSE_ORDERED', { actorIds: ['r1', 'r2'], supersedesEventIds: ['e2'] }]],
+    ],
   ] as const)('is silent when %s', (_name, entries) => {
     const w = warningsOf(filed(), ...(entries as unknown as [EventType, EventInput][]));
     expect(w.filter((x) => x.message.startsWith('כל ה'))).toEqual([]);
