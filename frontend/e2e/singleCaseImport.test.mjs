@@ -1,4 +1,4 @@
-/* global indexedDB */
+/* global indexedDB, document */
 // The settings' single-case import in browser mode, in Debian's Chromium, with files the program itself
 // wrote: its own full backup given to the single-case import is recognised and the user is sent to the
 // restore, with nothing written; a single-case file exported from the print page and imported after the
@@ -188,11 +188,24 @@ test('an older single-case file over a case changed since: asked with the counts
   assert.equal(await question.count(), 0);
   assert.deepEqual(await readStore(), before);
 
-  // Escape is "ביטול" too.
-  await dialog.getByTestId('single-case-import-file').setInputFiles(filePath);
-  await question.waitFor();
-  await page.keyboard.press('Escape');
-  await dialog.getByText('הייבוא בוטל. ההליך השמור לא שונה.').waitFor();
+  // By keyboard alone: the file button opened with Enter, the question answered with Escape (which is
+  // "ביטול" too) and then with Enter on "ביטול"; each time the focus is back on the button that opened it.
+  const fileButton = dialog.getByRole('button', { name: 'בחירת קובץ הליך לייבוא' });
+  // One listener for both rounds: the browser's chooser stays taken over by the test between them.
+  const chooseFile = (chooser) => void chooser.setFiles(filePath);
+  page.on('filechooser', chooseFile);
+  for (const answer of ['Escape', 'Enter']) {
+    await fileButton.focus();
+    await page.keyboard.press('Enter');
+    await question.waitFor();
+    assert.equal(await isFocused(question.getByRole('button', { name: 'ביטול' })), true, 'the safe answer has the focus');
+    await page.keyboard.press(answer);
+    await question.waitFor({ state: 'detached' });
+    await dialog.getByText('הייבוא בוטל. ההליך השמור לא שונה.').waitFor();
+    await page.waitForFunction(() => document.activeElement?.textContent === 'בחירת קובץ הליך לייבוא');
+    assert.equal(await isFocused(fileButton), true, `after ${answer} the focus is back on the file button`);
+  }
+  page.off('filechooser', chooseFile);
   assert.equal(await page.getByRole('dialog', { name: 'הגדרות ונתונים' }).count(), 1, 'the settings stay open');
   assert.deepEqual(await readStore(), before);
 

@@ -1,4 +1,4 @@
-import { useRef } from 'react';
+import { useRef, type Ref } from 'react';
 
 export interface JsonFileButtonProps {
   label: string;
@@ -6,14 +6,17 @@ export interface JsonFileButtonProps {
   testId: string;
   /** The first chosen file. The chooser is emptied at once, so the same file can be chosen again. */
   onFile: (file: File) => void;
+  /** The button itself, for giving it the focus back once the chosen file was dealt with. */
+  buttonRef?: Ref<HTMLButtonElement>;
 }
 
 /** A button that opens the system's file chooser for one JSON file, through a hidden file input. */
-export function JsonFileButton({ label, disabled, testId, onFile }: JsonFileButtonProps) {
+export function JsonFileButton({ label, disabled, testId, onFile, buttonRef }: JsonFileButtonProps) {
   const fileRef = useRef<HTMLInputElement>(null);
   return (
     <>
       <button
+        ref={buttonRef}
         type="button"
         disabled={disabled}
         onClick={() => fileRef.current?.click()}

@@ -3,6 +3,7 @@
 // only after the user saw what would change and agreed.
 
 import { useEffect, useId, useRef, useState } from 'react';
+import { flushSync } from 'react-dom';
 import { useNavigate } from 'react-router';
 import {
   IMPORT_PASSWORD_MIN_LENGTH,
@@ -98,6 +99,7 @@ export function SingleCaseImportSection({ onClose, onBusyChange, onGoToFullResto
   const dialogBusy = useSettingsBusy();
   const [message, setMessage] = useState<Message | null>(null);
   const [asking, setAsking] = useState<{ change: CaseImportChange; answer: (replace: boolean) => void }>();
+  const fileButtonRef = useRef<HTMLButtonElement>(null);
   const id = useId();
 
   const onFile = async (file: File) => {
@@ -120,8 +122,12 @@ export function SingleCaseImportSection({ onClose, onBusyChange, onGoToFullResto
           }),
         ),
     });
-    setBusy(false);
-    onBusyChange?.(false);
+    // The button was disabled while the file was read and the question asked, which took the focus
+    // from it: it is enabled again at once so that it can have the focus back below.
+    flushSync(() => {
+      setBusy(false);
+      onBusyChange?.(false);
+    });
     if (outcome.ok) {
       setMessage({ text: 'הייבוא הצליח.', tone: 'success' });
       setPassword('');
@@ -133,6 +139,7 @@ export function SingleCaseImportSection({ onClose, onBusyChange, onGoToFullResto
         tone: outcome.cancelled ? 'neutral' : 'danger',
         ...(outcome.fullBackup ? { fullBackup: true } : {}),
       });
+      fileButtonRef.current?.focus();
     }
   };
 
@@ -163,6 +170,7 @@ export function SingleCaseImportSection({ onClose, onBusyChange, onGoToFullResto
             label={busy ? 'מייבא…' : 'בחירת קובץ הליך לייבוא'}
             disabled={busy || dialogBusy}
             testId="single-case-import-file"
+            buttonRef={fileButtonRef}
             onFile={(file) => void onFile(file)}
           />
         </div>
