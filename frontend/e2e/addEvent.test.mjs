@@ -1,4 +1,4 @@
-/* global document, requestAnimationFrame */
+/* global document */
 // Recording developments through the add-event dialog, in browser mode in Debian's Chromium at 1280x800:
 // an administrative petition with two respondents gets a response order for both, one response, an
 // extension for the other only (undone from the toast and recorded again), and survives a reload; a
@@ -8,7 +8,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import AxeBuilder from '@axe-core/playwright';
-import { heDate, localDatePlusDays, screenshotPath, storeInBrowserDb, storedCaseEvents, useBrowserRun } from './support.mjs';
+import { heDate, localDatePlusDays, readUntil, screenshotPath, storeInBrowserDb, storedCaseEvents, useBrowserRun } from './support.mjs';
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
 let page;
@@ -105,13 +105,7 @@ async function responseCells() {
  * which may come after the toast. Checked at every frame the page draws.
  */
 async function responseCellsWhen(ready, what) {
-  const deadline = Date.now() + 30_000;
-  for (;;) {
-    const cells = await responseCells();
-    if (ready(cells)) return cells;
-    if (Date.now() > deadline) throw new Error(`the response row never showed ${what}: ${JSON.stringify(cells)}`);
-    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
-  }
+  return readUntil(page, responseCells, ready, `the response row to show ${what}`);
 }
 
 let orderId;

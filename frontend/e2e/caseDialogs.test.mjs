@@ -8,7 +8,7 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { expectNoAxeViolations, openHome, screenshotPath, storeInBrowserDb, useBrowserRun } from './support.mjs';
+import { expectNoAxeViolations, openHome, readUntil, screenshotPath, storeInBrowserDb, useBrowserRun } from './support.mjs';
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
 let page;
@@ -238,10 +238,7 @@ test('two manual dates typed quickly are both kept after a reload', async () => 
   await first.fill('2026-10-05');
   await second.fill('2026-10-20');
   // Both writes settle (the second one is not lost to the first) before the page is loaded afresh.
-  for (let tries = 0; tries < 50; tries++) {
-    if (Object.keys((await storedCase()).civilTimelineManualDates ?? {}).length === 2) break;
-    await page.waitForTimeout(100);
-  }
+  await readUntil(page, storedCase, (stored) => Object.keys(stored.civilTimelineManualDates ?? {}).length === 2, 'both manual dates to be stored');
   await page.reload();
   await page.getByRole('heading', { level: 1, name: 'תביעה נגד ספק השירות' }).waitFor();
   await page.getByText('פירוט נוסף').click();

@@ -135,6 +135,21 @@ export function useBrowserRun({ viewport = { width: 1280, height: 800 }, withPag
   return run;
 }
 
+/**
+ * Reads `read()` again at every frame the page draws until `holds` is true of what it gives, and gives
+ * that: for a state the page reaches in the background (a write settling, a reload after a toast).
+ * Fails, naming `what` and the last value read, only after the limit of a loaded machine.
+ */
+export async function readUntil(page, read, holds, what) {
+  const deadline = Date.now() + LOADED_MACHINE_TIMEOUT;
+  for (;;) {
+    const value = await read();
+    if (holds(value)) return value;
+    if (Date.now() > deadline) throw new Error(`waited in vain for ${what}; last read: ${JSON.stringify(value)}`);
+    await page.evaluate(() => new Promise((resolve) => window.requestAnimationFrame(() => resolve())));
+  }
+}
+
 export function screenshotPath(name) {
   mkdirSync(ARTIFACTS_DIR, { recursive: true });
   return join(ARTIFACTS_DIR, `${name}.png`);
