@@ -172,7 +172,7 @@ test('the document centre by keyboard: search, filters, upload, edit, delete and
   await page.keyboard.type('דיון');
   await tabTo(page, named('שמור שני מסמכים'));
   await page.keyboard.press('Enter');
-  await upload.waitFor({ state: 'detached', timeout: 30000 });
+  await upload.waitFor({ state: 'detached' });
   await page.getByText('ארבעה מסמכים בתיק').waitFor();
   const added = await page.evaluate(() => [...window.__CORE__.documents.values()].filter((d) => d.title !== 'תצהיר פגום' && d.id !== 'doc_decision'));
   assert.deepEqual(added.map((d) => [d.title, d.tags, d.documentDate]), [['פרוטוקול דיון', ['דיון'], undefined], ['decision-2026', ['דיון'], undefined]]);
@@ -309,9 +309,10 @@ test('a long list is drawn in steps that follow the keyboard and the scrolling',
   assert.equal((await focused(page)).name, 'מסמך מספר 61');
 
   // Scrolled to the end, every row is there, in order.
-  for (let i = 0; i < 20 && (await drawn()) < 150; i += 1) {
+  // Each scroll to the end draws the next step; the test waits for it to be drawn before the next one.
+  for (let count = await drawn(); count < 150; count = await drawn()) {
     await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
-    await page.waitForTimeout(100);
+    await page.waitForFunction((before) => document.querySelectorAll('ul[aria-label="מסמכי התיק"] > li').length > before, count);
   }
   assert.equal(await drawn(), 150);
   assert.equal(await rows.nth(149).locator('h2').innerText(), 'מסמך מספר 150');
