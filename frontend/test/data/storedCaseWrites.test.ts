@@ -49,6 +49,7 @@ describe('changes of one field of the stored case', () => {
 
   it('runs one change at a time: the second reads only after the first is written', async () => {
     const gate = deferred<void>();
+    const atGate = deferred<void>();
     const reads: string[] = [];
     const slow: Pick<CaseRepository, 'getCase' | 'updateCase' | 'getEventsForCase' | 'updateEvent'> = {
       ...repo,
@@ -57,6 +58,7 @@ describe('changes of one field of the stored case', () => {
         return repo.getCase(id);
       },
       async updateCase(record: CaseRecord) {
+        atGate.resolve();
         await gate.promise;
         reads.push('write');
         return repo.updateCase(record);
@@ -65,6 +67,8 @@ describe('changes of one field of the stored case', () => {
     const writer = makeStoredWriter(slow);
     const first = writer.changeCase('c1', (r) => withManualDate(r, 'reference_0', '2026-10-01'));
     const second = writer.changeCase('c1', (r) => withManualDate(r, 'reference_2', '2026-12-01'));
+    // The first change has read and waits to write; a second one that did not wait for it would read meanwhile.
+    await atGate.promise;
     await new Promise((resolve) => setTimeout(resolve, 20));
     expect(reads).toEqual(['read']);
     gate.resolve();
