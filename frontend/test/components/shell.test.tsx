@@ -131,7 +131,8 @@ describe('DatabaseGate', () => {
     // The user dismissed the prompt: the set-up ends with the key store's error.
     pending[0]!.reject({ kind: 'KeyStoreError', message: "שגיאה בקריאת מפתח ההצפנה (Secret Service): a keyring is locked and was not unlocked" });
     const retry = await screen.findByRole('button', { name: 'נסה שוב' });
-    expect(document.activeElement).toBe(retry);
+    // The focus is given once the screen is painted, which may come after the button is in the page.
+    await waitFor(() => expect(document.activeElement).toBe(retry));
     expect(screen.queryByText('application')).toBeNull();
 
     progress = 'running';
