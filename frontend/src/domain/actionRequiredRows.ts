@@ -37,9 +37,10 @@ function compareRows(a: ActionRequiredRow, b: ActionRequiredRow): number {
   return a.date < b.date ? -1 : a.date > b.date ? 1 : 0;
 }
 
-export function actionRequiredRows(state: CaseState, events: readonly CaseEvent[]): ActionRequiredRow[] {
+/** The rows in the page's order; `genericLabels` names the parties by their position (the printed snapshot). */
+export function actionRequiredRows(state: CaseState, events: readonly CaseEvent[], genericLabels = false): ActionRequiredRow[] {
   const rows: ActionRequiredRow[] = [];
-  for (const row of openDirectiveRows(state, false, events)) {
+  for (const row of openDirectiveRows(state, genericLabels, events)) {
     const directive = state.directives.find((d) => d.id === row.directiveId);
     if (!directive) continue;
     const resolved = resolveDirectiveDueDate(state, directive, events);

@@ -1,9 +1,10 @@
 // The headline and one-line summary of a case, and the labels of the derived statuses.
 
+import { actionRequiredRows } from './actionRequiredRows';
 import { pendingReliefsText, reviewItemsText } from './countTexts';
-import { interimMeasureViews, openDirectiveRows } from './directivePartyMatrix';
+import { interimMeasureViews } from './directivePartyMatrix';
 import { isolated, joinHebrewList, withoutIsolation, withPrefix } from './hebrewText';
-import type { CaseState } from './types';
+import type { CaseEvent, CaseState } from './types';
 import { agreeingWithMeasure, JUDGMENT_OUTCOME_LABELS } from './vocabulary';
 
 export { joinHebrewList } from './hebrewText';
@@ -23,7 +24,12 @@ export interface CaseHeadline {
   subtitle: string;
 }
 
-export function caseHeadline(state: CaseState, genericLabels = false): CaseHeadline {
+/**
+ * The headline puts forward the directive the case page does (fewest blockers, then the earliest date
+ * still owed, with the events' extensions), so a printed summary never names a distant directive while
+ * another is overdue.
+ */
+export function caseHeadline(state: CaseState, genericLabels = false, events: readonly CaseEvent[] = []): CaseHeadline {
   if (state.isConcluded) {
     const tail = 'ראו את פירוט הסעדים וההוראות למצב הסופי.';
     const outcome = state.concludedOutcome;
@@ -33,7 +39,7 @@ export function caseHeadline(state: CaseState, genericLabels = false): CaseHeadl
     };
   }
 
-  const rows = openDirectiveRows(state, genericLabels);
+  const rows = actionRequiredRows(state, events, genericLabels).map((entry) => entry.row);
   const unblocked = rows.filter((row) => row.blockedByLabels.length === 0);
   const blocked = rows.filter((row) => row.blockedByLabels.length > 0);
   const activeMeasure = interimMeasureViews(state, genericLabels).find((view) => view.status === 'active');
@@ -80,8 +86,8 @@ export function caseHeadline(state: CaseState, genericLabels = false): CaseHeadl
 }
 
 /** The headline as one line: the title, a full stop, a space and the subtitle. */
-export function caseSummaryLine(state: CaseState, genericLabels = false): string {
-  const { title, subtitle } = caseHeadline(state, genericLabels);
+export function caseSummaryLine(state: CaseState, genericLabels = false, events: readonly CaseEvent[] = []): string {
+  const { title, subtitle } = caseHeadline(state, genericLabels, events);
   // A title that ends with a name's own period ("Ltd.") takes no second one.
   return `${title}${withoutIsolation(title).endsWith('.') ? '' : '.'} ${subtitle}`;
 }

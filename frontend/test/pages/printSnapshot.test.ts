@@ -81,6 +81,33 @@ describe('printSnapshot', () => {
     expect(snapshot.respondentLines[0]).toMatch(/^\u2068נתבע 1\u2069 — /);
   });
 
+  it('puts first, in its summary and its list, the directive the case page puts first: the one owed soonest', () => {
+    // The response order's own date is 9.8, but the one respondent still to answer has until 31.12;
+    // the petitioner's notice, ordered later, is due 1.9 and so comes first, as on the case page.
+    const h = new History();
+    h.filed();
+    const order = h.responseOrdered('order', ['r1', 'r2'], { newDueDate: '2026-08-09', newDueDateSource: 'explicit' });
+    h.extension(order, ['r2'], { newDueDate: '2026-12-31', newDueDateSource: 'explicit' });
+    h.statement(order, ['r1']);
+    h.add('HEARING_DIRECTIVE_ISSUED', {
+      actorIds: ['p1'],
+      payload: {
+        newDirective: { label: 'הודעת עדכון', requiredProductType: 'הודעה', responsibleActorIds: ['p1'], dueDate: '2026-09-01', dueDateSource: 'explicit' },
+      },
+    });
+    const state = deepFreeze(h.state(makeCase('administrative_petition')));
+    const events = deepFreeze(h.events);
+    const named = printSnapshot(state, events, { omitNames: false, omitDates: false }, '2026-09-03');
+    expect(named.summary).toMatch(new RegExp(`^ממתינים ל${iso('הודעת עדכון')} מ${iso('העותרת')}\\. `));
+    expect(named.directiveLines).toEqual([
+      `${iso('הודעת עדכון')} — ממתין ל: ${iso('העותרת')} (עד 1.9.2026)`,
+      `${iso('כתב תשובה')} — ממתין ל: ${iso('עיריית חיפה')} (עד 31.12.2026)`,
+    ]);
+    const generic = printSnapshot(state, events, { omitNames: true, omitDates: false }, '2026-09-03');
+    expect(generic.summary).toMatch(new RegExp(`^ממתינים ל${iso('הודעת עדכון')} מ${iso('העותר')}\\. `));
+    expect(generic.directiveLines[1]).toBe(`${iso('כתב תשובה')} — ממתין ל: ${iso('משיב 2')} (עד 31.12.2026)`);
+  });
+
   it('says so when no directive is open', () => {
     const h = new History();
     h.filed();

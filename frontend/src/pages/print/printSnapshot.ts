@@ -6,7 +6,8 @@ import type { CaseEvent, CaseState } from '../../domain/types';
 import { procedureVocabulary, RELIEF_STATUS_LABELS } from '../../domain/vocabulary';
 import { defaultRespondentLabel } from '../../domain/factories';
 import { caseSummaryLine } from '../../domain/labels';
-import { openDirectiveRows, partyActionSummary, partySummaryLabel } from '../../domain/directivePartyMatrix';
+import { actionRequiredRows } from '../../domain/actionRequiredRows';
+import { partyActionSummary, partySummaryLabel } from '../../domain/directivePartyMatrix';
 import { formatDate } from '../../domain/formatDate';
 import { directiveDateGroups, owedOnPersonalDates } from '../../domain/directiveDateGroups';
 import { isolated, joinNames } from '../../domain/hebrewText';
@@ -55,7 +56,8 @@ export function printSnapshot(
     return line;
   });
 
-  const rows = openDirectiveRows(state, omitNames, events);
+  // In the case page's order: what is owed soonest (or is overdue) first.
+  const rows = actionRequiredRows(state, events, omitNames).map((entry) => entry.row);
   const directiveLines =
     rows.length === 0
       ? [NO_OPEN_DIRECTIVES_LINE]
@@ -78,7 +80,7 @@ export function printSnapshot(
 
   const snapshot: PrintSnapshot = {
     heading: omitNames ? 'הליך' : isolated(state.case.alias),
-    summary: caseSummaryLine(state, omitNames),
+    summary: caseSummaryLine(state, omitNames, events),
     reliefLines: state.reliefs.map((relief) => `${isolated(relief.label)} — ${RELIEF_STATUS_LABELS[relief.status]}`),
     respondentSectionTitle: `מצב ${procedureVocabulary(procedureType).respondentSectionTitle}`,
     respondentLines,
