@@ -6,6 +6,14 @@
 //   point read   a cold connection; 10,000 events looked up by id
 //   list query   a cold connection; every case newest first, then every event grouped by case
 //                (what the home list reads in its one round trip)
+//
+// "Cold" is a new connection (its page cache empty, as when the program starts) on a file whose
+// bytes are in the system's file cache (the file was just written; as at every start but the first
+// after the machine's): each page read is a system call that copies 4 KiB, then, for SQLCipher, a
+// page HMAC check and a page decryption. So a cold read shows the whole cost of the page format
+// against the engine's own work. Beside it the benchmark counts the pages a cold read decrypts and
+// times their HMAC-SHA512 and AES-256-CBC alone on the same number of pages of the file, with the
+// same OpenSSL calls, to show what share of the cold read the fixed page format takes.
 //   list query again   the same on a connection that has read it once (the program keeps its one
 //                connection open; the list is read again after every change)
 //
@@ -31,6 +39,13 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/params.h>
 
 #include "storage/database.h"
 #include "storage/page_crypto.h"
@@ -310,6 +325,64 @@ const char* name_of(Kind kind) {
 
 using Times = std::map<std::string, std::vector<double>>;
 
+// Pages the connection has read from the file and, for SQLCipher, checked and decrypted.
+int pages_read(sqlite3* db) {
+    int current = 0;
+    int highwater = 0;
+    must(sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &current, &highwater, 0) == SQLITE_OK, "db_status");
+    return current;
+}
+
+// What the page format costs alone: HMAC-SHA512 over the ciphertext, IV and page number, then
+// AES-256-CBC decryption, of `pages` pages of the file (4,096 bytes each, 80 of them reserved for
+// the IV and the HMAC), with one kept context of each as the program's connections keep them.
+double page_crypto_alone_ms(const fs::path& file, int pages) {
+    constexpr int kPage = 4096;
+    constexpr int kReserve = 80;
+    constexpr int kIv = 16;
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(pages) * kPage);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    must(fd >= 0, "open the file");
+    const ssize_t got = ::pread(fd, bytes.data(), bytes.size(), 0);
+    ::close(fd);
+    must(got == static_cast<ssize_t>(bytes.size()), "read the file's pages");
+    const std::array<unsigned char, 64> key{};  // the bytes' values do not change the cost
+    EVP_MAC* hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    EVP_MAC_CTX* mac = EVP_MAC_CTX_new(hmac);
+    EVP_CIPHER* aes = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
+    EVP_CIPHER_CTX* cipher = EVP_CIPHER_CTX_new();
+    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, const_cast<char*>("SHA512"), 0),
+                           OSSL_PARAM_construct_end()};
+    must(hmac != nullptr && mac != nullptr && aes != nullptr && cipher != nullptr &&
+             EVP_MAC_init(mac, key.data(), key.size(), params) == 1,
+         "page crypto set-up");
+    std::array<unsigned char, kPage> plain{};
+    std::array<unsigned char, 64> tag{};
+    const double ms = time_ms([&] {
+        for (int p = 0; p < pages; ++p) {
+            unsigned char* page = bytes.data() + static_cast<std::size_t>(p) * kPage;
+            const std::uint32_t number = static_cast<std::uint32_t>(p + 1);
+            std::size_t written = 0;
+            int first = 0;
+            int last = 0;
+            must(EVP_MAC_init(mac, nullptr, 0, nullptr) == 1 &&
+                     EVP_MAC_update(mac, page, kPage - kReserve + kIv) == 1 &&
+                     EVP_MAC_update(mac, reinterpret_cast<const unsigned char*>(&number), sizeof number) == 1 &&
+                     EVP_MAC_final(mac, tag.data(), &written, tag.size()) == 1 &&
+                     EVP_CipherInit_ex2(cipher, aes, key.data(), page + kPage - kReserve, 0, nullptr) == 1 &&
+                     EVP_CIPHER_CTX_set_padding(cipher, 0) == 1 &&
+                     EVP_CipherUpdate(cipher, plain.data(), &first, page, kPage - kReserve) == 1 &&
+                     EVP_CipherFinal_ex(cipher, plain.data() + first, &last) == 1,
+                 "page crypto");
+        }
+    });
+    EVP_CIPHER_CTX_free(cipher);
+    EVP_CIPHER_free(aes);
+    EVP_MAC_CTX_free(mac);
+    EVP_MAC_free(hmac);
+    return ms;
+}
+
 // The program's own paths, SQLCipher only: the bulk replace and today's per-case list read.
 void program_paths(Times& times) {
     std::vector<nlohmann::json> cases, events;
@@ -340,6 +413,7 @@ int main() {
     std::printf("connection tuning: %s\n", orvalin::storage::kConnectionTuning);
     (void)workload();
     Times times;
+    std::map<std::string, int> pages_of;  // pages a cold read of SQLCipher reads, by measure
     const Kind kinds[] = {Kind::sqlcipher, Kind::plain, Kind::sqlcipher_without_hmac, Kind::sqlcipher_engine_crypto};
     try {
         for (int rep = 0; rep < kRepetitions; ++rep) {
@@ -352,14 +426,23 @@ int main() {
                     Connection c(kind, dir / "orvalin.db", true);
                     c.with(insert_all);
                 }));
-                times["point read/" + name].push_back(time_ms([&] {
-                    Connection c(kind, dir / "orvalin.db");
-                    c.with(point_reads);
-                }));
-                times["list query/" + name].push_back(time_ms([&] {
-                    Connection c(kind, dir / "orvalin.db");
-                    c.with(list_query);
-                }));
+                for (const auto& [measure, read] :
+                     {std::pair{"point read", &point_reads}, std::pair{"list query", &list_query}}) {
+                    int pages = 0;
+                    times[std::string(measure) + "/" + name].push_back(time_ms([&] {
+                        Connection c(kind, dir / "orvalin.db");
+                        c.with([&](const Engine& e, sqlite3* db) {
+                            read(e, db);
+                            if (kind == Kind::sqlcipher) pages = pages_read(db);
+                            return 0;
+                        });
+                    }));
+                    if (kind == Kind::sqlcipher) {
+                        pages_of[measure] = pages;
+                        times[std::string(measure) + "/page crypto alone"].push_back(
+                            page_crypto_alone_ms(dir / "orvalin.db", pages));
+                    }
+                }
                 {
                     // The program keeps its one connection for its whole run: the list read again.
                     Connection c(kind, dir / "orvalin.db");
@@ -388,10 +471,28 @@ int main() {
         const double ratio = cipher / plain;
         std::printf("%-16s %11.1f ms %11.1f ms %9.2fx | %13.1f ms %9.2fx | %17.1f ms %9.2fx\n", measure, cipher, plain,
                     ratio, engine_crypto, engine_crypto / plain, no_hmac, no_hmac / plain);
-        append_bench_row("storage", "SQLCipher / plain SQLite, " + m + " (" + std::to_string(kCases) + " cases x " +
+        const std::string label = m == "insert"             ? m
+                                  : m == "list query again" ? "list query again (warm connection)"
+                                                            : "cold " + m;
+        append_bench_row("storage", "SQLCipher / plain SQLite, " + label + " (" + std::to_string(kCases) + " cases x " +
                                         std::to_string(kEventsPerCase) + " events; " + format_fixed(cipher, 0, " ms") +
                                         " / " + format_fixed(plain, 0, " ms") + ")",
                          format_fixed(ratio, 2, "x"), "<= 1.5x", ratio <= kGoalRatio);
+    }
+    for (const char* measure : {"point read", "list query"}) {
+        const std::string m = measure;
+        const double alone = median(times[m + "/page crypto alone"]);
+        const double plain = median(times[m + "/plain"]);
+        const double cipher = median(times[m + "/sqlcipher"]);
+        std::printf("cold %s: %d pages read, checked and decrypted; their HMAC-SHA512 + AES-256-CBC alone %.1f ms "
+                    "(%.1f us a page) = %.2fx of the plain read, of the %.2fx SQLCipher takes over it\n",
+                    measure, pages_of[m], alone, 1000 * alone / std::max(1, pages_of[m]), alone / plain,
+                    (cipher - plain) / plain);
+        append_bench_row("storage",
+                         "SQLCipher cold " + m + ": page HMAC + decryption alone of the " +
+                             std::to_string(pages_of[m]) + " pages it reads, over the plain read (" +
+                             format_fixed(alone, 0, " ms") + " / " + format_fixed(plain, 0, " ms") + ")",
+                         format_fixed(alone / plain, 2, "x"), "report", std::nullopt);
     }
     for (const char* measure : {"program replace_all_data", "program list_cases + get_events_for_case x 2,000"}) {
         std::printf("%-52s %10.1f ms (SQLCipher, median)\n", measure, median(times[measure]));

@@ -11,10 +11,6 @@
 #include <openssl/params.h>
 #include <openssl/rand.h>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace orvalin::storage {
 namespace {
 
@@ -154,109 +150,127 @@ std::string sha256_hex(std::span<const std::uint8_t> bytes) {
 
 namespace {
 
-// Seals the plaintext into `out` (nonce, ciphertext, tag; exactly kVaultFileOverheadBytes longer).
-Result<void> seal_into(VaultKeyBytes master_key, std::span<const std::uint8_t> plaintext, std::uint8_t* out) {
-    const auto encrypt_failed = [] {
-        return std::unexpected(AppError::database(std::string(kVaultEncryptFailedMessage)));
-    };
-    // A nonce must never repeat under one key: without fresh random bytes nothing is written.
-    if (RAND_bytes(out, static_cast<int>(kVaultNonceBytes)) != 1) return encrypt_failed();
-    auto ctx = cipher_for(master_key, out, true);
-    if (!ctx) return std::unexpected(ctx.error());
-
-    std::size_t done = 0;
-    while (done < plaintext.size()) {
-        const std::size_t slice = std::min(kCipherSlice, plaintext.size() - done);
-        int written = 0;
-        if (EVP_EncryptUpdate(ctx->get(), out + kVaultNonceBytes + done, &written, plaintext.data() + done,
-                              static_cast<int>(slice)) != 1 ||
-            static_cast<std::size_t>(written) != slice) {
-            return encrypt_failed();
-        }
-        done += slice;
-    }
-    int final_len = 0;
-    if (EVP_EncryptFinal_ex(ctx->get(), out + kVaultNonceBytes + done, &final_len) != 1 || final_len != 0) {
-        return encrypt_failed();
-    }
-    if (EVP_CIPHER_CTX_ctrl(ctx->get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kVaultTagBytes),
-                            out + kVaultNonceBytes + plaintext.size()) != 1) {
-        return encrypt_failed();
-    }
-    return {};
-}
-
-// The memory of one sealed file on its way to the disk. It is filled by the cipher, so it is never
-// zero-filled first; a large one is asked for on 2 MiB pages: touching 50 MiB of fresh 4 KiB pages
-// one by one took longer here than encrypting them.
-class SealedFileBuffer {
+// Makes a vault file's bytes in order (nonce, ciphertext, tag), a piece at a time: a document is
+// encrypted straight into the pieces on their way to the disk, so writing a large one needs no
+// second buffer of its size (touching 50 MiB of fresh memory cost more here than encrypting it).
+class Sealer {
 public:
-    explicit SealedFileBuffer(std::size_t size) : size_(size) {
-#if defined(__linux__)
-        if (size >= kHugeFrom) {
-            mapped_size_ = size + kHugePage;
-            void* p = ::mmap(nullptr, mapped_size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (p != MAP_FAILED) {
-                mapped_ = p;
-                const auto start = (reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
-                data_ = reinterpret_cast<std::uint8_t*>(start);
-                (void)::madvise(data_, size_, MADV_HUGEPAGE);  // a hint: without it, ordinary pages
-                return;
+    // Takes a fresh nonce and sets the cipher up; nothing else can fail before the bytes are made.
+    static Result<Sealer> start(VaultKeyBytes master_key, std::span<const std::uint8_t> plaintext) {
+        Sealer sealer(plaintext);
+        // A nonce must never repeat under one key: without fresh random bytes nothing is written.
+        if (RAND_bytes(sealer.nonce_.data(), static_cast<int>(kVaultNonceBytes)) != 1) return encrypt_failed();
+        auto ctx = cipher_for(master_key, sealer.nonce_.data(), true);
+        if (!ctx) return std::unexpected(ctx.error());
+        sealer.ctx_ = std::move(*ctx);
+        return sealer;
+    }
+
+    static std::unexpected<AppError> encrypt_failed() {
+        return std::unexpected(AppError::database(std::string(kVaultEncryptFailedMessage)));
+    }
+
+    std::size_t file_size() const { return kVaultFileOverheadBytes + plaintext_.size(); }
+
+    // Fills `piece` with the file's next bytes. False when the cipher fails or the piece goes past
+    // the end of the file.
+    bool fill(std::span<std::uint8_t> piece) {
+        const std::size_t n = plaintext_.size();
+        for (std::size_t at = 0; at < piece.size();) {
+            std::uint8_t* out = piece.data() + at;
+            const std::size_t room = piece.size() - at;
+            std::size_t step;
+            if (made_ < kVaultNonceBytes) {
+                step = std::min(room, kVaultNonceBytes - made_);
+                std::memcpy(out, nonce_.data() + made_, step);
+            } else if (made_ < kVaultNonceBytes + n) {
+                const std::size_t offset = made_ - kVaultNonceBytes;
+                step = std::min({room, n - offset, kCipherSlice});
+                int written = 0;
+                if (EVP_EncryptUpdate(ctx_.get(), out, &written, plaintext_.data() + offset, static_cast<int>(step)) !=
+                        1 ||
+                    static_cast<std::size_t>(written) != step) {
+                    return false;
+                }
+            } else {
+                if (!tagged_ && !make_tag()) return false;
+                const std::size_t offset = made_ - kVaultNonceBytes - n;
+                if (offset >= kVaultTagBytes) return false;
+                step = std::min(room, kVaultTagBytes - offset);
+                std::memcpy(out, tag_.data() + offset, step);
             }
-            mapped_size_ = 0;
+            at += step;
+            made_ += step;
         }
-#endif
-        owned_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-        data_ = owned_.get();
+        return true;
     }
-    SealedFileBuffer(const SealedFileBuffer&) = delete;
-    SealedFileBuffer& operator=(const SealedFileBuffer&) = delete;
-    ~SealedFileBuffer() {
-#if defined(__linux__)
-        if (mapped_ != nullptr) ::munmap(mapped_, mapped_size_);
-#endif
-    }
-    std::uint8_t* data() { return data_; }
-    std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
 
 private:
-    static constexpr std::size_t kHugePage = 2u << 20;
-    static constexpr std::size_t kHugeFrom = 4u << 20;
-    std::size_t size_;
-    std::uint8_t* data_ = nullptr;
-    std::unique_ptr<std::uint8_t[]> owned_;
-    void* mapped_ = nullptr;
-    std::size_t mapped_size_ = 0;
+    explicit Sealer(std::span<const std::uint8_t> plaintext) : plaintext_(plaintext) {}
+
+    bool make_tag() {
+        std::uint8_t rest[16];
+        int final_len = 0;
+        if (EVP_EncryptFinal_ex(ctx_.get(), rest, &final_len) != 1 || final_len != 0 ||
+            EVP_CIPHER_CTX_ctrl(ctx_.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kVaultTagBytes), tag_.data()) != 1) {
+            return false;
+        }
+        tagged_ = true;
+        return true;
+    }
+
+    std::span<const std::uint8_t> plaintext_;
+    CipherCtx ctx_;
+    std::array<std::uint8_t, kVaultNonceBytes> nonce_{};
+    std::array<std::uint8_t, kVaultTagBytes> tag_{};
+    bool tagged_ = false;
+    std::size_t made_ = 0;  // bytes of the file made so far
 };
 
 }  // namespace
 
 Result<std::vector<std::uint8_t>> encrypt_vault_bytes(VaultKeyBytes master_key,
                                                       std::span<const std::uint8_t> plaintext) {
-    std::vector<std::uint8_t> out(kVaultFileOverheadBytes + plaintext.size());
-    if (auto sealed = seal_into(master_key, plaintext, out.data()); !sealed) return std::unexpected(sealed.error());
+    auto sealer = Sealer::start(master_key, plaintext);
+    if (!sealer) return std::unexpected(sealer.error());
+    std::vector<std::uint8_t> out(sealer->file_size());
+    if (!sealer->fill(out)) return Sealer::encrypt_failed();
     return out;
 }
 
 namespace {
 
-// Authenticates and decrypts `ciphertext` into `out` (same size; may be the very same memory).
+// Authenticates and decrypts `ciphertext` into `out` (same size; may be the very same memory). With
+// `overlapping`, `out` starts before `ciphertext` and overlaps it (the plaintext goes where the file's
+// bytes began, over the nonce): each slice is decrypted into a small buffer of its own, then copied to
+// its place, so no second pass over the whole document moves it. A slice is read whole before its
+// plaintext is written, and the plaintext of a slice ends before the ciphertext of the next one begins.
 Result<void> open_sealed(VaultKeyBytes master_key, const std::uint8_t* nonce, std::span<const std::uint8_t> ciphertext,
-                         std::span<const std::uint8_t> tag, std::uint8_t* out) {
+                         std::span<const std::uint8_t> tag, std::uint8_t* out, bool overlapping = false) {
     auto ctx = cipher_for(master_key, nonce, false);
     if (!ctx) return std::unexpected(ctx.error());
     const auto decrypt_failed = [] {
         return std::unexpected(AppError::decryption_failed(std::string(kVaultDecryptFailedMessage)));
     };
+    constexpr std::size_t kShiftSlice = 256u << 10;  // stays in the processor's cache
+    std::unique_ptr<std::uint8_t[]> bounce;
+    if (overlapping) bounce = std::make_unique_for_overwrite<std::uint8_t[]>(kShiftSlice);
+    struct Wipe {
+        std::uint8_t* bytes;
+        ~Wipe() {
+            if (bytes != nullptr) OPENSSL_cleanse(bytes, kShiftSlice);
+        }
+    } wipe{bounce.get()};
     std::size_t done = 0;
     while (done < ciphertext.size()) {
-        const std::size_t slice = std::min(kCipherSlice, ciphertext.size() - done);
+        const std::size_t slice = std::min(overlapping ? kShiftSlice : kCipherSlice, ciphertext.size() - done);
+        std::uint8_t* into = overlapping ? bounce.get() : out + done;
         int written = 0;
-        if (EVP_DecryptUpdate(ctx->get(), out + done, &written, ciphertext.data() + done, static_cast<int>(slice)) !=
-                1 ||
+        if (EVP_DecryptUpdate(ctx->get(), into, &written, ciphertext.data() + done, static_cast<int>(slice)) != 1 ||
             static_cast<std::size_t>(written) != slice) {
             return decrypt_failed();
         }
+        if (overlapping) std::memcpy(out + done, into, slice);
         done += slice;
     }
     if (EVP_CIPHER_CTX_ctrl(ctx->get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kVaultTagBytes),
@@ -307,13 +321,13 @@ Result<std::vector<std::uint8_t>> decrypt_vault_bytes(VaultKeyBytes master_key, 
     if (buffer.size() < kVaultFileOverheadBytes) return decrypt_vault_bytes(master_key, std::span(buffer));
     const std::size_t n = buffer.size() - kVaultFileOverheadBytes;
     std::uint8_t* body = buffer.data() + kVaultNonceBytes;
+    // The plaintext goes to the front of the buffer as it is decrypted (the nonce is read first).
     if (auto ok = open_sealed(master_key, buffer.data(), std::span<const std::uint8_t>(body, n),
-                              std::span<const std::uint8_t>(body + n, kVaultTagBytes), body);
+                              std::span<const std::uint8_t>(body + n, kVaultTagBytes), buffer.data(), true);
         !ok) {
         OPENSSL_cleanse(buffer.data(), buffer.size());
         return std::unexpected(ok.error());
     }
-    std::memmove(buffer.data(), body, n);
     buffer.resize(n);
     return buffer;
 }
@@ -331,14 +345,23 @@ Result<void> write_vault_file(const fs::path& vault_dir, VaultKeyBytes master_ke
         if (auto ec = ops.flush_directory(parent_of(vault_dir))) return std::unexpected(io_error(kVaultCreateDirPrefix, ec));
     }
 
-    SealedFileBuffer file_bytes(kVaultFileOverheadBytes + plaintext.size());
-    if (auto sealed = seal_into(master_key, plaintext, file_bytes.data()); !sealed) {
-        return std::unexpected(sealed.error());
-    }
+    auto sealer = Sealer::start(master_key, plaintext);
+    if (!sealer) return std::unexpected(sealer.error());
+    // The file is encrypted piece by piece as it is written. Should the cipher fail midway, what was
+    // written stays under the temporary name, as after any failed write, and start-up removes it.
+    bool cipher_failed = false;
+    const FileContent content(sealer->file_size(), [&](std::span<std::uint8_t> piece) {
+        if (sealer->fill(piece)) return std::error_code();
+        cipher_failed = true;
+        return std::make_error_code(std::errc::io_error);
+    });
 
     // Durable before visible: the new content reaches the disk under the temporary name, the rename
     // replaces the previous file atomically, and the directory entry is flushed before we answer.
-    if (auto ec = ops.write_file(temp_path, file_bytes.bytes())) return std::unexpected(io_error(kVaultWritePrefix, ec));
+    if (auto ec = ops.write_file(temp_path, content)) {
+        if (cipher_failed) return Sealer::encrypt_failed();
+        return std::unexpected(io_error(kVaultWritePrefix, ec));
+    }
     if (auto ec = ops.flush_file(temp_path)) return std::unexpected(io_error(kVaultWritePrefix, ec));
     if (auto ec = ops.rename(temp_path, *final_path)) return std::unexpected(io_error(kVaultFinishWritePrefix, ec));
     if (auto ec = ops.flush_directory(vault_dir)) return std::unexpected(io_error(kVaultFinishWritePrefix, ec));

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,18 +52,22 @@ public:
                             std::numeric_limits<std::size_t>::max());
     }
 
-    std::error_code write_file(const fs::path& file, std::span<const std::uint8_t> bytes) override {
+    std::error_code write_file(const fs::path& file, const FileContent& content) override {
         Fd fd(open_retrying(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
         if (!fd.valid()) return last_error();
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return last_error();
+        const std::error_code written = content.write_to([&](std::span<const std::uint8_t> bytes) {
+            std::size_t done = 0;
+            while (done < bytes.size()) {
+                const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+                if (n < 0) {
+                    if (errno == EINTR) continue;
+                    return last_error();
+                }
+                done += static_cast<std::size_t>(n);
             }
-            done += static_cast<std::size_t>(n);
-        }
+            return std::error_code();
+        });
+        if (written) return written;
         return fd.close();
     }
 
@@ -106,6 +111,20 @@ public:
 };
 
 }  // namespace
+
+std::error_code FileContent::write_to(
+    const std::function<std::error_code(std::span<const std::uint8_t>)>& sink) const {
+    if (!fill_) return size_ == 0 ? std::error_code() : sink(bytes_);
+    const std::size_t piece_size = std::min(size_, kPieceBytes);
+    const auto piece = std::make_unique_for_overwrite<std::uint8_t[]>(piece_size);
+    for (std::size_t done = 0; done < size_;) {
+        const std::span<std::uint8_t> next(piece.get(), std::min(piece_size, size_ - done));
+        if (auto ec = fill_(next)) return ec;
+        if (auto ec = sink(next)) return ec;
+        done += next.size();
+    }
+    return {};
+}
 
 VaultFileOps& system_vault_file_ops() {
     static SystemVaultFileOps ops;

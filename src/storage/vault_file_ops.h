@@ -7,11 +7,36 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <system_error>
 #include <vector>
 
 namespace orvalin::storage {
+
+// The bytes of a file to be written: given whole, or made in order a piece at a time by a function
+// that fills each piece it is handed, so that a large file is written without a second copy of
+// itself in memory. An error the function returns ends the write with that error.
+class FileContent {
+public:
+    using Fill = std::function<std::error_code(std::span<std::uint8_t> piece)>;
+    // The largest piece: small enough to stay in the processor's cache between being made and
+    // being copied to the system.
+    static constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
+
+    FileContent(std::span<const std::uint8_t> bytes) : size_(bytes.size()), bytes_(bytes) {}  // NOLINT(google-explicit-constructor)
+    FileContent(std::size_t size, Fill fill) : size_(size), fill_(std::move(fill)) {}
+
+    std::size_t size() const { return size_; }
+    // Hands the content to `sink` in order, whole or in pieces of at most kPieceBytes; stops at the
+    // first error of the fill function or of the sink and returns it.
+    std::error_code write_to(const std::function<std::error_code(std::span<const std::uint8_t>)>& sink) const;
+
+private:
+    std::size_t size_;
+    std::span<const std::uint8_t> bytes_;
+    Fill fill_;
+};
 
 class VaultFileOps {
 public:
@@ -24,7 +49,7 @@ public:
     virtual std::expected<std::vector<std::uint8_t>, std::error_code> read_file(
         const std::filesystem::path& file) = 0;
     // Writes a whole file, creating or truncating it.
-    virtual std::error_code write_file(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) = 0;
+    virtual std::error_code write_file(const std::filesystem::path& file, const FileContent& content) = 0;
     // Makes a file's content durable on disk.
     virtual std::error_code flush_file(const std::filesystem::path& file) = 0;
     // Renames, replacing an existing target.

@@ -42,8 +42,8 @@ public:
     std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const fs::path& file) override {
         return step([&] { return inner().read_file(file); });
     }
-    std::error_code write_file(const fs::path& file, std::span<const std::uint8_t> bytes) override {
-        return step([&] { return inner().write_file(file, bytes); });
+    std::error_code write_file(const fs::path& file, const FileContent& content) override {
+        return step([&] { return inner().write_file(file, content); });
     }
     std::error_code flush_file(const fs::path& file) override {
         return step([&] { return inner().flush_file(file); });

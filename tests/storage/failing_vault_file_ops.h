@@ -52,9 +52,9 @@ public:
         if (auto ec = tick("read_file")) return std::unexpected(ec);
         return inner_.read_file(file);
     }
-    std::error_code write_file(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) override {
+    std::error_code write_file(const std::filesystem::path& file, const FileContent& content) override {
         if (auto ec = tick("write_file")) return ec;
-        return inner_.write_file(file, bytes);
+        return inner_.write_file(file, content);
     }
     std::error_code flush_file(const std::filesystem::path& file) override {
         if (auto ec = tick("flush_file")) return ec;

@@ -71,12 +71,16 @@ protected:
     std::array<std::uint8_t, 32> other_key_{};
 };
 
+// A file is encrypted into pieces on its way to the disk and decrypted in slices of the same size;
+// these documents put the ends of the nonce, the ciphertext and the tag on either side of a piece's end.
+constexpr std::size_t kPiece = FileContent::kPieceBytes;
+
 TEST_F(VaultTest, RoundTripsDocumentsOfEverySize) {
-    // Up to the largest document; a sealed file of 4 MiB or more is written from large pages.
+    // Up to the largest document.
     constexpr std::size_t kMiB = std::size_t{1} << 20;
     for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{16},
-                                   std::size_t{4096}, kMiB, 4 * kMiB - 29, 4 * kMiB - 28, 4 * kMiB + 5,
-                                   std::size_t{52'428'800}}) {
+                                   std::size_t{4096}, kPiece - 29, kPiece - 28, kPiece - 20, kPiece - 12,
+                                   kPiece, kPiece + 1, 3 * kPiece + 7, kMiB, std::size_t{52'428'800}}) {
         const auto plaintext = random_bytes(size, static_cast<unsigned>(size));
         ASSERT_TRUE(write_vault_file(vault_, key(), "doc_1", plaintext).has_value()) << size;
         EXPECT_EQ(fs::file_size(bin("doc_1")), size + 28) << size;
@@ -127,6 +131,33 @@ TEST_F(VaultTest, ReadsAFileBuiltIndependentlyFromTheFormatNote) {
     EXPECT_EQ(std::string(back->begin(), back->end()), plaintext);
 }
 
+TEST_F(VaultTest, WritesFilesThatOneIndependentDecryptionOpens) {
+    // Files of several pieces, with the tag whole in the last piece or split over two, are the
+    // format's nonce, ciphertext and tag, as one plain AES-256-GCM call under the file key reads them.
+    FileKey file_key;
+    ASSERT_TRUE(derive_file_key(key(), file_key));
+    for (const std::size_t size : {2 * kPiece - 28, 2 * kPiece - 20, 2 * kPiece + 100}) {
+        const auto plaintext = random_bytes(size, static_cast<unsigned>(size));
+        ASSERT_TRUE(write_vault_file(vault_, key(), "doc", plaintext).has_value()) << size;
+        const auto file = read_file_bytes(bin("doc"));
+        ASSERT_EQ(file.size(), size + 28) << size;
+
+        std::vector<std::uint8_t> opened(size);
+        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+        int len = 0;
+        int final_len = 0;
+        const bool ok =
+            EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, file_key.bytes().data(), file.data()) == 1 &&
+            EVP_DecryptUpdate(ctx, opened.data(), &len, file.data() + 12, static_cast<int>(size)) == 1 &&
+            EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, 16, const_cast<std::uint8_t*>(file.data() + 12 + size)) ==
+                1 &&
+            EVP_DecryptFinal_ex(ctx, opened.data() + len, &final_len) == 1;
+        EVP_CIPHER_CTX_free(ctx);
+        ASSERT_TRUE(ok) << size;
+        EXPECT_EQ(opened, plaintext) << size;
+    }
+}
+
 TEST_F(VaultTest, DamagedFilesAndWrongKeysAreRefused) {
     const auto plaintext = random_bytes(64, 7);
     ASSERT_TRUE(write_vault_file(vault_, key(), "doc", plaintext).has_value());
@@ -162,6 +193,13 @@ TEST_F(VaultTest, DamagedFilesAndWrongKeysAreRefused) {
         ASSERT_FALSE(read.has_value()) << c.size;
         EXPECT_EQ(read.error(), c.expected) << c.size;
     }
+
+    // A flipped bit in a later slice of a document of several slices.
+    ASSERT_TRUE(write_vault_file(vault_, key(), "large", random_bytes(3 * kPiece, 9)).has_value());
+    auto large = read_file_bytes(bin("large"));
+    large[2 * kPiece + 5] ^= 0x80;
+    write_file_bytes(bin("large"), large);
+    EXPECT_EQ(read_vault_file(bin("large"), key()).error(), undecryptable);
 
     // A truncated copy of a real file is refused too.
     write_file_bytes(bin("short"), std::span(good).first(good.size() - 1));
