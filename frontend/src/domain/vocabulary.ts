@@ -46,6 +46,8 @@ export interface ProcedureVocabulary {
   petitioner: PetitionerVocabulary;
   respondent: RespondentVocabulary;
   respondentSectionTitle: string;
+  /** The example under the name of a party being added. */
+  newPartyLabelExample: string;
   filingEventLabel: string;
   responseDirectiveLabel: string;
   responseOrderedEventLabel: string;
@@ -69,6 +71,7 @@ const PETITION_BASE: Omit<ProcedureVocabulary, 'procedureType' | 'displayLabel'>
     nounSingular: 'משיב',
   },
   respondentSectionTitle: 'המשיבים',
+  newPartyLabelExample: 'לדוגמה: משיב 5',
   filingEventLabel: 'הגשת העתירה',
   responseDirectiveLabel: 'כתב תשובה',
   responseOrderedEventLabel: 'הוראה לכתב תשובה',
@@ -110,6 +113,7 @@ export const PROCEDURE_TYPES: Readonly<Record<ProcedureType, ProcedureVocabulary
       nounSingular: 'נתבע',
     },
     respondentSectionTitle: 'הנתבעים',
+    newPartyLabelExample: 'לדוגמה: נתבע 3',
     filingEventLabel: 'הגשת כתב התביעה',
     responseDirectiveLabel: 'כתב הגנה',
     responseOrderedEventLabel: 'הוראה לכתב הגנה',

@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import type { CaseEvent } from '../../src/domain/types';
 import { History, makeCase } from '../domain/fixtures/directiveCase';
+import { EVENT_TYPES_BY_CATEGORY, isEventTypeAvailable } from '../../src/domain/eventCatalog';
 
 vi.mock('../../src/data/hostRuntime', () => ({ isDesktop: false, invoke: vi.fn(), isAppError: () => false }));
 const repository = vi.hoisted(() => ({
@@ -189,5 +190,56 @@ describe('an extension', () => {
     expect(chip('כתב תשובה').getAttribute('aria-pressed')).toBe('true');
     const event = await saved();
     expect(event).toMatchObject({ actorIds: ['r2', 'p1'], relatedDirectiveIds: [response], payload: { newDueDate: '2026-12-31' } });
+  });
+});
+
+describe('a civil claim in its own words', () => {
+  const offered = [...new Set(Object.values(EVENT_TYPES_BY_CATEGORY).flat())].filter((type) =>
+    isEventTypeAvailable(type, 'civil_claim'),
+  );
+
+  function claim() {
+    const history = new History();
+    history.add('PETITION_FILED', {
+      id: 'ev_filed',
+      payload: {
+        initialSetup: {
+          petitioners: [{ id: 'p1', label: 'דנה לוי' }],
+          respondents: [
+            { id: 'r1', label: 'חברת אלון' },
+            { id: 'r2', label: 'יוסי כהן' },
+          ],
+          reliefs: [{ id: 'rel1', label: 'פיצוי כספי' }],
+          interimReliefRequested: true,
+        },
+      },
+    });
+    history.responseOrdered('o1', ['r1', 'r2'], { newDueDate: '2026-08-09' });
+    return history;
+  }
+
+  /** Every text the dialog shows or reads out: its text, the examples in empty fields, and its hidden labels. */
+  function everyText(): string {
+    const attributes = [...document.body.querySelectorAll('[placeholder], [aria-label], [title]')].flatMap((element) =>
+      ['placeholder', 'aria-label', 'title'].map((name) => element.getAttribute(name) ?? ''),
+    );
+    return [document.body.textContent ?? '', ...attributes].join(' | ');
+  }
+
+  it.each([undefined, ...offered])('names no respondent or petitioner in the dialog of %s', (type) => {
+    const history = claim();
+    render(
+      <AddEventWizard
+        state={history.state(makeCase('civil_claim'))}
+        events={history.events}
+        onClose={vi.fn()}
+        onSaved={vi.fn()}
+        {...(type ? { initialEventType: type } : {})}
+      />,
+    );
+    // A party chosen, so that the preview of what will change speaks too.
+    const party = screen.queryAllByRole('button', { name: /^(✓ )?חברת אלון$/ })[0];
+    if (party && party.getAttribute('aria-pressed') === 'false') fireEvent.click(party);
+    expect(everyText()).not.toMatch(/משיב|עותר|עתיר/);
   });
 });

@@ -6,7 +6,7 @@ import { DateField, type DateInputValue } from '../../components/DateField';
 import { HelpTopicButton } from '../../components/HelpTopicButton';
 import type { DueDateSource, EventType, JudgmentOutcome, PartyRole, RequestDecision } from '../../domain/types';
 import { EVENT_TYPE_CAPABILITIES } from '../../domain/eventCatalog';
-import { INTERIM_MEASURE_TYPE_LABELS, REQUEST_DECISION_LABELS } from '../../domain/vocabulary';
+import { INTERIM_MEASURE_TYPE_LABELS, REQUEST_DECISION_LABELS, procedureVocabulary } from '../../domain/vocabulary';
 import {
   dependencyCandidates,
   directiveCandidates,
@@ -188,7 +188,7 @@ export interface EventFieldsProps {
 export function EventFields({ ctx, type, form, shown, onChange, showInvalid }: EventFieldsProps) {
   const base = ctx.baseState;
   const procedureType = ctx.state.case.procedureType;
-  const civil = procedureType === 'civil_claim';
+  const vocabulary = procedureVocabulary(procedureType);
   const c = EVENT_TYPE_CAPABILITIES[type];
   const set = <K extends keyof EventForm>(key: K, value: EventForm[K]) => onChange((f) => ({ ...f, [key]: value }));
   const ids = { partyLabel: useId(), fileRef: useId(), note: useId() };
@@ -311,7 +311,9 @@ export function EventFields({ ctx, type, form, shown, onChange, showInvalid }: E
 
       {shown.joinedPosition && (
         <details open={joinedOpen} className="rounded-md border border-line-soft p-3">
-          <summary className="cursor-pointer text-sm font-medium">המסמך כולל גם הצטרפות לעמדת משיב אחר</summary>
+          <summary className="cursor-pointer text-sm font-medium">
+            המסמך כולל גם הצטרפות לעמדת {vocabulary.respondent.nounSingular} אחר
+          </summary>
           <div className="mt-2 space-y-1">
             <SelectField
               label="הצטרפות לעמדת"
@@ -385,8 +387,8 @@ export function EventFields({ ctx, type, form, shown, onChange, showInvalid }: E
             value={form.newPartyRole}
             onChange={(value) => set('newPartyRole', value)}
             options={[
-              ['respondent', civil ? 'נתבע' : 'משיב'],
-              ['petitioner', civil ? 'תובע' : 'עותר'],
+              ['respondent', vocabulary.respondent.nounSingular],
+              ['petitioner', vocabulary.petitioner.nounSingular],
             ]}
             className=""
           />
@@ -399,7 +401,7 @@ export function EventFields({ ctx, type, form, shown, onChange, showInvalid }: E
               type="text"
               value={form.newPartyLabel}
               maxLength={PARTY_LABEL_MAX}
-              placeholder={civil ? 'לדוגמה: נתבע 3' : 'לדוגמה: משיב 5'}
+              placeholder={vocabulary.newPartyLabelExample}
               onChange={(e) => set('newPartyLabel', e.target.value)}
               className={inputClasses}
             />
@@ -505,6 +507,7 @@ function DirectiveList({
           several={several}
           people={people}
           dependencies={dependencies}
+          textExample={`לדוגמה: הודעת ${procedureVocabulary(ctx.state.case.procedureType).petitioner.nounSingular}, השלמת מסמכים`}
           onUpdate={(patch) => update(position, patch)}
           onRemove={() => onChange((f) => ({ ...f, newDirectivesList: removeDirectiveItem(f.newDirectivesList, position) }))}
           showInvalid={showInvalid}
@@ -529,6 +532,8 @@ interface DirectiveItemFieldsProps {
   several: boolean;
   people: readonly { id: string; label: string }[];
   dependencies: readonly { id: string; label: string }[];
+  /** The example in the empty text of what is required, in the procedure's words. */
+  textExample: string;
   onUpdate: (patch: Partial<DirectiveItem>) => void;
   onRemove: () => void;
   showInvalid: boolean;
@@ -541,6 +546,7 @@ function DirectiveItemFields({
   several,
   people,
   dependencies,
+  textExample,
   onUpdate,
   onRemove,
   showInvalid,
@@ -560,7 +566,7 @@ function DirectiveItemFields({
           type="text"
           value={item.label}
           maxLength={DIRECTIVE_TEXT_MAX}
-          placeholder="לדוגמה: הודעת עותר, השלמת מסמכים"
+          placeholder={textExample}
           onChange={(e) => onUpdate({ label: e.target.value })}
           className={inputClasses}
         />
