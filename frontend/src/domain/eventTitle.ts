@@ -71,7 +71,7 @@ export function eventTitle(state: CaseState, stored: CaseEvent, events: readonly
       const treatment = payload.civilTimelineRecessTreatment;
       if (!payload.civilTimelineStageId || !treatment) return undefined;
       const stage = civilStageLabel(payload.civilTimelineStageId);
-      const title = `יחס הפגרה עבור "${stage}" שונה ל"${RECESS_TREATMENT_LABELS[treatment] ?? treatment}"`;
+      const title = `יחס הפגרה עבור "${stage}": ${RECESS_TREATMENT_LABELS[treatment] ?? treatment}`;
       const reason = payload.civilTimelineRecessReason?.trim();
       return reason ? `${title} (${isolated(reason)})` : title;
     }

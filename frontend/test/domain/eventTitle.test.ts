@@ -98,14 +98,14 @@ describe('eventTitle', () => {
       ev('CIVIL_TIMELINE_RECESS_TREATMENT_SET', {
         payload: { civilTimelineStageId: 'evidence_hearing', civilTimelineRecessTreatment: 'recess_included', civilTimelineRecessReason: 'החלטה' },
       }),
-      `יחס הפגרה עבור "ישיבת הוכחות" שונה ל"ימי הפגרה באים במניין" (${iso('החלטה')})`,
+      `יחס הפגרה עבור "ישיבת הוכחות": ימי הפגרה באים במניין (${iso('החלטה')})`,
     ],
     [
       'a recess treatment without a reason',
       ev('CIVIL_TIMELINE_RECESS_TREATMENT_SET', {
         payload: { civilTimelineStageId: 'filing', civilTimelineRecessTreatment: 'recess_excluded', civilTimelineRecessReason: '  ' },
       }),
-      'יחס הפגרה עבור "הגשת כתב תביעה" שונה ל"ללא מניין ימי הפגרה"',
+      'יחס הפגרה עבור "הגשת כתב תביעה": ללא מניין ימי הפגרה',
     ],
     ['a recess event without a treatment', ev('CIVIL_TIMELINE_RECESS_TREATMENT_SET', { payload: { civilTimelineStageId: 'filing' } }), undefined],
     ['any other kind', ev('SUPPLEMENT_FILED', { actorIds: ['r1'], payload: { newDueDate: '2026-04-01' } }), undefined],

@@ -2,7 +2,7 @@
 
 import { useId, useState } from 'react';
 import type { CaseState } from '../../domain/types';
-import { RELIEF_STATUS_LABELS } from '../../domain/vocabulary';
+import { INTERIM_MEASURE_TYPE_LABELS, RELIEF_STATUS_LABELS } from '../../domain/vocabulary';
 import { useAssociationCounts } from '../../data/useAssociationCounts';
 import { AssociatedDocumentsLink, PanelFrame, PanelToggle } from './PanelFrame';
 import { reliefCounters } from './panelViews';
@@ -47,7 +47,7 @@ export function ReliefsPanel({ state }: { state: CaseState }) {
                 {relief.status === 'moot_user_confirmed' && <div className="text-xs text-ink-soft">אושר על ידי המשתמש</div>}
                 {measure && (
                   <div className="text-xs text-ink-soft">
-                    {`סעד זמני: ${measure.type === 'interim_order' ? 'צו ביניים' : 'בתוקף זמנית'}`}
+                    {`${INTERIM_MEASURE_TYPE_LABELS[measure.type]} — בתוקף`}
                   </div>
                 )}
                 <AssociatedDocumentsLink caseId={caseId} kind="relief" targetId={relief.id} count={counts.get(relief.id) ?? 0} />

@@ -141,7 +141,7 @@ function DateWithSource({ label, value, onChange, source, onSourceChange, remark
       <DateField id={id} label={label} value={value} onChange={onChange} showInvalid={showInvalid} hint={hint} error={error} />
       {value.value && source !== undefined && onSourceChange && (
         <fieldset className="flex flex-wrap gap-4 text-sm">
-          <legend className="sr-only">{`מקור ה${label.replace(/ \(לא חובה\)$/, '')}`}</legend>
+          <legend className="sr-only">מקור המועד</legend>
           {(['explicit', 'internal'] as const).map((option) => (
             <label key={option} className="flex items-center gap-1.5">
               <input

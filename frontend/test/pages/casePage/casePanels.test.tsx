@@ -76,9 +76,10 @@ describe('ReliefsPanel', () => {
     inRouter(<ReliefsPanel state={state} />);
     const items = within(section('הסעדים')).getAllByRole('listitem').map((li) => li.textContent);
     expect(items[0]).toContain('אושר על ידי המשתמש');
-    expect(items[1]).toContain('סעד זמני: צו ביניים');
-    expect(items[2]).toContain('סעד זמני: בתוקף זמנית');
-    expect(items[3]).not.toContain('סעד זמני');
+    // Each measure by its own name, as the header names the one in force.
+    expect(items[1]).toContain('צו ביניים — בתוקף');
+    expect(items[2]).toContain('התחייבות צד (במקום צו) — בתוקף');
+    expect(items[3]).not.toContain('בתוקף');
     expect(screen.queryByRole('link')).toBeNull();
   });
 });

@@ -67,7 +67,7 @@ const cases: {
     name: 'the reliefs',
     draw: (state) => <ReliefsPanel state={state} />,
     names: [RELIEF],
-    sentences: ['סעד זמני: צו ביניים'],
+    sentences: ['צו ביניים — בתוקף'],
   },
   {
     name: 'the interim measure in force',
