@@ -231,7 +231,7 @@ test('a petition: a response ordered from both, one response, an extension for t
   assert.equal(afterExtension[1][3], heDate(extended));
 
   // Undo from the toast takes the extension back.
-  await page.getByRole('button', { name: 'בטל (Undo)' }).click();
+  await page.getByRole('button', { name: 'בטל פעולה' }).click();
   await page.getByRole('status').waitFor({ state: 'detached' });
   assert.deepEqual(await responseCellsWhen((cells) => cells[1]?.[3] !== heDate(extended), 'the extension undone'), afterResponse);
   assert.equal((await storedEvents(PETITION)).filter((e) => e.type === 'EXTENSION_GRANTED').length, 0);
@@ -265,7 +265,7 @@ test('a petition: a response ordered from both, one response, an extension for t
   assert.equal(await correctedRow.count(), 1);
   assert.match(await correctedRow.textContent(), /ארכה ניתנה/);
   // Undo from the toast brings the original back.
-  await page.getByRole('button', { name: 'בטל (Undo)' }).click();
+  await page.getByRole('button', { name: 'בטל פעולה' }).click();
   await page.getByRole('status').waitFor({ state: 'detached' });
   assert.deepEqual(await responseCellsWhen((cells) => cells[1]?.[3] === heDate(extended), 'the correction undone'), final);
   await correctedRow.waitFor({ state: 'detached' });
@@ -285,7 +285,7 @@ test('a petition: a response ordered from both, one response, an extension for t
   const correction = filings.find((e) => e.status === 'active');
   assert.deepEqual(correction.supersedesEventIds, [SEED[0].events[0].id]);
   assert.ok(correction.recordedAt > SEED[0].events[0].recordedAt);
-  await page.getByRole('button', { name: 'בטל (Undo)' }).click();
+  await page.getByRole('button', { name: 'בטל פעולה' }).click();
   await page.getByRole('status').waitFor({ state: 'detached' });
   await page.screenshot({ path: screenshotPath('add-event-7-case-page-after'), fullPage: true });
   const storedBefore = await storedEvents(PETITION);

@@ -101,7 +101,7 @@ test('a PDF attached to a decision: a lost answer leaves nothing behind, the ret
   );
 
   // Undo: the document goes first, then the event.
-  await page.getByRole('button', { name: 'בטל (Undo)' }).click();
+  await page.getByRole('button', { name: 'בטל פעולה' }).click();
   await page.getByRole('status').waitFor({ state: 'detached' });
   stored = await core(page);
   assert.deepEqual(stored.events.map((e) => e.type), ['PETITION_FILED']);

@@ -216,7 +216,7 @@ test('three custom stages: one counted from another, reordered, a loop refused, 
   await dialog().getByRole('button', { name: 'בטל שלב' }).click();
   await toast('השלב בוטל.').waitFor();
   assert.deepEqual(await customLabels(), ['חוות דעת שמאי', 'תגובה לחוות הדעת']);
-  await page.getByRole('button', { name: 'בטל (Undo)' }).click();
+  await page.getByRole('button', { name: 'בטל פעולה' }).click();
   await page.waitForFunction(() => document.querySelectorAll('li[data-custom-stage-id]').length === 3);
   assert.deepEqual(await customLabels(), ['חוות דעת שמאי', 'ישיבת גישור', 'תגובה לחוות הדעת']);
 
@@ -260,11 +260,11 @@ test('the history: a void is taken back with Undo', async () => {
   const withRecess = await stageDate('reply');
   await recessRow.getByRole('button', { name: 'פעולות על האירוע' }).click();
   await page.getByRole('menuitem', { name: 'בטל' }).click();
-  await toast('האירוע בוטל.').waitFor();
+  await toast('האירוע בוטל — יחס הפגרה עבור "כתב תשובה"').waitFor();
   await recessRow.getByText('בוטל', { exact: true }).waitFor();
   assert.equal(await recessRow.getByRole('button', { name: 'פעולות על האירוע' }).count(), 0);
   assert.notEqual(await stageDate('reply'), withRecess, 'the voided choice no longer counts');
-  await page.getByRole('button', { name: 'בטל (Undo)' }).click();
+  await page.getByRole('button', { name: 'בטל פעולה' }).click();
   await recessRow.getByRole('button', { name: 'פעולות על האירוע' }).waitFor();
   assert.equal(await stageDate('reply'), withRecess);
   await expectNoAxeViolations(page, 'history panel');
@@ -285,6 +285,6 @@ test('the due-date dialog from the action panel: facts, preview and a saved date
   await dialog().getByRole('button', { name: 'שמור מועד' }).click();
   await toast('המועד עודכן.').waitFor();
   assert.match(await panel('דורש פעולה').textContent(), /1\.10\.2026/);
-  await page.getByRole('button', { name: 'בטל (Undo)' }).click();
+  await page.getByRole('button', { name: 'בטל פעולה' }).click();
   await page.waitForFunction(() => !document.body.textContent.includes('1.10.2026'));
 });

@@ -187,18 +187,28 @@ test('the civil claim: its details dialog keeps the amount with agorot and refus
   assert.equal(await page.evaluate(() => document.activeElement.textContent), '+ הוסף התפתחות');
   await page.keyboard.press('Tab');
   assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'פעולות נוספות');
+  // Opened, the menu holds the keyboard on its first item; Down, Up, End and Home walk its items.
   await page.keyboard.press('Enter');
+  const onItem = () => page.evaluate(() => document.activeElement.textContent);
+  assert.equal(await onItem(), 'הדפסה / ייצוא');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await onItem(), 'עריכת פרטי הליך');
+  await page.keyboard.press('End');
+  assert.equal(await onItem(), 'מחיקת הליך');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await onItem(), 'הדפסה / ייצוא');
+  await page.keyboard.press('ArrowUp');
+  assert.equal(await onItem(), 'מחיקת הליך');
+  await page.keyboard.press('Home');
+  assert.equal(await onItem(), 'הדפסה / ייצוא');
   await page.keyboard.press('Tab');
-  assert.equal(await page.evaluate(() => document.activeElement.textContent), 'הדפסה / ייצוא');
-  await page.keyboard.press('Tab');
-  assert.equal(await page.evaluate(() => document.activeElement.textContent), 'עריכת פרטי הליך');
+  assert.equal(await onItem(), 'עריכת פרטי הליך');
   await page.keyboard.press('Escape');
   assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'פעולות נוספות');
   assert.equal(await page.getByRole('button', { name: 'פעולות נוספות' }).getAttribute('aria-expanded'), 'false');
 
   await page.keyboard.press('Enter');
-  await page.keyboard.press('Tab');
-  await page.keyboard.press('Tab');
+  await page.keyboard.press('ArrowDown');
   await page.keyboard.press('Enter');
   const dialog = page.getByRole('dialog', { name: 'עריכת פרטי הליך' });
   await dialog.waitFor();
@@ -247,7 +257,7 @@ test('the civil claim: its details dialog keeps the amount with agorot and refus
   await page.reload();
   await page.getByRole('heading', { level: 1, name: 'תביעה חוזית — ACME' }).waitFor();
   await page.getByRole('button', { name: 'פעולות נוספות' }).click();
-  await page.getByRole('button', { name: 'עריכת פרטי הליך' }).click();
+  await page.getByRole('menuitem', { name: 'עריכת פרטי הליך' }).click();
   assert.equal(await page.getByRole('dialog').getByLabel('סכום התביעה בש"ח (לא חובה)').inputValue(), '250,000.75');
   assert.equal(await page.getByRole('dialog').getByLabel('דיון קרוב (לא חובה)').inputValue(), '2027-04-01');
   assert.match(await page.locator('header').textContent(), /נפתח ב-15\.3\.2026/);
@@ -257,12 +267,12 @@ test('the civil claim: its details dialog keeps the amount with agorot and refus
 test('deleting a case asks first and then leaves for the list', async () => {
   await page.goto(`${run.server.url}/case/${CIVIL}`);
   await page.getByRole('button', { name: 'פעולות נוספות' }).click();
-  await page.getByRole('button', { name: 'מחיקת הליך' }).click();
+  await page.getByRole('menuitem', { name: 'מחיקת הליך' }).click();
   await page.getByText('למחוק את ההליך לצמיתות?').waitFor();
   assert.equal(await page.getByText('כל המסמכים של ההליך יימחקו').count(), 0);
   assert.equal(await page.evaluate(() => document.activeElement.textContent), 'ביטול');
   await page.screenshot({ path: screenshotPath('case-page-delete-question'), fullPage: true });
-  await page.getByRole('button', { name: 'כן, מחק' }).click();
+  await page.getByRole('menuitem', { name: 'כן, מחק' }).click();
   await page.waitForURL(`${run.server.url}/`);
   await page.goto(`${run.server.url}/case/${CIVIL}`);
   await page.getByRole('heading', { name: 'ההליך לא נמצא' }).waitFor();
@@ -428,10 +438,10 @@ test('in the window: document links, counts of associated documents, and a delet
     await desktop.screenshot({ path: screenshotPath('case-page-window-mode'), fullPage: true });
 
     await desktop.getByRole('button', { name: 'פעולות נוספות' }).click();
-    await desktop.getByRole('link', { name: 'מסמכים והחלטות' }).waitFor();
-    await desktop.getByRole('button', { name: 'מחיקת הליך' }).click();
+    await desktop.getByRole('menuitem', { name: 'מסמכים והחלטות' }).waitFor();
+    await desktop.getByRole('menuitem', { name: 'מחיקת הליך' }).click();
     await desktop.getByText('כל המסמכים של ההליך יימחקו יחד איתו.').waitFor();
-    await desktop.getByRole('button', { name: 'כן, מחק' }).click();
+    await desktop.getByRole('menuitem', { name: 'כן, מחק' }).click();
     await desktop.waitForURL(`${run.server.url}/`);
     assert.deepEqual(await desktop.evaluate(() => window.__ORVALIN_DELETED__), [PETITION]);
   } finally {

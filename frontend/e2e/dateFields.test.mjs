@@ -125,7 +125,7 @@ test('the civil stage and custom stage dialogs show each chosen date in the prog
 test('the case details dialog shows each chosen date in the program\'s form and checks it', async () => {
   await openCase();
   await page.getByRole('button', { name: 'פעולות נוספות' }).click();
-  await page.getByRole('button', { name: 'עריכת פרטי הליך' }).click();
+  await page.getByRole('menuitem', { name: 'עריכת פרטי הליך' }).click();
   const dialog = page.getByRole('dialog', { name: 'עריכת פרטי הליך' });
   await dialog.waitFor();
   // The stored filing date is shown in the program's form from the start.

@@ -180,7 +180,8 @@ test('the document centre by keyboard: search, filters, upload, edit, delete and
   // The edit dialog, from the row's actions menu.
   await page.getByRole('button', { name: 'פעולות: החלטה על הארכת מועד' }).focus();
   await page.keyboard.press('Enter');
-  await tabTo(page, named('עריכה'));
+  // The menu opens with the keyboard on its first item.
+  assert.equal((await focused(page)).name, 'עריכה');
   await page.keyboard.press('Enter');
   const edit = page.getByRole('dialog', { name: 'עריכת פרטי מסמך' });
   await edit.waitFor();
@@ -199,8 +200,9 @@ test('the document centre by keyboard: search, filters, upload, edit, delete and
 
   // The delete question: reached by keyboard, it names the document; "ביטול" keeps it.
   await page.getByRole('button', { name: 'פעולות: תצהיר פגום' }).focus();
-  await page.keyboard.press('Enter');
-  await tabTo(page, named('מחיקה'));
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowUp');
+  assert.equal((await focused(page)).name, 'מחיקה');
   await page.keyboard.press('Enter');
   const question = page.getByRole('group', { name: 'מחיקת תצהיר פגום' });
   await question.getByText('למחוק לצמיתות את "תצהיר פגום"?').waitFor();
@@ -216,7 +218,8 @@ test('the document centre by keyboard: search, filters, upload, edit, delete and
   // Another one deleted by keyboard: the toast names it, the keyboard waits on the page heading.
   await page.getByRole('button', { name: 'פעולות: פרוטוקול דיון' }).focus();
   await page.keyboard.press('Enter');
-  await tabTo(page, named('מחיקה'));
+  await page.keyboard.press('End');
+  assert.equal((await focused(page)).name, 'מחיקה');
   await page.keyboard.press('Enter');
   await tabTo(page, named('כן, מחק'));
   await page.keyboard.press('Enter');

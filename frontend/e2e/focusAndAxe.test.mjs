@@ -300,7 +300,8 @@ test('after a page change the keyboard is on the new page heading, and a deleted
   const second = await rows().nth(1).getAttribute('data-case-id');
   await first.getByRole('button', { name: 'פעולות נוספות' }).focus();
   await page.keyboard.press('Enter');
-  await page.keyboard.press('Tab');
+  // Opened from the keyboard, the menu holds it on its first item.
+  assert.equal(await page.evaluate(() => document.activeElement.textContent), 'מחק הליך');
   await page.keyboard.press('Enter');
   await first.getByRole('menuitem', { name: 'כן, מחק' }).focus();
   await page.keyboard.press('Enter');

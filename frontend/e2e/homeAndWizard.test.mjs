@@ -211,3 +211,34 @@ test('at 1000 pixels wide there is no side bar; the home page has its own header
   assert.equal(await page.getByRole('navigation', { name: 'ניווט ראשי' }).isVisible(), false);
   await page.screenshot({ path: screenshotPath('wizard-1000px'), fullPage: true });
 });
+
+test('a half-filled wizard asks before the page is reloaded or left; an untouched one does not', async () => {
+  const asked = [];
+  const answer = async (dialog) => {
+    asked.push(dialog.type());
+    await (asked.length === 1 ? dialog.dismiss() : dialog.accept());
+  };
+  page.on('dialog', answer);
+  try {
+    await page.goto(`${run.server.url}/new`);
+    const alias = page.getByLabel('כינוי להליך (לזיהוי אצלך בלבד, לא חובה)');
+    await alias.waitFor();
+    // Untouched: the reload goes ahead without a word.
+    await page.reload();
+    await alias.waitFor();
+    assert.deepEqual(asked, []);
+
+    await alias.fill('תיק שלא נשמר');
+    // Asked, and told to stay: the page and what was typed remain.
+    await page.reload().catch(() => {});
+    await page.waitForFunction(() => document.readyState === 'complete');
+    assert.deepEqual(asked, ['beforeunload']);
+    assert.equal(await alias.inputValue(), 'תיק שלא נשמר');
+    // Asked again and told to leave: the page goes.
+    await page.goto(`${run.server.url}/`);
+    await page.getByRole('heading', { name: /^(אין הליכים פעילים|ההליכים שלי)$/ }).waitFor();
+    assert.deepEqual(asked, ['beforeunload', 'beforeunload']);
+  } finally {
+    page.off('dialog', answer);
+  }
+});

@@ -311,7 +311,7 @@ test('both demo cases open from the home page with their strip, and a demo reset
   await page.screenshot({ path: screenshotPath('demo-administrative'), fullPage: true });
 
   await page.getByRole('button', { name: 'פעולות נוספות' }).click();
-  await page.getByRole('button', { name: 'אפס תיק לדוגמה' }).click();
+  await page.getByRole('menuitem', { name: 'אפס תיק לדוגמה' }).click();
   await page.waitForURL((url) => url.href !== administrativeUrl && /\/case\/demo_case_/.test(url.href));
   await strip.waitFor();
   await page.getByRole('heading', { name: 'תיק לדוגמה — עתירה מנהלית', level: 1 }).waitFor();

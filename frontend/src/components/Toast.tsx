@@ -64,7 +64,7 @@ function ToastStrip({ toast, onDismiss }: { toast: ToastValue; onDismiss: () => 
             onClick={() => void runUndo()}
             className="rounded-sm px-2 py-1 font-semibold underline disabled:opacity-70"
           >
-            {undoing ? 'מבטל…' : 'בטל (Undo)'}
+            {undoing ? 'מבטל…' : 'בטל פעולה'}
           </button>
         )}
         <button type="button" aria-label="סגור הודעה" onClick={onDismiss} className="rounded-sm px-2 py-1">

@@ -6,7 +6,7 @@ import { Link, useParams, useSearchParams } from 'react-router';
 import { HelpTopicButton } from '../components/HelpTopicButton';
 import { focusPageHeading } from '../components/pageFocus';
 import { Toast, type ToastValue } from '../components/Toast';
-import { useMenuDismiss } from '../components/useMenuDismiss';
+import { useMenu } from '../components/useMenu';
 import type { DocumentAssociation, DocumentRecord } from '../data/documentRecords';
 import { isAppError, isDesktop } from '../data/hostRuntime';
 import { useCaseDocuments } from '../data/useCaseDocuments';
@@ -462,9 +462,16 @@ const DocumentRow = memo(function DocumentRow({
 }) {
   const menuRef = useRef<HTMLDivElement>(null);
   const menuButtonRef = useRef<HTMLButtonElement>(null);
+  const menuId = useId();
   const closeThisMenu = useCallback(() => onCloseMenu(document.id), [onCloseMenu, document.id]);
   const view = () => onView(document);
-  const onMenuKeyDown = useMenuDismiss(menuOpen, closeThisMenu, menuRef, menuButtonRef);
+  const onMenuKeyDown = useMenu({
+    open: menuOpen,
+    onClose: closeThisMenu,
+    onOpen: () => onToggleMenu(document.id),
+    menuRef,
+    buttonRef: menuButtonRef,
+  });
   const [asking, setAsking] = useState(false);
   const [deleting, setDeleting] = useState(false);
   const [error, setError] = useState('');
@@ -550,7 +557,9 @@ const DocumentRow = memo(function DocumentRow({
               <button
                 ref={menuButtonRef}
                 type="button"
+                aria-haspopup="menu"
                 aria-expanded={menuOpen}
+                aria-controls={menuOpen ? menuId : undefined}
                 aria-label={`פעולות: ${document.title}`}
                 onClick={() => onToggleMenu(document.id)}
                 onKeyDown={onMenuKeyDown}
@@ -559,9 +568,16 @@ const DocumentRow = memo(function DocumentRow({
                 פעולות ⋯
               </button>
               {menuOpen && (
-                <div ref={menuRef} onKeyDown={onMenuKeyDown} className="absolute end-0 z-10 mt-1 w-32 rounded-md border border-line bg-surface py-1 shadow-lg">
+                <div
+                  ref={menuRef}
+                  id={menuId}
+                  role="menu"
+                  aria-label={`פעולות: ${document.title}`}
+                  onKeyDown={onMenuKeyDown}
+                  className="absolute end-0 z-10 mt-1 w-32 rounded-md border border-line bg-surface py-1 shadow-lg">
                   <button
                     type="button"
+                    role="menuitem"
                     onClick={() => {
                       // The edit dialog gives the keyboard back to the row's actions button.
                       menuButtonRef.current?.focus();
@@ -574,6 +590,7 @@ const DocumentRow = memo(function DocumentRow({
                   </button>
                   <button
                     type="button"
+                    role="menuitem"
                     onClick={() => {
                       closeThisMenu();
                       setAsking(true);

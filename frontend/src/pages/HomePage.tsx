@@ -12,7 +12,7 @@ import { SettingsDialog } from '../components/settings/LazySettingsDialog';
 import { HelpPanel } from '../help/HelpPanel';
 import { DemoCaseButtons, useDemoCaseLauncher } from '../help/DemoCaseButtons';
 import { focusPageHeading } from '../components/pageFocus';
-import { useMenuDismiss } from '../components/useMenuDismiss';
+import { useMenu } from '../components/useMenu';
 import { useListWindow } from './listWindow';
 import {
   FILTER_OPTIONS,
@@ -212,8 +212,14 @@ function CaseRow({
     if (wasDeleting.current && !deleting && showsQuestion) confirmRef.current?.focus();
     wasDeleting.current = deleting;
   }, [deleting, showsQuestion]);
-  // A press outside the menu and its button closes it; Escape closes it and gives the keyboard back to its button.
-  const onMenuKeyDown = useMenuDismiss(menuOpen, onCloseMenu, menuRef, menuButtonRef);
+  const onMenuKeyDown = useMenu({
+    open: menuOpen,
+    onClose: onCloseMenu,
+    onOpen: onToggleMenu,
+    menuRef,
+    buttonRef: menuButtonRef,
+    busy: deleting,
+  });
   const cancelDelete = () => {
     onCancelDelete();
     menuButtonRef.current?.focus();

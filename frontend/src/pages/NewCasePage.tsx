@@ -40,6 +40,7 @@ import {
   type ProceduralState,
   type ReliefRow,
 } from './newCaseDraft';
+import { useAskBeforeLeaving } from '../components/useAskBeforeLeaving';
 
 export const SAVE_FAILED_TEXT =
   'יצירת ההליך נכשלה. נסה שוב - אם ההליך נוצר בכל זאת, תוכל למצוא אותו ברשימת ההליכים.';
@@ -263,6 +264,8 @@ export default function NewCasePage() {
   const navigate = useNavigate();
   const [step, setStep] = useState(1);
   const [form, setForm] = useState<NewCaseForm>(() => initialForm(newId));
+  const [startForm] = useState(form);
+  useAskBeforeLeaving(form !== startForm);
   const [saving, setSaving] = useState(false);
   const [saveError, setSaveError] = useState<string | undefined>();
   const vocabulary = procedureVocabulary(form.procedureType);

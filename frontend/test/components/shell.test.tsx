@@ -285,10 +285,10 @@ describe('Toast', () => {
     const toast: ToastValue = { message: 'האירוע נשמר.', undo: () => Promise.reject(new Error('no')) };
     render(<Toast toast={toast} onDismiss={onDismiss} />);
     await act(async () => {
-      fireEvent.click(screen.getByRole('button', { name: 'בטל (Undo)' }));
+      fireEvent.click(screen.getByRole('button', { name: 'בטל פעולה' }));
     });
     expect(screen.getByText('הביטול נכשל - נסה שוב.')).toBeTruthy();
-    expect(screen.getByRole('button', { name: 'בטל (Undo)' })).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'בטל פעולה' })).toBeTruthy();
     act(() => vi.advanceTimersByTime(TOAST_DURATION_MS - 1));
     expect(onDismiss).not.toHaveBeenCalled();
     act(() => vi.advanceTimersByTime(1));
@@ -301,7 +301,7 @@ describe('Toast', () => {
     let fail!: (reason: Error) => void;
     render(<Toast toast={{ message: 'm', undo: () => new Promise<void>((_, reject) => (fail = reject)) }} onDismiss={onDismiss} />);
     act(() => vi.advanceTimersByTime(TOAST_DURATION_MS - 500));
-    fireEvent.click(screen.getByRole('button', { name: 'בטל (Undo)' }));
+    fireEvent.click(screen.getByRole('button', { name: 'בטל פעולה' }));
     act(() => vi.advanceTimersByTime(2000));
     expect(onDismiss).not.toHaveBeenCalled();
     expect(screen.getByRole('button', { name: 'מבטל…' })).toBeTruthy();
@@ -317,7 +317,7 @@ describe('Toast', () => {
     let finish!: () => void;
     const onDismiss = vi.fn();
     render(<Toast toast={{ message: 'm', undo: () => new Promise<void>((r) => (finish = r)) }} onDismiss={onDismiss} />);
-    fireEvent.click(screen.getByRole('button', { name: 'בטל (Undo)' }));
+    fireEvent.click(screen.getByRole('button', { name: 'בטל פעולה' }));
     const busy = screen.getByRole('button', { name: 'מבטל…' }) as HTMLButtonElement;
     expect(busy.disabled).toBe(true);
     await act(async () => finish());

@@ -41,6 +41,7 @@ import { EventFields } from './addEventFields';
 import { suggestedFiling } from '../../domain/actionRequiredRows';
 import { saveEvent, SAVE_FAILED_TEXT, SaveFailure, type Leftover, type SaveWrites } from './addEventSave';
 import { IsolatedText } from '../../components/UserText';
+import { useAskBeforeLeaving } from '../../components/useAskBeforeLeaving';
 
 export interface AddEventWizardProps {
   state: CaseState;
@@ -110,6 +111,7 @@ export function AddEventWizard({
     }
     return emptyForm();
   });
+  const [startForm] = useState(form);
   const [candidateId] = useState(() => newId('ev'));
   const [saving, setSaving] = useState(false);
   const [saveError, setSaveError] = useState('');
@@ -118,6 +120,7 @@ export function AddEventWizard({
   const [picking, setPicking] = useState(false);
   const [pickError, setPickError] = useState('');
   const leftover = useRef<Leftover | undefined>(undefined);
+  useAskBeforeLeaving(form !== startForm || file !== undefined);
 
   const suggestion = useMemo(
     () => (!editingEvent && !initialEventType && !category ? suggestedFiling(state, events) : undefined),

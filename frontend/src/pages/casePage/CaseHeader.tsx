@@ -25,6 +25,7 @@ import { EditCaseDetailsDialog } from './EditCaseDetailsDialog';
 import { DEMO_RESET_FAILED_TEXT, DEMO_STRIP_TEXT, isDemoCaseId, resetDemoCase } from '../../help/demoCases';
 import { YEAR_DATA_MISSING_TEXT } from './tones';
 import { IsolatedText, UserText, UserTextList } from '../../components/UserText';
+import { useMenu } from '../../components/useMenu';
 
 export const DELETE_FAILED_TEXT = 'מחיקת ההליך נכשלה. ההליך לא נמחק - נסה שוב.';
 export const DELETE_QUESTION_TEXT = 'למחוק את ההליך לצמיתות?';
@@ -161,27 +162,14 @@ export function CaseHeader({ state, events, onAddEvent }: CaseHeaderProps) {
     if (giveFocusBack) menuButtonRef.current?.focus();
   };
 
-  // Escape or a click outside closes the menu; Escape gives the keyboard back to its button.
-  useEffect(() => {
-    if (!menuOpen) return;
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape' && !deleting) {
-        event.preventDefault();
-        closeMenu(true);
-      }
-    };
-    const onPointer = (event: PointerEvent) => {
-      const target = event.target as Node;
-      if (menuRef.current?.contains(target) || menuButtonRef.current?.contains(target)) return;
-      if (!deleting) closeMenu(false);
-    };
-    document.addEventListener('keydown', onKey);
-    document.addEventListener('pointerdown', onPointer);
-    return () => {
-      document.removeEventListener('keydown', onKey);
-      document.removeEventListener('pointerdown', onPointer);
-    };
-  }, [menuOpen, deleting]);
+  const onMenuKeyDown = useMenu({
+    open: menuOpen,
+    onClose: () => closeMenu(false),
+    onOpen: () => setMenuOpen(true),
+    menuRef,
+    buttonRef: menuButtonRef,
+    busy: deleting,
+  });
 
   // The delete item gives way to the question: focus moves to its safe answer.
   useEffect(() => {
@@ -266,9 +254,11 @@ export function CaseHeader({ state, events, onAddEvent }: CaseHeaderProps) {
               type="button"
               aria-label="פעולות נוספות"
               title="פעולות נוספות"
+              aria-haspopup="menu"
               aria-expanded={menuOpen}
               aria-controls={menuOpen ? menuId : undefined}
               onClick={() => (menuOpen ? closeMenu(false) : setMenuOpen(true))}
+              onKeyDown={onMenuKeyDown}
               className="flex size-9 items-center justify-center rounded-md border border-line bg-surface text-lg hover:bg-surface-sunken"
             >
               ⋯
@@ -277,18 +267,27 @@ export function CaseHeader({ state, events, onAddEvent }: CaseHeaderProps) {
               <div
                 id={menuId}
                 ref={menuRef}
+                role="menu"
+                aria-label="פעולות נוספות"
+                onKeyDown={onMenuKeyDown}
                 className="absolute left-0 z-30 mt-1 w-64 space-y-1 rounded-md border border-line bg-surface p-2 text-sm shadow-lg"
               >
                 {isDesktop && (
-                  <Link to={`/case/${caseId}/documents`} onClick={() => setMenuOpen(false)} className={MENU_ITEM_CLASSES}>
+                  <Link
+                    to={`/case/${caseId}/documents`}
+                    role="menuitem"
+                    onClick={() => setMenuOpen(false)}
+                    className={MENU_ITEM_CLASSES}
+                  >
                     מסמכים והחלטות
                   </Link>
                 )}
-                <Link to={`/case/${caseId}/print`} onClick={() => setMenuOpen(false)} className={MENU_ITEM_CLASSES}>
+                <Link to={`/case/${caseId}/print`} role="menuitem" onClick={() => setMenuOpen(false)} className={MENU_ITEM_CLASSES}>
                   הדפסה / ייצוא
                 </Link>
                 <button
                   type="button"
+                  role="menuitem"
                   onClick={() => {
                     setMenuOpen(false);
                     setEditing(true);
@@ -305,6 +304,7 @@ export function CaseHeader({ state, events, onAddEvent }: CaseHeaderProps) {
                 {isDemo && (
                   <button
                     type="button"
+                    role="menuitem"
                     disabled={resetting || deleting}
                     onClick={() => void resetDemo()}
                     className={`${MENU_ITEM_CLASSES} disabled:opacity-60`}
@@ -322,6 +322,7 @@ export function CaseHeader({ state, events, onAddEvent }: CaseHeaderProps) {
                       <button
                         ref={confirmRef}
                         type="button"
+                        role="menuitem"
                         aria-describedby={questionId}
                         disabled={deleting}
                         onClick={() => void confirmDelete()}
@@ -332,6 +333,7 @@ export function CaseHeader({ state, events, onAddEvent }: CaseHeaderProps) {
                       <button
                         ref={cancelRef}
                         type="button"
+                        role="menuitem"
                         aria-describedby={questionId}
                         disabled={deleting}
                         onClick={() => closeMenu(true)}
@@ -344,6 +346,7 @@ export function CaseHeader({ state, events, onAddEvent }: CaseHeaderProps) {
                 ) : (
                   <button
                     type="button"
+                    role="menuitem"
                     onClick={() => {
                       setMenuError(undefined);
                       setConfirming(true);

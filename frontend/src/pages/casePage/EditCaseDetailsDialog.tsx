@@ -17,6 +17,7 @@ import {
   parseAmount,
   showAmount,
 } from '../newCaseDraft';
+import { useAskBeforeLeaving } from '../../components/useAskBeforeLeaving';
 
 export const SAVE_FAILED_TEXT = 'השמירה נכשלה. נסה שוב.';
 /** Saving stopped at a date typed wrong: the dialog says so above its button. */
@@ -98,6 +99,8 @@ export function EditCaseDetailsDialog({ caseRecord, onClose }: { caseRecord: Cas
   };
   const isCivil = caseRecord.procedureType === 'civil_claim';
   const [form, setForm] = useState<DetailsForm>(() => initialForm(caseRecord));
+  const [startForm] = useState(form);
+  useAskBeforeLeaving(form !== startForm);
   const [saving, setSaving] = useState(false);
   const [failed, setFailed] = useState(false);
   const [showProblems, setShowProblems] = useState(false);

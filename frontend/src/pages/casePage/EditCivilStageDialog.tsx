@@ -29,6 +29,7 @@ import {
 import { ImpactPreview } from './ImpactPreview';
 import { PANEL_BUTTON_CLASSES } from './tones';
 import { IsolatedText } from '../../components/UserText';
+import { useAskBeforeLeaving } from '../../components/useAskBeforeLeaving';
 
 export interface EditCivilStageDialogProps {
   state: CaseState;
@@ -60,6 +61,8 @@ export function EditCivilStageDialog({ state, events, anchors, stage, onClose, o
   const [recess, setRecess] = useState<RecessTreatment | ''>('');
   const [recessReason, setRecessReason] = useState('');
   const [confirmingDelete, setConfirmingDelete] = useState(false);
+  const [startInputs] = useState(inputs);
+  useAskBeforeLeaving(inputs !== startInputs || recess !== '' || recessReason !== '');
   const { saving, error, record } = useEventRecorder(onSaved, onClose);
 
   const ready = dateChoiceReady(dateChoiceOf(inputs)) && !dateChoiceInvalid(inputs);

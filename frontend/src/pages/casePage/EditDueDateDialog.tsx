@@ -24,6 +24,7 @@ import {
   type DateChoiceInputs,
 } from './dialogParts';
 import { ImpactPreview } from './ImpactPreview';
+import { useAskBeforeLeaving } from '../../components/useAskBeforeLeaving';
 
 export interface EditDueDateDialogProps {
   state: CaseState;
@@ -44,6 +45,8 @@ export function EditDueDateDialog({ state, events, directive, onClose, onSaved }
     reason: '',
     decisionDate: EMPTY_DATE_INPUT,
   }));
+  const [startInputs] = useState(inputs);
+  useAskBeforeLeaving(inputs !== startInputs);
   const { saving, error, record } = useEventRecorder(onSaved, onClose);
 
   const ready = dateChoiceReady(dateChoiceOf(inputs)) && !dateChoiceInvalid(inputs);

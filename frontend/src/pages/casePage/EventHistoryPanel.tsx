@@ -2,7 +2,8 @@
 // each active event a menu to correct it (through the add-event wizard) or void it. A void can be
 // taken back from its toast.
 
-import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { useId, useMemo, useRef, useState } from 'react';
+import { useMenu } from '../../components/useMenu';
 import { Link } from 'react-router';
 import type { ToastValue } from '../../components/Toast';
 import { caseRepository } from '../../data/caseRepository';
@@ -40,6 +41,11 @@ export interface EventHistoryPanelProps {
 
 const VOID_FAILED = 'ביטול האירוע נכשל. נסה שוב.';
 
+/** An event as its history row names it. */
+function rowTitle(state: CaseState, event: CaseEvent, events: readonly CaseEvent[]): string {
+  return eventTitle(state, event, events) || eventTypeLabel(event.type, state.case.procedureType);
+}
+
 function filterLabel(filter: HistoryFilter): string {
   return filter === 'all' ? 'הכל' : EVENT_CATEGORY_LABELS[filter];
 }
@@ -72,8 +78,9 @@ export function EventHistoryPanel({ state, events, onSaved }: EventHistoryPanelP
       setVoidError(VOID_FAILED);
       return;
     }
+    // The toast names what was voided: the menu's "בטל" voids at once, and Undo takes it back.
     onSaved({
-      message: 'האירוע בוטל.',
+      message: `האירוע בוטל — ${rowTitle(state, event, events)}.`,
       undo: () => storedWriter.setEventStatus(state.case.id, event.id, 'active'),
     });
   };
@@ -180,26 +187,10 @@ function EventHistoryRow({ state, event, events, menuOpen, onToggleMenu, onClose
   const buttonRef = useRef<HTMLButtonElement>(null);
   const menuRef = useRef<HTMLDivElement>(null);
   const active = event.status === 'active';
-  const title = eventTitle(state, event, events) || eventTypeLabel(event.type, state.case.procedureType);
+  const title = rowTitle(state, event, events);
   const statusLabel = EVENT_STATUS_LABELS[event.status];
 
-  useEffect(() => {
-    if (menuOpen) menuRef.current?.querySelector<HTMLElement>('[role="menuitem"]')?.focus();
-  }, [menuOpen]);
-
-  const onMenuKey = (e: KeyboardEvent<HTMLDivElement>) => {
-    const items = [...(menuRef.current?.querySelectorAll<HTMLElement>('[role="menuitem"]') ?? [])];
-    const at = items.indexOf(document.activeElement as HTMLElement);
-    if (e.key === 'Escape') {
-      e.preventDefault();
-      onCloseMenu();
-      buttonRef.current?.focus();
-    } else if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
-      e.preventDefault();
-      const next = (at + (e.key === 'ArrowDown' ? 1 : items.length - 1)) % items.length;
-      items[next]?.focus();
-    }
-  };
+  const onMenuKey = useMenu({ open: menuOpen, onClose: onCloseMenu, onOpen: onToggleMenu, menuRef, buttonRef });
 
   return (
     <li className={`flex items-start justify-between gap-3 rounded-md border border-line-soft p-2 text-sm ${active ? '' : 'bg-surface-sunken text-ink-soft'}`}>
@@ -227,6 +218,7 @@ function EventHistoryRow({ state, event, events, menuOpen, onToggleMenu, onClose
             aria-expanded={menuOpen}
             aria-controls={menuOpen ? menuId : undefined}
             onClick={onToggleMenu}
+            onKeyDown={onMenuKey}
             className="flex size-9 items-center justify-center rounded-md text-lg text-ink-soft hover:bg-line-soft"
           >
             ⋯

@@ -35,7 +35,7 @@ function show() {
 }
 
 const menuButton = (title: string) => screen.getByRole('button', { name: `פעולות: ${title}` });
-const openItems = () => screen.queryAllByRole('button', { name: 'עריכה' });
+const openItems = () => screen.queryAllByRole('menuitem', { name: 'עריכה' });
 
 describe('the row actions menu', () => {
   it.each([
