@@ -20,7 +20,9 @@
 // Both sides run the same statements on connections set alike: the SQLCipher one is opened by the
 // program's own Database::open_with_key, the plain one gets the same pragmas (WAL, synchronous FULL,
 // foreign keys, the page cache) and the same schema (the program's, triggers included). The measures
-// alternate between the engines, repeated; the table gives medians and the ratio of the medians.
+// alternate between the engines, repeated (the cold reads of every engine in turn, several rounds on
+// the same files); the table gives medians and the ratio of the medians, and, for the cold reads,
+// the ratio of the processor times too, which a loaded machine disturbs far less than the clock.
 // Beside them, for the notes: SQLCipher with the engine's own per-page OpenSSL calls instead of the
 // program's kept contexts (storage/page_crypto.h), and SQLCipher with its page HMAC turned off (a
 // different file format, never used by the program) to show what the fixed page format costs; and
@@ -41,6 +43,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <openssl/core_names.h>
@@ -66,6 +69,7 @@ constexpr int kCases = 2'000;
 constexpr int kEventsPerCase = 50;
 constexpr int kPointReads = 10'000;
 constexpr int kRepetitions = 5;
+constexpr int kColdRounds = 3;  // cold reads of each engine in turn, in every repetition
 constexpr double kGoalRatio = 1.5;
 
 struct Row {
@@ -325,6 +329,20 @@ const char* name_of(Kind kind) {
 
 using Times = std::map<std::string, std::vector<double>>;
 
+// Times body() into times[key] (wall clock) and times[key + " cpu"] (this thread's processor time).
+// A cold read with the file in the system's cache waits for nothing but the processor, so on an
+// idle machine the two agree; on a loaded one the processor time still shows the work alone.
+template <class F>
+void timed(Times& times, const std::string& key, F&& body) {
+    timespec start{};
+    timespec end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    times[key].push_back(time_ms(body));
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    times[key + " cpu"].push_back(static_cast<double>(end.tv_sec - start.tv_sec) * 1e3 +
+                                  static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e6);
+}
+
 // Pages the connection has read from the file and, for SQLCipher, checked and decrypted.
 int pages_read(sqlite3* db) {
     int current = 0;
@@ -417,40 +435,51 @@ int main() {
     const Kind kinds[] = {Kind::sqlcipher, Kind::plain, Kind::sqlcipher_without_hmac, Kind::sqlcipher_engine_crypto};
     try {
         for (int rep = 0; rep < kRepetitions; ++rep) {
+            std::map<Kind, fs::path> files;
             for (int k = 0; k < 4; ++k) {
                 // Alternate which engine goes first, so a busy moment of the machine hits both alike.
                 const Kind kind = kinds[(k + rep) % 4];
                 const std::string name = name_of(kind);
-                const fs::path dir = fresh_dir(name);
+                files[kind] = fresh_dir(name) / "orvalin.db";
                 times["insert/" + name].push_back(time_ms([&] {
-                    Connection c(kind, dir / "orvalin.db", true);
+                    Connection c(kind, files[kind], true);
                     c.with(insert_all);
                 }));
-                for (const auto& [measure, read] :
-                     {std::pair{"point read", &point_reads}, std::pair{"list query", &list_query}}) {
-                    int pages = 0;
-                    times[std::string(measure) + "/" + name].push_back(time_ms([&] {
-                        Connection c(kind, dir / "orvalin.db");
-                        c.with([&](const Engine& e, sqlite3* db) {
-                            read(e, db);
-                            if (kind == Kind::sqlcipher) pages = pages_read(db);
-                            return 0;
+            }
+            // The cold reads of the engines follow one another closely, in turn, so that the load of
+            // the moment weighs on each alike.
+            for (int round = 0; round < kColdRounds; ++round) {
+                for (int k = 0; k < 4; ++k) {
+                    const Kind kind = kinds[(k + round + rep) % 4];
+                    const std::string name = name_of(kind);
+                    const fs::path& file = files[kind];
+                    timed(times, "connection set-up/" + name, [&] { Connection c(kind, file); });
+                    for (const auto& [measure, read] :
+                         {std::pair{"point read", &point_reads}, std::pair{"list query", &list_query}}) {
+                        int pages = 0;
+                        timed(times, std::string(measure) + "/" + name, [&] {
+                            Connection c(kind, file);
+                            c.with([&](const Engine& e, sqlite3* db) {
+                                read(e, db);
+                                if (kind == Kind::sqlcipher) pages = pages_read(db);
+                                return 0;
+                            });
                         });
-                    }));
-                    if (kind == Kind::sqlcipher) {
-                        pages_of[measure] = pages;
-                        times[std::string(measure) + "/page crypto alone"].push_back(
-                            page_crypto_alone_ms(dir / "orvalin.db", pages));
+                        if (kind == Kind::sqlcipher && round == 0) {
+                            pages_of[measure] = pages;
+                            times[std::string(measure) + "/page crypto alone"].push_back(
+                                page_crypto_alone_ms(file, pages));
+                        }
                     }
                 }
-                {
-                    // The program keeps its one connection for its whole run: the list read again.
-                    Connection c(kind, dir / "orvalin.db");
-                    c.with(list_query);
-                    times["list query again/" + name].push_back(time_ms([&] { c.with(list_query); }));
-                }
-                fs::remove_all(dir);
             }
+            for (const auto& [kind, file] : files) {
+                // The program keeps its one connection for its whole run: the list read again.
+                Connection c(kind, file);
+                c.with(list_query);
+                times["list query again/" + std::string(name_of(kind))].push_back(time_ms([&] { c.with(list_query); }));
+            }
+            for (const auto& [kind, file] : files) fs::remove_all(file.parent_path());
             program_paths(times);
         }
     } catch (const std::exception& e) {
@@ -479,6 +508,19 @@ int main() {
                                         " / " + format_fixed(plain, 0, " ms") + ")",
                          format_fixed(ratio, 2, "x"), "<= 1.5x", ratio <= kGoalRatio);
     }
+    for (const char* measure : {"point read", "list query"}) {
+        const std::string m = measure;
+        const double cipher = median(times[m + "/sqlcipher cpu"]);
+        const double plain = median(times[m + "/plain cpu"]);
+        std::printf("cold %s, processor time: SQLCipher %.1f ms, plain %.1f ms, %.2fx\n", measure, cipher, plain,
+                    cipher / plain);
+        append_bench_row("storage", "SQLCipher / plain SQLite, cold " + m + ", processor time (" +
+                                        format_fixed(cipher, 0, " ms") + " / " + format_fixed(plain, 0, " ms") + ")",
+                         format_fixed(cipher / plain, 2, "x"), "report", std::nullopt);
+    }
+    std::printf("connection set-up (open, key, key derivation, settings, schema check): SQLCipher %.2f ms, plain "
+                "%.2f ms (processor time)\n",
+                median(times["connection set-up/sqlcipher cpu"]), median(times["connection set-up/plain cpu"]));
     for (const char* measure : {"point read", "list query"}) {
         const std::string m = measure;
         const double alone = median(times[m + "/page crypto alone"]);
