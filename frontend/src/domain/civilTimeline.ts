@@ -463,10 +463,11 @@ export function buildCivilTimeline(
 export function civilTimelineAnchors(state: CaseState, events: readonly CaseEvent[]): CivilTimelineAnchors {
   const anchors: CivilTimelineAnchors = {};
   if (state.case.filingDate) anchors.filingDate = state.case.filingDate;
-  const directive = state.directives.find((d) => d.requiredSubmissionType === 'statement_of_response');
-  if (directive === undefined) return anchors;
+  // A defence filed with no order recorded to file it dates the service as well.
   const served = resolveDirectiveRuleAnchor(state, events, 'defenseServedDate');
   if (served) anchors.defenseServedDate = served;
+  const directive = state.directives.find((d) => d.requiredSubmissionType === 'statement_of_response');
+  if (directive === undefined) return anchors;
   const resolved = resolveDirectiveDueDate(state, directive, events);
   if (resolved.kind === 'explicit') anchors.defenseDirectiveDueDate = resolved.date;
   return anchors;

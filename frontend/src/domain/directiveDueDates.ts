@@ -8,7 +8,7 @@ import {
   recessInfoForDate,
   type LegalDateRule,
 } from './courtCalendar';
-import { caseEventIndex } from './caseEventIndex';
+import { caseEventIndex, type CaseEventIndex } from './caseEventIndex';
 import { directiveDueDateLedger } from './directiveDueDateLedger';
 import { partyDirectiveStates, partyStillToAct } from './directivePartyMatrix';
 import { daysFromToday, formatDate } from './formatDate';
@@ -58,8 +58,9 @@ export const DECISION_DATE_REASONS: readonly ChangeReason[] = ['court_decision',
 
 /**
  * The date a rule counts from. The service of the defence is the day the statement of defence was
- * filed: the occurrence date of the filing that completed the defence directive, or else the user's
- * local calendar date of the moment it was recorded.
+ * filed: the occurrence date of the filing that completed the defence directive (or, with no such
+ * directive, the filing by which every defendant had filed one), or else the user's local calendar
+ * date of the moment it was recorded.
  */
 export function resolveDirectiveRuleAnchor(
   state: CaseState,
@@ -70,12 +71,36 @@ export function resolveDirectiveRuleAnchor(
   const realDate = (text: string | undefined) => (isIsoDate(text) ? text : undefined);
   if (anchorName === 'filingDate') return realDate(state.case.filingDate);
   if (anchorName === 'defenseServedDate') {
+    const index = caseEventIndex(state.case.id, events);
     const defence = state.directives.find((d) => d.requiredSubmissionType === 'statement_of_response');
-    if (!defence?.closedByEventId) return undefined;
+    if (!defence) return realDate(defenceFiledWithoutOrder(state, index));
+    if (!defence.closedByEventId) return undefined;
     // The filing as it replays: a corrected filing keeps the first filing's day unless it gives its own.
-    const closing = caseEventIndex(state.case.id, events).eventById(defence.closedByEventId);
+    const closing = index.eventById(defence.closedByEventId);
     if (!closing) return undefined;
     return realDate(eventDay(closing));
+  }
+  return undefined;
+}
+
+/**
+ * The day of the defence when no order to file it was recorded (the rules set its time, not a
+ * decision): the day of the filing by which every defendant still in the case had filed a statement of
+ * defence, as the defence directive would have closed. The filings as they replay, corrections in
+ * their place.
+ */
+function defenceFiledWithoutOrder(state: CaseState, index: CaseEventIndex): string | undefined {
+  const owing = new Set(
+    state.respondents
+      .filter((r) => r.status !== 'exempted_or_removed' && r.status !== 'joined_other_respondent')
+      .map((r) => r.id),
+  );
+  if (owing.size === 0) return undefined;
+  for (const event of index.replay) {
+    if (event.type !== 'STATEMENT_OF_RESPONSE_FILED') continue;
+    // Events stored by older versions may lack the list.
+    for (const id of Array.isArray(event.actorIds) ? event.actorIds : []) owing.delete(index.entityIdOf(id));
+    if (owing.size === 0) return eventDay(event);
   }
   return undefined;
 }

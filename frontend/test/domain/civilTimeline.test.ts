@@ -1012,6 +1012,61 @@ describe('a civil claim from its events', () => {
     expect(stage(timeline, 'witness_list_defendant').recessTreatment).toBe('recess_included');
   });
 
+  describe('a defence filed with no order recorded to file it counts as one filed under the order', () => {
+    // The rules, not a decision, set the time of a defence: many users record the filing alone.
+    const withoutOrder = (events: readonly CaseEvent[]) =>
+      events
+        .filter((e) => e.id !== 'ev_order')
+        .map((e) => (e.relatedDirectiveIds.length > 0 ? { ...e, relatedDirectiveIds: [] } : e));
+    const defence = (id: string, actorIds: string[], fields: Partial<CaseEvent>) =>
+      event(id, {
+        type: 'STATEMENT_OF_RESPONSE_FILED',
+        recordedAt: '2026-09-14T08:00:00.000Z',
+        actorIds,
+        relatedDirectiveIds: ['ev_order_directive'],
+        ...fields,
+      });
+    const base = history.filter((e) => e.id !== 'ev_defence');
+    it.each<[string, CaseEvent[], string | undefined]>([
+      ['both defendants in one filing', history, '2026-08-20'],
+      [
+        'each defendant on a day of its own, the second completing the defence',
+        [...base, defence('ev_d0', ['r0'], { occurredAt: '2026-09-03' }), defence('ev_d1', ['r1'], { occurredAt: '2026-09-10' })],
+        '2026-09-10',
+      ],
+      ['one defendant of two', [...base, defence('ev_d0', ['r0'], { occurredAt: '2026-09-03' })], undefined],
+      [
+        'a filing whose day was corrected',
+        [
+          ...base,
+          defence('ev_d0', ['r0', 'r1'], { occurredAt: '2026-09-03', status: 'corrected' }),
+          defence('ev_d0_fix', ['r0', 'r1'], {
+            occurredAt: '2026-09-01',
+            recordedAt: '2026-09-15T08:00:00.000Z',
+            supersedesEventIds: ['ev_d0'],
+          }),
+        ],
+        '2026-09-01',
+      ],
+      [
+        'the second defendant\'s filing voided',
+        [
+          ...base,
+          defence('ev_d0', ['r0'], { occurredAt: '2026-09-03' }),
+          defence('ev_d1', ['r1'], { occurredAt: '2026-09-10', status: 'voided' }),
+        ],
+        undefined,
+      ],
+    ])('%s', (_name, events, served) => {
+      const frozen = deepFreeze(events);
+      const stateWith = deriveCaseState(record, frozen);
+      const stateWithout = deriveCaseState(record, withoutOrder(frozen));
+      expect(civilTimelineAnchors(stateWith, frozen).defenseServedDate).toBe(served);
+      expect(civilTimelineAnchors(stateWithout, withoutOrder(frozen)).defenseServedDate).toBe(served);
+      expect(timelineOf(withoutOrder(frozen))).toEqual(timelineOf(frozen));
+    });
+  });
+
   it('goes back to the projected service when the filing is voided', () => {
     const voided = history.map((e) => (e.id === 'ev_defence' ? { ...e, status: 'voided' as const } : e));
     const timeline = timelineOf(voided);
