@@ -1,3 +1,4 @@
+/* global document */
 // The texts as a lawyer reads them, in Debian's Chromium: a civil claim and an administrative petition
 // are created through the new-case wizard with Latin and Hebrew names, and the home list, the case pages
 // and the printed page (as a PDF read back with pdftotext) are read in order at 1280 and 1000 pixels: the
@@ -207,4 +208,39 @@ test('the printed civil claim reads in order, its Latin names whole', async () =
   for (const name of ['Alon Assets Ltd.', 'Beta (2020) Inc.', 'Injunction (final)']) {
     assert.ok(drawn.some((line) => line.includes(name)), `${name} is not drawn whole in print`);
   }
+});
+
+test('the case menus, opened from the keyboard, pass axe with their items and the delete question', async () => {
+  const p = page();
+  await p.setViewportSize({ width: 1000, height: 900 });
+  await p.goto(civil.url);
+  await p.getByRole('heading', { level: 1 }).waitFor();
+  const focusedText = () => p.evaluate(() => document.activeElement.textContent.trim());
+  const header = p.getByRole('button', { name: 'פעולות נוספות' });
+  await header.focus();
+  await p.keyboard.press('ArrowDown');
+  await p.getByRole('menu', { name: 'פעולות נוספות' }).waitFor();
+  assert.equal(await focusedText(), 'הדפסה / ייצוא');
+  await expectNoAxeViolations(p, 'case header menu');
+  await p.keyboard.press('End');
+  await p.keyboard.press('Enter');
+  assert.equal(await focusedText(), 'ביטול');
+  await p.screenshot({ path: screenshotPath('hebrew-texts-header-menu-question-1000') });
+  await expectNoAxeViolations(p, 'case header delete question');
+  await p.keyboard.press('Escape');
+  assert.equal(await header.getAttribute('aria-expanded'), 'false');
+
+  await p.getByText('פירוט נוסף').click();
+  const history = p.locator('section').filter({ has: p.getByRole('heading', { name: 'היסטוריית אירועים' }) });
+  await history.getByRole('button', { name: /הצג/ }).click();
+  const rowMenu = history.getByRole('button', { name: 'פעולות על האירוע' }).first();
+  await rowMenu.focus();
+  await p.keyboard.press('Enter');
+  assert.equal(await focusedText(), 'ערוך');
+  await p.keyboard.press('ArrowUp');
+  assert.equal(await focusedText(), 'בטל');
+  await p.screenshot({ path: screenshotPath('hebrew-texts-history-menu-1000') });
+  await expectNoAxeViolations(p, 'history row menu');
+  await p.keyboard.press('Escape');
+  assert.equal(await p.evaluate(() => document.activeElement.getAttribute('aria-label')), 'פעולות על האירוע');
 });
