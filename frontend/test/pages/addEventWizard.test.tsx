@@ -3,7 +3,8 @@
 // corrected event holds.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import type { CaseEvent } from '../../src/domain/types';
+import type { ComponentProps } from 'react';
+import type { CaseEvent, ProcedureType } from '../../src/domain/types';
 import { History, makeCase } from '../domain/fixtures/directiveCase';
 import { EVENT_TYPES_BY_CATEGORY, isEventTypeAvailable } from '../../src/domain/eventCatalog';
 
@@ -27,6 +28,19 @@ function petition() {
   return history;
 }
 
+/** The dialog over a case of the given procedure with the history's events; the rest as given. */
+function openWizard(history: History, procedure: ProcedureType, props: Partial<ComponentProps<typeof AddEventWizard>>) {
+  render(
+    <AddEventWizard
+      state={history.state(makeCase(procedure))}
+      events={history.events}
+      onClose={vi.fn()}
+      onSaved={vi.fn()}
+      {...props}
+    />,
+  );
+}
+
 async function saved(): Promise<CaseEvent> {
   fireEvent.click(screen.getByRole('button', { name: /^שמור/ }));
   await waitFor(() => expect(repository.addEvent).toHaveBeenCalledTimes(1));
@@ -37,15 +51,7 @@ describe('the lists of choices', () => {
   it('a judgment: its reliefs and outcome', async () => {
     const history = petition();
     const onSaved = vi.fn();
-    render(
-      <AddEventWizard
-        state={history.state(makeCase('administrative_petition'))}
-        events={history.events}
-        onClose={vi.fn()}
-        onSaved={onSaved}
-        initialEventType="JUDGMENT_ISSUED"
-      />,
-    );
+    openWizard(history, 'administrative_petition', { onSaved, initialEventType: 'JUDGMENT_ISSUED' });
     fireEvent.click(screen.getByRole('button', { name: 'סעד 2' }));
     const save = screen.getByRole('button', { name: 'שמור אירוע' }) as HTMLButtonElement;
     expect(save.disabled).toBe(true);
@@ -58,15 +64,7 @@ describe('the lists of choices', () => {
 
   it('a new party: its side in the words of a civil claim, and its name', async () => {
     const history = petition();
-    render(
-      <AddEventWizard
-        state={history.state(makeCase('civil_claim'))}
-        events={history.events}
-        onClose={vi.fn()}
-        onSaved={vi.fn()}
-        initialEventType="PARTY_ADDED"
-      />,
-    );
+    openWizard(history, 'civil_claim', { initialEventType: 'PARTY_ADDED' });
     const side = screen.getByLabelText('תפקיד הצד החדש') as HTMLSelectElement;
     expect([...side.options].map((o) => o.text)).toEqual(['נתבע', 'תובע']);
     fireEvent.change(side, { target: { value: 'petitioner' } });
@@ -81,15 +79,7 @@ describe('the lists of choices', () => {
       dependsOnEventIds: ['ev_filed'],
       payload: { requestDecision: 'denied' },
     });
-    render(
-      <AddEventWizard
-        state={history.state(makeCase('administrative_petition'))}
-        events={history.events}
-        onClose={vi.fn()}
-        onSaved={vi.fn()}
-        editingEvent={decided}
-      />,
-    );
+    openWizard(history, 'administrative_petition', { editingEvent: decided });
     // The request it decided is offered again, chosen.
     expect(screen.getByRole('button', { name: 'בקשה לסעד זמני' }).getAttribute('aria-pressed')).toBe('true');
     const decision = screen.getByLabelText('תוצאת ההכרעה') as HTMLSelectElement;
@@ -113,15 +103,7 @@ describe('the day a filing was filed', () => {
     vi.setSystemTime(new Date('2026-06-02T10:00:00+03:00'));
     const history = petition();
     const order = history.responseOrdered('o1', ['r1']);
-    render(
-      <AddEventWizard
-        state={history.state(makeCase('civil_claim'))}
-        events={history.events}
-        onClose={vi.fn()}
-        onSaved={vi.fn()}
-        initialEventType="STATEMENT_OF_RESPONSE_FILED"
-      />,
-    );
+    openWizard(history, 'civil_claim', { initialEventType: 'STATEMENT_OF_RESPONSE_FILED' });
     fireEvent.click(screen.getByRole('button', { name: 'משרד הפנים' }));
     const save = screen.getByRole('button', { name: 'שמור אירוע' }) as HTMLButtonElement;
     const field = screen.getByLabelText('תאריך ההגשה') as HTMLInputElement;
@@ -154,15 +136,7 @@ describe('an extension', () => {
 
   it('offers first what the chosen respondent owes, chooses it, and names the respondent and date in the preview', async () => {
     const { history, response } = ordered();
-    render(
-      <AddEventWizard
-        state={history.state(makeCase('administrative_petition'))}
-        events={history.events}
-        onClose={vi.fn()}
-        onSaved={vi.fn()}
-        initialEventType="EXTENSION_GRANTED"
-      />,
-    );
+    openWizard(history, 'administrative_petition', { initialEventType: 'EXTENSION_GRANTED' });
     const chip = (name: string) => screen.getByRole('button', { name: new RegExp(`^(✓ )?${name}$`) });
     // Nobody chosen yet: nothing chosen, and saving now would change no date.
     expect(chip('כתב תשובה').getAttribute('aria-pressed')).toBe('false');
@@ -228,15 +202,7 @@ describe('a civil claim in its own words', () => {
 
   it.each([undefined, ...offered])('names no respondent or petitioner in the dialog of %s', (type) => {
     const history = claim();
-    render(
-      <AddEventWizard
-        state={history.state(makeCase('civil_claim'))}
-        events={history.events}
-        onClose={vi.fn()}
-        onSaved={vi.fn()}
-        {...(type ? { initialEventType: type } : {})}
-      />,
-    );
+    openWizard(history, 'civil_claim', type ? { initialEventType: type } : {});
     // A party chosen, so that the preview of what will change speaks too.
     const party = screen.queryAllByRole('button', { name: /^(✓ )?חברת אלון$/ })[0];
     if (party && party.getAttribute('aria-pressed') === 'false') fireEvent.click(party);
