@@ -30,7 +30,7 @@ AppError duplicate_id_error(std::string_view id) {
 
 AppError content_mismatch_error(std::string_view id) {
     return AppError::validation("תוכן הקובץ של מסמך " + std::string(id) +
-                                " אינו תואם את הגודל או את ה-checksum שברשומה שלו; השחזור בוטל ודבר לא שונה.");
+                                " אינו תואם את הגודל או את טביעת האצבע (SHA-256) הרשומים לו; השחזור בוטל ודבר לא שונה.");
 }
 
 AppError leftover_backup_error(std::string_view id) {

@@ -148,11 +148,11 @@ TEST_F(RestoreTest, RefusalsBeforeAnyFileIsTouched) {
          AppError::validation("המסמך doc_replaced מופיע בגיבוי יותר מפעם אחת; השחזור בוטל ודבר לא שונה.")},
         {"bytes that do not match the recorded size",
          [](RestoreScenario& r, Store&) { r.documents[2].size_bytes += 1; },
-         AppError::validation("תוכן הקובץ של מסמך doc_same אינו תואם את הגודל או את ה-checksum שברשומה שלו; "
+         AppError::validation("תוכן הקובץ של מסמך doc_same אינו תואם את הגודל או את טביעת האצבע (SHA-256) הרשומים לו; "
                               "השחזור בוטל ודבר לא שונה.")},
         {"bytes that do not match the recorded checksum",
          [](RestoreScenario& r, Store&) { r.new_contents["doc_new_2"][100] ^= 1; },
-         AppError::validation("תוכן הקובץ של מסמך doc_new_2 אינו תואם את הגודל או את ה-checksum שברשומה שלו; "
+         AppError::validation("תוכן הקובץ של מסמך doc_new_2 אינו תואם את הגודל או את טביעת האצבע (SHA-256) הרשומים לו; "
                               "השחזור בוטל ודבר לא שונה.")},
         {"a copy left by an interrupted restore",
          [](RestoreScenario&, Store& store) {
