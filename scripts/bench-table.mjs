@@ -1,6 +1,7 @@
 #!/usr/bin/env node
 // Prints the one table of `make bench`: every row the benchmarks appended to the results file
-// (see bench-rows.mjs), as Markdown: group | measure | figure | goal | met. Rows keep the order they
+// (see bench-rows.mjs), as Markdown: group | measure | figure | goal | met | load (the machine's load
+// average when the figure was taken; "-" for a row that has none). Rows keep the order they
 // were written in, gathered by group in the order each group first appeared. A line that is not a
 // row is reported below the table, never dropped in silence.
 
@@ -26,8 +27,9 @@ export function parseBenchRows(text) {
       row !== null &&
       typeof row === 'object' &&
       fields.every((name) => typeof row[name] === 'string') &&
-      (row.met === undefined || row.met === null || typeof row.met === 'boolean');
-    if (valid) rows.push({ ...row, met: row.met ?? null });
+      (row.met === undefined || row.met === null || typeof row.met === 'boolean') &&
+      (row.load === undefined || row.load === null || (typeof row.load === 'number' && Number.isFinite(row.load)));
+    if (valid) rows.push({ ...row, met: row.met ?? null, load: row.load ?? null });
     else rejected.push({ line: index + 1, text: line });
   });
   return { rows, rejected };
@@ -54,10 +56,11 @@ export function formatBenchTable(rows) {
     }
     byGroup.get(row.group).push(row);
   }
-  const lines = ['| group | measure | figure | goal | met |', '|---|---|---|---|---|'];
+  const lines = ['| group | measure | figure | goal | met | load |', '|---|---|---|---|---|---|'];
   for (const group of groups) {
     for (const row of byGroup.get(group)) {
-      lines.push(`| ${[row.group, row.measure, row.figure, row.goal, metText(row.met)].map(cell).join(' | ')} |`);
+      const load = typeof row.load === 'number' ? row.load.toFixed(1) : '-';
+      lines.push(`| ${[row.group, row.measure, row.figure, row.goal, metText(row.met), load].map(cell).join(' | ')} |`);
     }
   }
   const met = rows.filter((row) => row.met === true).length;

@@ -1,11 +1,15 @@
 // The native benchmarks' share of the table `make bench` prints at its end: one JSON object per line
 // appended to the file named by BENCH_RESULTS (by default test-artifacts/bench/results.jsonl under
 // the repository root), in the form scripts/bench-rows.mjs writes:
-//   {"group": "storage", "measure": "...", "figure": "1.21x", "goal": "<= 1.5x", "met": true}
+//   {"group": "storage", "measure": "...", "figure": "1.21x", "goal": "<= 1.5x", "met": true, "load": 3.2}
+// with the machine's load average over the last minute when the figure was taken.
 // Also the medians and ratios the benchmarks print beside their own output.
 #pragma once
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +40,8 @@ inline void append_bench_row(const std::string& group, const std::string& measur
     std::filesystem::create_directories(file.parent_path(), ec);
     nlohmann::json row = {{"group", group}, {"measure", measure}, {"figure", figure}, {"goal", goal}};
     row["met"] = met ? nlohmann::json(*met) : nlohmann::json(nullptr);
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) row["load"] = std::round(load[0] * 10) / 10;
     std::ofstream out(file, std::ios::app);
     out << row.dump() << "\n";
     if (!out) std::fprintf(stderr, "could not append a benchmark row to %s\n", file.c_str());
