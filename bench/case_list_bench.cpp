@@ -2,7 +2,8 @@
 // measured side by side in one run on one encrypted file:
 //   - the list as the window read it before: list_cases, then get_events_for_case for every case,
 //     each answer written as its JSON text;
-//   - get_case_list_rows with no usable summary (every case's events in one answer);
+//   - get_case_list_rows with no usable summary, then get_case_list_sources of every case in batches
+//     of 200 (what the page reads when it derives every row);
 //   - put_case_list_summaries of a summary for every case;
 //   - get_case_list_rows with every summary usable.
 // And what the cache's triggers cost a full restore by replacement of the same data: the same
@@ -36,6 +37,8 @@ using orvalin::storage::MasterKey;
 
 constexpr int kEventsPerCase = 50;
 constexpr int kRuns = 5;
+// The page reads the sources of the rows it derives in batches of at most this many cases.
+constexpr std::size_t kSourcesBatch = 200;
 
 struct Data {
     std::vector<json> cases;
@@ -154,18 +157,37 @@ void run(int case_count, const fs::path& dir) {
         }));
     }
 
+    // The index, then the sources of every case in the page's batches.
     std::vector<double> miss;
     std::size_t miss_bytes = 0;
     std::string listed;
+    const auto sources_of = [&](const json& rows, bool only_missing) {
+        std::size_t bytes = 0;
+        std::vector<std::string> batch;
+        const auto flush = [&] {
+            if (batch.empty()) return;
+            bytes += must(db.case_list_sources(batch), "case_list_sources").size();
+            batch.clear();
+        };
+        for (const auto& row : rows) {
+            if (only_missing && row.contains("summary")) continue;
+            batch.push_back(row["id"]);
+            if (batch.size() == kSourcesBatch) flush();
+        }
+        flush();
+        return bytes;
+    };
     for (int run = 0; run < kRuns; ++run) {
-        miss.push_back(time_ms([&] { listed = must(db.case_list_rows("rules-1"), "case_list_rows"); }));
-        miss_bytes = listed.size();
+        miss.push_back(time_ms([&] {
+            listed = must(db.case_list_rows("rules-1"), "case_list_rows");
+            miss_bytes = listed.size() + sources_of(json::parse(listed), true);
+        }));
     }
 
     std::vector<CaseListSummary> summaries;
     int c = 0;
     for (const auto& row : json::parse(listed)) {
-        summaries.push_back({row["caseRecord"]["id"], row["revision"].get<std::int64_t>(), "rules-1", summary_text(c++)});
+        summaries.push_back({row["id"], row["revision"].get<std::int64_t>(), "rules-1", summary_text(c++)});
     }
     std::vector<double> put;
     for (int run = 0; run < kRuns; ++run) {
@@ -194,27 +216,27 @@ void run(int case_count, const fs::path& dir) {
     }
     std::vector<double> tenth;
     for (int run = 0; run < kRuns; ++run) {
-        tenth.push_back(time_ms([&] { (void)must(db.case_list_rows("rules-1"), "case_list_rows"); }));
+        tenth.push_back(time_ms([&] { (void)sources_of(json::parse(must(db.case_list_rows("rules-1"), "case_list_rows")), true); }));
     }
 
     const double mb = 1024.0 * 1024.0;
     std::printf("home list, native side, %s (median of %d)\n", size.c_str(), kRuns);
     std::printf("  list_cases + %d x get_events_for_case: %8.1f ms  (%.1f MB of JSON)\n", case_count, median(before),
                 before_bytes / mb);
-    std::printf("  get_case_list_rows, no summary:        %8.1f ms  (%.1f MB)\n", median(miss), miss_bytes / mb);
+    std::printf("  get_case_list_rows + get_case_list_sources, no summary: %8.1f ms  (%.1f MB)\n", median(miss), miss_bytes / mb);
     std::printf("  put_case_list_summaries x %d:        %8.1f ms\n", case_count, median(put));
     std::printf("  get_case_list_rows, every summary:     %8.1f ms  (%.2f MB)\n", median(hit), hit_bytes / mb);
-    std::printf("  get_case_list_rows, one case in ten changed since: %8.1f ms\n", median(tenth));
+    std::printf("  get_case_list_rows + sources, one case in ten changed since: %8.1f ms\n", median(tenth));
 
     append_bench_row("home list", "native: list_cases + get_events_for_case per case, " + size, ms(median(before)),
                      "what it replaces", std::nullopt);
-    append_bench_row("home list", "native: get_case_list_rows, no summary stored, " + size, ms(median(miss)),
+    append_bench_row("home list", "native: get_case_list_rows + get_case_list_sources in batches of 200, no summary stored, " + size, ms(median(miss)),
                      "< 500 ms (the whole screen's budget)", median(miss) < 500);
     append_bench_row("home list", "native: put_case_list_summaries, " + std::to_string(case_count) + " summaries",
                      ms(median(put)), "< 100 ms", median(put) < 100);
     append_bench_row("home list", "native: get_case_list_rows, every summary stored, " + size, ms(median(hit)),
                      "< 50 ms", median(hit) < 50);
-    append_bench_row("home list", "native: get_case_list_rows, one case in ten changed since its summary, " + size,
+    append_bench_row("home list", "native: get_case_list_rows + get_case_list_sources, one case in ten changed since its summary, " + size,
                      ms(median(tenth)), "< 500 ms (the whole screen's budget)", median(tenth) < 500);
 }
 

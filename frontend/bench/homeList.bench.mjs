@@ -1,7 +1,8 @@
 // The home list in browser mode, in Debian's Chromium against the built front end (run `npm run build`
 // first): at 200, 2,000 and 10,000 cases of 50 events each in IndexedDB, the time from navigation to the
-// first frame that shows the list's rows, and the page's peak JS heap meanwhile (sampled through the
-// DevTools protocol every 20 ms), for the first load after seeding (cold) and the next loads (warm);
+// first frame that shows the list's rows and to the frame that shows all of them, and the page's peak JS
+// heap meanwhile (sampled through the DevTools protocol every 20 ms), for the first load after seeding
+// (cold: every row derived, as after an install or a change of the rules) and the next loads (warm);
 // then, at the largest size, the frames while the list is flicked down.
 // Each figure is also appended to the benchmark table (scripts/bench-rows.mjs).
 
@@ -14,16 +15,23 @@ const EVENTS_PER_CASE = 50;
 const SIZES = (process.env.HOME_LIST_SIZES ?? '200,2000,10000').split(',').map(Number);
 const WARM_RUNS = 3;
 const PAINT_GOAL_MS = 500;
+/** The first rows of a cold load, by size. */
+const COLD_FIRST_ROWS_GOAL_MS = { 2000: 1000, 10000: 3000 };
 const MiB = 1024 * 1024;
 
 // Set by the home list each time the rows it derived have been kept (frontend/src/data/useCasesList.ts).
 const ROWS_KEPT_MARK = 'orvalin:home-list-kept';
 const LIST_ROW = 'ul[aria-label="רשימת ההליכים"] > li';
+// The list is marked busy while rows are still being derived.
+const WHOLE_LIST_ROW = 'ul[aria-label="רשימת ההליכים"]:not([aria-busy]) > li';
 
 // HOME_LIST_DIST names another build of the front end to measure (e.g. an earlier one, side by side).
 const server = await startStaticServer(process.env.HOME_LIST_DIST || undefined);
 
-/** Navigates to the home page; the ms from navigation start to the first frame with rows, and the peak heap. */
+/**
+ * Navigates to the home page; the ms from navigation start to the first frame with rows and to the first
+ * frame with every row, and the peak heap.
+ */
 async function loadHome(page, cdp) {
   // The previous page's garbage lives in the same renderer: collected first, so that it is not counted.
   await cdp.send('HeapProfiler.collectGarbage');
@@ -48,9 +56,14 @@ async function loadHome(page, cdp) {
       polling: 'raf',
     });
     const ms = await painted.jsonValue();
+    const whole = await page.waitForFunction((selector) => document.querySelector(selector) && performance.now(), WHOLE_LIST_ROW, {
+      timeout: 600_000,
+      polling: 'raf',
+    });
+    const wholeMs = await whole.jsonValue();
     // The frame that found the rows is painted next: one more frame before the heap sample stops.
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
-    return { ms, peak };
+    return { ms, wholeMs, peak };
   } finally {
     sampling = false;
     await sampler;
@@ -124,23 +137,32 @@ for (const cases of SIZES) {
     const warmPeak = Math.max(...warm.map((w) => w.peak));
     const label = `${cases.toLocaleString('en-US')} cases x ${EVENTS_PER_CASE} events`;
     console.log(
-      `home list, ${label}: navigation to painted rows cold ${fmt(cold.ms)}, warm median ${fmt(warmMs)} ` +
+      `home list, ${label}: navigation to painted rows cold ${fmt(cold.ms)} (every row ${fmt(cold.wholeMs)}), warm median ${fmt(warmMs)} ` +
         `(runs ${warm.map((w) => fmt(w.ms)).join(', ')}); peak JS heap cold ${fmtMiB(cold.peak)}, warm ${fmtMiB(warmPeak)}`,
     );
+    const coldGoal = COLD_FIRST_ROWS_GOAL_MS[cases];
+    appendBenchRow({
+      group: 'home list',
+      measure: `browser: navigation to the first painted rows, ${label}, cold (every row derived: after an install or a change of the rules)`,
+      figure: fmt(cold.ms),
+      goal: coldGoal === undefined ? 'report' : `< ${coldGoal / 1000} s`,
+      met: coldGoal === undefined ? null : cold.ms < coldGoal,
+    });
+    appendBenchRow({
+      group: 'home list',
+      measure: `browser: navigation to every row painted, ${label}, cold`,
+      figure: fmt(cold.wholeMs),
+      goal: 'report',
+      met: null,
+    });
     const hasGoal = cases <= 2000;
-    const goal = hasGoal ? `< ${PAINT_GOAL_MS} ms` : 'report';
-    for (const [kind, ms] of [
-      ['cold', cold.ms],
-      ['warm', warmMs],
-    ]) {
-      appendBenchRow({
-        group: 'home list',
-        measure: `browser: navigation to painted rows, ${label}, ${kind}`,
-        figure: fmt(ms),
-        goal,
-        met: hasGoal ? ms < PAINT_GOAL_MS : null,
-      });
-    }
+    appendBenchRow({
+      group: 'home list',
+      measure: `browser: navigation to painted rows, ${label}, warm (rows kept)`,
+      figure: fmt(warmMs),
+      goal: hasGoal ? `< ${PAINT_GOAL_MS} ms` : 'report',
+      met: hasGoal ? warmMs < PAINT_GOAL_MS : null,
+    });
     appendBenchRow({
       group: 'home list',
       measure: `browser: peak JS heap, ${label} (cold / warm)`,
@@ -159,8 +181,8 @@ for (const cases of SIZES) {
         group: 'home list',
         measure: `browser: 95th percentile frame flicking down the list 400 px a frame, ${label} (longest ${fmt(scroll.longest)})`,
         figure: fmt(scroll.p95),
-        goal: '< 50 ms',
-        met: scroll.p95 < 50,
+        goal: '< 17 ms (60 frames a second)',
+        met: scroll.p95 < 17,
       });
     }
   } finally {

@@ -1,4 +1,4 @@
-/* global window, console, document */
+/* global window, console, document, TextEncoder */
 // The built front end in desktop mode, in Debian's Chromium, with a fake core behind the window's bridge
 // (injected before any page script, as the window does): the start-up gate, the documents entry of the
 // side bar, and cases created, listed and deleted through the commands.
@@ -14,6 +14,7 @@ function fakeCore(options) {
   const cases = new Map();
   const events = new Map();
   const log = [];
+  let revision = 1;
   window.__ORVALIN_COMMAND_LOG__ = log;
   window.__ORVALIN_DESKTOP__ = true;
   const handlers = {
@@ -25,9 +26,15 @@ function fakeCore(options) {
     list_cases: () => [...cases.values()].sort((a, b) => (a.createdAt < b.createdAt ? 1 : -1)),
     get_case: ({ caseId }) => cases.get(caseId) ?? null,
     get_events_for_case: ({ caseId }) => [...events.values()].filter((e) => e.caseId === caseId),
-    // The home list in one command: no row kept, every case with its events.
-    get_case_list_rows: () =>
-      [...cases.values()].map((caseRecord) => ({ caseRecord, revision: 1, events: [...events.values()].filter((e) => e.caseId === caseRecord.id) })),
+    // The home list: no row kept, so the page reads every case's sources and derives its row. Every
+    // write gives every case a new revision.
+    get_case_list_rows: () => [...cases.values()].map(({ id }) => ({ id, revision })),
+    get_case_list_sources: ({ caseIds }) => {
+      const sources = caseIds
+        .filter((id) => cases.has(id))
+        .map((id) => ({ caseRecord: cases.get(id), revision, events: [...events.values()].filter((e) => e.caseId === id) }));
+      return new TextEncoder().encode(JSON.stringify(sources)).buffer;
+    },
     put_case_list_summaries: ({ summaries }) => summaries.length,
     create_case: ({ caseRecord, firstEvent }) => {
       if (cases.has(caseRecord.id) || events.has(firstEvent.id)) throw { kind: 'DatabaseError', message: 'UNIQUE constraint failed' };
@@ -49,10 +56,12 @@ function fakeCore(options) {
   window.__ORVALIN_BRIDGE__ = {
     invoke(command, args) {
       log.push({ command, args: JSON.parse(JSON.stringify(args ?? {})) });
+      if (!/^(get|list|check|pick|put_case_list)_/.test(command)) revision += 1;
       const handler = handlers[command];
       if (!handler) return Promise.reject(`Command ${command} not found`);
       try {
-        return Promise.resolve(JSON.parse(JSON.stringify(handler(args ?? {}))));
+        const value = handler(args ?? {});
+        return Promise.resolve(value instanceof ArrayBuffer ? value : JSON.parse(JSON.stringify(value)));
       } catch (failure) {
         return Promise.reject(failure);
       }

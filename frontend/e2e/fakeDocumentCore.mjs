@@ -1,4 +1,4 @@
-/* global window, crypto */
+/* global window, crypto, TextEncoder */
 // An in-memory core behind the window's bridge for the browser runs in desktop mode: one case, its
 // events and its documents, with the failures a test scripts (counted down: the first n calls fail).
 // Installed with page.addInitScript(fakeDocumentCore, options); it runs in the page, so it must stay
@@ -19,6 +19,7 @@ export function fakeDocumentCore({ caseRecord, events: firstEvents, documents: f
   const files = new Map();
   const failures = { pick: 0, createAfterStoring: 0, ...scripted };
   const log = [];
+  let revision = 1;
   const unknown = [];
   let held = null;
   const holdFiles = () => {
@@ -40,9 +41,15 @@ export function fakeDocumentCore({ caseRecord, events: firstEvents, documents: f
     list_cases: () => [...cases.values()],
     get_case: ({ caseId }) => cases.get(caseId) ?? null,
     get_events_for_case: ({ caseId }) => [...events.values()].filter((e) => e.caseId === caseId),
-    // The list rows: no row kept, so every case comes with its events and the page derives its row.
-    get_case_list_rows: () =>
-      [...cases.values()].map((caseRecord) => ({ caseRecord, revision: 1, events: [...events.values()].filter((e) => e.caseId === caseRecord.id) })),
+    // The home list: no row kept, so the page reads every case's sources and derives its row. Every
+    // write gives every case a new revision.
+    get_case_list_rows: () => [...cases.values()].map(({ id }) => ({ id, revision })),
+    get_case_list_sources: ({ caseIds }) => {
+      const sources = caseIds
+        .filter((id) => cases.has(id))
+        .map((id) => ({ caseRecord: cases.get(id), revision, events: [...events.values()].filter((e) => e.caseId === id) }));
+      return new TextEncoder().encode(JSON.stringify(sources)).buffer;
+    },
     put_case_list_summaries: ({ summaries }) => summaries.length,
     add_event: ({ event }) => {
       if (events.has(event.id)) throw { kind: 'DatabaseError', message: 'UNIQUE constraint failed: events.id' };
@@ -109,6 +116,7 @@ export function fakeDocumentCore({ caseRecord, events: firstEvents, documents: f
   window.__ORVALIN_BRIDGE__ = {
     invoke(command, args) {
       log.push(command);
+      if (!/^(get|list|check|pick|put_case_list)_/.test(command)) revision += 1;
       const handler = handlers[command];
       if (!handler) {
         unknown.push(command);

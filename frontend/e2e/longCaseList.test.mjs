@@ -23,10 +23,10 @@ const run = useBrowserRun({
   },
 });
 
-/** The home page loaded anew, at its top, with its rows. */
+/** The home page loaded anew, at its top, with all its rows (the first load derives them in batches). */
 async function freshHome() {
   await openHome(page, run.server.url);
-  await page.locator(`${LIST} > li`).first().waitFor();
+  await page.locator(`${LIST}:not([aria-busy]) > li`).first().waitFor({ timeout: 300_000 });
 }
 
 /** The rows in the document: their places in the list, in document order. */

@@ -189,6 +189,24 @@ Result<JsonText> get_case_list_rows(const AppState& state, const std::string& st
     return JsonText{std::move(*rows)};
 }
 
+Result<std::vector<std::uint8_t>> get_case_list_sources(const AppState& state, const Json& case_ids) {
+    auto r = ready(state);
+    if (!r) return std::unexpected(r.error());
+    if (!case_ids.is_array()) return std::unexpected(AppError::validation(field_message("caseIds")));
+    if (case_ids.size() > kMaxCaseListSources) {
+        return std::unexpected(AppError::validation("אפשר לקרוא עד 5,000 הליכים בבקשה אחת."));
+    }
+    std::vector<std::string> ids;
+    ids.reserve(case_ids.size());
+    for (const auto& id : case_ids) {
+        if (!id.is_string()) return std::unexpected(AppError::validation(field_message("caseIds")));
+        ids.push_back(id.get<std::string>());
+    }
+    auto text = (*r)->db->case_list_sources(ids);
+    if (!text) return std::unexpected(text.error());
+    return std::vector<std::uint8_t>(text->begin(), text->end());
+}
+
 Result<std::int64_t> put_case_list_summaries(const AppState& state, const Json& summaries) {
     auto r = ready(state);
     if (!r) return std::unexpected(r.error());

@@ -1,4 +1,4 @@
-// The bodies of the 31 commands. Each body that takes the state answers with a copy of the stored
+// The bodies of the 33 commands. Each body that takes the state answers with a copy of the stored
 // error while the state is Failed and touches nothing else; otherwise it calls its storage routine
 // and passes the answer on.
 #pragma once
@@ -54,11 +54,13 @@ Result<void> delete_all_data(const AppState& state);
 Result<void> replace_all_data(const AppState& state, const Json& cases, const Json& events);
 Result<void> import_case_bundle(const AppState& state, const Json& case_record, const Json& events);
 
-// The home list in one round trip: the rows of every case (summary or events), and the summaries
-// the front end computed from them.
+// The home list: the index of every case (its revision, and its summary when one is kept for the
+// stamp), the sources (records, revisions, events) of the cases whose rows the front end derives, a
+// batch at a time, and the summaries it computed from them.
 inline constexpr std::size_t kMaxCaseListStampChars = 128;
 inline constexpr std::size_t kMaxCaseListSummaries = 20'000;
 inline constexpr std::size_t kMaxCaseListSummaryBytes = 65'536;
+inline constexpr std::size_t kMaxCaseListSources = 5'000;
 
 // A JSON text made by the storage, sent as it is.
 struct JsonText {
@@ -66,6 +68,8 @@ struct JsonText {
 };
 
 Result<JsonText> get_case_list_rows(const AppState& state, const std::string& stamp);
+// The answer is the bytes of the JSON text: the page hands them to a worker unread.
+Result<std::vector<std::uint8_t>> get_case_list_sources(const AppState& state, const Json& case_ids);
 Result<std::int64_t> put_case_list_summaries(const AppState& state, const Json& summaries);
 
 // Documents and the file dialog. The dialog commands answer when the user closes the dialog.

@@ -107,6 +107,7 @@ constexpr ArgumentSpec kCasesEvents[] = {{"cases", ArgumentForm::Json}, {"events
 constexpr ArgumentSpec kBundle[] = {{"caseRecord", ArgumentForm::Json}, {"events", ArgumentForm::Json}};
 constexpr ArgumentSpec kStamp[] = {{"stamp", ArgumentForm::Json}};
 constexpr ArgumentSpec kSummaries[] = {{"summaries", ArgumentForm::Json}};
+constexpr ArgumentSpec kCaseIds[] = {{"caseIds", ArgumentForm::Json}};
 constexpr ArgumentSpec kFromPath[] = {{"input", ArgumentForm::Json}, {"filePath", ArgumentForm::Json}};
 constexpr ArgumentSpec kFromBytes[] = {{"input", ArgumentForm::Json}, {"fileBytes", ArgumentForm::ByteArray}};
 constexpr ArgumentSpec kMetadata[] = {{"document", ArgumentForm::Json}, {"associations", ArgumentForm::Json}};
@@ -194,6 +195,16 @@ void do_get_case_list_rows(Call& call) {
     ARG(stamp, call.args.text("stamp"));
     STATE(state);
     answer(call.responder, get_case_list_rows(*state, *stamp));
+}
+void do_get_case_list_sources(Call& call) {
+    ARG(case_ids, call.args.list("caseIds"));
+    STATE(state);
+    auto bytes = get_case_list_sources(*state, *case_ids);
+    if (!bytes) {
+        answer_error(call.responder, bytes.error());
+        return;
+    }
+    call.responder.binary(std::move(*bytes));
 }
 void do_put_case_list_summaries(Call& call) {
     ARG(summaries, call.args.list("summaries"));
@@ -306,7 +317,7 @@ void do_get_max_total_backup_document_bytes(Call& call) {
 #undef ARG
 #undef STATE
 
-const std::array<Command, 32> kCommands{{
+const std::array<Command, 33> kCommands{{
     {"check_db_ready", none(), do_check_db_ready},
     {"retry_setup", none(), do_retry_setup},
     {"list_cases", none(), do_list_cases},
@@ -323,6 +334,7 @@ const std::array<Command, 32> kCommands{{
     {"replace_all_data", kCasesEvents, do_replace_all_data},
     {"import_case_bundle", kBundle, do_import_case_bundle},
     {"get_case_list_rows", kStamp, do_get_case_list_rows},
+    {"get_case_list_sources", kCaseIds, do_get_case_list_sources},
     {"put_case_list_summaries", kSummaries, do_put_case_list_summaries},
     {"get_document_recovery_warnings", none(), do_get_document_recovery_warnings},
     {"pick_pdf_file", none(), do_pick_pdf_file},
@@ -341,8 +353,8 @@ const std::array<Command, 32> kCommands{{
     {"get_max_total_backup_document_bytes", none(), do_get_max_total_backup_document_bytes},
 }};
 
-const std::array<std::string_view, 32> kNames = [] {
-    std::array<std::string_view, 32> names{};
+const std::array<std::string_view, 33> kNames = [] {
+    std::array<std::string_view, 33> names{};
     for (std::size_t i = 0; i < kCommands.size(); ++i) names[i] = kCommands[i].name;
     return names;
 }();

@@ -1,9 +1,11 @@
-// The home list's rows: every case in one answer, each with its stored summary when that summary
-// still belongs to the case's current revision and to the caller's stamp, or with its events.
+// The home list's two reads. The index: every case's id and revision, with its stored summary when
+// that summary still belongs to the case's current revision and to the caller's stamp (no record, no
+// event: a list whose summaries are all kept is read in a few milliseconds). The sources: the records,
+// revisions and events of the cases the page names, for it to derive their rows, a batch at a time.
 //
-// The stored texts of cases and events go into the answer as they are, once checked to be JSON as
-// the reader takes it (is_json_text), so the 100,000 events of a large practice are never built into a tree and written
-// out again. A case or event that cannot be read fails the answer as list_cases and
+// The stored texts of cases and events go into the answer as they are, once checked to be JSON as the
+// reader takes it (is_json_text), so the 100,000 events of a large practice are never built into a tree
+// and written out again. A case or event that cannot be read fails the answer as list_cases and
 // get_events_for_case fail; a summary that cannot be read is only a missing summary.
 #include <sqlite3.h>
 
@@ -23,18 +25,24 @@ namespace {
 
 using nlohmann::json;
 
-// Cases in the order list_cases gives them, with what the cache holds for each. The summary is read
-// only when it was stored under the caller's stamp.
-constexpr std::string_view kCasesWithCache =
-    "SELECT c.rowid, c.id, c.data, k.revision, CASE WHEN k.stamp = ?1 THEN k.summary END "
+// Every case in the order list_cases gives them, with its revision and what the cache holds for it.
+// The summary is read only when it was stored under the caller's stamp.
+constexpr std::string_view kCaseIndex =
+    "SELECT c.id, k.revision, CASE WHEN k.stamp = ?1 THEN k.summary END "
     "FROM cases c LEFT JOIN case_list_cache k ON k.case_id = c.id "
     "ORDER BY c.created_at DESC";
 
-// The events of the cases named by rowid (a JSON array), case by case, each case's events in the
+// The cases named in a JSON array of ids, with their revisions.
+constexpr std::string_view kCasesNamed =
+    "SELECT c.id, c.data, k.revision "
+    "FROM cases c LEFT JOIN case_list_cache k ON k.case_id = c.id "
+    "WHERE c.id IN (SELECT value FROM json_each(?1))";
+
+// The events of the cases named in a JSON array of ids, case by case, each case's events in the
 // order of its index, which is the order get_events_for_case gives them.
 constexpr std::string_view kEventsOfCases =
     "SELECT case_id, data FROM events "
-    "WHERE case_id IN (SELECT id FROM cases WHERE rowid IN (SELECT value FROM json_each(?1))) "
+    "WHERE case_id IN (SELECT value FROM json_each(?1)) "
     "ORDER BY case_id, rowid";
 
 constexpr std::string_view kStoreSummary =
@@ -50,7 +58,7 @@ AppError unreadable_record(const std::string& text) {
     return AppError::database("רשומה שמורה אינה JSON תקין.");
 }
 
-bool readable_summary(const std::string& text) {
+bool readable_summary(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     return first != std::string::npos && text[first] == '{' && is_json_text(text);
 }
@@ -69,12 +77,8 @@ struct TextHash {
     std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
 };
 
-struct CaseRow {
-    std::string id;
-    std::string data;
-    std::int64_t revision = 0;
-    std::optional<std::string> summary;
-};
+// A text as a JSON string.
+void append_json_string(std::string& out, std::string_view text) { out += json(text).dump(); }
 
 }  // namespace
 
@@ -101,38 +105,66 @@ Result<void> replace_all_case_rows(sqlite3* conn, const std::function<Result<voi
 
 Result<std::string> Database::case_list_rows(std::string_view stamp) const {
     return with_transaction([&](sqlite3* conn) -> Result<std::string> {
-        std::vector<CaseRow> cases;
-        json missing_rowids = json::array();
+        auto statement = Statement::prepare(conn, kCaseIndex);
+        if (!statement) return std::unexpected(statement.error());
+        if (auto r = statement->bind_text(1, stamp); !r) return std::unexpected(r.error());
+        std::string out = "[";
+        bool first = true;
+        for (;;) {
+            auto row = statement->step();
+            if (!row) return std::unexpected(row.error());
+            if (!*row) break;
+            if (!first) out += ',';
+            first = false;
+            out += R"({"id":)";
+            append_json_string(out, column_view(*statement, 0));
+            out += R"(,"revision":)";
+            out += std::to_string(statement->column_is_null(1) ? 0 : statement->column_int64(1));
+            if (!statement->column_is_null(2)) {
+                const std::string_view summary = column_view(*statement, 2);
+                if (readable_summary(summary)) {
+                    out += R"(,"summary":)";
+                    out += summary;
+                }
+            }
+            out += '}';
+        }
+        out += ']';
+        return out;
+    });
+}
+
+Result<std::string> Database::case_list_sources(const std::vector<std::string>& case_ids) const {
+    json named = json::array();
+    for (const auto& id : case_ids) named.push_back(id);
+    const std::string named_text = named.dump();
+    return with_transaction([&](sqlite3* conn) -> Result<std::string> {
+        struct Source {
+            std::string data;
+            std::int64_t revision = 0;
+            std::string events;  // the stored texts, joined by commas
+        };
+        std::unordered_map<std::string, Source, TextHash, std::equal_to<>> found;
         std::size_t text_size = 2;
         {
-            auto statement = Statement::prepare(conn, kCasesWithCache);
+            auto statement = Statement::prepare(conn, kCasesNamed);
             if (!statement) return std::unexpected(statement.error());
-            if (auto r = statement->bind_text(1, stamp); !r) return std::unexpected(r.error());
+            if (auto r = statement->bind_text(1, named_text); !r) return std::unexpected(r.error());
             for (;;) {
                 auto row = statement->step();
                 if (!row) return std::unexpected(row.error());
                 if (!*row) break;
-                CaseRow item{statement->column_text(1), statement->column_text(2),
-                             statement->column_is_null(3) ? 0 : statement->column_int64(3),
-                             statement->column_optional_text(4)};
-                if (!is_json_text(item.data)) return std::unexpected(unreadable_record(item.data));
-                if (item.summary && !readable_summary(*item.summary)) item.summary.reset();
-                if (!item.summary) missing_rowids.push_back(statement->column_int64(0));
-                text_size += item.data.size() + (item.summary ? item.summary->size() : 0) + 64;
-                cases.push_back(std::move(item));
+                Source source{statement->column_text(1), statement->column_is_null(2) ? 0 : statement->column_int64(2), {}};
+                if (!is_json_text(source.data)) return std::unexpected(unreadable_record(source.data));
+                text_size += source.data.size() + 64;
+                found.emplace(statement->column_text(0), std::move(source));
             }
         }
-
-        // The events of the cases without a usable summary, each case's stored texts joined by commas.
-        std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> events_by_case;
-        for (const auto& item : cases) {
-            if (!item.summary) events_by_case.try_emplace(item.id);
-        }
-        if (!missing_rowids.empty()) {
+        if (!found.empty()) {
             auto statement = Statement::prepare(conn, kEventsOfCases);
             if (!statement) return std::unexpected(statement.error());
-            if (auto r = statement->bind_text(1, missing_rowids.dump()); !r) return std::unexpected(r.error());
-            std::string* current = nullptr;
+            if (auto r = statement->bind_text(1, named_text); !r) return std::unexpected(r.error());
+            Source* current = nullptr;
             std::string current_id;
             for (;;) {
                 auto row = statement->step();
@@ -140,39 +172,38 @@ Result<std::string> Database::case_list_rows(std::string_view stamp) const {
                 if (!*row) break;
                 const std::string_view case_id = column_view(*statement, 0);
                 if (current == nullptr || case_id != current_id) {
-                    const auto found = events_by_case.find(case_id);
                     current_id.assign(case_id);
-                    current = found == events_by_case.end() ? nullptr : &found->second;
-                    if (current == nullptr) continue;
+                    const auto at = found.find(case_id);
+                    current = at == found.end() ? nullptr : &at->second;
                 }
+                // Events of a case that is gone are nobody's: the case is not listed.
+                if (current == nullptr) continue;
                 const std::string_view data = column_view(*statement, 1);
                 if (!is_json_text(data)) return std::unexpected(unreadable_record(std::string(data)));
-                if (!current->empty()) *current += ',';
-                *current += data;
+                if (!current->events.empty()) current->events += ',';
+                current->events += data;
                 text_size += data.size() + 1;
             }
         }
 
+        // In the order asked, each case once.
         std::string out;
         out.reserve(text_size);
         out += '[';
-        bool first_case = true;
-        for (const auto& item : cases) {
-            if (!first_case) out += ',';
-            first_case = false;
+        bool first = true;
+        for (const auto& id : case_ids) {
+            const auto at = found.find(id);
+            if (at == found.end()) continue;
+            if (!first) out += ',';
+            first = false;
             out += R"({"caseRecord":)";
-            out += item.data;
+            out += at->second.data;
             out += R"(,"revision":)";
-            out += std::to_string(item.revision);
-            if (item.summary) {
-                out += R"(,"summary":)";
-                out += *item.summary;
-            } else {
-                out += R"(,"events":[)";
-                if (auto found = events_by_case.find(item.id); found != events_by_case.end()) out += found->second;
-                out += ']';
-            }
-            out += '}';
+            out += std::to_string(at->second.revision);
+            out += R"(,"events":[)";
+            out += at->second.events;
+            out += "]}";
+            found.erase(at);
         }
         out += ']';
         return out;

@@ -214,10 +214,14 @@ public:
                                   const std::vector<nlohmann::json>& events) const;
 
     // ---- The home list's rows (case_list_cache.cpp) ---------------------------------------------
-    // Every case with its list revision and, when the summary stored for it was made under `stamp`
-    // and is a readable JSON object, that summary; otherwise the case's events. Written as the JSON
-    // text of the answer, in one read transaction with a fixed number of statements.
+    // Every case's id with its list revision and, when the summary stored for it was made under
+    // `stamp` and is a readable JSON object, that summary ([{"id","revision","summary"?}], newest
+    // case first). Written as the JSON text of the answer, in one read transaction.
     Result<std::string> case_list_rows(std::string_view stamp) const;
+    // The named cases that exist, in the order named (each once), each with its record, its list
+    // revision and its events in get_events_for_case's order ([{"caseRecord","revision","events"}]),
+    // read in one transaction: what the page derives their rows from.
+    Result<std::string> case_list_sources(const std::vector<std::string>& case_ids) const;
     // Stores each summary whose case is still at the given revision, in one transaction; returns
     // how many were stored.
     Result<std::int64_t> put_case_list_summaries(const std::vector<CaseListSummary>& summaries) const;

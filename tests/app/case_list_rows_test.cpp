@@ -1,9 +1,12 @@
-// The home list's one round trip, through the dispatcher over a real encrypted database and vault:
-// every write the page can make leaves no summary that disagrees with the stored events, a summary
-// is taken back only at the revision it was computed from, and the arguments go through the same
-// checks and error type as every other command.
+// The home list's commands, through the dispatcher over a real encrypted database and vault: the
+// index of every case, the sources of the cases the page names, and the summaries it hands back.
+// Every write the page can make leaves no summary that disagrees with the stored events, a summary
+// is taken back only at the revision it was computed from, the sources are what list_cases and
+// get_events_for_case give, and the arguments go through the same checks and error type as every
+// other command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -39,6 +42,34 @@ public:
 
     json rows(const std::string& stamp = kStamp) { return ok(call("get_case_list_rows", {{"stamp", stamp}})); }
 
+    // The sources of the named cases, read from the bytes of the answer.
+    json sources(const json& case_ids) {
+        const auto answer = call("get_case_list_sources", {{"caseIds", case_ids}});
+        EXPECT_EQ(answer.kind, shell::CommandAnswer::Kind::Binary) << answer.text;
+        return json::parse(answer.bytes.begin(), answer.bytes.end());
+    }
+
+    // The listed rows with the sources of the rows that came without a summary, as the page reads them.
+    json listed_with_sources(const std::string& stamp = kStamp) {
+        json listed = rows(stamp);
+        json missing = json::array();
+        for (const auto& row : listed) {
+            if (!row.contains("summary")) missing.push_back(row["id"]);
+        }
+        const json read = sources(missing);
+        std::size_t next = 0;
+        for (auto& row : listed) {
+            if (row.contains("summary")) continue;
+            const json& source = read.at(next++);
+            EXPECT_EQ(source["caseRecord"]["id"], row["id"]);
+            EXPECT_EQ(source["revision"], row["revision"]);
+            row["caseRecord"] = source["caseRecord"];
+            row["events"] = source["events"];
+        }
+        EXPECT_EQ(next, read.size());
+        return listed;
+    }
+
     // Stores a summary for every listed row at the revision it came with; returns the count stored.
     std::int64_t put_all(const json& listed, const std::string& stamp = kStamp) {
         json summaries = json::array();
@@ -48,11 +79,13 @@ public:
 
     // What the front end would derive from the row: here, the event count and the case's title.
     static json summary_entry(const json& row, const std::string& stamp = kStamp) {
-        const json& record = row["caseRecord"];
-        return {{"caseId", record["id"]},
+        std::string title;
+        if (row.contains("caseRecord")) title = row["caseRecord"]["title"];
+        if (row.contains("summary")) title = row["summary"]["title"];
+        return {{"caseId", row["id"]},
                 {"revision", row["revision"]},
                 {"stamp", stamp},
-                {"summary", {{"events", row.contains("events") ? row["events"].size() : 0}, {"title", record["title"]}}}};
+                {"summary", {{"events", row.contains("events") ? row["events"].size() : 0}, {"title", title}}}};
     }
 
     // The list as the page reads it without the cache: list_cases, then each case's events.
@@ -65,22 +98,24 @@ public:
         return out;
     }
 
-    // Every row either carries the summary stored for its current revision or exactly the events
-    // that get_events_for_case gives; the cases are list_cases' cases, in its order.
+    // Every row either carries the summary stored for its current revision or, through the sources,
+    // exactly the record and events that list_cases and get_events_for_case give; the cases are
+    // list_cases' cases, in its order.
     void expect_matches_fresh_derivation(const json& listed, const std::set<std::string>& summarised) {
         const json fresh = fresh_derivation();
         ASSERT_EQ(listed.size(), fresh.size()) << listed.dump();
         for (std::size_t i = 0; i < fresh.size(); ++i) {
             const json& row = listed[i];
-            EXPECT_EQ(row["caseRecord"], fresh[i]["caseRecord"]);
+            EXPECT_EQ(row["id"], fresh[i]["caseRecord"]["id"]);
             EXPECT_TRUE(row["revision"].is_number_integer());
-            const std::string id = row["caseRecord"]["id"];
+            const std::string id = row["id"];
             if (summarised.contains(id)) {
                 EXPECT_FALSE(row.contains("events")) << id;
                 ASSERT_TRUE(row.contains("summary")) << id;
-                EXPECT_EQ(row["summary"]["title"], row["caseRecord"]["title"]) << id;
+                EXPECT_EQ(row["summary"]["title"], fresh[i]["caseRecord"]["title"]) << id;
             } else {
                 EXPECT_FALSE(row.contains("summary")) << id << ": a summary outlived a write";
+                EXPECT_EQ(row["caseRecord"], fresh[i]["caseRecord"]) << id;
                 EXPECT_EQ(row["events"], fresh[i]["events"]) << id;
             }
         }
@@ -167,10 +202,10 @@ TEST_F(CaseListRows, EveryWriteDropsTheSummariesOfTheCasesItTouches) {
         SCOPED_TRACE(write.name);
         ok(call("delete_all_data", json::object()));
         seed();
-        const json before = rows();
+        const json before = listed_with_sources();
         ASSERT_EQ(before.size(), 2u);
         ASSERT_EQ(put_all(before), 2);
-        expect_matches_fresh_derivation(rows(), {"case_a", "case_b"});
+        expect_matches_fresh_derivation(listed_with_sources(), {"case_a", "case_b"});
 
         write.apply(*this);
 
@@ -178,12 +213,12 @@ TEST_F(CaseListRows, EveryWriteDropsTheSummariesOfTheCasesItTouches) {
         for (const std::string id : {"case_a", "case_b"}) {
             if (!write.touched.contains(id)) kept.insert(id);
         }
-        const json after = rows();
+        const json after = listed_with_sources();
         expect_matches_fresh_derivation(after, kept);
 
         // A summary computed from the read before the write is refused, case by case.
         for (const auto& row : before) {
-            const std::string id = row["caseRecord"]["id"];
+            const std::string id = row["id"];
             json late = json::array({summary_entry(row)});
             EXPECT_EQ(ok(call("put_case_list_summaries", {{"summaries", late}})), write.touched.contains(id) ? 0 : 1)
                 << id;
@@ -191,20 +226,20 @@ TEST_F(CaseListRows, EveryWriteDropsTheSummariesOfTheCasesItTouches) {
         // One computed from the read after it is taken, and given back by the next read.
         EXPECT_EQ(put_all(after), static_cast<std::int64_t>(after.size()));
         std::set<std::string> all;
-        for (const auto& row : after) all.insert(row["caseRecord"]["id"].get<std::string>());
-        expect_matches_fresh_derivation(rows(), all);
+        for (const auto& row : after) all.insert(row["id"].get<std::string>());
+        expect_matches_fresh_derivation(listed_with_sources(), all);
     }
 }
 
 TEST_F(CaseListRows, ASummaryIsGivenOnlyForItsOwnStamp) {
     seed();
-    ASSERT_EQ(put_all(rows(), "rules-7"), 2);
-    expect_matches_fresh_derivation(rows("rules-7"), {"case_a", "case_b"});
+    ASSERT_EQ(put_all(listed_with_sources("rules-7"), "rules-7"), 2);
+    expect_matches_fresh_derivation(listed_with_sources("rules-7"), {"case_a", "case_b"});
     // Rules or calendar changed: the page asks with another stamp and derives everything again.
-    expect_matches_fresh_derivation(rows("rules-8"), {});
-    ASSERT_EQ(put_all(rows("rules-8"), "rules-8"), 2);
-    expect_matches_fresh_derivation(rows("rules-8"), {"case_a", "case_b"});
-    expect_matches_fresh_derivation(rows("rules-7"), {});
+    expect_matches_fresh_derivation(listed_with_sources("rules-8"), {});
+    ASSERT_EQ(put_all(listed_with_sources("rules-8"), "rules-8"), 2);
+    expect_matches_fresh_derivation(listed_with_sources("rules-8"), {"case_a", "case_b"});
+    expect_matches_fresh_derivation(listed_with_sources("rules-7"), {});
 }
 
 TEST_F(CaseListRows, ACaseDeletedAndCreatedAgainNeverGetsARevisionBack) {
@@ -230,7 +265,7 @@ TEST_F(CaseListRows, ACaseDeletedAndCreatedAgainNeverGetsARevisionBack) {
 
 TEST_F(CaseListRows, OverALimitOrOutOfShapeNothingIsStored) {
     seed();
-    const json listed = rows();
+    const json listed = listed_with_sources();
     std::string stamp_128;
     for (int i = 0; i < 128; ++i) stamp_128 += "ש";
     EXPECT_EQ(rows(stamp_128).size(), 2u);  // 128 characters (256 bytes) is within the limit
@@ -283,6 +318,55 @@ TEST_F(CaseListRows, OverALimitOrOutOfShapeNothingIsStored) {
     const json stored = rows();
     EXPECT_EQ(stored[0]["summary"], good["summary"]);
     EXPECT_EQ(stored[1]["summary"], just_fits["summary"]);
+}
+
+TEST_F(CaseListRows, TheIndexCarriesNoRecordAndNoEvent) {
+    seed();
+    const json listed = rows();
+    ASSERT_EQ(listed.size(), 2u);
+    for (const auto& row : listed) {
+        std::set<std::string> keys;
+        for (const auto& [key, value] : row.items()) keys.insert(key);
+        EXPECT_EQ(keys, (std::set<std::string>{"id", "revision"})) << row.dump();
+    }
+    EXPECT_EQ(listed[0]["id"], "case_b");  // newest case first, as list_cases
+}
+
+TEST_F(CaseListRows, SourcesComeInTheOrderNamedEachOnceAndOnlyForCasesThatExist) {
+    seed();
+    ok(call("create_case", {{"caseRecord", case_record("case \"q\" ש", "2026-03-01T00:00:00.000Z")},
+                            {"firstEvent", event("ev_q1", "case \"q\" ש")}}));
+    const json read = sources({"case_b", "missing", "case \"q\" ש", "case_a", "case_b"});
+    ASSERT_EQ(read.size(), 3u) << read.dump();
+    const json fresh = fresh_derivation();  // case "q", case_b, case_a
+    const std::vector<std::string> order = {"case_b", "case \"q\" ש", "case_a"};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(order[i]);
+        const json& source = read[i];
+        const auto same = std::find_if(fresh.begin(), fresh.end(), [&](const json& f) { return f["caseRecord"]["id"] == order[i]; });
+        ASSERT_NE(same, fresh.end());
+        EXPECT_EQ(source["caseRecord"], (*same)["caseRecord"]);
+        EXPECT_EQ(source["events"], (*same)["events"]);
+        // The revision the index gives for the case.
+        const json listed = rows();
+        const auto row = std::find_if(listed.begin(), listed.end(), [&](const json& r) { return r["id"] == order[i]; });
+        EXPECT_EQ(source["revision"], (*row)["revision"]);
+    }
+    EXPECT_EQ(sources(json::array()), json::array());
+    EXPECT_EQ(sources({"missing"}), json::array());
+}
+
+TEST_F(CaseListRows, SourcesRefuseIdsThatAreNoTextAndTooManyAtOnce) {
+    seed();
+    const json field_error = {{"kind", "Validation"}, {"message", "שדה חסר או לא תקין: caseIds"}};
+    EXPECT_EQ(error(call("get_case_list_sources", {{"caseIds", json::array({"case_a", 7})}})), field_error);
+    EXPECT_EQ(error(call("get_case_list_sources", {{"caseIds", json::array({json()})}})), field_error);
+    json many = json::array();
+    for (int i = 0; i < 5'000; ++i) many.push_back("case_a");
+    EXPECT_EQ(sources(many).size(), 1u);
+    many.push_back("case_b");
+    EXPECT_EQ(error(call("get_case_list_sources", {{"caseIds", many}})),
+              json({{"kind", "Validation"}, {"message", "אפשר לקרוא עד 5,000 הליכים בבקשה אחת."}}));
 }
 
 }  // namespace

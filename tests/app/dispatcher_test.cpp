@@ -87,6 +87,11 @@ std::vector<Row> rows() {
         {"get_case_list_rows", "{}", {A::Rejection, "command get_case_list_rows missing required key stamp"}},
         {"get_case_list_rows", R"({"stamp":7})",
          {A::Rejection, "invalid args `stamp` for command `get_case_list_rows`: invalid type: integer `7`, expected a string"}},
+        {"get_case_list_sources", "{}", {A::Rejection, "command get_case_list_sources missing required key caseIds"}},
+        {"get_case_list_sources", R"({"caseIds":"c"})",
+         {A::Rejection,
+          "invalid args `caseIds` for command `get_case_list_sources`: invalid type: string \"c\", expected a sequence"}},
+        {"get_case_list_sources", R"({"caseIds":[7]})", {A::Error, stored_wire()}},
         {"put_case_list_summaries", R"({"summaries":{}})",
          {A::Rejection,
           "invalid args `summaries` for command `put_case_list_summaries`: invalid type: map, expected a sequence"}},
@@ -198,11 +203,11 @@ TEST_P(DispatcherTable, AnswersAsThePageExpects) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, DispatcherTable, ::testing::ValuesIn(rows()));
 
-TEST(Dispatcher, KnowsExactlyTheThirtyTwoCommands) {
+TEST(Dispatcher, KnowsExactlyTheThirtyThreeCommands) {
     auto names = command_names();
-    EXPECT_EQ(names.size(), 32u);
+    EXPECT_EQ(names.size(), 33u);
     std::set<std::string_view> unique(names.begin(), names.end());
-    EXPECT_EQ(unique.size(), 32u);
+    EXPECT_EQ(unique.size(), 33u);
     for (auto name : names) {
         EXPECT_GE(name.size(), 8u) << name;
         EXPECT_LE(name.size(), 35u) << name;
@@ -227,6 +232,7 @@ TEST(Dispatcher, TheFailedStateAnswersEveryStateCommandWithTheStoredError) {
         {"replace_all_data", R"({"cases":[],"events":[]})"},
         {"import_case_bundle", R"({"caseRecord":{},"events":[]})"},
         {"get_case_list_rows", R"({"stamp":"s"})"},
+        {"get_case_list_sources", R"({"caseIds":["c"]})"},
         {"put_case_list_summaries", R"({"summaries":[]})"},
         {"get_document_recovery_warnings", "{}"},
         {"create_document", R"({"input":)" + kInput + R"(,"filePath":"/etc/passwd"})"},

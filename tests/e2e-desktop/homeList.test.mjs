@@ -159,7 +159,7 @@ describe('the home list in the window', () => {
       listed = await call(program.driver, 'get_case_list_rows', { stamp });
       return listed.every((row) => row.summary !== undefined);
     }, 20000, 'waiting for the page to hand back its rows');
-    assert.deepEqual(Object.fromEntries(listed.map((row) => [row.caseRecord.id, row.summary])), fresh.kept);
+    assert.deepEqual(Object.fromEntries(listed.map((row) => [row.id, row.summary])), fresh.kept);
   }
 
   before(async () => {

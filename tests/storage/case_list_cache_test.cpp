@@ -28,15 +28,31 @@ json make_event(const std::string& id, const std::string& case_id, int n = 0) {
 
 class CaseListCacheTest : public DatabaseTest {
 protected:
+    // The index with the sources of the rows that have no summary, as the page reads them: each row
+    // gets its case's record and events (rows with a summary get the record too, to compare by).
     json list(const std::string& stamp = "s") {
         auto text = db().case_list_rows(stamp);
         EXPECT_TRUE(text.has_value()) << text.error();
-        return text ? json::parse(*text) : json();
+        if (!text) return json();
+        json listed = json::parse(*text);
+        std::vector<std::string> ids;
+        for (const auto& row : listed) ids.push_back(row["id"]);
+        auto sources = db().case_list_sources(ids);
+        EXPECT_TRUE(sources.has_value()) << sources.error();
+        if (!sources) return json();
+        const json read = json::parse(*sources);
+        EXPECT_EQ(read.size(), listed.size());
+        for (std::size_t i = 0; i < listed.size() && i < read.size(); ++i) {
+            EXPECT_EQ(read[i]["revision"], listed[i]["revision"]);
+            listed[i]["caseRecord"] = read[i]["caseRecord"];
+            if (!listed[i].contains("summary")) listed[i]["events"] = read[i]["events"];
+        }
+        return listed;
     }
 
     std::int64_t put(const json& row, const std::string& stamp = "s", json summary = {{"ok", true}}) {
         auto stored = db().put_case_list_summaries(
-            {{row["caseRecord"]["id"], row["revision"].get<std::int64_t>(), stamp, summary.dump()}});
+            {{row["id"], row["revision"].get<std::int64_t>(), stamp, summary.dump()}});
         EXPECT_TRUE(stored.has_value()) << stored.error();
         return stored.value_or(-1);
     }
@@ -193,21 +209,26 @@ TEST_F(CaseListCacheTest, CasesComeInListOrderAndEventsAsEachCaseGivesThem) {
     expect_fresh(list(), {listed[1]["caseRecord"]["id"], listed[3]["caseRecord"]["id"]});
 }
 
-TEST_F(CaseListCacheTest, AnUnreadableCaseOrEventFailsTheListAsItFailsAlone) {
+TEST_F(CaseListCacheTest, AnUnreadableCaseOrEventFailsItsSourcesAsItFailsAlone) {
     seed();
     exec("UPDATE events SET data = 'broken' WHERE id = 'ev_b1'");
     auto alone = db().get_events_for_case("case_b");
     ASSERT_FALSE(alone.has_value());
-    auto listed = db().case_list_rows("s");
-    ASSERT_FALSE(listed.has_value());
-    EXPECT_EQ(listed.error(), alone.error());
+    auto read = db().case_list_sources({"case_a", "case_b"});
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error(), alone.error());
+    EXPECT_TRUE(db().case_list_sources({"case_a"}).has_value());
 
     exec("UPDATE cases SET data = '{' WHERE id = 'case_a'");
     auto cases = db().list_cases();
     ASSERT_FALSE(cases.has_value());
-    auto again = db().case_list_rows("s");
+    auto again = db().case_list_sources({"case_a"});
     ASSERT_FALSE(again.has_value());
     EXPECT_EQ(again.error(), cases.error());
+    // The index reads no record: it still lists both cases.
+    auto index = db().case_list_rows("s");
+    ASSERT_TRUE(index.has_value()) << index.error();
+    EXPECT_EQ(json::parse(*index).size(), 2u);
 }
 
 // A file written by the previous version: version 3, no cache. It opens at version 4 with a row and

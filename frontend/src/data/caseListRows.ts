@@ -2,109 +2,89 @@
 // derived from the events everywhere else. What was derived is kept afterwards (only the part of a row
 // that does not depend on today), so the next load reads one small entry per case instead of all events.
 //
-// Browser mode keeps the rows in IndexedDB beside the records (see caseRepositoryBrowser for the
-// revision every write gives its cases); desktop mode asks the core for all rows in one command and
-// hands the derived ones back, and the core keeps a row only at the revision it was derived from (the
-// database's triggers give a case a new revision with every write of it or its events).
+// A load has two steps. First the index: every case's id and revision, with its kept row where one was
+// kept under this stamp and reads back whole (browser mode: two reads of IndexedDB; desktop mode: one
+// command, `get_case_list_rows`, that carries no events). Then the fill: the cases without a kept row are
+// derived in batches, each batch read whole at one moment (its records, events and revisions), in a pool
+// of workers when there are many (derivationPool), and the rows are painted as the batches come in. A
+// derived row is shown only while its case still has the revision it was derived at, and kept only under
+// it: browser mode keeps the rows in IndexedDB beside the records (caseRepositoryBrowser gives every write
+// a new revision of the cases it touches); desktop mode hands them back to the core, whose triggers give
+// a case a new revision with every write of it or its events.
 
-import {
-  paintCaseSummary,
-  readStoredCaseSummary,
-  storedCaseSummary,
-  type CaseSummary,
-  type StoredCaseSummary,
-} from '../domain/caseSummary';
-import type { CaseEvent, CaseRecord } from '../domain/types';
+import { paintCaseSummary, readStoredCaseSummary, type CaseSummary, type StoredCaseSummary } from '../domain/caseSummary';
 import { newCaseRevision, type CaseListCacheEntry, type VelmoraDb } from './browserDb';
-import { caseRepository } from './caseRepository';
+import {
+  coreRevisionKey,
+  coreRevisionOf,
+  deriveBrowserBatch,
+  deriveCoreSources,
+  revisionKey,
+  type BrowserBatch,
+  type DerivedListRow,
+} from './caseListSources';
+import { createDerivationPool, type DerivationPool } from './derivationPool';
 import { invokeCommand } from './invokeCommand';
+
+export type { DerivedListRow } from './caseListSources';
+
+const collator = new Intl.Collator();
 
 /** Latest `updatedAt` first; equal values keep the incoming order. */
 export function sortRowsByUpdated(rows: CaseSummary[]): CaseSummary[] {
-  return [...rows].sort((a, b) => b.updatedAt.localeCompare(a.updatedAt));
+  return [...rows].sort((a, b) => collator.compare(b.updatedAt, a.updatedAt));
 }
 
-/** Groups events by case id, keeping each case's events in the order given. */
-function groupByCase(events: readonly CaseEvent[]): Map<string, CaseEvent[]> {
-  const byCase = new Map<string, CaseEvent[]>();
-  for (const event of events) {
-    const list = byCase.get(event.caseId);
-    if (list) list.push(event);
-    else byCase.set(event.caseId, [event]);
-  }
-  return byCase;
+/** Every case of the list, with what was kept for it. */
+export interface ListIndex {
+  /** Every case's id, in the order the rows are listed before they are sorted. */
+  caseIds: string[];
+  /** Each case's revision, as a key (`revisionKey`, `coreRevisionKey`). */
+  revisions: Map<string, string>;
+  /** The rows kept under this stamp that read back whole. */
+  kept: Map<string, StoredCaseSummary>;
 }
 
-/** A derived row's stored part, when it reads back as a kept row would; else it is not kept. */
-function keepable(summary: StoredCaseSummary, caseId: string): StoredCaseSummary | undefined {
-  return readStoredCaseSummary(JSON.parse(JSON.stringify(summary)), caseId);
+/** The cases of the index that have neither a kept row nor a row derived at their current revision. */
+export function missingCases(index: ListIndex, derived: ReadonlyMap<string, DerivedListRow>): string[] {
+  return index.caseIds.filter((caseId) => !index.kept.has(caseId) && derived.get(caseId)?.seenRevision !== index.revisions.get(caseId));
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Browser mode
-
-/** A row derived during a load, with the revision its case had when its events were read. */
-export interface DerivedBrowserRow {
-  caseId: string;
-  seenRevision: string;
-  summary: StoredCaseSummary;
-}
-
-export interface BrowserListLoad {
-  cases: CaseSummary[];
-  /** Rows derived by this load that may be kept (`keepBrowserRows`). */
-  derived: DerivedBrowserRow[];
-}
-
-/**
- * The revision of a kept entry as a key: none, the revision text, or damaged. Every write gives a case a
- * new revision text or drops its entry with the case, so an entry that is still damaged when a row is
- * kept was not written since it was read.
- */
-function revisionKey(entry: unknown): string {
-  if (entry === undefined) return 'none';
-  const revision = (entry as { revision?: unknown } | null)?.revision;
-  return typeof revision === 'string' ? `revision:${revision}` : 'damaged';
-}
-
-/**
- * Reads every case, its kept entry and the events of the cases whose entry is missing, damaged, or kept
- * under another stamp, all in one read transaction (one consistent moment of the store); derives the
- * missing rows and paints all of them for `now`.
- */
-export async function loadBrowserList(db: VelmoraDb, stamp: string, now: Date = new Date()): Promise<BrowserListLoad> {
-  const read = await db.transaction('r', db.cases, db.events, db.caseListCache, async () => {
-    // Only the keys of the cases: a kept row holds all the list shows of its case record.
-    const [caseIds, entryList] = await Promise.all([db.cases.toCollection().primaryKeys(), db.caseListCache.toArray()]);
-    const entries = new Map<unknown, CaseListCacheEntry>(entryList.map((entry) => [entry.caseId, entry]));
-    const kept = new Map<string, StoredCaseSummary>();
-    for (const caseId of caseIds) {
-      const summary = keptSummary(entries.get(caseId), caseId, stamp);
-      if (summary) kept.set(caseId, summary);
+/** The rows that can be shown now: kept ones, and derived ones whose case still has their revision. */
+export function availableSummaries(index: ListIndex, derived: ReadonlyMap<string, DerivedListRow>): StoredCaseSummary[] {
+  const summaries: StoredCaseSummary[] = [];
+  for (const caseId of index.caseIds) {
+    const kept = index.kept.get(caseId);
+    if (kept) {
+      summaries.push(kept);
+      continue;
     }
-    const missingIds = caseIds.filter((caseId) => !kept.has(caseId));
-    const missing = (await db.cases.bulkGet(missingIds)).filter((record): record is CaseRecord => record !== undefined);
-    let events: CaseEvent[] = [];
-    if (missingIds.length === caseIds.length) events = await db.events.toArray();
-    else if (missingIds.length > 0) events = await db.events.where('caseId').anyOf(missingIds).toArray();
-    return { caseIds, entries, kept, missing, events };
-  });
+    const row = derived.get(caseId);
+    if (row && row.seenRevision === index.revisions.get(caseId)) summaries.push(row.summary);
+  }
+  return summaries;
+}
 
-  const byCase = groupByCase(read.events);
-  const derivedById = new Map<string, StoredCaseSummary>();
-  const derived: DerivedBrowserRow[] = [];
-  for (const caseRecord of read.missing) {
-    const summary = storedCaseSummary(caseRecord, byCase.get(caseRecord.id) ?? []);
-    derivedById.set(caseRecord.id, summary);
-    const keep = keepable(summary, caseRecord.id);
-    if (keep) derived.push({ caseId: caseRecord.id, seenRevision: revisionKey(read.entries.get(caseRecord.id)), summary: keep });
+/** Paints summaries for a day, painting each summary once per day however often the list is built. */
+export class RowPainter {
+  private readonly painted = new WeakMap<StoredCaseSummary, { day: string; row: CaseSummary }>();
+
+  paint(summaries: readonly StoredCaseSummary[], now: Date = new Date()): CaseSummary[] {
+    const day = `${now.getFullYear()}-${now.getMonth()}-${now.getDate()}`;
+    const rows = summaries.map((summary) => {
+      const known = this.painted.get(summary);
+      if (known && known.day === day) return known.row;
+      const row = paintCaseSummary(summary, now);
+      this.painted.set(summary, { day, row });
+      return row;
+    });
+    return sortRowsByUpdated(rows);
   }
-  const rows: CaseSummary[] = [];
-  for (const caseId of read.caseIds) {
-    const summary = read.kept.get(caseId) ?? derivedById.get(caseId);
-    if (summary) rows.push(paintCaseSummary(summary, now));
-  }
-  return { cases: sortRowsByUpdated(rows), derived };
+}
+
+/** The rows of a whole load, painted for `now`, latest change first. */
+export function assembleRows(index: ListIndex, derived: ReadonlyMap<string, DerivedListRow>, now: Date = new Date()): CaseSummary[] {
+  return new RowPainter().paint(availableSummaries(index, derived), now);
 }
 
 function keptSummary(entry: CaseListCacheEntry | undefined, caseId: string, stamp: string): StoredCaseSummary | undefined {
@@ -112,29 +92,217 @@ function keptSummary(entry: CaseListCacheEntry | undefined, caseId: string, stam
   return readStoredCaseSummary(entry.summary, caseId);
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Fill: deriving the missing rows in batches
+
+/** Below this many missing rows, they are derived on the page in one batch: starting workers costs more. */
+export const PAGE_FILL_LIMIT = 40;
+
+/** The size of a batch for `missing` rows over `workers` workers: about four batches per worker. */
+export function batchSize(missing: number, workers: number): number {
+  return Math.min(200, Math.max(20, Math.ceil(missing / (Math.max(1, workers) * 4))));
+}
+
+/** `ids` cut into pieces of at most `size`, in order. */
+export function chunk<T>(ids: readonly T[], size: number): T[][] {
+  const pieces: T[][] = [];
+  for (let start = 0; start < ids.length; start += size) pieces.push(ids.slice(start, start + size));
+  return pieces;
+}
+
 /**
- * Keeps the derived rows whose case still exists with the revision that the load saw, in one write
+ * Browser-mode batches of the missing cases, in key order: each holds up to `size` of them, and is dense
+ * when at least half of the cases between its first and last id are in it (it is then read by ranges).
+ */
+export function browserBatches(caseIdsInKeyOrder: readonly string[], missing: readonly string[], size: number): BrowserBatch[] {
+  const wanted = new Set(missing);
+  const batches: BrowserBatch[] = [];
+  let current: string[] = [];
+  let span = 0;
+  const close = () => {
+    if (current.length > 0) batches.push({ caseIds: current, dense: current.length * 2 >= span });
+    current = [];
+    span = 0;
+  };
+  for (const caseId of caseIdsInKeyOrder) {
+    if (current.length > 0) span += 1;
+    if (!wanted.has(caseId)) continue;
+    if (current.length === 0) span = 1;
+    current.push(caseId);
+    if (current.length >= size) close();
+  }
+  close();
+  return batches;
+}
+
+/** A fill under way: `done` settles when every batch has been derived (or one has failed); `cancel` stops it. */
+export interface Fill {
+  done: Promise<void>;
+  cancel(): void;
+}
+
+/**
+ * Runs `derive` over the batches, `concurrency` at a time, handing each batch's rows to `onRows` as they
+ * come. After a failure no further batch is started and `done` rejects; after `cancel` nothing more is
+ * handed over.
+ */
+export function runFill<B>(
+  batches: readonly B[],
+  derive: (batch: B) => Promise<DerivedListRow[]>,
+  concurrency: number,
+  onRows: (rows: DerivedListRow[]) => void,
+  onCancel: () => void = () => {},
+): Fill {
+  let next = 0;
+  let stopped = false;
+  const lane = async () => {
+    while (!stopped && next < batches.length) {
+      const batch = batches[next++]!;
+      const rows = await derive(batch);
+      if (!stopped) onRows(rows);
+    }
+  };
+  const done = Promise.all(Array.from({ length: Math.max(1, concurrency) }, lane)).then(
+    () => undefined,
+    (failure: unknown) => {
+      if (stopped) return;
+      stopped = true;
+      throw failure;
+    },
+  );
+  return {
+    done,
+    cancel() {
+      if (stopped) return;
+      stopped = true;
+      onCancel();
+    },
+  };
+}
+
+/** A pool for a fill of `missing` rows; none (the page derives) when they are few. */
+function poolFor(missing: number, makePool: () => DerivationPool): DerivationPool | undefined {
+  return missing > PAGE_FILL_LIMIT ? makePool() : undefined;
+}
+
+/** Derives the missing browser-mode rows, in workers when there are many. */
+export function fillBrowserRows(
+  db: VelmoraDb,
+  index: ListIndex,
+  missing: readonly string[],
+  onRows: (rows: DerivedListRow[]) => void,
+  makePool: () => DerivationPool = createDerivationPool,
+): Fill {
+  const pool = poolFor(missing.length, makePool);
+  // The index lists the cases in key order, which the range reads of a dense batch follow.
+  const keyOrder = index.caseIds;
+  if (!pool) return runFill([{ caseIds: [...missing].sort(compareKeys), dense: false }], (batch) => deriveBrowserBatch(db, batch), 1, onRows);
+  const batches = browserBatches(keyOrder, missing, batchSize(missing.length, pool.size));
+  const fill = runFill(batches, (batch) => pool.derive({ kind: 'browser', db, batch }), pool.size, onRows, () => pool.close());
+  void fill.done.then(
+    () => pool.close(),
+    () => pool.close(),
+  );
+  return fill;
+}
+
+/** IndexedDB's order of text keys (UTF-16 code units). */
+function compareKeys(a: string, b: string): number {
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+/**
+ * The core's records, events and revisions of the cases: its answer is the bytes of the JSON text
+ * (`CoreListSource[]`), which the page hands to a worker without reading them.
+ */
+function coreSources(caseIds: readonly string[]): Promise<ArrayBuffer> {
+  return invokeCommand<ArrayBuffer>('get_case_list_sources', { caseIds });
+}
+
+/** Derives the missing desktop-mode rows, in workers when there are many; the core reads each batch. */
+export function fillDesktopRows(
+  missing: readonly string[],
+  onRows: (rows: DerivedListRow[]) => void,
+  makePool: () => DerivationPool = createDerivationPool,
+): Fill {
+  const pool = poolFor(missing.length, makePool);
+  if (!pool) return runFill([missing], async (ids) => deriveCoreSources(await coreSources(ids)), 1, onRows);
+  const batches = chunk(missing, batchSize(missing.length, pool.size));
+  // One batch more than the workers, so that the core reads the next batch while the workers derive.
+  const fill = runFill(
+    batches,
+    async (ids) => pool.derive({ kind: 'core', answer: await coreSources(ids) }),
+    pool.size + 1,
+    onRows,
+    () => pool.close(),
+  );
+  void fill.done.then(
+    () => pool.close(),
+    () => pool.close(),
+  );
+  return fill;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Browser mode
+
+/** The index in one read transaction: the cases' keys and every kept entry. */
+export async function readBrowserIndex(db: VelmoraDb, stamp: string): Promise<ListIndex> {
+  const [caseIds, entryList] = await db.transaction('r', db.cases, db.caseListCache, () =>
+    Promise.all([db.cases.toCollection().primaryKeys(), db.caseListCache.toArray()]),
+  );
+  const entries = new Map<unknown, CaseListCacheEntry>(entryList.map((entry) => [entry.caseId, entry]));
+  const revisions = new Map<string, string>();
+  const kept = new Map<string, StoredCaseSummary>();
+  for (const caseId of caseIds) {
+    const entry = entries.get(caseId);
+    revisions.set(caseId, revisionKey(entry));
+    const summary = keptSummary(entry, caseId, stamp);
+    if (summary) kept.set(caseId, summary);
+  }
+  return { caseIds, revisions, kept };
+}
+
+export interface ListLoad {
+  cases: CaseSummary[];
+  /** Rows derived by this load (`keepBrowserRows`, `keepDesktopRows` keep those that may be kept). */
+  derived: DerivedListRow[];
+}
+
+/** A whole load on the page: the index, every missing row derived, all painted for `now`. */
+export async function loadBrowserList(db: VelmoraDb, stamp: string, now: Date = new Date()): Promise<ListLoad> {
+  const index = await readBrowserIndex(db, stamp);
+  const derived = new Map<string, DerivedListRow>();
+  const missing = missingCases(index, derived);
+  if (missing.length > 0) {
+    for (const row of await deriveBrowserBatch(db, { caseIds: [...missing].sort(compareKeys), dense: missing.length === index.caseIds.length })) {
+      derived.set(row.caseId, row);
+    }
+  }
+  return { cases: assembleRows(index, derived, now), derived: [...derived.values()] };
+}
+
+/**
+ * Keeps the derived rows whose case still exists with the revision their batch saw, in one write
  * transaction (so no write of the case can fall between the check and the keeping); returns how many
  * were kept. A row whose case changed meanwhile is dropped: the next load derives it again. One
- * transaction, not several: each one that commits runs the live query again, and a load that finds
- * rows still missing reads their events and derives them again.
+ * transaction, not several: each one that commits runs the live query again.
  */
-export async function keepBrowserRows(db: VelmoraDb, stamp: string, derived: readonly DerivedBrowserRow[]): Promise<number> {
-  if (derived.length === 0) return 0;
+export async function keepBrowserRows(db: VelmoraDb, stamp: string, derived: readonly DerivedListRow[]): Promise<number> {
+  const rows = derived.filter((row) => row.keep);
+  if (rows.length === 0) return 0;
   return db.transaction('rw', db.cases, db.caseListCache, async () => {
-    const ids = derived.map((row) => row.caseId);
-    const [present, entries] = await Promise.all([
-      db.cases.where(':id').anyOf(ids).primaryKeys(),
-      db.caseListCache.bulkGet(ids),
-    ]);
+    // Two reads of whole stores rather than one read per row.
+    const [present, entryList] = await Promise.all([db.cases.toCollection().primaryKeys(), db.caseListCache.toArray()]);
     const existing = new Set<string>(present);
+    const entries = new Map<unknown, CaseListCacheEntry>(entryList.map((entry) => [entry.caseId, entry]));
     const kept: CaseListCacheEntry[] = [];
-    derived.forEach((row, index) => {
-      const entry = entries[index];
-      if (!existing.has(row.caseId) || revisionKey(entry) !== row.seenRevision) return;
+    for (const row of rows) {
+      const entry = entries.get(row.caseId);
+      if (!existing.has(row.caseId) || revisionKey(entry) !== row.seenRevision) continue;
       const revision = typeof entry?.revision === 'string' ? entry.revision : newCaseRevision();
       kept.push({ caseId: row.caseId, revision, stamp, summary: row.summary });
-    });
+    }
     if (kept.length > 0) await db.caseListCache.bulkPut(kept);
     return kept.length;
   });
@@ -143,15 +311,40 @@ export async function keepBrowserRows(db: VelmoraDb, stamp: string, derived: rea
 // ---------------------------------------------------------------------------------------------------
 // Desktop mode
 
-/** One case as `get_case_list_rows` gives it: the kept row when the core has one for the stamp, else the events. */
-export interface CoreCaseListRow {
-  caseRecord: CaseRecord;
+/** One case as `get_case_list_rows` gives it: its id and revision, with its kept row when the core has one for the stamp. */
+export interface CoreListRow {
+  id: string;
   revision: unknown;
   summary?: unknown;
-  events?: CaseEvent[];
 }
 
-/** A derived row to hand back to the core with `put_case_list_summaries`. */
+/** The index in one command. */
+export async function readDesktopIndex(stamp: string): Promise<ListIndex> {
+  const listed = await invokeCommand<CoreListRow[]>('get_case_list_rows', { stamp });
+  const caseIds: string[] = [];
+  const revisions = new Map<string, string>();
+  const kept = new Map<string, StoredCaseSummary>();
+  for (const row of listed) {
+    caseIds.push(row.id);
+    revisions.set(row.id, coreRevisionKey(row.revision));
+    const summary = row.summary === undefined ? undefined : readStoredCaseSummary(row.summary, row.id);
+    if (summary) kept.set(row.id, summary);
+  }
+  return { caseIds, revisions, kept };
+}
+
+/** A whole load on the page: the index, every missing row derived from one answer of the core, painted for `now`. */
+export async function loadDesktopList(stamp: string, now: Date = new Date()): Promise<ListLoad> {
+  const index = await readDesktopIndex(stamp);
+  const derived = new Map<string, DerivedListRow>();
+  const missing = missingCases(index, derived);
+  if (missing.length > 0) {
+    for (const row of deriveCoreSources(await coreSources(missing))) derived.set(row.caseId, row);
+  }
+  return { cases: assembleRows(index, derived, now), derived: [...derived.values()] };
+}
+
+/** A derived row as `put_case_list_summaries` takes it. */
 export interface CoreSummaryWrite {
   caseId: string;
   revision: unknown;
@@ -159,45 +352,17 @@ export interface CoreSummaryWrite {
   summary: StoredCaseSummary;
 }
 
-export interface DesktopListLoad {
-  cases: CaseSummary[];
-  derived: CoreSummaryWrite[];
-}
-
-/**
- * All rows in one command. A case whose kept row is damaged (or that came with neither a row nor its
- * events) has its events read on their own and its row derived; the rows are painted for `now`.
- */
-export async function loadDesktopList(
-  stamp: string,
-  now: Date = new Date(),
-  eventsForCase: (caseId: string) => Promise<CaseEvent[]> = (caseId) => caseRepository.getEventsForCase(caseId),
-): Promise<DesktopListLoad> {
-  const listed = await invokeCommand<CoreCaseListRow[]>('get_case_list_rows', { stamp });
-  const derived: CoreSummaryWrite[] = [];
-  const rows: CaseSummary[] = [];
-  for (const row of listed) {
-    const caseId = row.caseRecord.id;
-    let summary = row.summary === undefined ? undefined : readStoredCaseSummary(row.summary, caseId);
-    if (summary === undefined) {
-      const events = row.summary === undefined && Array.isArray(row.events) ? row.events : await eventsForCase(caseId);
-      summary = storedCaseSummary(row.caseRecord, events);
-      const keep = keepable(summary, caseId);
-      if (keep) derived.push({ caseId, revision: row.revision, stamp, summary: keep });
-    }
-    rows.push(paintCaseSummary(summary, now));
-  }
-  return { cases: sortRowsByUpdated(rows), derived };
-}
-
 /** How many rows one `put_case_list_summaries` carries (the core takes up to 20,000). */
 export const KEEP_BATCH = 2000;
 
 /** Hands derived rows to the core to keep; gives how many it kept (it refuses rows of changed cases). */
-export async function keepDesktopRows(derived: readonly CoreSummaryWrite[]): Promise<number> {
+export async function keepDesktopRows(stamp: string, derived: readonly DerivedListRow[]): Promise<number> {
+  const writes: CoreSummaryWrite[] = derived
+    .filter((row) => row.keep)
+    .map((row) => ({ caseId: row.caseId, revision: coreRevisionOf(row.seenRevision), stamp, summary: row.summary }));
   let kept = 0;
-  for (let start = 0; start < derived.length; start += KEEP_BATCH) {
-    kept += await invokeCommand<number>('put_case_list_summaries', { summaries: derived.slice(start, start + KEEP_BATCH) });
+  for (let start = 0; start < writes.length; start += KEEP_BATCH) {
+    kept += await invokeCommand<number>('put_case_list_summaries', { summaries: writes.slice(start, start + KEEP_BATCH) });
   }
   return kept;
 }

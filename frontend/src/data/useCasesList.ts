@@ -1,21 +1,47 @@
-// All cases as list rows, newest change first. Inside the application window it loads all rows in one
-// command and reloads on the data change bus; in a browser it is a live query over IndexedDB. In both,
-// rows derived once are kept and read back while they still match the stored history (caseListRows).
+// All cases as list rows, newest change first. Inside the application window the index of the list is
+// loaded in one command and again after every change on the data change bus; in a browser it is a live
+// query over IndexedDB. In both, rows derived once are kept and read back while they still match the
+// stored history, and the rows without a kept one are derived in batches (caseListRows), shown as they
+// come.
 
-import { useEffect, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { useLiveQuery } from 'dexie-react-hooks';
 import type { CaseSummary } from '../domain/caseSummary';
 import { isDesktop } from './hostRuntime';
 import { loadOnEveryChange } from './dataChangeBus';
 import { browserDb } from './browserDb';
 import { loaderErrorText } from './loaderErrors';
-import { keepBrowserRows, keepDesktopRows, loadBrowserList, loadDesktopList } from './caseListRows';
+import {
+  availableSummaries,
+  fillBrowserRows,
+  fillDesktopRows,
+  keepBrowserRows,
+  keepDesktopRows,
+  missingCases,
+  readBrowserIndex,
+  readDesktopIndex,
+  RowPainter,
+  type DerivedListRow,
+  type Fill,
+  type ListIndex,
+} from './caseListRows';
 import { derivationStamp } from './derivationStamp';
 
 export { sortRowsByUpdated } from './caseListRows';
 
+/** How far the list is while its rows are still being derived. */
+export interface ListProgress {
+  /** Rows ready to be shown (kept or derived). */
+  ready: number;
+  /** Every case. */
+  total: number;
+}
+
 export interface CasesListResult {
+  /** The rows ready so far (all of them once `progress` is gone); absent until the first ones are ready. */
   cases?: CaseSummary[];
+  /** Present while some rows are still being derived. */
+  progress?: ListProgress;
   error?: string;
 }
 
@@ -29,47 +55,163 @@ function reportKeepFailure(failure: unknown): void {
 /** Set on the page's timeline each time derived rows have been kept (a benchmark waits for it before timing later starts). */
 export const ROWS_KEPT_MARK = 'orvalin:home-list-kept';
 
+/** Set on the page's timeline once per page load, when every row of the list is ready for the first time. */
+export const ROWS_COMPLETE_MARK = 'orvalin:home-list-complete';
+
+let completeMarked = false;
+
 function markKept(): void {
   performance.mark(ROWS_KEPT_MARK);
 }
 
+/** How one mode derives the missing rows and keeps them. */
+interface FillMode {
+  fill(index: ListIndex, missing: string[], onRows: (rows: DerivedListRow[]) => void): Fill;
+  keep(rows: DerivedListRow[]): Promise<number>;
+}
+
+/** The rows a page derived, and which of them were handed over to be kept. */
+class DerivedRows {
+  readonly rows = new Map<string, DerivedListRow>();
+  /** Rows handed to `keep` (by case and revision), so that none is handed twice. */
+  private readonly handed = new Set<string>();
+
+  constructor(private readonly mode: FillMode) {}
+
+  /** Drops the rows now kept, and those derived at a revision their case no longer has. */
+  prune(index: ListIndex): void {
+    for (const [caseId, row] of this.rows) {
+      if (index.kept.has(caseId) || index.revisions.get(caseId) !== row.seenRevision) this.rows.delete(caseId);
+    }
+  }
+
+  /** Hands the rows not handed yet to the mode to keep (it refuses those whose case has changed). */
+  keepNew(): void {
+    const fresh = [...this.rows.values()].filter((row) => !this.handed.has(`${row.caseId} ${row.seenRevision}`));
+    if (fresh.length === 0) return;
+    const keys = fresh.map((row) => `${row.caseId} ${row.seenRevision}`);
+    for (const key of keys) this.handed.add(key);
+    this.mode.keep(fresh).then(
+      (kept) => {
+        if (kept > 0) markKept();
+      },
+      (failure: unknown) => {
+        // Handed again with the next rows kept.
+        for (const key of keys) this.handed.delete(key);
+        reportKeepFailure(failure);
+      },
+    );
+  }
+}
+
+/**
+ * The rows of an index: kept ones at once, the missing ones derived by `mode` and shown batch by batch.
+ * Derived rows are handed to `mode.keep` once a fill is done, and when the page is left, so that work
+ * done is not lost.
+ */
+function useFilledRows(index: ListIndex | undefined, mode: FillMode): CasesListResult {
+  const [derived] = useState(() => new DerivedRows(mode));
+  // Counts the batches that came in: the derived rows change in place.
+  const [version, setVersion] = useState(0);
+  const [fillError, setFillError] = useState<string | undefined>();
+  const [painter] = useState(() => new RowPainter());
+
+  // The page left while rows were being derived: what was derived is kept for the next visit.
+  useEffect(() => () => derived.keepNew(), [derived]);
+
+  useEffect(() => {
+    if (!index) return;
+    derived.prune(index);
+    const missing = missingCases(index, derived.rows);
+    if (missing.length === 0) {
+      derived.keepNew();
+      return;
+    }
+    // A new index (a write, or the page's first) starts a fill of what is missing from it; the rows
+    // derived by a fill it stops stay, and are kept with the rest when a fill completes.
+    let current = true;
+    const fill = mode.fill(index, missing, (batch) => {
+      if (!current) return;
+      for (const row of batch) derived.rows.set(row.caseId, row);
+      setVersion((v) => v + 1);
+    });
+    fill.done.then(
+      () => {
+        if (current) derived.keepNew();
+      },
+      (failure: unknown) => {
+        if (current) setFillError(loaderErrorText(failure, CASES_LIST_ERROR_TEXT));
+      },
+    );
+    return () => {
+      current = false;
+      fill.cancel();
+    };
+  }, [index, mode, derived]);
+
+  const result = useMemo(() => {
+    if (!index) return fillError === undefined ? {} : { error: fillError };
+    const summaries = availableSummaries(index, derived.rows);
+    const built: CasesListResult = {};
+    // Nothing to show yet while cases exist and none is ready: still loading.
+    if (summaries.length > 0 || index.caseIds.length === 0) built.cases = painter.paint(summaries);
+    if (summaries.length < index.caseIds.length) built.progress = { ready: summaries.length, total: index.caseIds.length };
+    if (fillError !== undefined) built.error = fillError;
+    return built;
+    // `version` counts the batches that came in: the derived rows change in place.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [index, version, fillError, painter, derived]);
+
+  const complete = index !== undefined && result.progress === undefined;
+  useEffect(() => {
+    if (complete && !completeMarked) {
+      completeMarked = true;
+      performance.mark(ROWS_COMPLETE_MARK);
+    }
+  }, [complete]);
+
+  return result;
+}
+
+const desktopMode: FillMode = {
+  fill: (_index, missing, onRows) => fillDesktopRows(missing, onRows),
+  keep: (rows) => keepDesktopRows(derivationStamp(), rows),
+};
+
 export function useCasesListDesktop(): CasesListResult {
-  const [result, setResult] = useState<CasesListResult>({});
+  const [index, setIndex] = useState<ListIndex | undefined>();
+  const [error, setError] = useState<string | undefined>();
 
   useEffect(() => {
     return loadOnEveryChange((current) => {
       void (async () => {
         try {
-          const load = await loadDesktopList(derivationStamp());
+          const next = await readDesktopIndex(derivationStamp());
           if (!current()) return;
-          setResult({ cases: load.cases });
-          // After the rows are painted: hand the derived ones to the core to keep.
-          if (load.derived.length > 0) {
-            setTimeout(() => {
-              keepDesktopRows(load.derived).then(markKept, reportKeepFailure);
-            }, 0);
-          }
+          setIndex(next);
+          setError(undefined);
         } catch (failure) {
-          if (current()) {
-            const error = loaderErrorText(failure, CASES_LIST_ERROR_TEXT);
-            setResult((previous) => ({ cases: previous.cases, error }));
-          }
+          if (current()) setError(loaderErrorText(failure, CASES_LIST_ERROR_TEXT));
         }
       })();
     });
   }, []);
 
-  return result;
+  const result = useFilledRows(index, desktopMode);
+  // A failed reload keeps the rows of the last load beside its error.
+  return error === undefined ? result : { ...result, error };
 }
 
+const browserMode: FillMode = {
+  fill: (index, missing, onRows) => fillBrowserRows(browserDb(), index, missing, onRows),
+  keep: (rows) => keepBrowserRows(browserDb(), derivationStamp(), rows),
+};
+
 export function useCasesListBrowser(): CasesListResult {
-  const load = useLiveQuery(() => loadBrowserList(browserDb(), derivationStamp()), []);
-  // After the rows are painted: keep the derived ones. Keeping changes the kept store, so the live query
-  // runs once more and then finds every row kept.
-  useEffect(() => {
-    if (load && load.derived.length > 0) keepBrowserRows(browserDb(), derivationStamp(), load.derived).then(markKept, reportKeepFailure);
-  }, [load]);
-  return load === undefined ? {} : { cases: load.cases };
+  // Keeping rows changes the kept store, so the live query runs again and then finds them kept; every
+  // write changes it too (a new revision of the cases it touches).
+  const index = useLiveQuery(() => readBrowserIndex(browserDb(), derivationStamp()), []);
+  return useFilledRows(index, browserMode);
 }
 
 export const useCasesList: () => CasesListResult = isDesktop ? useCasesListDesktop : useCasesListBrowser;

@@ -24,7 +24,9 @@ export default function AllDocumentsPage() {
 
 function DocumentsOfAllCases() {
   const ids = useId();
-  const { cases, error: casesError } = useCasesList();
+  // The case list once every row is ready: a list still filling in would leave out documents.
+  const { cases: rows, progress, error: casesError } = useCasesList();
+  const cases = progress ? undefined : rows;
   const { documents, error: documentsError } = useAllDocuments(cases);
   const [search, setSearch] = useState('');
   const [caseFilter, setCaseFilter] = useState('all');

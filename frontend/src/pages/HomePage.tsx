@@ -1,19 +1,21 @@
 // The list of all cases, most urgent first, with search, status filters, sort orders and deletion.
 
-import { useEffect, useMemo, useRef, useState, type FocusEvent, type ReactNode } from 'react';
+import { useEffect, useMemo, useRef, useState, type FocusEvent, type PointerEvent, type ReactNode } from 'react';
 import { Link } from 'react-router';
-import { useCasesList } from '../data/useCasesList';
+import { useCasesList, type ListProgress } from '../data/useCasesList';
 import { caseRepository } from '../data/caseRepository';
 import type { CaseSummary, Urgency } from '../domain/caseSummary';
 import { OVERALL_STATUS_LABELS } from '../domain/overallStatus';
 import { formatDate } from '../domain/formatDate';
 import { localDateOfInstant } from '../domain/localDate';
+import { formatAmount } from '../domain/formatNumber';
 import { SettingsDialog } from '../components/settings/LazySettingsDialog';
 import { HelpPanel } from '../help/HelpPanel';
 import { DemoCaseButtons, useDemoCaseLauncher } from '../help/DemoCaseButtons';
 import { focusPageHeading } from '../components/pageFocus';
 import { useMenu } from '../components/useMenu';
 import { useListWindow } from './listWindow';
+import { RowAnchor } from './rowAnchor';
 import {
   FILTER_OPTIONS,
   SORT_OPTIONS,
@@ -68,6 +70,41 @@ function dueDateClasses(urgency: Urgency): string {
   if (urgency === 'overdue' || urgency === 'today') return 'font-bold text-danger';
   if (urgency === 'soon' || urgency === 'upcoming') return 'font-bold text-warn-dark';
   return 'text-ink-soft';
+}
+
+/** How long the list may take to fill in before its progress is shown. */
+const PROGRESS_DELAY_MS = 400;
+
+/** True once `active` has held for PROGRESS_DELAY_MS (and as long as it holds). */
+function useAfterAMoment(active: boolean): boolean {
+  const [passed, setPassed] = useState(false);
+  useEffect(() => {
+    if (!active) return;
+    const timer = setTimeout(() => setPassed(true), PROGRESS_DELAY_MS);
+    return () => {
+      clearTimeout(timer);
+      setPassed(false);
+    };
+  }, [active]);
+  return active && passed;
+}
+
+/** How far the rows are derived: a line and a bar; the status is announced once, the count not at every step. */
+function ListProgressLine({ progress }: { progress: ListProgress }) {
+  return (
+    <div role="status" className="space-y-1 text-sm text-ink-soft">
+      <p>
+        {'מחשב את מצב ההליכים… '}
+        <span aria-live="off">{`${formatAmount(String(progress.ready))} מתוך ${formatAmount(String(progress.total))}`}</span>
+      </p>
+      <progress
+        aria-label="ההליכים שמצבם חושב"
+        value={progress.ready}
+        max={progress.total}
+        className="block h-1.5 w-full max-w-xs accent-accent"
+      />
+    </div>
+  );
 }
 
 function SmallScreenHeader() {
@@ -360,6 +397,12 @@ function CaseRow({
 
 interface CaseListProps {
   rows: CaseSummary[];
+  /** The loaded rows, before order, search and filter: a change of them is held in place under the hand. */
+  data: readonly CaseSummary[];
+  /** The order, filter and search the user chose. */
+  view: string;
+  /** Rows are still being derived. */
+  busy: boolean;
   openMenu: string | undefined;
   confirmingCaseId: string | undefined;
   deletingCaseId: string | undefined;
@@ -371,11 +414,16 @@ interface CaseListProps {
 
 /**
  * The rows, of which only those near the view are in the document (a practice may keep thousands of
- * cases): the rest are space of their height. The row holding the keyboard focus, its neighbours and the
- * row with an open menu stay in the document wherever the page is scrolled; printing puts every row in.
+ * cases): the rest are space of their height. The row holding the keyboard focus, its neighbours, the
+ * row with an open menu and the row under the pointer stay in the document wherever the page is
+ * scrolled; printing puts every row in. When the rows change beneath the user's hand (rows derived while
+ * the list fills in, a write elsewhere), the row under the hand keeps its place on the screen.
  */
 function CaseList({
   rows,
+  data,
+  view,
+  busy,
   openMenu,
   confirmingCaseId,
   deletingCaseId,
@@ -386,7 +434,9 @@ function CaseList({
 }: CaseListProps) {
   const listRef = useRef<HTMLUListElement>(null);
   const keys = useMemo(() => rows.map((row) => row.id), [rows]);
-  const { plan, setFocusedKey } = useListWindow(keys, listRef, openMenu);
+  // The row under the pointer stays in the document, so that it can be held in place when rows come in.
+  const [pointerKey, setPointerKey] = useState<string | undefined>();
+  const { plan, setFocusedKey, refreshView } = useListWindow(keys, listRef, [openMenu, pointerKey]);
 
   const onFocus = (event: FocusEvent<HTMLUListElement>) => {
     const item = (event.target as HTMLElement).closest<HTMLElement>('li[data-window-key]');
@@ -398,42 +448,54 @@ function CaseList({
     if (next && !event.currentTarget.contains(next)) setFocusedKey(undefined);
   };
 
+  const onPointerOver = (event: PointerEvent<HTMLUListElement>) => {
+    const key = (event.target as HTMLElement).closest<HTMLElement>('li[data-window-key]')?.dataset.windowKey;
+    if (key !== pointerKey) setPointerKey(key);
+  };
+
   return (
-    <ul
-      ref={listRef}
-      aria-label="רשימת ההליכים"
-      // A block of its own: the space before the first row stays inside the list, not above it.
-      className="flow-root"
-      onFocus={onFocus}
-      onBlur={onBlur}
-      style={plan.gapAfter > 0 ? { paddingBottom: plan.gapAfter } : undefined}
-    >
-      {plan.indices.map((index, at) => {
-        const row = rows[index]!;
-        return (
-          <CaseRow
-            key={row.id}
-            row={row}
-            position={index + 1}
-            setSize={rows.length}
-            gapBefore={plan.gapsBefore[at]!}
-            menuOpen={openMenu === row.id}
-            confirming={confirmingCaseId === row.id}
-            deleting={deletingCaseId === row.id}
-            onToggleMenu={() => onToggleMenu(row.id)}
-            onCloseMenu={() => onCloseMenu(row.id)}
-            onAskDelete={() => onAskDelete(row.id)}
-            onCancelDelete={() => onCloseMenu(row.id)}
-            onConfirmDelete={() => onConfirmDelete(row.id)}
-          />
-        );
-      })}
-    </ul>
+    <RowAnchor data={data} view={view} listRef={listRef} pointerKey={pointerKey} onScrolled={refreshView}>
+      <ul
+        ref={listRef}
+        aria-label="רשימת ההליכים"
+        aria-busy={busy || undefined}
+        // A block of its own: the space before the first row stays inside the list, not above it. The
+        // browser's own scroll anchoring is off: RowAnchor holds the row under the hand in place.
+        className="flow-root [overflow-anchor:none]"
+        onFocus={onFocus}
+        onBlur={onBlur}
+        onPointerOver={onPointerOver}
+        onPointerLeave={() => setPointerKey(undefined)}
+        style={plan.gapAfter > 0 ? { paddingBottom: plan.gapAfter } : undefined}
+      >
+        {plan.indices.map((index, at) => {
+          const row = rows[index]!;
+          return (
+            <CaseRow
+              key={row.id}
+              row={row}
+              position={index + 1}
+              setSize={rows.length}
+              gapBefore={plan.gapsBefore[at]!}
+              menuOpen={openMenu === row.id}
+              confirming={confirmingCaseId === row.id}
+              deleting={deletingCaseId === row.id}
+              onToggleMenu={() => onToggleMenu(row.id)}
+              onCloseMenu={() => onCloseMenu(row.id)}
+              onAskDelete={() => onAskDelete(row.id)}
+              onCancelDelete={() => onCloseMenu(row.id)}
+              onConfirmDelete={() => onConfirmDelete(row.id)}
+            />
+          );
+        })}
+      </ul>
+    </RowAnchor>
   );
 }
 
 export default function HomePage() {
-  const { cases, error } = useCasesList();
+  const { cases, progress, error } = useCasesList();
+  const showProgress = useAfterAMoment(progress !== undefined && !error);
   const [sortMode, setSortMode] = useState<SortMode>('dueDate');
   const [filter, setFilter] = useState<CaseFilter>('all');
   const [searchText, setSearchText] = useState('');
@@ -508,9 +570,9 @@ export default function HomePage() {
           </div>
         )}
 
-        {cases === undefined && !error && <p className="text-ink-soft">טוען…</p>}
+        {cases === undefined && !error && (showProgress && progress ? <ListProgressLine progress={progress} /> : <p className="text-ink-soft">טוען…</p>)}
 
-        {cases !== undefined && cases.length === 0 && !error && (
+        {cases !== undefined && cases.length === 0 && !progress && !error && (
           <section className="rounded-lg border border-line bg-surface p-8 text-center">
             <ScreenHeading className="text-xl font-bold">אין הליכים פעילים</ScreenHeading>
             <p className="mt-2 text-ink-soft">לא נשמרו הליכים במכשיר זה.</p>
@@ -535,6 +597,7 @@ export default function HomePage() {
               <ScreenHeading className="text-2xl font-bold">ההליכים שלי</ScreenHeading>
               <p className="text-sm text-ink-soft">ממוינים לפי הפעולה הקרובה. הליכים דחופים מופיעים תחילה.</p>
               <Legend />
+              {showProgress && progress && <ListProgressLine progress={progress} />}
             </div>
 
             <div className="flex flex-wrap items-center gap-3">
@@ -616,6 +679,9 @@ export default function HomePage() {
                 </div>
                 <CaseList
                   rows={rows}
+                  data={cases}
+                  view={`${sortMode} ${filter} ${searchText}`}
+                  busy={progress !== undefined}
                   openMenu={openMenu}
                   confirmingCaseId={confirmingCaseId}
                   deletingCaseId={deletingCaseId}

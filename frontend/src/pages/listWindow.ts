@@ -4,7 +4,7 @@
 // skipped before it, and a padding under the list as tall as the rows after the last kept one. Heights
 // are the rows' measured heights, or an estimate for rows never laid out.
 
-import { useLayoutEffect, useMemo, useState, type RefObject } from 'react';
+import { useCallback, useLayoutEffect, useMemo, useState, type RefObject } from 'react';
 import { flushSync } from 'react-dom';
 
 /** How far beyond the view rows are kept, in pixels, above and below. */
@@ -96,22 +96,28 @@ export interface ListWindow {
   printing: boolean;
   /** Reports that the keyboard focus went into the row with this key (or left the list: undefined). */
   setFocusedKey: (key: string | undefined) => void;
+  /** Takes the view again at once (after the page was scrolled from code, before the frame is painted). */
+  refreshView: () => void;
 }
 
 /**
  * Keeps the plan of a list that scrolls with the page. `keys` are the rows' keys in order; `listRef` is
- * the list element, whose children carry `data-window-key`; `pinnedKey` (an open menu's row) is always
- * kept. The rows' heights are measured after every render and when the window changes size.
+ * the list element, whose children carry `data-window-key`; the `pinnedKeys` (an open menu's row, the
+ * row under the pointer) are always kept. The rows' heights are measured after every render and when
+ * the window changes size.
  */
 export function useListWindow(
   keys: readonly string[],
   listRef: RefObject<HTMLElement | null>,
-  pinnedKey?: string,
+  pinnedKeys: readonly (string | undefined)[] = [],
 ): ListWindow {
   const [heights, setHeights] = useState<ReadonlyMap<string, number>>(() => new Map());
   const [view, setView] = useState<View>(() => viewOf(null));
   const [focusedKey, setFocusedKey] = useState<string | undefined>();
   const [printing, setPrinting] = useState(false);
+  // The pinned keys as one value, so that a new array of the same keys plans nothing anew.
+  const pinnedText = JSON.stringify(pinnedKeys.filter((key) => key !== undefined));
+  const pinnedList = useMemo(() => JSON.parse(pinnedText) as string[], [pinnedText]);
 
   const plan = useMemo(() => {
     let sum = 0;
@@ -123,9 +129,9 @@ export function useListWindow(
     const focused = focusedKey === undefined ? -1 : keys.indexOf(focusedKey);
     // The focused row and its neighbours, so that Tab and Shift+Tab find the next row in the document.
     if (focused >= 0) pinned.push(focused - 1, focused, focused + 1);
-    if (pinnedKey !== undefined) pinned.push(keys.indexOf(pinnedKey));
+    for (const key of pinnedList) pinned.push(keys.indexOf(key));
     return planWindow(rowHeights, view.top, view.bottom, pinned);
-  }, [keys, heights, view, focusedKey, pinnedKey]);
+  }, [keys, heights, view, focusedKey, pinnedList]);
 
   // The rows in the document are measured when they come in and whenever their size changes (an open
   // menu, a new width, a late font), from the sizes the browser reports after its own layout: reading
@@ -206,5 +212,10 @@ export function useListWindow(
     [keys, plan.total],
   );
 
-  return { plan: printing ? fullPlan : plan, printing, setFocusedKey };
+  const refreshView = useCallback(() => {
+    const next = viewOf(listRef.current);
+    setView((current) => (sameView(current, next) ? current : next));
+  }, [listRef]);
+
+  return { plan: printing ? fullPlan : plan, printing, setFocusedKey, refreshView };
 }

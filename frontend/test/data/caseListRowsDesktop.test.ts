@@ -30,18 +30,18 @@ afterEach(() => removeFakeBridge());
 
 async function list(stamp = STAMP) {
   const load = await loadDesktopList(stamp, LIST_NOW);
-  const kept = await keepDesktopRows(load.derived);
+  const kept = await keepDesktopRows(stamp, load.derived);
   return { rows: load.cases, derivedIds: load.derived.map((row) => row.caseId).sort(), kept };
 }
 
 const commandsOf = (from: number) => calls.slice(from).map((call) => call.command);
 
 describe('home list rows kept by the core', () => {
-  it('loads in one command, hands the derived rows back, and the next load derives nothing', async () => {
+  it('loads the index in one command, reads the missing rows\' sources in one more, hands the derived rows back, and the next load derives nothing', async () => {
     await seed(repo);
     const start = calls.length;
     const first = await list();
-    expect(commandsOf(start)).toEqual(['get_case_list_rows', 'put_case_list_summaries']);
+    expect(commandsOf(start)).toEqual(['get_case_list_rows', 'get_case_list_sources', 'put_case_list_summaries']);
     expect(first.rows).toEqual(await freshRows(repo));
     expect(first.kept).toBe(4);
     const again = calls.length;
@@ -68,7 +68,7 @@ describe('home list rows kept by the core', () => {
     await seed(repo);
     const load = await loadDesktopList(STAMP, LIST_NOW);
     await write(repo, deps);
-    await keepDesktopRows(load.derived);
+    await keepDesktopRows(STAMP, load.derived);
     expect((await list()).rows).toEqual(await freshRows(repo));
   });
 
@@ -81,16 +81,16 @@ describe('home list rows kept by the core', () => {
     expect(load.rows).toEqual(await freshRows(repo));
   });
 
-  it('reads the events of a case whose kept row is damaged, shows the row derived from them, and keeps it whole', async () => {
+  it('reads the sources of a case whose kept row is damaged, shows the row derived from them, and keeps it whole', async () => {
     await seed(repo);
     await list();
     const row = core.kept.get('case-b')!;
     core.kept.set('case-b', { ...row, summary: { ...(row.summary as object), liveReliefCount: 'שלוש' } });
     const start = calls.length;
     const load = await list();
-    expect(calls.slice(start).map((call) => [call.command, call.args.caseId])).toEqual([
+    expect(calls.slice(start).map((call) => [call.command, call.args.caseIds])).toEqual([
       ['get_case_list_rows', undefined],
-      ['get_events_for_case', 'case-b'],
+      ['get_case_list_sources', ['case-b']],
       ['put_case_list_summaries', undefined],
     ]);
     expect(load.derivedIds).toEqual(['case-b']);
@@ -103,7 +103,7 @@ describe('home list rows kept by the core', () => {
     const load = await loadDesktopList(STAMP, LIST_NOW);
     const many = Array.from({ length: 4500 }, (_, i) => ({ ...load.derived[0]!, caseId: `none-${i}` }));
     const start = calls.length;
-    expect(await keepDesktopRows([...load.derived, ...many])).toBe(4);
+    expect(await keepDesktopRows(STAMP, [...load.derived, ...many])).toBe(4);
     expect(calls.slice(start).map((call) => (call.args.summaries as unknown[]).length)).toEqual([2000, 2000, 504]);
   });
 });

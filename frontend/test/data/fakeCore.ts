@@ -128,13 +128,18 @@ export function fakeCore(): FakeCore {
     list_documents_for_case: () => [],
     get_associations_for_case: () => [],
     get_case_list_rows({ stamp }) {
-      return listCases().map((caseRecord) => {
-        const revision = revisions.get(caseRecord.id) ?? 0;
-        const row = kept.get(caseRecord.id);
-        return row && row.stamp === stamp && row.revision === revision
-          ? { caseRecord, revision, summary: row.summary }
-          : { caseRecord, revision, events: eventsOf(caseRecord.id) };
+      return listCases().map(({ id }) => {
+        const revision = revisions.get(id) ?? 0;
+        const row = kept.get(id);
+        return row && row.stamp === stamp && row.revision === revision ? { id, revision, summary: row.summary } : { id, revision };
       });
+    },
+    get_case_list_sources({ caseIds }) {
+      const sources = (caseIds as string[])
+        .filter((id) => cases.has(id))
+        .map((id) => ({ caseRecord: cases.get(id), revision: revisions.get(id) ?? 0, events: eventsOf(id) }));
+      // The real core answers with the bytes of the JSON text.
+      return new TextEncoder().encode(JSON.stringify(sources)).buffer;
     },
     put_case_list_summaries({ summaries }) {
       let stored = 0;
@@ -158,7 +163,9 @@ export function fakeCore(): FakeCore {
       if (failing.delete(command)) throw { kind: 'Database', message: 'תקלה במסד הנתונים' };
       const run = commands[command];
       if (!run) throw `Command ${command} not found`;
-      return copy(await run(copy(args ?? {})));
+      const answer = await run(copy(args ?? {}));
+      // Bytes go back as they are (an ArrayBuffer of another realm under jsdom fails `instanceof`).
+      return Object.prototype.toString.call(answer) === '[object ArrayBuffer]' ? answer : copy(answer);
     },
   };
 }

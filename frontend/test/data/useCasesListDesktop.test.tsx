@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-// The window's list hook over a core in memory: rows newest change first in one command, a reload on
+// The window's list hook over a core in memory: rows newest change first from one index command, a reload on
 // every stored change, the previous rows kept beside the error of a failed reload, and a failed keeping
 // of derived rows never shown.
 
@@ -45,8 +45,11 @@ describe('useCasesList (desktop)', () => {
     core.failNext('put_case_list_summaries');
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     const { result } = renderHook(() => useCasesListDesktop());
-    await waitFor(() => expect(warn).toHaveBeenCalled());
-    expect(result.current).toEqual({ cases: await freshRows(desktopCaseRepository) });
+    const fresh = await freshRows(desktopCaseRepository);
+    await waitFor(() => {
+      expect(warn).toHaveBeenCalled();
+      expect(result.current).toEqual({ cases: fresh });
+    });
     warn.mockRestore();
 
     const before = result.current.cases;
@@ -61,6 +64,12 @@ describe('useCasesList (desktop)', () => {
     expect(after).not.toEqual(before);
     await waitFor(() => expect(result.current.cases).toEqual(after));
     await waitFor(() => expect(core.kept.size).toBe(4));
-    expect(calls.slice(start).map((call) => call.command)).toEqual(['void_event', 'get_case_list_rows', 'put_case_list_summaries']);
+    // Only the changed case is read again; its row, and the rows whose keeping failed, are kept.
+    expect(calls.slice(start).map((call) => [call.command, call.args.caseIds])).toEqual([
+      ['void_event', undefined],
+      ['get_case_list_rows', undefined],
+      ['get_case_list_sources', ['case-a']],
+      ['put_case_list_summaries', undefined],
+    ]);
   });
 });

@@ -1,0 +1,144 @@
+// The part of the home list's work that turns stored cases and their events into list rows, shared by
+// the page and the derivation workers (caseListWorker): the same code derives a row wherever it runs.
+//
+// A source is one case's record, its events and the revision its case had when both were read (in one
+// read, so the three belong together). A derived row carries that revision: the list shows it only
+// while its case still has that revision, and it is kept only under it.
+
+import { storedCaseSummary, readStoredCaseSummary, type StoredCaseSummary } from '../domain/caseSummary';
+import type { CaseEvent, CaseRecord } from '../domain/types';
+import type { CaseListCacheEntry, VelmoraDb } from './browserDb';
+
+/** A row derived from one source. */
+export interface DerivedListRow {
+  caseId: string;
+  /** The revision of the case when its record and events were read, as a key (see `revisionKey`). */
+  seenRevision: string;
+  /** The row's part that does not depend on today. */
+  summary: StoredCaseSummary;
+  /** The summary reads back as a kept row would (else it is shown but never kept). */
+  keep: boolean;
+}
+
+/**
+ * The revision of a browser-mode kept entry as a key: none, the revision text, or damaged. Every write
+ * gives a case a new revision text or drops its entry with the case, so an entry that is still damaged
+ * when a row is kept was not written since it was read.
+ */
+export function revisionKey(entry: unknown): string {
+  if (entry === undefined) return 'none';
+  const revision = (entry as { revision?: unknown } | null)?.revision;
+  return typeof revision === 'string' ? `revision:${revision}` : 'damaged';
+}
+
+/** The core's revision of a case (a number) as a key of the same kind. */
+export function coreRevisionKey(revision: unknown): string {
+  return `core:${JSON.stringify(revision ?? null)}`;
+}
+
+/** The core's revision back from its key. */
+export function coreRevisionOf(key: string): unknown {
+  return JSON.parse(key.slice('core:'.length));
+}
+
+/** Derives one row from a source; its summary is checked the way a kept row is read back. */
+export function deriveListRow(caseRecord: CaseRecord, events: readonly CaseEvent[], seenRevision: string): DerivedListRow {
+  const summary = storedCaseSummary(caseRecord, events);
+  const keep = readStoredCaseSummary(JSON.parse(JSON.stringify(summary)), caseRecord.id) !== undefined;
+  return { caseId: caseRecord.id, seenRevision, summary, keep };
+}
+
+/** Groups events by case id, keeping each case's events in the order given. */
+export function groupByCase(events: readonly CaseEvent[]): Map<string, CaseEvent[]> {
+  const byCase = new Map<string, CaseEvent[]>();
+  for (const event of events) {
+    const list = byCase.get(event.caseId);
+    if (list) list.push(event);
+    else byCase.set(event.caseId, [event]);
+  }
+  return byCase;
+}
+
+/**
+ * A batch of browser-mode cases to derive: their ids in key order. `dense` says that most cases between
+ * the first and the last id are in the batch, so the stores are read by one range each (a few large
+ * reads) instead of case by case.
+ */
+export interface BrowserBatch {
+  caseIds: string[];
+  dense: boolean;
+}
+
+/**
+ * Reads the batch's cases, their events and their kept entries in one read transaction (one consistent
+ * moment of the store) and derives their rows. A case that is gone by then gives no row.
+ */
+export async function deriveBrowserBatch(db: VelmoraDb, batch: BrowserBatch): Promise<DerivedListRow[]> {
+  const { caseIds } = batch;
+  if (caseIds.length === 0) return [];
+  const first = caseIds[0]!;
+  const last = caseIds[caseIds.length - 1]!;
+  const read = await db.transaction('r', db.cases, db.events, db.caseListCache, async () => {
+    if (batch.dense) {
+      return Promise.all([
+        db.cases.where(':id').between(first, last, true, true).toArray(),
+        db.events.where('caseId').between(first, last, true, true).toArray(),
+        db.caseListCache.where(':id').between(first, last, true, true).toArray(),
+      ]);
+    }
+    return Promise.all([
+      db.cases.where(':id').anyOf(caseIds).toArray(),
+      db.events.where('caseId').anyOf(caseIds).toArray(),
+      db.caseListCache.where(':id').anyOf(caseIds).toArray(),
+    ]);
+  });
+  const [records, events, entries] = read as [CaseRecord[], CaseEvent[], CaseListCacheEntry[]];
+  const wanted = new Set(caseIds);
+  const entryById = new Map<unknown, CaseListCacheEntry>(entries.map((entry) => [entry.caseId, entry]));
+  const byCase = groupByCase(events);
+  const rows: DerivedListRow[] = [];
+  for (const record of records) {
+    if (!wanted.has(record.id)) continue;
+    rows.push(deriveListRow(record, byCase.get(record.id) ?? [], revisionKey(entryById.get(record.id))));
+  }
+  return rows;
+}
+
+/** One case as the core's `get_case_list_sources` gives it. */
+export interface CoreListSource {
+  caseRecord: CaseRecord;
+  revision: unknown;
+  events: CaseEvent[];
+}
+
+/** Derives the rows of the core's answer to `get_case_list_sources` (its UTF-8 JSON text). */
+export function deriveCoreSources(answer: ArrayBuffer): DerivedListRow[] {
+  const sources = JSON.parse(new TextDecoder().decode(answer)) as CoreListSource[];
+  return sources.map((source) => deriveListRow(source.caseRecord, source.events, coreRevisionKey(source.revision)));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The messages of a derivation worker
+
+/** One batch for a worker: a browser-mode batch it reads itself, or the core's answer for a batch. */
+export type DerivationRequest =
+  | { id: number; kind: 'browser'; dbName: string; batch: BrowserBatch }
+  | { id: number; kind: 'core'; answer: ArrayBuffer };
+
+export type DerivationAnswer = { id: number; rows: DerivedListRow[] } | { id: number; error: string };
+
+/** Answers one request (in a worker, or on the page when no worker can). A failure is answered, not thrown. */
+export async function handleDerivationRequest(
+  request: DerivationRequest,
+  database: (name: string) => VelmoraDb,
+): Promise<DerivationAnswer> {
+  try {
+    const rows =
+      request.kind === 'browser'
+        ? await deriveBrowserBatch(database(request.dbName), request.batch)
+        : deriveCoreSources(request.answer);
+    return { id: request.id, rows };
+  } catch (failure) {
+    return { id: request.id, error: failure instanceof Error ? `${failure.name}: ${failure.message}` : String(failure) };
+  }
+}
