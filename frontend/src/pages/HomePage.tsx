@@ -1,6 +1,6 @@
 // The list of all cases, most urgent first, with search, status filters, sort orders and deletion.
 
-import { useEffect, useMemo, useRef, useState, type FocusEvent, type PointerEvent, type ReactNode } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type FocusEvent, type PointerEvent, type ReactNode } from 'react';
 import { Link } from 'react-router';
 import { useCasesList, type ListProgress } from '../data/useCasesList';
 import { caseRepository } from '../data/caseRepository';
@@ -91,18 +91,24 @@ function useAfterAMoment(active: boolean): boolean {
 
 /** How far the rows are derived: a line and a bar; the status is announced once, the count not at every step. */
 function ListProgressLine({ progress }: { progress: ListProgress }) {
+  const share = progress.total > 0 ? Math.min(100, (100 * progress.ready) / progress.total) : 0;
   return (
     <div role="status" className="space-y-1 text-sm text-ink-soft">
       <p>
         {'מחשב את מצב ההליכים… '}
         <span aria-live="off">{`${formatAmount(String(progress.ready))} מתוך ${formatAmount(String(progress.total))}`}</span>
       </p>
-      <progress
+      <div
+        role="progressbar"
         aria-label="ההליכים שמצבם חושב"
-        value={progress.ready}
-        max={progress.total}
-        className="block h-1.5 w-full max-w-xs accent-accent"
-      />
+        aria-valuemin={0}
+        aria-valuemax={progress.total}
+        aria-valuenow={progress.ready}
+        className="h-1.5 w-full max-w-xs overflow-hidden rounded-full bg-line"
+      >
+        {/* Fills from the line's start: from the right in this right-to-left page. */}
+        <div className="h-full rounded-full bg-accent" style={{ width: `${share}%` }} />
+      </div>
     </div>
   );
 }
@@ -173,11 +179,12 @@ interface RowProps {
   menuOpen: boolean;
   confirming: boolean;
   deleting: boolean;
-  onToggleMenu: () => void;
-  onCloseMenu: () => void;
-  onAskDelete: () => void;
-  onCancelDelete: () => void;
-  onConfirmDelete: () => void;
+  // Each called with the row's case id: the same functions serve every row, so a row is drawn again
+  // only when what it shows changes (not at every step of a scroll).
+  onToggleMenu: (caseId: string) => void;
+  onCloseMenu: (caseId: string) => void;
+  onAskDelete: (caseId: string) => void;
+  onConfirmDelete: (caseId: string) => void;
 }
 
 /** A value of a row: below 64rem, where the header row is not shown, it says what it is. */
@@ -212,7 +219,7 @@ function NameValue({ label, list, children }: { label: string; list?: readonly s
   );
 }
 
-function CaseRow({
+const CaseRow = memo(function CaseRow({
   row,
   position,
   setSize,
@@ -223,7 +230,6 @@ function CaseRow({
   onToggleMenu,
   onCloseMenu,
   onAskDelete,
-  onCancelDelete,
   onConfirmDelete,
 }: RowProps) {
   const concluded = row.isConcluded;
@@ -249,16 +255,20 @@ function CaseRow({
     if (wasDeleting.current && !deleting && showsQuestion) confirmRef.current?.focus();
     wasDeleting.current = deleting;
   }, [deleting, showsQuestion]);
+  // The row's id is bound once, so the menu's handlers stay the same from one drawing to the next.
+  const caseId = row.id;
+  const closeMenu = useCallback(() => onCloseMenu(caseId), [onCloseMenu, caseId]);
+  const openMenu = useCallback(() => onToggleMenu(caseId), [onToggleMenu, caseId]);
   const onMenuKeyDown = useMenu({
     open: menuOpen,
-    onClose: onCloseMenu,
-    onOpen: onToggleMenu,
+    onClose: closeMenu,
+    onOpen: openMenu,
     menuRef,
     buttonRef: menuButtonRef,
     busy: deleting,
   });
   const cancelDelete = () => {
-    onCancelDelete();
+    closeMenu();
     menuButtonRef.current?.focus();
   };
   return (
@@ -330,7 +340,7 @@ function CaseRow({
           aria-haspopup="menu"
           aria-expanded={menuOpen}
           aria-controls={menuOpen ? menuId : undefined}
-          onClick={onToggleMenu}
+          onClick={openMenu}
           onKeyDown={onMenuKeyDown}
           className="flex size-11 items-center justify-center rounded-md text-lg text-ink-soft hover:bg-line-soft"
         >
@@ -362,7 +372,7 @@ function CaseRow({
                   role="menuitem"
                   aria-describedby={questionId}
                   disabled={deleting}
-                  onClick={onConfirmDelete}
+                  onClick={() => onConfirmDelete(caseId)}
                   className="rounded-md bg-danger px-2 py-1 font-medium text-white hover:bg-danger-dark disabled:opacity-60"
                 >
                   כן, מחק
@@ -383,7 +393,7 @@ function CaseRow({
             <button
               type="button"
               role="menuitem"
-              onClick={onAskDelete}
+              onClick={() => onAskDelete(caseId)}
               className="block w-full rounded-md px-2 py-1.5 text-start text-danger-dark hover:bg-danger-soft"
             >
               מחק הליך
@@ -393,7 +403,7 @@ function CaseRow({
       )}
     </li>
   );
-}
+});
 
 interface CaseListProps {
   rows: CaseSummary[];
@@ -480,11 +490,10 @@ function CaseList({
               menuOpen={openMenu === row.id}
               confirming={confirmingCaseId === row.id}
               deleting={deletingCaseId === row.id}
-              onToggleMenu={() => onToggleMenu(row.id)}
-              onCloseMenu={() => onCloseMenu(row.id)}
-              onAskDelete={() => onAskDelete(row.id)}
-              onCancelDelete={() => onCloseMenu(row.id)}
-              onConfirmDelete={() => onConfirmDelete(row.id)}
+              onToggleMenu={onToggleMenu}
+              onCloseMenu={onCloseMenu}
+              onAskDelete={onAskDelete}
+              onConfirmDelete={onConfirmDelete}
             />
           );
         })}
@@ -513,32 +522,38 @@ export default function HomePage() {
   );
   const rowIds = useMemo(() => rows.map((row) => row.id).join(' '), [rows]);
 
-  const toggleMenu = (caseId: string) => setOpenMenu((open) => (open === caseId ? undefined : caseId));
+  // The same functions for every row and every render, so that a row is drawn again only when it changes.
+  const toggleMenu = useCallback((caseId: string) => setOpenMenu((open) => (open === caseId ? undefined : caseId)), []);
 
-  const closeMenu = (caseId: string) => {
+  const closeMenu = useCallback((caseId: string) => {
     setOpenMenu((open) => (open === caseId ? undefined : open));
     setConfirmingCaseId((current) => (current === caseId ? undefined : current));
-  };
+  }, []);
 
   // A deleted row took the keyboard focus with it: it goes to the row now in its place, or to the page
   // heading when the list is empty.
   const focusAfterDeletion = useRef<{ caseId: string; index: number } | undefined>(undefined);
 
-  const confirmDelete = async (caseId: string) => {
-    setPageMessage(undefined);
-    setDeletingCaseId(caseId);
-    // Set before the call: the list may reload without the row before the call returns.
-    focusAfterDeletion.current = { caseId, index: Math.max(0, rows.findIndex((row) => row.id === caseId)) };
-    try {
-      await caseRepository.deleteCase(caseId);
-      closeMenu(caseId);
-    } catch {
-      focusAfterDeletion.current = undefined;
-      setPageMessage(DELETE_FAILED_TEXT);
-    } finally {
-      setDeletingCaseId(undefined);
-    }
-  };
+  const confirmDelete = useCallback(
+    (caseId: string) => {
+      void (async () => {
+        setPageMessage(undefined);
+        setDeletingCaseId(caseId);
+        // Set before the call: the list may reload without the row before the call returns.
+        focusAfterDeletion.current = { caseId, index: Math.max(0, rows.findIndex((row) => row.id === caseId)) };
+        try {
+          await caseRepository.deleteCase(caseId);
+          closeMenu(caseId);
+        } catch {
+          focusAfterDeletion.current = undefined;
+          setPageMessage(DELETE_FAILED_TEXT);
+        } finally {
+          setDeletingCaseId(undefined);
+        }
+      })();
+    },
+    [rows, closeMenu],
+  );
 
   useEffect(() => {
     const pending = focusAfterDeletion.current;
@@ -688,7 +703,7 @@ export default function HomePage() {
                   onToggleMenu={toggleMenu}
                   onCloseMenu={closeMenu}
                   onAskDelete={setConfirmingCaseId}
-                  onConfirmDelete={(caseId) => void confirmDelete(caseId)}
+                  onConfirmDelete={confirmDelete}
                 />
               </div>
             )}

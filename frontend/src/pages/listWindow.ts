@@ -4,7 +4,7 @@
 // skipped before it, and a padding under the list as tall as the rows after the last kept one. Heights
 // are the rows' measured heights, or an estimate for rows never laid out.
 
-import { useCallback, useLayoutEffect, useMemo, useState, type RefObject } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useState, type RefObject } from 'react';
 import { flushSync } from 'react-dom';
 
 /** How far beyond the view rows are kept, in pixels, above and below. */
@@ -35,6 +35,13 @@ function firstEndingBelow(offsets: Float64Array, y: number): number {
   return low;
 }
 
+/** The top of every row and, last, the end of the list (offsets[i] is the top of row i; offsets[n] the end). */
+export function rowOffsets(heights: readonly number[]): Float64Array {
+  const offsets = new Float64Array(heights.length + 1);
+  for (let i = 0; i < heights.length; i += 1) offsets[i + 1] = offsets[i]! + heights[i]!;
+  return offsets;
+}
+
 /**
  * The rows to keep for a view from `viewTop` to `viewBottom` (pixels from the list's top edge, taken
  * beyond the view by `overscan` both ways), with the `pinned` indices kept wherever they are.
@@ -46,9 +53,18 @@ export function planWindow(
   pinned: readonly number[] = [],
   overscan = OVERSCAN_PX,
 ): WindowPlan {
-  const count = heights.length;
-  const offsets = new Float64Array(count + 1);
-  for (let i = 0; i < count; i += 1) offsets[i + 1] = offsets[i]! + heights[i]!;
+  return planFromOffsets(rowOffsets(heights), viewTop, viewBottom, pinned, overscan);
+}
+
+/** `planWindow` over the rows' offsets (`rowOffsets`): a view that moves plans without adding up every row again. */
+export function planFromOffsets(
+  offsets: Float64Array,
+  viewTop: number,
+  viewBottom: number,
+  pinned: readonly number[] = [],
+  overscan = OVERSCAN_PX,
+): WindowPlan {
+  const count = offsets.length - 1;
   const total = offsets[count]!;
   if (count === 0) return { indices: [], gapsBefore: [], gapAfter: 0, total };
   // A view below the end (the list grew shorter) keeps the last row.
@@ -69,6 +85,39 @@ export function planWindow(
     end = offsets[index + 1]!;
   }
   return { indices, gapsBefore, gapAfter: total - end, total };
+}
+
+/**
+ * The measured heights of the rows by key, changed in place (a list of thousands of rows is not copied
+ * at every measurement), with their running sum for the estimate of rows never laid out.
+ */
+class RowHeights {
+  private readonly byKey = new Map<string, number>();
+  private sum = 0;
+
+  get(key: string): number | undefined {
+    return this.byKey.get(key);
+  }
+
+  /** Records a height; true when it changed by more than half a pixel. */
+  set(key: string, height: number): boolean {
+    const known = this.byKey.get(key);
+    if (known !== undefined && Math.abs(known - height) <= 0.5) return false;
+    this.sum += height - (known ?? 0);
+    this.byKey.set(key, height);
+    return true;
+  }
+
+  clear(): void {
+    this.byKey.clear();
+    this.sum = 0;
+  }
+
+  /** The height of a row never laid out: the measured rows' mean in whole pixels, else ESTIMATED_ROW_PX. */
+  estimate(): number {
+    // Whole pixels: a row measured a fraction apart from the others leaves the rows never laid out in place.
+    return this.byKey.size > 0 ? Math.round(this.sum / this.byKey.size) : ESTIMATED_ROW_PX;
+  }
 }
 
 interface View {
@@ -111,7 +160,9 @@ export function useListWindow(
   listRef: RefObject<HTMLElement | null>,
   pinnedKeys: readonly (string | undefined)[] = [],
 ): ListWindow {
-  const [heights, setHeights] = useState<ReadonlyMap<string, number>>(() => new Map());
+  const [heights] = useState(() => new RowHeights());
+  // Counts the changes of `heights`, which changes in place.
+  const [heightsVersion, setHeightsVersion] = useState(0);
   const [view, setView] = useState<View>(() => viewOf(null));
   const [focusedKey, setFocusedKey] = useState<string | undefined>();
   const [printing, setPrinting] = useState(false);
@@ -119,46 +170,68 @@ export function useListWindow(
   const pinnedText = JSON.stringify(pinnedKeys.filter((key) => key !== undefined));
   const pinnedList = useMemo(() => JSON.parse(pinnedText) as string[], [pinnedText]);
 
+  // Added up again only when the rows or their heights change, not when the view moves.
+  const offsets = useMemo(
+    () => {
+      const estimate = heights.estimate();
+      return rowOffsets(keys.map((key) => heights.get(key) ?? estimate));
+    },
+    // `heightsVersion` counts the changes of `heights`.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [keys, heights, heightsVersion],
+  );
+
   const plan = useMemo(() => {
-    let sum = 0;
-    for (const height of heights.values()) sum += height;
-    // Whole pixels: a row measured a fraction apart from the others leaves the rows never laid out in place.
-    const estimate = heights.size > 0 ? Math.round(sum / heights.size) : ESTIMATED_ROW_PX;
-    const rowHeights = keys.map((key) => heights.get(key) ?? estimate);
     const pinned: number[] = [];
     const focused = focusedKey === undefined ? -1 : keys.indexOf(focusedKey);
     // The focused row and its neighbours, so that Tab and Shift+Tab find the next row in the document.
     if (focused >= 0) pinned.push(focused - 1, focused, focused + 1);
     for (const key of pinnedList) pinned.push(keys.indexOf(key));
-    return planWindow(rowHeights, view.top, view.bottom, pinned);
-  }, [keys, heights, view, focusedKey, pinnedList]);
+    return planFromOffsets(offsets, view.top, view.bottom, pinned);
+  }, [keys, offsets, view, focusedKey, pinnedList]);
 
   // The rows in the document are measured when they come in and whenever their size changes (an open
   // menu, a new width, a late font), from the sizes the browser reports after its own layout: reading
   // them here would force a layout of the page in every frame of a scroll. The view is not taken here:
   // only a scroll or a new window size moves it, so that rows measured taller or shorter than their
-  // estimate cannot move the view, bring other rows in, and so on without end.
+  // estimate cannot move the view, bring other rows in, and so on without end. One observer serves the
+  // list's life; each render starts observing the rows that came in and stops for those that left.
+  const [observer] = useState(() =>
+    typeof ResizeObserver === 'undefined'
+      ? undefined
+      : new ResizeObserver((entries) => {
+          let changed = false;
+          for (const entry of entries) {
+            const key = (entry.target as HTMLElement).dataset.windowKey;
+            const height = entry.borderBoxSize?.[0]?.blockSize ?? entry.target.getBoundingClientRect().height;
+            if (key !== undefined && height > 0 && heights.set(key, height)) changed = true;
+          }
+          if (changed) setHeightsVersion((version) => version + 1);
+        }),
+  );
+  const [observed] = useState(() => new Set<Element>());
   useLayoutEffect(() => {
     const list = listRef.current;
-    if (!list || typeof ResizeObserver === 'undefined') return;
-    const observer = new ResizeObserver((entries) => {
-      const found: [string, number][] = [];
-      for (const entry of entries) {
-        const key = (entry.target as HTMLElement).dataset.windowKey;
-        const height = entry.borderBoxSize?.[0]?.blockSize ?? entry.target.getBoundingClientRect().height;
-        if (key !== undefined && height > 0) found.push([key, height]);
-      }
-      setHeights((current) => {
-        const changed = found.filter(([key, height]) => Math.abs((current.get(key) ?? -1) - height) > 0.5);
-        if (changed.length === 0) return current;
-        const next = new Map(current);
-        for (const [key, height] of changed) next.set(key, height);
-        return next;
-      });
-    });
-    for (const child of list.children) observer.observe(child);
-    return () => observer.disconnect();
-  }, [listRef, plan]);
+    if (!list || !observer) return;
+    const present = new Set<Element>(list.children);
+    for (const element of observed) {
+      if (present.has(element)) continue;
+      observer.unobserve(element);
+      observed.delete(element);
+    }
+    for (const element of present) {
+      if (observed.has(element)) continue;
+      observer.observe(element);
+      observed.add(element);
+    }
+  }, [listRef, plan, observer, observed]);
+  useEffect(
+    () => () => {
+      observer?.disconnect();
+      observed.clear();
+    },
+    [observer, observed],
+  );
 
   useLayoutEffect(() => {
     let frame = 0;
@@ -180,7 +253,13 @@ export function useListWindow(
       // rows out of the document (those in it are measured again at once).
       if (window.innerWidth !== width) {
         width = window.innerWidth;
-        setHeights(new Map());
+        heights.clear();
+        setHeightsVersion((version) => version + 1);
+        // Measured again: a row whose height stayed the same would report nothing by itself.
+        for (const element of observed) {
+          observer?.unobserve(element);
+          observer?.observe(element);
+        }
       }
       updateView();
     };
@@ -200,7 +279,7 @@ export function useListWindow(
       window.removeEventListener('beforeprint', onBeforePrint);
       window.removeEventListener('afterprint', onAfterPrint);
     };
-  }, [listRef]);
+  }, [listRef, heights, observer, observed]);
 
   const fullPlan = useMemo<WindowPlan>(
     () => ({

@@ -36,8 +36,8 @@ describe('the home page while the rows are derived', () => {
     expect(screen.queryByRole('status')).toBeNull();
     const status = await screen.findByRole('status', {}, { timeout: 20_000 });
     expect(status.textContent).toBe('מחשב את מצב ההליכים… 1,200 מתוך 2,000');
-    const bar = screen.getByRole('progressbar', { name: 'ההליכים שמצבם חושב' }) as HTMLProgressElement;
-    expect([bar.value, bar.max]).toEqual([1200, 2000]);
+    const bar = screen.getByRole('progressbar', { name: 'ההליכים שמצבם חושב' });
+    expect([bar.getAttribute('aria-valuenow'), bar.getAttribute('aria-valuemax')]).toEqual(['1200', '2000']);
   });
 
   it('shows how far the work is instead of the empty state while no row is ready yet', async () => {
