@@ -13,6 +13,8 @@ import { markTutorialSeen, newProfile, peakMiB, processTree, startProgram, waitF
 const SIZES = (process.env.HOME_LIST_SIZES ?? '0,200,2000,10000').split(',').map(Number);
 const EVENTS_PER_CASE = 50;
 const MARK = 'orvalin:home-list-painted';
+// Set when every row of the list is ready for the first time (the first rows may be painted before).
+const COMPLETE_MARK = 'orvalin:home-list-complete';
 /** Cases written in one replace_all_data; the rest go in one case at a time (import_case_bundle). */
 const REPLACE_AT_ONCE = 2000;
 const IMPORT_STEP = 500;
@@ -33,31 +35,38 @@ function processStartMs(pid) {
   return bootMs + (Number(fields[19]) / TICKS_PER_SECOND) * 1000;
 }
 
-/** Time from the start of the program's process to the painted list, and the page's own share of it. */
+/**
+ * Time from the start of the program's process to the painted list (its first rows) and to the list
+ * with every row, and the page's own share of the first.
+ */
 async function timedStart(driver) {
   const core = processTree(process.pid).find((p) => p.cmd.endsWith('/orvalin'));
   if (!core) throw new Error('the program process was not found');
   const spawned = processStartMs(core.pid);
-  const mark = await paintedMark(driver);
-  return { startMs: mark.epoch - spawned, sinceNavigation: mark.sinceNavigation };
+  const mark = await pageMark(driver, MARK);
+  const complete = await pageMark(driver, COMPLETE_MARK);
+  return { startMs: mark.epoch - spawned, completeMs: complete.epoch - spawned, sinceNavigation: mark.sinceNavigation };
 }
 
-/** Waits for the page's painted-list mark; its time in ms since the epoch and since the page's navigation. */
-async function paintedMark(driver) {
+/** Waits for one of the page's marks; its time in ms since the epoch and since the page's navigation. */
+async function pageMark(driver, name) {
   const deadline = Date.now() + 300_000;
   while (Date.now() < deadline) {
     const mark = await driver
       .executeScript(
         `const mark = performance.getEntriesByName(arguments[0])[0];
          return mark ? { sinceNavigation: mark.startTime, epoch: performance.timeOrigin + mark.startTime } : null;`,
-        MARK,
+        name,
       )
       .catch(() => null);
     if (mark) return mark;
     await new Promise((r) => setTimeout(r, 20));
   }
-  throw new Error('the home list was not painted');
+  throw new Error(`the page never set ${name}`);
 }
+
+/** Waits for the page's painted-list mark. */
+const paintedMark = (driver) => pageMark(driver, MARK);
 
 /** Builds case number c with its events, in the page (the function's text is sent with each script). */
 const BUILD_CASE = `(c, perCase) => {
@@ -124,7 +133,7 @@ const fmt = (ms) => `${Math.round(ms)} ms`;
 
 /** One start figure for the table, with the goal of its size (none, or 2,000 cases). */
 function appendStartRow(cases, what, startMs) {
-  const goal = cases === 0 ? 1000 : cases === 2000 ? 1500 : undefined;
+  const goal = cases === 0 ? 800 : cases === 2000 ? 1500 : undefined;
   appendBenchRow({
     group: 'start',
     measure: `window: program start to painted list, ${what}`,
@@ -167,12 +176,21 @@ for (const cases of SIZES) {
       const web = processTree(process.pid).find((p) => p.cmd.endsWith('WebKitWebProcess'));
       const webPeak = peakMiB(web?.pid);
       console.log(
-        `home list in the window, ${label}: start to painted list ${fmt(first.startMs)} ` +
+        `home list in the window, ${label}: start to painted list ${fmt(first.startMs)}, to every row ${fmt(first.completeMs)} ` +
           `(page navigation to painted list at that start ${fmt(first.sinceNavigation)}); ` +
           `reload to painted list ${reloads.map(fmt).join(', ')}; web process peak ${webPeak} MiB`,
       );
 
-      if (cases > 0) appendStartRow(cases, `${label}, first start after seeding (every row derived)`, first.startMs);
+      if (cases > 0) {
+        appendStartRow(cases, `${label}, first start after seeding or an update (every row derived), the first rows`, first.startMs);
+        appendBenchRow({
+          group: 'start',
+          measure: `window: program start to every row painted, ${label}, first start after seeding or an update`,
+          figure: fmt(first.completeMs),
+          goal: 'report',
+          met: null,
+        });
+      }
       if (cases > 0) {
         const reload = median(reloads);
         const rowsGoal = cases <= 2000 ? 500 : undefined;
@@ -184,12 +202,13 @@ for (const cases of SIZES) {
           met: rowsGoal === undefined ? null : reload < rowsGoal,
         });
       }
+      const memoryGoal = { 2000: 450, 10000: 600 }[cases];
       appendBenchRow({
         group: 'home list',
         measure: `window: web process peak memory, ${label}`,
         figure: `${webPeak} MiB`,
-        goal: 'report',
-        met: null,
+        goal: memoryGoal === undefined ? 'report' : `< ${memoryGoal} MiB`,
+        met: memoryGoal === undefined ? null : webPeak < memoryGoal,
       });
     } finally {
       await program.stop();
