@@ -18,10 +18,16 @@ import type {
   InterimMeasureStatus,
   InterimMeasureType,
   RequestDecision,
+  RespondentStatus,
   SubmissionType,
   Tone,
 } from './types';
-import { INTERIM_MEASURE_TYPE_LABELS, REQUEST_DECISION_LABELS, SUBMISSION_TYPE_LABELS } from './vocabulary';
+import {
+  INTERIM_MEASURE_TYPE_LABELS,
+  REQUEST_DECISION_LABELS,
+  respondentStatusLabel,
+  SUBMISSION_TYPE_LABELS,
+} from './vocabulary';
 import { isolated } from './hebrewText';
 
 export { INTERIM_MEASURE_TYPE_LABELS, REQUEST_DECISION_LABELS };
@@ -41,6 +47,7 @@ export const PARTY_SUMMARY_KINDS = [
   'action_required',
   'joined_no_further_action',
   'fulfilled_all',
+  'filed_unordered',
   'not_yet_involved',
 ] as const;
 export type PartySummaryKind = (typeof PARTY_SUMMARY_KINDS)[number];
@@ -112,6 +119,8 @@ export type PartySummary =
   | { kind: 'action_required'; items: PartyPendingItem[] }
   | { kind: 'joined_no_further_action'; joinedRespondentId: string }
   | { kind: 'fulfilled_all' }
+  /** No directive was laid on the party, but a response of its own is recorded (a defence filed by the rules' time). */
+  | { kind: 'filed_unordered'; filedLabel: string }
   | { kind: 'not_yet_involved' };
 
 export interface InterimMeasureView {
@@ -444,6 +453,12 @@ export function partyPendingItems(state: CaseState, events: readonly CaseEvent[]
   return items;
 }
 
+const FILED_STATUSES: ReadonlySet<RespondentStatus> = new Set<RespondentStatus>([
+  'partial_response_filed',
+  'preliminary_response_filed',
+  'statement_of_response_filed',
+]);
+
 export function partyActionSummary(state: CaseState, events: readonly CaseEvent[], partyId: string): PartySummary {
   const respondent = respondentOf(state, partyId);
   if (respondent?.status === 'exempted_or_removed') return { kind: 'exempted' };
@@ -453,6 +468,9 @@ export function partyActionSummary(state: CaseState, events: readonly CaseEvent[
     return { kind: 'joined_no_further_action', joinedRespondentId: respondent.joinedRespondentId };
   }
   if (state.directives.some((d) => d.responsibleActorIds.includes(partyId))) return { kind: 'fulfilled_all' };
+  if (respondent && FILED_STATUSES.has(respondent.status)) {
+    return { kind: 'filed_unordered', filedLabel: respondentStatusLabel(respondent.status, state.case.procedureType) };
+  }
   return { kind: 'not_yet_involved' };
 }
 
@@ -479,6 +497,8 @@ export function partySummaryLabel(summary: PartySummary): { label: string; tone:
       return { label: 'הצטרף לעמדת צד אחר — אין פעולה נדרשת ממנו', tone: 'success' };
     case 'fulfilled_all':
       return { label: 'קיים את כל ההוראות שהוטלו עליו', tone: 'success' };
+    case 'filed_unordered':
+      return { label: summary.filedLabel, tone: 'success' };
     case 'action_required':
       return { label: summary.items.map(partyPendingItemText).join(' · '), tone: 'warn' };
   }

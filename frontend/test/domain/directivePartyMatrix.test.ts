@@ -202,6 +202,21 @@ describe('party summaries', () => {
     expect(partyActionSummary(state, events, 'stranger')).toEqual({ kind: 'not_yet_involved' });
   });
 
+  it.each<[string, 'civil_claim' | 'administrative_petition', (h: History) => void, string]>([
+    ['a defence filed with no order to file it', 'civil_claim', (h) => void h.add('STATEMENT_OF_RESPONSE_FILED', { actorIds: ['r1'], occurredAt: '2026-05-20' }), 'הוגש כתב הגנה'],
+    ['a response filed with no order', 'administrative_petition', (h) => void h.add('STATEMENT_OF_RESPONSE_FILED', { actorIds: ['r1'] }), 'הוגש כתב תשובה'],
+    ['a preliminary response filed with no order', 'administrative_petition', (h) => void h.add('PRELIMINARY_RESPONSE_FILED', { actorIds: ['r1'] }), 'הוגשה תגובה מקדמית'],
+  ])('names what a party filed when no directive was laid on it: %s', (_name, procedure, steps, label) => {
+    const h = new History();
+    h.filed();
+    steps(h);
+    const state = h.state(makeCase(procedure));
+    const summary = partyActionSummary(state, h.events, 'r1');
+    expect(partySummaryLabel(summary)).toEqual({ label, tone: 'success' });
+    // The other respondent, who filed nothing, is as before.
+    expect(partyActionSummary(state, h.events, 'r2')).toEqual({ kind: 'not_yet_involved' });
+  });
+
   it.each([
     [{ kind: 'exempted' as const }, 'ניתן פטור / הוסר מההליך', 'neutral'],
     [{ kind: 'not_yet_involved' as const }, 'טרם הוטלה עליו הוראה', 'neutral'],
