@@ -77,9 +77,6 @@ public:
     std::expected<void, std::string> start() {
         auto data_dir = app_data_dir();
         if (!data_dir) return std::unexpected(data_dir.error());
-        // The set-up (the key, the database, the vault) runs while the engine starts and the first page
-        // loads; commands and documents wait for it.
-        if (auto started = start_setup(); !started) return started;
         const fs::path web_data = *data_dir / "webview";
         const fs::path web_cache = fs::path(g_get_user_cache_dir()) / config_.identifier;
 
@@ -87,6 +84,16 @@ public:
             "base-data-directory", web_data.c_str(), "base-cache-directory", web_cache.c_str(), nullptr);
         context_ = webkit_web_context_new_with_website_data_manager(manager);
         g_object_unref(manager);
+        // The set-up (the key, the database, the vault) runs while the engine starts its processes and the
+        // first page loads; commands and documents wait for it. It starts only once the engine's first
+        // objects are made, and the GLib types that both threads use are registered here first: a type
+        // registered by one thread while the other held GLib's class lock for a class that needs it (the
+        // engine's settings and proxy look-up, the key store's D-Bus connection) left both waiting for each
+        // other, and the program hung before its window opened.
+        g_type_ensure(G_TYPE_TASK);
+        g_type_class_unref(g_type_class_ref(G_TYPE_DBUS_CONNECTION));
+        g_type_class_unref(g_type_class_ref(G_TYPE_DBUS_PROXY));
+        if (auto started = start_setup(); !started) return started;
         webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
         // The program is Hebrew whatever the system's locale: the engine's own texts and the date
         // fields' day.month.year order follow this language.
