@@ -3,7 +3,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -25,6 +27,19 @@ namespace orvalin::shell {
 namespace fs = std::filesystem;
 
 namespace {
+
+// A refused navigation's target as one log line shows it: its scheme and host only (no path, no query,
+// nothing of a data address), printable characters, cut short.
+std::string navigation_shown(const std::string& target) {
+    const std::size_t scheme_end = target.find(':');
+    std::size_t end = scheme_end == std::string::npos ? 0 : scheme_end + 1;
+    if (target.compare(end, 2, "//") == 0) end = std::min(target.find('/', end + 2), target.size());
+    std::string shown;
+    for (unsigned char c : target.substr(0, std::min<std::size_t>(end, 80))) {
+        shown.push_back(c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?');
+    }
+    return shown;
+}
 
 class WindowApp final : public AppHandle {
 public:
@@ -293,6 +308,7 @@ private:
                 if (allowed) {
                     webkit_policy_decision_use(decision);
                 } else {
+                    std::fprintf(stderr, "orvalin: refused a navigation to %s\n", navigation_shown(target).c_str());
                     webkit_policy_decision_ignore(decision);
                 }
                 return TRUE;

@@ -7,6 +7,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
 import {
+  LOADED_MACHINE_TIMEOUT,
   ORIGIN,
   invokeInPage,
   markTutorialSeen,
@@ -68,14 +69,14 @@ describe('a decision recorded with its PDF in the real window', () => {
   test('the GTK file chooser picks the file; the event and its document are linked and the text is extracted', async () => {
     const { driver } = program;
     await driver.get(`${ORIGIN}/case/${CASE_ID}`);
-    const add = await driver.wait(until.elementLocated(By.xpath("//button[normalize-space()='+ הוסף התפתחות']")), 20000);
+    const add = await driver.wait(until.elementLocated(By.xpath("//button[normalize-space()='+ הוסף התפתחות']")), LOADED_MACHINE_TIMEOUT);
     await add.click();
     await driver
-      .wait(until.elementLocated(By.xpath("//*[@role='dialog']//button[.//span[normalize-space()='בית המשפט נתן החלטה']]")), 10000)
+      .wait(until.elementLocated(By.xpath("//*[@role='dialog']//button[.//span[normalize-space()='בית המשפט נתן החלטה']]")), LOADED_MACHINE_TIMEOUT)
       .click();
-    await driver.wait(until.elementLocated(button('בנושא תגובות')), 10000).click();
-    await driver.wait(until.elementLocated(button('הוראה לכתב תשובה')), 10000).click();
-    await driver.wait(until.elementLocated(button('הוועדה המקומית')), 10000).click();
+    await driver.wait(until.elementLocated(button('בנושא תגובות')), LOADED_MACHINE_TIMEOUT).click();
+    await driver.wait(until.elementLocated(button('הוראה לכתב תשובה')), LOADED_MACHINE_TIMEOUT).click();
+    await driver.wait(until.elementLocated(button('הוועדה המקומית')), LOADED_MACHINE_TIMEOUT).click();
     await waitForText(driver, 'צירוף החלטה או מסמך (לא חובה)');
 
     const before_ = visibleWindows();

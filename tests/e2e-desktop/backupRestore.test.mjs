@@ -7,7 +7,7 @@ import { readdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
-import { invokeInPage, markTutorialSeen, newProfile, startProgram, waitForPage } from './harness.mjs';
+import { invokeInPage, LOADED_MACHINE_TIMEOUT, markTutorialSeen, newProfile, startProgram, waitForPage } from './harness.mjs';
 
 const PASSWORD = 'סיסמת-גיבוי-ארוכה';
 const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
@@ -53,7 +53,7 @@ async function rootText(driver) {
   return driver.executeScript('return document.body.innerText;');
 }
 
-async function waitForText(driver, text, timeout = 60000) {
+async function waitForText(driver, text, timeout = LOADED_MACHINE_TIMEOUT) {
   await driver.wait(async () => (await rootText(driver)).includes(text), timeout, `waiting for: ${text}`);
 }
 
@@ -65,10 +65,10 @@ async function type(driver, label, value) {
 
 async function openSettings(driver) {
   // The start-up gate may still be asking whether the database is ready.
-  const settings = await driver.wait(until.elementLocated(By.xpath('//aside//button[normalize-space()="הגדרות"]')), 20000);
+  const settings = await driver.wait(until.elementLocated(By.xpath('//aside//button[normalize-space()="הגדרות"]')), LOADED_MACHINE_TIMEOUT);
   await driver.executeScript('arguments[0].scrollIntoView({ block: "center" });', settings);
   await settings.click();
-  await driver.wait(until.elementLocated(By.xpath('//*[@role="dialog"]//h2[normalize-space()="הגדרות ונתונים"]')), 10000);
+  await driver.wait(until.elementLocated(By.xpath('//*[@role="dialog"]//h2[normalize-space()="הגדרות ונתונים"]')), LOADED_MACHINE_TIMEOUT);
 }
 
 async function closeSettings(driver) {

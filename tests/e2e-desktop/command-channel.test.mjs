@@ -6,7 +6,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
-import { ORIGIN, invokeInPage, newProfile, skipTutorial, startProgram, waitForPage } from './harness.mjs';
+import { LOADED_MACHINE_TIMEOUT, ORIGIN, invokeInPage, newProfile, skipTutorial, startProgram, waitForPage } from './harness.mjs';
 import { makePdf, redPixelsIn, storeDocument } from './documents.mjs';
 
 const artifacts = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../test-artifacts/e2e-desktop');
@@ -191,10 +191,12 @@ describe('the command channel and the documents', () => {
       setTimeout(done, 5000);
       document.body.appendChild(frame);`);
     let red = 0;
-    for (let i = 0; i < 40 && red < 60000; i++) {
-      await sleep(250);
-      red = await redPixelsIn(driver, { x: 40, y: 40, width: 700, height: 500 });
-    }
+    await driver
+      .wait(async () => {
+        red = await redPixelsIn(driver, { x: 40, y: 40, width: 700, height: 500 });
+        return red >= 60000;
+      }, LOADED_MACHINE_TIMEOUT)
+      .catch(() => undefined);
     writeFileSync(path.join(artifacts, 'document-in-frame.png'), Buffer.from(await driver.takeScreenshot(), 'base64'));
     await driver.executeScript("document.getElementById('viewer-frame').remove();");
     assert.ok(red >= 60000, `the PDF's red box is not drawn (${red} red pixels)`);

@@ -7,7 +7,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
-import { ORIGIN, newProfile, skipTutorial, startProgram, waitForPage } from './harness.mjs';
+import { LOADED_MACHINE_TIMEOUT, ORIGIN, newProfile, skipTutorial, startProgram, waitForPage } from './harness.mjs';
 
 const artifacts = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../test-artifacts/e2e-desktop');
 const profile = newProfile();
@@ -51,11 +51,11 @@ test('the wizard date fields read day.month.year under LANG=C.UTF-8', async () =
   await driver.get(`${ORIGIN}/new`);
   await waitForPage(driver);
   const kind = By.css('input[name="procedure-type"][value="administrative_petition"]');
-  await (await driver.wait(until.elementLocated(kind), 15000)).click();
+  await (await driver.wait(until.elementLocated(kind), LOADED_MACHINE_TIMEOUT)).click();
   await clickButton(driver, 'המשך');
   await clickButton(driver, 'המשך');
-  await (await driver.wait(until.elementLocated(By.css('#procedural-state option[value="response_ordered"]')), 5000)).click();
-  await driver.wait(until.elementLocated(By.id('response-due-date')), 5000);
+  await (await driver.wait(until.elementLocated(By.css('#procedural-state option[value="response_ordered"]')), LOADED_MACHINE_TIMEOUT)).click();
+  await driver.wait(until.elementLocated(By.id('response-due-date')), LOADED_MACHINE_TIMEOUT);
   // The parts are laid out day first from the left, as dates are written inside Hebrew text.
   for (const id of ['filing-date', 'response-due-date']) {
     assert.equal(await driver.executeScript('return getComputedStyle(document.getElementById(arguments[0])).direction;', id), 'ltr');

@@ -8,6 +8,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
 import {
+  LOADED_MACHINE_TIMEOUT,
   ORIGIN,
   chooseInChooser,
   invokeInPage,
@@ -92,7 +93,7 @@ describe('the document centre in the real window', () => {
   test('upload three, search inside a PDF, view, edit, delete, and the all-documents page', async () => {
     const { driver } = program;
     await driver.get(`${ORIGIN}/case/${CASE_ID}/documents?upload=1`);
-    await driver.wait(until.elementLocated(inDialog('בחר קובץ PDF אחד או כמה קבצים')), 20000);
+    await driver.wait(until.elementLocated(inDialog('בחר קובץ PDF אחד או כמה קבצים')), LOADED_MACHINE_TIMEOUT);
     await waitForText(driver, 'PDF בלבד · עד 50 מגה-בייט לקובץ');
 
     // The chooser: the folder's path typed into its location field opens the folder, then all its
@@ -123,7 +124,7 @@ describe('the document centre in the real window', () => {
     await tick('הוראה / מועד', 1);
     shot('documents-upload', await driver.takeScreenshot());
     await driver.findElement(inDialog('שמור שלושה מסמכים')).click();
-    await waitForText(driver, 'שלושה מסמכים נשמרו בהצלחה ונוספו לחיפוש בתוכן.', 60000);
+    await waitForText(driver, 'שלושה מסמכים נשמרו בהצלחה ונוספו לחיפוש בתוכן.', LOADED_MACHINE_TIMEOUT);
 
     const documents = await call(driver, 'list_documents_for_case', { caseId: CASE_ID });
     assert.deepEqual(documents.map((d) => d.originalFilename).sort(), Object.keys(FILES));
@@ -152,11 +153,9 @@ describe('the document centre in the real window', () => {
 
     // The viewer: the frame loads the file from the window's own origin and the engine draws its page.
     await driver.findElement(By.xpath("//button[normalize-space()='פתיחת PDF']")).click();
-    const frame = await driver.wait(until.elementLocated(By.css("[role='dialog'] iframe")), 10000);
+    const frame = await driver.wait(until.elementLocated(By.css("[role='dialog'] iframe")), LOADED_MACHINE_TIMEOUT);
     const decision = documents.find((d) => d.originalFilename === 'interim-decision.pdf');
     assert.equal(await frame.getAttribute('src'), `${ORIGIN}/__document/${decision.id}`);
-    await pause(3000);
-    shot('documents-viewer', await driver.takeScreenshot());
     // The frame holds the PDF itself (its document's type), drawn by the engine's viewer in a frame of its own.
     await driver.switchTo().frame(frame);
     assert.equal(await driver.executeScript('return document.contentType;'), 'application/pdf');
@@ -168,18 +167,19 @@ describe('the document centre in the real window', () => {
         );
         return found.pages > 0 && found.text.includes('quetzalcoatl') ? found : null;
       },
-      20000,
+      LOADED_MACHINE_TIMEOUT,
       'the viewer frame shows no page with the text',
     );
     assert.equal(inside.pages, 1);
     await driver.switchTo().defaultContent();
+    shot('documents-viewer', await driver.takeScreenshot());
     await driver.findElement(By.xpath("//*[@role='dialog']//button[@aria-label='סגור']")).click();
-    await driver.wait(async () => (await driver.findElements(By.css("[role='dialog']"))).length === 0, 10000);
+    await driver.wait(async () => (await driver.findElements(By.css("[role='dialog']"))).length === 0, LOADED_MACHINE_TIMEOUT);
 
     // Edit its details.
     await driver.findElement(By.xpath("//button[normalize-space()='פעולות ⋯']")).click();
     await driver.findElement(By.xpath("//button[normalize-space()='עריכה']")).click();
-    const title = await driver.wait(until.elementLocated(By.xpath("//*[@role='dialog']//label[normalize-space()='כותרת']/following-sibling::input")), 10000);
+    const title = await driver.wait(until.elementLocated(By.xpath("//*[@role='dialog']//label[normalize-space()='כותרת']/following-sibling::input")), LOADED_MACHINE_TIMEOUT);
     await title.clear();
     await title.sendKeys('החלטת ביניים בבקשה לצו זמני');
     await driver.findElement(By.xpath("//*[@role='dialog']//label[normalize-space()='תגיות (לא חובה, מופרדות בפסיק)']/following-sibling::input")).sendKeys('דחוף');
@@ -223,10 +223,10 @@ describe('the document centre in the real window', () => {
     const stored = await storeDocument(driver, { id: 'doc_hebrew_decision', caseId: CASE_ID, bytes: [...HEBREW_DECISION], title: 'החלטה מודפסת' });
     assert.equal(stored.error, undefined, JSON.stringify(stored.error));
     await driver.get(`${ORIGIN}/case/${CASE_ID}/documents`);
-    const search = await driver.wait(until.elementLocated(By.css("input[aria-label='חיפוש מסמכים']")), 20000);
+    const search = await driver.wait(until.elementLocated(By.css("input[aria-label='חיפוש מסמכים']")), LOADED_MACHINE_TIMEOUT);
     await search.sendKeys(SEARCH_WORD);
-    await waitForText(driver, 'התאמה בתוכן ה-PDF', 60000);
-    await driver.wait(async () => !(await driver.executeScript('return document.body.innerText;')).includes('לא הוכן'), 30000);
+    await waitForText(driver, 'התאמה בתוכן ה-PDF', LOADED_MACHINE_TIMEOUT);
+    await driver.wait(async () => !(await driver.executeScript('return document.body.innerText;')).includes('לא הוכן'), LOADED_MACHINE_TIMEOUT);
     const shown = await driver.executeScript("return [...document.querySelectorAll('main li h2')].map((h) => h.textContent);");
     assert.deepEqual(shown, ['החלטה מודפסת']);
     shot('documents-hebrew-search', await driver.takeScreenshot());

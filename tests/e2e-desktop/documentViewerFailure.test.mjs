@@ -6,7 +6,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
 import { makePdf, storeDocument } from './documents.mjs';
-import { ORIGIN, invokeInPage, markTutorialSeen, newProfile, startProgram, waitForPage, waitForText } from './harness.mjs';
+import { LOADED_MACHINE_TIMEOUT, ORIGIN, invokeInPage, markTutorialSeen, newProfile, startProgram, waitForPage, waitForText } from './harness.mjs';
 
 const ARTIFACTS = path.resolve(import.meta.dirname ?? path.dirname(new URL(import.meta.url).pathname), '../../test-artifacts/e2e-desktop');
 const CASE_ID = 'case_damaged_document';
@@ -62,17 +62,17 @@ describe('a damaged document in the viewer of the real window', () => {
     writeFileSync(file, bytes);
 
     await driver.get(`${ORIGIN}/case/${CASE_ID}/documents?documentId=doc_damaged`);
-    const alert = await driver.wait(until.elementLocated(By.css("[role='dialog'] [role='alert']")), 20000);
+    const alert = await driver.wait(until.elementLocated(By.css("[role='dialog'] [role='alert']")), LOADED_MACHINE_TIMEOUT);
     assert.equal(await alert.getText(), VIEW_FAILED_TEXT);
     assert.equal((await driver.findElements(By.css("[role='dialog'] iframe"))).length, 0);
     mkdirSync(ARTIFACTS, { recursive: true });
     writeFileSync(path.join(ARTIFACTS, 'documents-viewer-damaged.png'), await driver.takeScreenshot(), 'base64');
     await driver.actions().sendKeys('\uE00C').perform();
-    await driver.wait(async () => (await driver.findElements(By.css("[role='dialog']"))).length === 0, 10000);
+    await driver.wait(async () => (await driver.findElements(By.css("[role='dialog']"))).length === 0, LOADED_MACHINE_TIMEOUT);
 
     // The sound one still opens in the frame, from the window's own origin.
     await driver.findElement(By.xpath("//button[@aria-label='פתיחת PDF: קובץ תקין']")).click();
-    const frame = await driver.wait(until.elementLocated(By.css("[role='dialog'] iframe")), 20000);
+    const frame = await driver.wait(until.elementLocated(By.css("[role='dialog'] iframe")), LOADED_MACHINE_TIMEOUT);
     assert.equal(await frame.getAttribute('src'), `${ORIGIN}/__document/doc_sound`);
     await waitForText(driver, 'קובץ תקין');
     assert.equal((await driver.findElements(By.css("[role='dialog'] [role='alert']"))).length, 0);

@@ -7,7 +7,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
-import { ORIGIN, invokeInPage, markTutorialSeen, newProfile, startProgram, waitForPage, waitForText } from './harness.mjs';
+import { LOADED_MACHINE_TIMEOUT, ORIGIN, invokeInPage, markTutorialSeen, newProfile, startProgram, waitForPage, waitForText } from './harness.mjs';
 
 const ARTIFACTS = path.resolve(import.meta.dirname ?? path.dirname(new URL(import.meta.url).pathname), '../../test-artifacts/e2e-desktop');
 const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
@@ -81,13 +81,13 @@ describe('a filing dated before the day it is recorded, in the real window', () 
   test('the defence filed on 20.5.2026 counts the reply from that day', async () => {
     const { driver } = program;
     await driver.get(`${ORIGIN}/case/${CASE_ID}`);
-    await (await driver.wait(until.elementLocated(By.xpath("//button[normalize-space()='+ הוסף התפתחות']")), 20000)).click();
-    await driver.wait(until.elementLocated(inDialog('צד הגיש מסמך')), 10000).click();
-    await driver.wait(until.elementLocated(inDialog('תגובות')), 10000).click();
-    await driver.wait(until.elementLocated(inDialog('כתב הגנה הוגש')), 10000).click();
-    await driver.wait(until.elementLocated(inDialog('הקבלן')), 10000).click();
+    await (await driver.wait(until.elementLocated(By.xpath("//button[normalize-space()='+ הוסף התפתחות']")), LOADED_MACHINE_TIMEOUT)).click();
+    await driver.wait(until.elementLocated(inDialog('צד הגיש מסמך')), LOADED_MACHINE_TIMEOUT).click();
+    await driver.wait(until.elementLocated(inDialog('תגובות')), LOADED_MACHINE_TIMEOUT).click();
+    await driver.wait(until.elementLocated(inDialog('כתב הגנה הוגש')), LOADED_MACHINE_TIMEOUT).click();
+    await driver.wait(until.elementLocated(inDialog('הקבלן')), LOADED_MACHINE_TIMEOUT).click();
 
-    const label = await driver.wait(until.elementLocated(By.xpath("//*[@role='dialog']//label[normalize-space()='תאריך ההגשה']")), 10000);
+    const label = await driver.wait(until.elementLocated(By.xpath("//*[@role='dialog']//label[normalize-space()='תאריך ההגשה']")), LOADED_MACHINE_TIMEOUT);
     const input = await driver.findElement(By.id(await label.getAttribute('for')));
     const save = await driver.findElement(inDialog('שמור אירוע'));
 
@@ -100,7 +100,7 @@ describe('a filing dated before the day it is recorded, in the real window', () 
 
     await driver.executeScript("arguments[0].value = ''; arguments[0].dispatchEvent(new Event('input', { bubbles: true }));", input);
     assert.equal(await typeDate(driver, input, '20.05.2026'), '2026-05-20');
-    await driver.wait(async () => save.isEnabled(), 5000);
+    await driver.wait(async () => save.isEnabled(), LOADED_MACHINE_TIMEOUT);
     await screenshot(driver, 'filing-date-weeks-ago');
     await save.click();
     await waitForText(driver, 'האירוע נשמר.');
@@ -113,16 +113,16 @@ describe('a filing dated before the day it is recorded, in the real window', () 
     // The civil timeline counts from 20 May, not from today.
     await driver.findElement(By.xpath("//summary[normalize-space()='פירוט נוסף']")).click();
     const panel = By.xpath("//section[.//h2[normalize-space()='לוח זמנים צפוי (סד\"א)']]");
-    await (await driver.wait(until.elementLocated(panel), 10000)).findElement(By.xpath(".//button[contains(normalize-space(), 'הצג')]")).click();
+    await (await driver.wait(until.elementLocated(panel), LOADED_MACHINE_TIMEOUT)).findElement(By.xpath(".//button[contains(normalize-space(), 'הצג')]")).click();
     // Before the filing the reply was counted from the defence's own deadline; the page loads the case
     // again after the save, so wait for the count from the filing.
     const replyDate = By.xpath("//li[@data-stage-id='reply']//span[contains(@class, 'tabular-nums')]");
     await driver.wait(async () => {
       const found = await driver.findElements(replyDate);
       return found.length > 0 && (await found[0].getText()) === '3.6.2026';
-    }, 20000, 'the reply counted from 20.5.2026');
+    }, LOADED_MACHINE_TIMEOUT, 'the reply counted from 20.5.2026');
     await driver.findElement(By.xpath("//button[@aria-label='ערוך מועד: כתב תשובה']")).click();
-    await (await driver.wait(until.elementLocated(By.xpath("//*[@role='dialog']//summary[normalize-space()='פרטי חישוב']")), 10000)).click();
+    await (await driver.wait(until.elementLocated(By.xpath("//*[@role='dialog']//summary[normalize-space()='פרטי חישוב']")), LOADED_MACHINE_TIMEOUT)).click();
     const anchor = await driver.findElement(By.xpath("//*[@role='dialog']//dt[normalize-space()='תאריך בסיס:']/following-sibling::dd"));
     assert.equal(await anchor.getText(), '20.5.2026');
     await screenshot(driver, 'filing-date-calculation');

@@ -18,6 +18,11 @@ export const programPath =
   process.env.ORVALIN_PROGRAM ?? path.join(root, process.env.ORVALIN_BUILD_DIR ?? 'build-automation', 'orvalin');
 export const ORIGIN = 'app://localhost';
 
+// Every wait of a test is for a state; this limit only ends a test whose state never comes. A machine
+// busy with other work (or one of two cores) can take many times longer than an idle one to start the
+// program, draw a page or answer a command.
+export const LOADED_MACHINE_TIMEOUT = 120_000;
+
 export function newProfile() {
   const home = mkdtempSync(path.join(tmpdir(), 'orvalin-window-e2e-'));
   const env = {
@@ -50,7 +55,7 @@ async function freePort() {
 }
 
 async function waitForDriver(url, child) {
-  const deadline = Date.now() + 20000;
+  const deadline = Date.now() + LOADED_MACHINE_TIMEOUT;
   while (Date.now() < deadline) {
     if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${child.exitCode}`);
     try {
@@ -72,6 +77,8 @@ export async function startProgram(profile) {
     env: { ...process.env, ...profile.env },
     stdio: ['ignore', 'inherit', 'pipe'],
   });
+  // Settled once the driver has ended, by a signal too (then its exit code stays null).
+  const exited = new Promise((resolve) => child.once('exit', resolve));
   let errors = '';
   child.stderr.on('data', (chunk) => {
     errors += chunk;
@@ -84,20 +91,56 @@ export async function startProgram(profile) {
     const capabilities = new Capabilities.Capabilities({
       'webkitgtk:browserOptions': { binary: programPath, args: ['--automation'] },
     });
-    const driver = await WebDriver.createSession(new Executor(new HttpClient(url)), capabilities);
-    await driver.manage().setTimeouts({ script: 120000, pageLoad: 30000 });
+    const driver = WebDriver.createSession(new Executor(new HttpClient(url)), capabilities);
+    // The driver waits without a limit for the program's window to come up: a program that never gets
+    // there fails the test instead of holding the run.
+    await withinLimit(driver.getSession(), 'the program did not come up for the driver');
+    await driver.manage().setTimeouts({ script: LOADED_MACHINE_TIMEOUT, pageLoad: LOADED_MACHINE_TIMEOUT });
     const stop = async () => {
+      const started = processTree(child.pid);
+      let ended = false;
       try {
-        await driver.quit();
+        await withinLimit(driver.quit(), 'the driver did not end its session');
+        ended = true;
       } finally {
         child.kill('SIGTERM');
-        await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
+        await exited;
+        // A program whose session did not end is ended too, so that the run goes on and a later start
+        // finds its profile free.
+        if (!ended) endAll(started);
       }
     };
     return { driver, stop, log };
   } catch (error) {
+    const started = processTree(child.pid);
     child.kill('SIGTERM');
+    await exited;
+    endAll(started);
     throw error;
+  }
+}
+
+/** `promise`, or a failure saying `what` once the limit of a loaded machine has passed. */
+async function withinLimit(promise, what) {
+  let timer;
+  const limit = new Promise((_resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(what)), LOADED_MACHINE_TIMEOUT);
+  });
+  try {
+    return await Promise.race([promise, limit]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+/** Ends the processes the test started that are still there (by their ids). */
+function endAll(processes) {
+  for (const { pid } of processes) {
+    try {
+      process.kill(pid, 'SIGTERM');
+    } catch {
+      // already gone
+    }
   }
 }
 
@@ -116,17 +159,17 @@ export async function invokeInPage(driver, command, args) {
 // Waits until the front end is up. A script that meets the page while it is being replaced (a reload
 // just asked for) fails; that only means "not yet".
 export async function waitForPage(driver) {
-  const deadline = Date.now() + 20000;
+  const deadline = Date.now() + LOADED_MACHINE_TIMEOUT;
+  let seen = 'nothing';
   while (Date.now() < deadline) {
-    const ready = await driver
-      .executeScript(
-        `return location.origin === 'app://localhost' && document.readyState === 'complete' && !!document.getElementById('root')?.childElementCount;`,
-      )
-      .catch(() => false);
-    if (ready) return;
+    const state = await driver
+      .executeScript(`return { href: location.href, readyState: document.readyState, children: document.getElementById('root')?.childElementCount ?? 0 };`)
+      .catch((error) => ({ error: error.message }));
+    if (state.href?.startsWith('app://localhost/') && state.readyState === 'complete' && state.children > 0) return;
+    seen = JSON.stringify(state);
     await new Promise((r) => setTimeout(r, 100));
   }
-  throw new Error('the front end did not come up');
+  throw new Error(`the front end did not come up (last seen: ${seen})`);
 }
 
 // The tutorial that a fresh profile shows at the first start, marked seen as a user who closed it
@@ -181,8 +224,9 @@ export async function skipTutorial(driver) {
 }
 
 // The system's file chooser, driven as a user would with the keyboard (xdotool on the test's display).
+// A window that is gone while xdotool waits on it (--sync) would hold the test for ever: the limit ends it.
 export function xdotool(...args) {
-  return execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
+  return execFileSync('xdotool', args, { encoding: 'utf8', timeout: LOADED_MACHINE_TIMEOUT }).trim();
 }
 
 /** The top-level windows on the display that are mapped now. */
@@ -195,7 +239,7 @@ export function visibleWindows() {
 }
 
 /** Waits for a window that was not there before (the file chooser) and gives its id. */
-export async function newWindow(before, timeout = 20000) {
+export async function newWindow(before, timeout = LOADED_MACHINE_TIMEOUT) {
   const deadline = Date.now() + timeout;
   while (Date.now() < deadline) {
     const added = [...visibleWindows()].filter((id) => !before.has(id));
@@ -207,14 +251,22 @@ export async function newWindow(before, timeout = 20000) {
 
 /**
  * Chooses in the file chooser as a user would: `keys` types into it (a path, Enter, ...). The chooser does
- * not always give the keyboard to the right place at once, so while the page has not shown `chosenText`
- * and the chooser is still open, it tries again from the location field (ctrl+L), up to three times.
+ * not always give the keyboard to the right place at once, and on a busy machine it may not yet have
+ * listed a folder when the next keys come; so while the page has not shown `chosenText` and the chooser is
+ * still open, it tries again from the location field (ctrl+L), until the limit of a loaded machine.
  */
 export async function chooseInChooser(driver, chooser, keys, chosenText) {
-  for (let attempt = 0; attempt < 3; attempt += 1) {
-    xdotool('windowfocus', '--sync', chooser);
-    if (attempt > 0) xdotool('key', '--window', chooser, 'ctrl+l');
-    await keys();
+  const deadline = Date.now() + LOADED_MACHINE_TIMEOUT;
+  for (let attempt = 0; Date.now() < deadline; attempt += 1) {
+    try {
+      xdotool('windowfocus', '--sync', chooser);
+      if (attempt > 0) xdotool('key', '--window', chooser, 'ctrl+l');
+      await keys();
+    } catch (error) {
+      // Closed meanwhile: an earlier attempt's keys were taken late, and the page says what came of them.
+      if (visibleWindows().has(chooser)) throw error;
+      break;
+    }
     const chosen = await waitForText(driver, chosenText, 5000).then(() => true, () => false);
     if (chosen || !visibleWindows().has(chooser)) break;
   }
@@ -235,7 +287,7 @@ export async function typePathInChooser(driver, chooser, filePath, chosenText) {
   );
 }
 
-export async function waitForText(driver, text, timeout = 30000) {
+export async function waitForText(driver, text, timeout = LOADED_MACHINE_TIMEOUT) {
   await driver.wait(
     async () => (await driver.executeScript('return document.body.innerText;')).includes(text),
     timeout,

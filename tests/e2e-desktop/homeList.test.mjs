@@ -10,7 +10,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { buildDerivationStamp } from '../../frontend/derivationStamp.mjs';
-import { invokeInPage, markTutorialSeen, newProfile, startProgram, waitForPage } from './harness.mjs';
+import { invokeInPage, LOADED_MACHINE_TIMEOUT, markTutorialSeen, newProfile, startProgram, waitForPage } from './harness.mjs';
 
 const frontend = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../frontend');
 const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
@@ -104,7 +104,7 @@ describe('the home list in the window', () => {
         `return [...document.querySelectorAll('ul[aria-label="רשימת ההליכים"] > li')].map((li) => ({ id: li.dataset.caseId, text: li.innerText }));`,
       );
       return rows.length === count;
-    }, 20000, `waiting for ${count} rows`);
+    }, LOADED_MACHINE_TIMEOUT, `waiting for ${count} rows`);
     return rows;
   }
 
@@ -158,7 +158,7 @@ describe('the home list in the window', () => {
     await program.driver.wait(async () => {
       listed = await call(program.driver, 'get_case_list_rows', { stamp });
       return listed.every((row) => row.summary !== undefined);
-    }, 20000, 'waiting for the page to hand back its rows');
+    }, LOADED_MACHINE_TIMEOUT, 'waiting for the page to hand back its rows');
     assert.deepEqual(Object.fromEntries(listed.map((row) => [row.id, row.summary])), fresh.kept);
   }
 

@@ -7,7 +7,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { By } from 'selenium-webdriver';
-import { newProfile, startProgram, waitForPage, waitForText } from './harness.mjs';
+import { LOADED_MACHINE_TIMEOUT, newProfile, startProgram, waitForPage, waitForText } from './harness.mjs';
 
 const artifacts = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../test-artifacts/e2e-desktop');
 const profile = newProfile();
@@ -28,17 +28,19 @@ after(async () => {
 
 test('without a keyring the window shows the message and what to do', async () => {
   const { driver } = program;
-  let shown = null;
-  for (let i = 0; i < 60 && !shown; i++) {
-    shown = await driver.executeScript(`const alert = document.querySelector('[role="alert"]');
-      return alert && {
-        heading: alert.querySelector('h1')?.textContent,
-        text: alert.textContent,
-        isolated: [...alert.querySelectorAll('bdi')].map((b) => b.textContent),
-      };`);
-    if (!shown) await new Promise((r) => setTimeout(r, 250));
-  }
-  await new Promise((r) => setTimeout(r, 500));
+  const shown = await driver.wait(
+    () =>
+      driver.executeScript(`const alert = document.querySelector('[role="alert"]');
+        return alert && {
+          heading: alert.querySelector('h1')?.textContent,
+          text: alert.textContent,
+          isolated: [...alert.querySelectorAll('bdi')].map((b) => b.textContent),
+        };`),
+    LOADED_MACHINE_TIMEOUT,
+    'no message',
+  );
+  // After the page has painted what it now holds.
+  await driver.executeAsyncScript('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
   writeFileSync(path.join(artifacts, 'keyring-message.png'), Buffer.from(await driver.takeScreenshot(), 'base64'));
   assert.ok(shown, 'no message');
   assert.equal(shown.heading, 'לא ניתן לפתוח את מסד הנתונים המקומי');
@@ -52,7 +54,7 @@ test('without a keyring the window shows the message and what to do', async () =
   await driver.findElement(By.xpath('//button[normalize-space()="נסה שוב"]')).click();
   await driver.wait(
     async () => driver.executeScript(`const alert = document.querySelector('[role="alert"]'); return !!alert && !alert.hasAttribute('data-first');`),
-    30000,
+    LOADED_MACHINE_TIMEOUT,
     'the message did not come back',
   );
   await waitForText(driver, 'Could not connect');

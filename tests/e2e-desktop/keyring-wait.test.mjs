@@ -11,7 +11,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { By } from 'selenium-webdriver';
-import { newProfile, startProgram, visibleWindows, waitForPage, waitForText, xdotool } from './harness.mjs';
+import { LOADED_MACHINE_TIMEOUT, newProfile, startProgram, visibleWindows, waitForPage, waitForText, xdotool } from './harness.mjs';
 
 const artifacts = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../test-artifacts/e2e-desktop');
 const KEYRING_PASSWORD = 'keyring-of-this-test';
@@ -61,7 +61,7 @@ async function privateKeyringSession() {
 
 /** The keyring's own prompt, once it is on the display. */
 async function prompt() {
-  const deadline = Date.now() + 60000;
+  const deadline = Date.now() + LOADED_MACHINE_TIMEOUT;
   while (Date.now() < deadline) {
     const found = (() => {
       try {
@@ -85,11 +85,20 @@ async function promptGone(window) {
   return false;
 }
 
-/** Keys typed into the prompt as a user would; the keyboard reaches it only once it has the focus, so the keys are sent again while it stays. */
+/**
+ * Keys typed into the prompt as a user would; the keyboard reaches it only once it has the focus, so the
+ * keys are sent again while it stays (on a busy machine it may close only some time after it took them).
+ */
 async function answerPrompt(window, keys) {
-  for (let attempt = 0; attempt < 3; attempt += 1) {
-    xdotool('windowfocus', '--sync', window);
-    keys();
+  const deadline = Date.now() + LOADED_MACHINE_TIMEOUT;
+  while (Date.now() < deadline) {
+    try {
+      xdotool('windowfocus', '--sync', window);
+      keys();
+    } catch (error) {
+      if (!visibleWindows().has(window)) return;
+      throw error;
+    }
     if (await promptGone(window)) return;
   }
   assert.fail('the prompt did not take the keys');
@@ -151,12 +160,14 @@ test('a locked keyring: the window says it waits for the user; after a cancelled
   if (windowsBefore.has(again)) again = await prompt();
   await waitForText(driver, WAITING);
   await answerPrompt(again, () => {
+    // What an earlier try typed is replaced, never added to.
+    xdotool('key', 'ctrl+a');
     xdotool('type', '--delay', '20', KEYRING_PASSWORD);
     xdotool('key', 'Return');
   });
   await driver.wait(
     async () => (await driver.executeScript(`return !!document.querySelector('nav[aria-label="ניווט ראשי"]');`)) === true,
-    60000,
+    LOADED_MACHINE_TIMEOUT,
     'the cases did not open',
   );
   assert.equal(bus.locked(), false);

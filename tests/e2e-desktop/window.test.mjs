@@ -5,20 +5,20 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ORIGIN, invokeInPage, newProfile, programPath, startProgram, waitForPage } from './harness.mjs';
+import { LOADED_MACHINE_TIMEOUT, ORIGIN, invokeInPage, newProfile, programPath, startProgram, waitForPage } from './harness.mjs';
 
 const TITLE = 'Orvalin — ניהול הליך לאחר הגשה';
 
 // The page's text once the start-up gate has let the application through.
 async function settledText(driver) {
-  const deadline = Date.now() + 15000;
-  let text = '';
-  while (Date.now() < deadline) {
-    text = await driver.executeScript('return document.getElementById("root")?.innerText ?? "";');
-    if (text && !text.startsWith('טוען')) return text;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  return text;
+  return driver.wait(
+    async () => {
+      const text = await driver.executeScript('return document.getElementById("root")?.innerText ?? "";');
+      return text && !text.startsWith('טוען') ? text : null;
+    },
+    LOADED_MACHINE_TIMEOUT,
+    'the page stayed on its start-up',
+  );
 }
 
 describe('the desktop window', () => {
@@ -60,12 +60,13 @@ describe('the desktop window', () => {
     assert.ok(policy.endsWith("frame-ancestors 'none'; frame-src 'self' blob:"));
 
     const outcome = await driver.executeAsyncScript(`const done = arguments[0];
-      let violation = null;
-      document.addEventListener('securitypolicyviolation', (e) => { violation = e.violatedDirective; });
+      // The policy's report of the refusal is the state waited for: an inline script that is let through
+      // runs at once, while it is appended.
+      document.addEventListener('securitypolicyviolation', (e) => done({ ran: window.__inlineRan === true, violation: e.violatedDirective }), { once: true });
       const script = document.createElement('script');
       script.textContent = 'window.__inlineRan = true;';
       document.body.appendChild(script);
-      setTimeout(() => done({ ran: window.__inlineRan === true, violation }), 300);`);
+      if (window.__inlineRan === true) done({ ran: true, violation: null });`);
     assert.equal(outcome.ran, false);
     assert.match(outcome.violation ?? '', /^script-src/);
   });
@@ -141,7 +142,9 @@ describe('the desktop window', () => {
     const opened = await driver.executeScript('return window.open("https://example.org/") === null;');
     assert.equal(opened, true);
     await driver.executeScript('location.href = "https://example.org/";');
-    await new Promise((r) => setTimeout(r, 500));
+    // The window's refusal is the state waited for: a navigation still undecided could yet leave the page,
+    // or (refused late) stop the loads of whatever the page does next.
+    await driver.wait(() => program.log().includes('refused a navigation to https://example.org\n'), LOADED_MACHINE_TIMEOUT);
     assert.ok((await driver.getCurrentUrl()).startsWith(`${ORIGIN}/`));
     assert.equal((await driver.getAllWindowHandles()).length, 1);
   });
@@ -150,14 +153,14 @@ describe('the desktop window', () => {
     const { driver } = program;
     const download = () =>
       driver.executeAsyncScript(`const done = arguments[0];
-        window.addEventListener('orvalin-download', (e) => done(e.detail), { once: true });
         const url = URL.createObjectURL(new Blob(['BEGIN:VCALENDAR\\r\\nEND:VCALENDAR\\r\\n'], { type: 'text/calendar' }));
         const a = document.createElement('a');
+        // The address is given up once the window has saved the file, never before.
+        window.addEventListener('orvalin-download', (e) => { a.remove(); URL.revokeObjectURL(url); done(e.detail); }, { once: true });
         a.href = url;
         a.download = 'מועדים.ics';
         document.body.appendChild(a);
-        a.click();
-        setTimeout(() => { a.remove(); URL.revokeObjectURL(url); }, 1000);`);
+        a.click();`);
     const names = [await download(), await download()];
     assert.deepEqual(names, [{ ok: true, filename: 'מועדים.ics' }, { ok: true, filename: 'מועדים (1).ics' }]);
     const files = readdirSync(path.join(profile.home, 'Downloads')).sort();
