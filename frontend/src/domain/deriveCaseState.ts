@@ -728,12 +728,13 @@ function warningsOf(state: CaseState, index: CaseEventIndex, events: readonly Ca
     }
   }
 
-  // 3. A response filed before any order required it of that party.
+  // 3. A response filed before any order required it of that respondent (a petitioner's filing is
+  // no response to an order).
   const ordered = new Set<string>();
   for (const event of active) {
     if (FILING_TYPES.has(event.type)) {
       for (const party of list(event.actorIds)) {
-        if (ordered.has(party)) continue;
+        if (ordered.has(party) || !respondents.has(party)) continue;
         const name = respondents.get(party)?.label ?? party;
         warnings.push(
           warning(

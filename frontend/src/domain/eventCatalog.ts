@@ -253,8 +253,9 @@ export const EVENT_TYPE_CAPABILITIES: Readonly<Record<EventType, Readonly<EventT
     needsDirectiveTarget: true,
     needsNewDueDate: true,
   },
+  // Either side: a petitioner or plaintiff answers a directive laid on it (an update, a completion) by this filing too.
   SUPPLEMENT_FILED: {
-    actorRole: 'respondents',
+    actorRole: 'either',
     needsDirectiveTarget: true,
     needsFulfillsDirectiveOverride: true,
     needsFileReference: true,

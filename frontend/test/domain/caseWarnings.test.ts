@@ -112,7 +112,8 @@ describe('3: response filed before an order required it', () => {
     ['after an order to someone else', [['RESPONSE_ORDERED', { actorIds: ['r2'] }], ['STATEMENT_OF_RESPONSE_FILED', { actorIds: ['r1'] }]], ['משרד הפנים']],
     ['after a hearing directive only', [['HEARING_DIRECTIVE_ISSUED', { actorIds: ['r1'], payload: { newDirective: { label: 'א', requiredProductType: 'א', responsibleActorIds: ['r1'] } } }], ['INTERIM_RESPONSE_FILED', { actorIds: ['r1'] }]], ['משרד הפנים']],
     ['after a voided order', [['RESPONSE_ORDERED', { actorIds: ['r1'], status: 'voided' }], ['STATEMENT_OF_RESPONSE_FILED', { actorIds: ['r1'] }]], ['משרד הפנים']],
-    ['by a party that is no respondent, per filer', [['STATEMENT_OF_RESPONSE_FILED', { actorIds: ['p1', 'r2'] }]], ['p1', 'עיריית חיפה']],
+    ['by a respondent beside a party that is no respondent: the respondent alone', [['STATEMENT_OF_RESPONSE_FILED', { actorIds: ['p1', 'r2'] }]], ['עיריית חיפה']],
+    ['by the petitioner answering a directive laid on it', [['HEARING_DIRECTIVE_ISSUED', { payload: { newDirective: { label: 'הודעת עדכון', requiredProductType: 'הודעה', responsibleActorIds: ['p1'] } } }], ['SUPPLEMENT_FILED', { actorIds: ['p1'], relatedDirectiveIds: ['e2_directive'] }]], []],
     ['of an update notice', [['UPDATE_NOTICE_FILED', { actorIds: ['r1'] }]], []],
   ] as const)('%s', (_name, entries, names) => {
     const w = warningsOf(filed(), ...(entries as unknown as [EventType, EventInput][]));
@@ -382,7 +383,7 @@ describe('order of the checks', () => {
       ['RESPONSE_ORDERED', { actorIds: ['r2'] }], // e7: check 6 (r2 already responded)
       ['SUPPLEMENT_FILED', { actorIds: ['r2'], relatedDirectiveIds: ['x'], payload: { fulfillsDirectiveOverride: true } }], // e8
       ['HEARING_DIRECTIVE_ISSUED', { payload: { newDirective: { label: 'ח', requiredProductType: 'ח', responsibleActorIds: ['p1'], requiredSubmissionType: 'update_notice' } } }], // e9
-      ['SUPPLEMENT_FILED', { actorIds: ['p1'], relatedDirectiveIds: ['e9_directive'], payload: { fulfillsDirectiveOverride: true } }], // e10: checks 3, 8
+      ['SUPPLEMENT_FILED', { actorIds: ['p1'], relatedDirectiveIds: ['e9_directive'], payload: { fulfillsDirectiveOverride: true } }], // e10: check 8 (a petitioner's filing is no response: not check 3)
       ['RELIEF_MARKED_MOOT_CONFIRMED', { relatedReliefIds: ['rel2'] }], // e11: check 7
       ['ORDER_NISI_GRANTED', { relatedReliefIds: ['rel1'] }], // e12
       ['INTERIM_ORDER_GRANTED', { relatedReliefIds: ['rel1'] }], // e13: check 9
@@ -394,7 +395,6 @@ describe('order of the checks', () => {
     expect(w.map((x) => [x.severity, x.message, x.relatedEventIds, x.relatedEntityIds])).toEqual([
       ['needs_review', starts('ניתן פסק דין,'), ['e14'], ['rel1']],
       ['attention', starts(`נרשם מענה של ${iso('עיריית חיפה')} `), ['e2'], ['r2']],
-      ['attention', starts(`נרשם מענה של ${iso('p1')} `), ['e10'], ['p1']],
       ['needs_review', starts(`ההוראה "${iso('כתב תשובה')}" מסומנת כבוטלה`), [], ['e4_directive']],
       ['needs_review', starts(`ההוראה "${iso('כתב תשובה')}" תלויה`), ['e3'], ['e4_directive']],
       ['needs_review', starts('כל המשיבים הא'), [], ['e7_directive']],

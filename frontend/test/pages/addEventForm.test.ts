@@ -16,6 +16,7 @@ import {
   filingDateProblem,
   isFormValid,
   isUnlinkedExtension,
+  offeredParties,
   previewLines,
   removeDirectiveItem,
   shownFields,
@@ -29,6 +30,8 @@ import {
   type WizardContext,
 } from '../../src/pages/casePage/addEventForm';
 import { eventDay } from '../../src/domain/eventDate';
+import { suggestionForDirectiveRow } from '../../src/domain/caseChangeAnalyses';
+import { openDirectiveRows } from '../../src/domain/directivePartyMatrix';
 import { buildCivilTimeline, civilTimelineAnchors } from '../../src/domain/civilTimeline';
 import { deepFreeze, History, makeCase } from '../domain/fixtures/directiveCase';
 import { isolated as iso } from '../../src/domain/hebrewText';
@@ -646,6 +649,29 @@ describe('the directives offered and chosen by themselves', () => {
     expect(autoChosenDirectives(ctx.baseState, type, emptyForm())).toEqual(chosen);
     // A directive already chosen is kept as it is.
     expect(autoChosenDirectives(ctx.baseState, type, emptyForm(['ev_dec_directive_1']))).toEqual(['ev_dec_directive_1']);
+  });
+});
+
+describe('the filing suggested for a directive', () => {
+  // The header's and the panel's suggested filing must let the user choose whoever still owes the
+  // directive: a petitioner ordered to file a notice could not be chosen, and the form never saved.
+  const { history } = orderedCase();
+  history.add('HEARING_DIRECTIVE_ISSUED', {
+    id: 'ev_dec',
+    payload: {
+      newDirectives: [
+        { label: 'הודעת עדכון', requiredProductType: 'הודעה', responsibleActorIds: ['p1'] },
+        { label: 'השלמה', requiredProductType: 'השלמה', responsibleActorIds: ['r1'], requiredSubmissionType: 'supplement' },
+        { label: 'הודעה משותפת', requiredProductType: 'הודעה', responsibleActorIds: ['p1', 'r2'] },
+      ],
+    },
+  });
+  const state = deriveCaseState(CASE, history.events);
+  test.each(openDirectiveRows(state, false, history.events).map((row) => [row.label, row] as const))('%s', (_label, row) => {
+    const suggestion = suggestionForDirectiveRow(state, row);
+    const offered = offeredParties(state, suggestion.eventType).map((p) => p.id);
+    expect(row.pendingResponsiblePartyIds.length).toBeGreaterThan(0);
+    for (const id of row.pendingResponsiblePartyIds) expect(offered).toContain(id);
   });
 });
 
