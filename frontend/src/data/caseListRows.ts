@@ -98,10 +98,19 @@ function keptSummary(entry: CaseListCacheEntry | undefined, caseId: string, stam
 /** Below this many missing rows, they are derived on the page in one batch: starting workers costs more. */
 export const PAGE_FILL_LIMIT = 40;
 
-/** The size of a batch for `missing` rows over `workers` workers: about four batches per worker. */
-export function batchSize(missing: number, workers: number): number {
-  return Math.min(200, Math.max(20, Math.ceil(missing / (Math.max(1, workers) * 4))));
+/** The size of a batch for `missing` rows over `workers` workers: about four batches per worker, at most `most`. */
+export function batchSize(missing: number, workers: number, most = 200): number {
+  return Math.min(most, Math.max(20, Math.ceil(missing / (Math.max(1, workers) * 4))));
 }
+
+/**
+ * Inside the window one worker derives, from batches of at most 50 cases. There every worker holds a
+ * heap of its own inside the web process, and each batch's events are parsed there whole: eight
+ * workers on batches of 200 cases took the process to twice its memory at 10,000 cases, while the
+ * core's reading of the batches, not the deriving, sets the pace (one worker filled the list as fast).
+ */
+export const WINDOW_WORKERS = 1;
+export const WINDOW_BATCH_MOST = 50;
 
 /** `ids` cut into pieces of at most `size`, in order. */
 export function chunk<T>(ids: readonly T[], size: number): T[][] {
@@ -223,11 +232,11 @@ function coreSources(caseIds: readonly string[]): Promise<ArrayBuffer> {
 export function fillDesktopRows(
   missing: readonly string[],
   onRows: (rows: DerivedListRow[]) => void,
-  makePool: () => DerivationPool = createDerivationPool,
+  makePool: () => DerivationPool = () => createDerivationPool(WINDOW_WORKERS),
 ): Fill {
   const pool = poolFor(missing.length, makePool);
   if (!pool) return runFill([missing], async (ids) => deriveCoreSources(await coreSources(ids)), 1, onRows);
-  const batches = chunk(missing, batchSize(missing.length, pool.size));
+  const batches = chunk(missing, batchSize(missing.length, pool.size, WINDOW_BATCH_MOST));
   // One batch more than the workers, so that the core reads the next batch while the workers derive.
   const fill = runFill(
     batches,
