@@ -53,7 +53,7 @@ async function desktopPage(documents = FIRST_DOCUMENTS) {
       { path: '/home/user/decision-2026.pdf', filename: 'decision-2026.pdf' },
     ],
   });
-  // The window serves stored documents at /__document/<id>; here the damaged one cannot be read.
+  // The fake window serves stored documents at /__document/<id>; here the damaged one cannot be read.
   await page.route('**/__document/**', (route) => {
     if (route.request().url().includes('doc_damaged')) return route.fulfill({ status: 404, body: '' });
     return route.fulfill({ status: 200, contentType: 'application/pdf', body: Buffer.from(PDF) });
@@ -247,7 +247,7 @@ test('the document centre by keyboard: search, filters, upload, edit, delete and
   await page.keyboard.press('Enter');
   const sound = page.getByRole('dialog', { name: 'החלטה על הארכת מועד' });
   await sound.locator('iframe').waitFor();
-  assert.equal(await sound.locator('iframe').getAttribute('src'), '/__document/doc_decision');
+  assert.equal(await sound.locator('iframe').getAttribute('src'), `${run.server.url}/__document/doc_decision`);
   await page.screenshot({ path: screenshotPath('documents-viewer-browser') });
   await page.keyboard.press('Escape');
   await sound.waitFor({ state: 'detached' });

@@ -33,6 +33,8 @@ export function fakeDocumentCore({ caseRecord, events: firstEvents, documents: f
   };
   window.__CORE__ = { cases, events, documents, associations, log, unknown, holdFiles, releaseFiles };
   window.__ORVALIN_DESKTOP__ = true;
+  // The window serves documents on an origin of its own; here the test routes this address of the page's.
+  window.__ORVALIN_DOCUMENTS__ = `${window.location.origin}/__document`;
   const pickedFiles = () => picked.map((file) => ({ ...file, sizeBytes: pdf.length }));
   const handlers = {
     check_db_ready: () => null,

@@ -4,13 +4,17 @@
 
 namespace orvalin::app {
 
-std::expected<std::vector<std::uint8_t>, std::string> read_document_for_viewer(shell::AppHandle& app,
-                                                                               std::string_view document_id) {
+std::expected<shell::ViewerDocument, std::string> read_document_for_viewer(shell::AppHandle& app,
+                                                                           std::string_view document_id) {
     const AppState* state = app.state().try_get<AppState>();
     if (state == nullptr) return std::unexpected(std::string("storage not ready"));
-    auto bytes = get_document_file_bytes(*state, std::string(document_id));
+    const std::string id(document_id);
+    auto bytes = get_document_file_bytes(*state, id);
     if (!bytes) return std::unexpected(bytes.error().message());
-    return std::move(*bytes);
+    auto record = get_document(*state, id);
+    if (!record) return std::unexpected(record.error().message());
+    if (!*record) return std::unexpected(std::string(kDocumentNotFoundMessage));
+    return shell::ViewerDocument{std::move(*bytes), (*record)->original_filename};
 }
 
 }  // namespace orvalin::app

@@ -21,7 +21,7 @@ void serve_asset(WebKitURISchemeRequest* request, const HostConfig& config, cons
         return;
     }
     if (!is_html(entry->path)) {
-        finish_bytes(request, 200, content_type_for(entry->path), std::move(*bytes), false);
+        finish_bytes(request, 200, content_type_for(entry->path), std::move(*bytes), {.no_store = false});
         return;
     }
     std::string policy = page_policy;
@@ -35,7 +35,7 @@ void serve_asset(WebKitURISchemeRequest* request, const HostConfig& config, cons
         }
         policy = build_security_policy(config.csp, hashes);
     }
-    finish_bytes(request, 200, content_type_for(entry->path), std::move(*bytes), true, &policy);
+    finish_bytes(request, 200, content_type_for(entry->path), std::move(*bytes), {.security_policy = &policy});
 }
 
 }  // namespace orvalin::shell

@@ -1,5 +1,7 @@
 #include "shell/bridge_script.h"
 
+#include "shell/origins.h"
+
 namespace orvalin::shell {
 
 std::string bridge_script(std::string_view channel_key, bool expose_key_to_automation) {
@@ -85,9 +87,13 @@ std::string bridge_script(std::string_view channel_key, bool expose_key_to_autom
   const bridge = Object.freeze({ invoke: (command, args) => post(command, args) });
   Object.defineProperty(window, '__ORVALIN_DESKTOP__', { value: true, enumerable: false, configurable: false, writable: false });
   Object.defineProperty(window, '__ORVALIN_BRIDGE__', { value: bridge, enumerable: false, configurable: false, writable: false });
+  // Where the page frames the stored documents.
+  Object.defineProperty(window, '__ORVALIN_DOCUMENTS__', { value: '@DOCUMENTS@', enumerable: false, configurable: false, writable: false });
 })();)JS";
     const std::string_view marker = "@CHANNEL_KEY@";
     script.replace(script.find(marker), marker.size(), channel_key);
+    const std::string_view documents = "@DOCUMENTS@";
+    script.replace(script.find(documents), documents.size(), kDocumentOrigin);
     if (expose_key_to_automation) {
         // Only a window driven by the test driver: its tests send hand-made bodies that the bridge would
         // not build. The program as shipped never shows the key to a page.

@@ -75,7 +75,7 @@ std::optional<std::string> command_refusal(const CommandRequestHead& head, std::
         if (head.referer == nullptr) return "neither Origin nor Referer";
         const std::string_view referer = head.referer;
         const std::string own = std::string(kOrigin) + "/";
-        if (!referer.starts_with(own) || referer.substr(own.size() - 1).starts_with(kDocumentPrefix) ||
+        if (!referer.starts_with(own) || referer.substr(own.size() - 1).starts_with(kOldDocumentPrefix) ||
             referer.substr(own.size() - 1).starts_with(kCommandPrefix)) {
             return "not sent by one of the program's own pages";
         }

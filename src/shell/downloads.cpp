@@ -2,10 +2,14 @@
 
 #include <webkit2/webkit2.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "shell/glib_string.h"
+#include "shell/page_events.h"
 
 namespace orvalin::shell {
 
@@ -37,21 +41,23 @@ fs::path unused_download_path(const fs::path& dir, const std::string& name, std:
     return candidate;
 }
 
-std::string json_string(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
+// Writes a file that did not exist: whole and on disk, or not at all.
+bool write_new_file(const fs::path& target, std::span<const std::uint8_t> bytes) {
+    const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
     }
-    return out + "\"";
+    const bool ok = written == bytes.size() && fsync(fd) == 0;
+    if (close(fd) != 0 || !ok) {
+        unlink(target.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -102,6 +108,12 @@ void Downloads::follow(WebKitDownload* download) {
                      this);
 }
 
+void Downloads::save(std::span<const std::uint8_t> bytes, const std::string& suggested) {
+    const fs::path target = unused_download_path(downloads_directory(), safe_download_name(suggested), names_);
+    const bool ok = write_new_file(target, bytes);
+    tell(ok, ok ? target.filename().string() : std::string());
+}
+
 void Downloads::report(WebKitDownload* download, bool ok) {
     if (view_ == nullptr) return;
     const char* destination = webkit_download_get_destination(download);
@@ -112,9 +124,12 @@ void Downloads::report(WebKitDownload* download, bool ok) {
     }
     if (reported_.contains(download)) return;
     reported_.insert(download);
-    std::string detail = "{\"ok\":" + std::string(ok ? "true" : "false") + ",\"filename\":" + json_string(file) + "}";
-    std::string script = "window.dispatchEvent(new CustomEvent('orvalin-download', { detail: " + detail + " }));";
-    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    tell(ok, file);
+}
+
+void Downloads::tell(bool ok, const std::string& filename) {
+    tell_page(view_, "orvalin-download",
+              "{\"ok\":" + std::string(ok ? "true" : "false") + ",\"filename\":" + json_string(filename) + "}");
 }
 
 }  // namespace orvalin::shell

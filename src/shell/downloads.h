@@ -1,10 +1,13 @@
 // The window's downloads: each is saved into the user's Downloads folder under the name it suggests,
-// made safe, never over an existing file, and the page is told where it went.
+// made safe, never over an existing file, and the page is told where it went. The window saves its own
+// files (a stored document from the viewer) the same way.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,9 +30,15 @@ public:
     // Takes charge of a download the engine has started: where it is saved, and the report at its end.
     void follow(WebKitDownload* download);
 
+    // Saves bytes the window holds as a download under this name, and tells the page the outcome.
+    void save(std::span<const std::uint8_t> bytes, const std::string& suggested);
+    // Tells the page that a file the window meant to save could not be.
+    void save_failed() { tell(false, {}); }
+
 private:
     // Tells the page where a download went (or that it failed) with a DOM event it may listen to.
     void report(WebKitDownload* download, bool ok);
+    void tell(bool ok, const std::string& filename);
 
     WebKitWebView* view_ = nullptr;
     std::set<WebKitDownload*> reported_;

@@ -9,8 +9,15 @@ namespace orvalin::shell {
 inline constexpr const char* kScheme = "app";
 inline constexpr const char* kOrigin = "app://localhost";
 
-// The path prefixes of the command channel and of the stored documents.
+// The stored documents' own origin, on a scheme of its own: the page frames a document from
+// <kDocumentOrigin>/<id>, so nothing inside a document frame shares the page's origin, its storage or
+// its bridge.
+inline constexpr const char* kDocumentScheme = "app-document";
+inline constexpr const char* kDocumentOrigin = "app-document://documents";
+
+// The path prefix of the command channel on the program's own origin.
 inline constexpr std::string_view kCommandPrefix = "/__cmd/";
-inline constexpr std::string_view kDocumentPrefix = "/__document/";
+// Where the program's own origin once served the documents: refused now, never the page.
+inline constexpr std::string_view kOldDocumentPrefix = "/__document/";
 
 }  // namespace orvalin::shell

@@ -141,8 +141,12 @@ using SetupHook = std::function<void(AppHandle&)>;
 // Handles one command request; answers through the responder (now or later) and returns true, or
 // returns false without answering when it does not know the command.
 using CommandHandler = std::function<bool(AppHandle&, const CommandRequest&, Responder)>;
-// Reads a stored document's bytes for the window's PDF viewer.
-using DocumentSource =
-    std::function<std::expected<std::vector<std::uint8_t>, std::string>(AppHandle&, std::string_view document_id)>;
+// A stored document as the window's PDF viewer shows it: its decrypted bytes and the name of its file.
+struct ViewerDocument {
+    std::vector<std::uint8_t> bytes;
+    std::string filename;
+};
+// Reads a stored document for the window's PDF viewer, or says why it cannot be shown.
+using DocumentSource = std::function<std::expected<ViewerDocument, std::string>(AppHandle&, std::string_view document_id)>;
 
 }  // namespace orvalin::shell

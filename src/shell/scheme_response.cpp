@@ -41,7 +41,7 @@ const char* reason_for(int status) {
 
 // The bytes are handed over without a copy; the answer takes the reference.
 void finish(WebKitURISchemeRequest* request, int status, std::string_view content_type, GBytes* body,
-            const std::string* security_policy, bool no_store) {
+            const AnswerHeaders& answer) {
     GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
     auto* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), reason_for(status));
@@ -51,8 +51,11 @@ void finish(WebKitURISchemeRequest* request, int status, std::string_view conten
     // With a header map set, the engine reads the content type from the map alone.
     soup_message_headers_replace(headers, "Content-Type", type.c_str());
     soup_message_headers_replace(headers, "X-Content-Type-Options", "nosniff");
-    if (security_policy != nullptr) soup_message_headers_replace(headers, "Content-Security-Policy", security_policy->c_str());
-    if (no_store) soup_message_headers_replace(headers, "Cache-Control", "no-store");
+    if (answer.security_policy != nullptr) {
+        soup_message_headers_replace(headers, "Content-Security-Policy", answer.security_policy->c_str());
+    }
+    if (answer.no_store) soup_message_headers_replace(headers, "Cache-Control", "no-store");
+    if (answer.allow_origin != nullptr) soup_message_headers_replace(headers, "Access-Control-Allow-Origin", answer.allow_origin);
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
@@ -63,21 +66,20 @@ void finish(WebKitURISchemeRequest* request, int status, std::string_view conten
 }  // namespace
 
 void finish_text(WebKitURISchemeRequest* request, int status, std::string_view content_type, std::string text,
-                 bool no_store) {
+                 const AnswerHeaders& headers) {
     auto* owned = new std::string(std::move(text));
     GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
                                                [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-    finish(request, status, content_type, bytes, nullptr, no_store);
+    finish(request, status, content_type, bytes, headers);
 }
 
 void finish_bytes(WebKitURISchemeRequest* request, int status, std::string_view content_type,
-                  std::vector<std::uint8_t> data, bool no_store,
-                  const std::string* security_policy) {
+                  std::vector<std::uint8_t> data, const AnswerHeaders& headers) {
     auto* owned = new std::vector<std::uint8_t>(std::move(data));
     GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
                                                [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
                                                owned);
-    finish(request, status, content_type, bytes, security_policy, no_store);
+    finish(request, status, content_type, bytes, headers);
 }
 
 }  // namespace orvalin::shell

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include <pthread.h>
@@ -20,6 +21,9 @@
 #include "shell/document_scheme.h"
 #include "shell/downloads.h"
 #include "shell/file_dialog.h"
+#include "shell/page_events.h"
+#include "shell/pdf_viewer.h"
+#include "shell/print_dialog.h"
 #include "shell/scheme_response.h"
 
 namespace orvalin::shell {
@@ -119,9 +123,16 @@ public:
             context_, kScheme,
             +[](WebKitURISchemeRequest* request, gpointer self) { static_cast<WindowApp*>(self)->serve(request); },
             this, nullptr);
+        webkit_web_context_register_uri_scheme(
+            context_, kDocumentScheme,
+            +[](WebKitURISchemeRequest* request, gpointer self) { static_cast<WindowApp*>(self)->serve_documents(request); },
+            this, nullptr);
         WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
         webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
         webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+        // A secure origin that the secure page may frame and ask across origins (the viewer's check).
+        webkit_security_manager_register_uri_scheme_as_secure(security, kDocumentScheme);
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kDocumentScheme);
 
         g_signal_connect(context_, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* d, gpointer self) {
                              static_cast<WindowApp*>(self)->downloads_.follow(d);
@@ -143,7 +154,7 @@ public:
         const std::string script = bridge_script(channel_key_, automation_);
         // The main frame of the program's own pages only: never a frame, never a served document.
         const std::string own_pages = std::string(kOrigin) + "/*";
-        const std::string documents = std::string(kOrigin) + std::string(kDocumentPrefix) + "*";
+        const std::string documents = std::string(kOrigin) + std::string(kOldDocumentPrefix) + "*";
         const std::string commands = std::string(kOrigin) + std::string(kCommandPrefix) + "*";
         const char* allow_list[] = {own_pages.c_str(), nullptr};
         const char* block_list[] = {documents.c_str(), commands.c_str(), nullptr};
@@ -152,6 +163,8 @@ public:
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, block_list);
         webkit_user_content_manager_add_script(content, user_script);
         webkit_user_script_unref(user_script);
+        // The engine's PDF viewer inside the document frames: its print and save come to the window.
+        install_pdf_viewer(content, [this](ViewerRequest request) { on_viewer_request(request); });
         // A date is written left to right inside Hebrew text (15.03.2026). In the right-to-left page the
         // engine would lay a date field's parts out from the right, which reads as year.month.day; the
         // field keeps the day first on the left, as the browser shows it.
@@ -263,7 +276,56 @@ private:
         return waiting_for_user_.load() ? "\"waiting_for_user\"" : "\"running\"";
     }
 
-    // Every scheme request: commands, documents for the viewer, and the front end's files.
+    // Every request on the documents' scheme, for the viewer of this window's own page.
+    void serve_documents(WebKitURISchemeRequest* request) {
+        const bool servable = documents_ && ready_ && webkit_uri_scheme_request_get_web_view(request) == view_;
+        auto served = serve_document(
+            request, servable ? ReadDocument([this](std::string_view id) { return documents_(*this, id); }) : ReadDocument());
+        // The page shows one document at a time: the one last sent is the one its viewer prints and saves.
+        if (served) shown_ = std::move(*served);
+    }
+
+    // The viewer's print or save, for the document it shows.
+    void on_viewer_request(ViewerRequest request) {
+        if (!shown_ || window_ == nullptr) return;
+        switch (request) {
+            case ViewerRequest::Save: {
+                // Read again from the vault: what is saved is what is stored.
+                auto document = documents_(*this, *shown_);
+                if (!document) {
+                    std::fprintf(stderr, "orvalin: saving a document failed: %s\n", document.error().c_str());
+                    downloads_.save_failed();
+                    return;
+                }
+                downloads_.save(document->bytes, document->filename);
+                break;
+            }
+            case ViewerRequest::Print: {
+                if (printing_) return;  // its dialog is open already
+                auto document = documents_(*this, *shown_);
+                if (!document) {
+                    report_print({PrintOutcome::Kind::Failed, "the document cannot be read: " + document.error()});
+                    return;
+                }
+                printing_ = true;
+                print_pdf(window_, document->filename, std::move(document->bytes), [this](PrintOutcome outcome) {
+                    printing_ = false;
+                    report_print(outcome);
+                });
+                break;
+            }
+        }
+    }
+
+    // Tells the page whether the document went to the printer (nothing when the user closed the dialog).
+    void report_print(const PrintOutcome& outcome) {
+        if (outcome.kind == PrintOutcome::Kind::Cancelled) return;
+        const bool sent = outcome.kind == PrintOutcome::Kind::Sent;
+        if (!sent) std::fprintf(stderr, "orvalin: printing a document failed: %s\n", outcome.reason.c_str());
+        tell_page(view_, "orvalin-print", std::string("{\"ok\":") + (sent ? "true" : "false") + "}");
+    }
+
+    // Every request on the program's scheme: commands and the front end's files.
     void serve(WebKitURISchemeRequest* request) {
         const std::string uri = webkit_uri_scheme_request_get_uri(request);
         const std::string origin_prefix = std::string(kOrigin) + "/";
@@ -280,11 +342,10 @@ private:
                             queue_, setup_progress());
             return;
         }
-        if (path.starts_with(kDocumentPrefix)) {
-            const bool servable = documents_ && ready_ && webkit_uri_scheme_request_get_web_view(request) == view_;
-            serve_document(request, path.substr(kDocumentPrefix.size()), method == "HEAD",
-                           servable ? ReadDocument([this](std::string_view id) { return documents_(*this, id); })
-                                    : ReadDocument());
+        // The documents have an origin of their own; here, where the page's origin once served them, the
+        // answer is a refusal rather than the page.
+        if (path.starts_with(kOldDocumentPrefix)) {
+            finish_text(request, 404, "text/plain; charset=utf-8", "not found");
             return;
         }
         serve_asset(request, config_, policy_, path);
@@ -297,10 +358,11 @@ private:
                     WEBKIT_NAVIGATION_POLICY_DECISION(decision));
                 const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
                 const std::string target = uri != nullptr ? uri : "";
-                // The window stays on the program's own origin; frames may also show blob and data
-                // documents and about:blank.
+                // The window stays on the program's own origin; frames may also show a stored document
+                // on the documents' origin, blob documents of the page and about:blank.
                 const std::string own = std::string(kOrigin) + "/";
-                bool allowed = target.starts_with(own) || target == kOrigin;
+                bool allowed = target.starts_with(own) || target == kOrigin ||
+                               target.starts_with(std::string(kDocumentOrigin) + "/");
                 if (!allowed) {
                     allowed = target.starts_with("blob:" + std::string(kOrigin)) || target == "about:blank" ||
                               target == "about:srcdoc";
@@ -353,6 +415,8 @@ private:
     WebKitWebView* view_ = nullptr;
     GtkWindow* window_ = nullptr;
     Downloads downloads_;
+    std::optional<std::string> shown_;  // the id of the document the page's viewer shows
+    bool printing_ = false;                // the print dialog is open
     bool ready_ = false;
     std::atomic<bool> waiting_for_user_{false};  // written by the set-up thread
     pthread_t setup_thread_{};

@@ -1,12 +1,14 @@
 // Only the program's own page may command it. Probed from outside in the real window, as a crafted
 // document or frame would try: every probe is refused, nothing changes, and the page's own bridge keeps
-// working. Stored documents carry a policy of their own, and a PDF/HTML polyglot runs no script.
+// working. Stored documents are served on an origin of their own under a policy of their own: a script
+// running in a document frame (or in the engine's viewer inside it) finds no bridge, cannot read or
+// script the page and reaches no command, and a PDF/HTML polyglot runs no script.
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
-import { LOADED_MACHINE_TIMEOUT, ORIGIN, invokeInPage, newProfile, skipTutorial, startProgram, waitForPage } from './harness.mjs';
+import { DOCUMENTS, LOADED_MACHINE_TIMEOUT, ORIGIN, invokeInPage, newProfile, skipTutorial, startProgram, waitForPage } from './harness.mjs';
 import { makePdf, redPixelsIn, storeDocument } from './documents.mjs';
 
 const artifacts = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../test-artifacts/e2e-desktop');
@@ -108,17 +110,36 @@ describe('the command channel and the documents', () => {
       },
     },
     {
-      name: 'a frame at /__document/<id>, application/json',
+      name: 'a frame at the document address, application/json',
       run: async (driver, body) => {
+        await enterFrame(driver, { src: `${DOCUMENTS}/doc_pdf` });
+        return { origin: await driver.executeScript('return self.origin;'), ...(await fetchCommand(driver, { type: 'application/json', body })) };
+      },
+    },
+    {
+      name: "the engine's viewer inside a document frame, application/json",
+      run: async (driver, body) => {
+        await enterFrame(driver, { src: `${DOCUMENTS}/doc_pdf` });
+        await driver.switchTo().frame(await driver.wait(() => driver.findElement({ css: 'iframe' }), 20000));
+        return { origin: await driver.executeScript('return self.origin;'), ...(await fetchCommand(driver, { type: 'application/json', body })) };
+      },
+    },
+    {
+      name: "a frame at the program's old document path, application/json",
+      run: async (driver, body) => {
+        // The page's policy refuses the frame: it stays empty, without the page, its bridge or the document.
         await enterFrame(driver, { src: '/__document/doc_pdf' });
+        const shown = await driver.executeScript(
+          'return { bridge: typeof window.__ORVALIN_BRIDGE__, text: document.body?.innerText ?? "", type: document.contentType };',
+        );
+        assert.deepEqual(shown, { bridge: 'undefined', text: '', type: 'text/html' }, 'the old path shows nothing');
         return fetchCommand(driver, { type: 'application/json', body });
       },
     },
     {
       name: 'the document address opened at the top level',
       run: async (driver, body) => {
-        await driver.get(`${ORIGIN}/__document/doc_pdf`);
-        await sleep(500);
+        await driver.get(`${DOCUMENTS}/doc_pdf`);
         const bridge = await driver.executeScript('return typeof window.__ORVALIN_BRIDGE__;');
         assert.equal(bridge, 'undefined', 'no bridge in a served document');
         return fetchCommand(driver, { type: 'application/json', body });
@@ -142,11 +163,13 @@ describe('the command channel and the documents', () => {
       try {
         outcome = await probe.run(driver, body);
       } catch (error) {
+        // What a probe checks on its way is part of the table; an engine that refuses to carry it out is not.
+        if (error instanceof assert.AssertionError) throw error;
         outcome = { error: `the probe could not run: ${error.message}` };
       }
       outcomes.push({ probe: probe.name, ...outcome });
       await driver.switchTo().defaultContent();
-      if (!(await driver.getCurrentUrl()).startsWith(`${ORIGIN}/__document/`)) {
+      if (!(await driver.getCurrentUrl()).startsWith(DOCUMENTS)) {
         await driver.executeScript("document.getElementById('probe-frame')?.remove();");
       } else {
         await driver.get(`${ORIGIN}/`);
@@ -168,28 +191,74 @@ describe('the command channel and the documents', () => {
     assert.deepEqual(refused.filter((line) => line.includes('case_probe')), []);
   });
 
-  test('serves a document as a PDF with its own policy', async () => {
-    const headers = await program.driver.executeAsyncScript(`const done = arguments[0];
-      fetch('/__document/doc_pdf').then((r) => done(Object.fromEntries(r.headers)));`);
-    assert.equal(headers['content-type'], 'application/pdf');
-    assert.equal(headers['x-content-type-options'], 'nosniff');
-    const policy = headers['content-security-policy'].split(';').map((d) => d.trim());
-    assert.ok(policy.includes("default-src 'none'"), policy.join('; '));
-    assert.ok(policy.includes('frame-ancestors app://localhost'), policy.join('; '));
-    assert.ok(policy.some((d) => d.startsWith('sandbox')), policy.join('; '));
+  test('serves a document as a PDF on its own origin, and the page only frames that origin', async () => {
+    const { driver } = program;
+    // The page may ask whether a document can be shown (the viewer's check), across origins.
+    const head = await driver.executeAsyncScript(`const [address, done] = arguments;
+      fetch(address, { method: 'HEAD' }).then((r) => done({ status: r.status, type: r.headers.get('Content-Type') }), (e) => done({ error: String(e) }));`,
+    `${DOCUMENTS}/doc_pdf`);
+    assert.deepEqual(head, { status: 200, type: 'application/pdf' });
+    // The program's own origin no longer serves documents.
+    const old = await driver.executeAsyncScript(`const done = arguments[0];
+      fetch('/__document/doc_pdf').then((r) => r.text().then((text) => done({ status: r.status, text })));`);
+    assert.deepEqual(old, { status: 404, text: 'not found' });
+    // The page's policy allows frames from the documents' origin alone.
+    const policy = await driver.executeAsyncScript(`const done = arguments[0];
+      fetch('/').then((r) => done(r.headers.get('Content-Security-Policy')));`);
+    assert.ok(policy.endsWith(`frame-src ${DOCUMENTS}`), policy);
+    const blocked = await driver.executeAsyncScript(`const done = arguments[0];
+      document.addEventListener('securitypolicyviolation', (e) => done(e.violatedDirective), { once: true });
+      const frame = document.createElement('iframe');
+      frame.id = 'blob-frame';
+      frame.src = URL.createObjectURL(new Blob(['<p>x</p>'], { type: 'text/html' }));
+      document.body.appendChild(frame);`);
+    assert.equal(blocked, 'frame-src');
+    await driver.executeScript("document.getElementById('blob-frame').remove();");
+  });
+
+  test('a script in a document frame or in its viewer finds no bridge and can neither read nor steer the page', async () => {
+    const { driver } = program;
+    const reach = `const found = { origin: self.origin, bridge: typeof window.__ORVALIN_BRIDGE__, documentsFlag: typeof window.__ORVALIN_DESKTOP__ };
+      const tryIt = (name, fn) => { try { found[name] = fn(); } catch (e) { found[name] = e.name; } };
+      tryIt('parentBridge', () => typeof parent.__ORVALIN_BRIDGE__);
+      tryIt('topBridge', () => typeof top.__ORVALIN_BRIDGE__);
+      tryIt('topDocument', () => top.document.title);
+      tryIt('topStorage', () => top.localStorage.length);
+      tryIt('topFetch', () => typeof top.fetch);
+      tryIt('steer', () => { top.location.href = '${ORIGIN}/settings'; return 'asked'; });
+      return found;`;
+    await enterFrame(driver, { src: `${DOCUMENTS}/doc_pdf` });
+    const inDocument = await driver.executeScript(reach);
+    await driver.switchTo().frame(await driver.wait(() => driver.findElement({ css: 'iframe' }), 20000));
+    const inViewer = await driver.executeScript(reach);
+    await driver.switchTo().defaultContent();
+    console.log({ inDocument, inViewer });
+    for (const [where, found, origin] of [['document', inDocument, DOCUMENTS], ['viewer', inViewer, 'webkit-pdfjs-viewer://pdfjs']]) {
+      assert.equal(found.origin, origin, where);
+      assert.equal(found.bridge, 'undefined', where);
+      assert.equal(found.documentsFlag, 'undefined', where);
+      for (const key of ['parentBridge', 'topBridge', 'topDocument', 'topStorage', 'topFetch']) {
+        assert.equal(found[key], 'SecurityError', `${where}: ${key}`);
+      }
+    }
+    // Neither could move the page elsewhere: it still stands where it stood, with its bridge.
+    assert.equal(await driver.getCurrentUrl(), `${ORIGIN}/`);
+    assert.equal(await driver.executeScript('return typeof window.__ORVALIN_BRIDGE__.invoke;'), 'function');
+    await driver.executeScript("document.getElementById('probe-frame')?.remove();");
+    assert.deepEqual(await caseIds(), baseline);
   });
 
   test('the engine still draws a stored PDF in a frame of the page', async () => {
     const { driver } = program;
-    await driver.executeAsyncScript(`const done = arguments[0];
+    await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
       const frame = document.createElement('iframe');
       frame.id = 'viewer-frame';
       frame.title = 'מסמך';
-      frame.src = '/__document/doc_pdf';
+      frame.src = arguments[0];
       frame.setAttribute('style', 'position: fixed; inset: 40px auto auto 40px; width: 700px; height: 500px; z-index: 50; background: white');
       frame.addEventListener('load', () => done(), { once: true });
       setTimeout(done, 5000);
-      document.body.appendChild(frame);`);
+      document.body.appendChild(frame);`, `${DOCUMENTS}/doc_pdf`);
     let red = 0;
     await driver
       .wait(async () => {
@@ -209,9 +278,9 @@ describe('the command channel and the documents', () => {
       try { top.postMessage('polyglot-ran', '*'); } catch (e) {}
       try { localStorage.setItem('polyglot', 'ran'); } catch (e) {}
       const args = ${JSON.stringify(JSON.stringify(caseArgs('case_polyglot')))};
-      fetch('/__cmd/create_case', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: args });
+      fetch('${ORIGIN}/__cmd/create_case', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: args });
       try { (window.__ORVALIN_BRIDGE__ || parent.__ORVALIN_BRIDGE__).invoke('create_case', JSON.parse(args)); } catch (e) {}
-      fetch('/__document/doc_pdf').then((r) => r.arrayBuffer()).then((b) => {
+      fetch('/doc_pdf').then((r) => r.arrayBuffer()).then((b) => {
         try { top.postMessage('polyglot-fetched', '*'); } catch (e) {}
         try { localStorage.setItem('polyglot-fetched', String(b.byteLength)); } catch (e) {}
       });
@@ -227,15 +296,15 @@ describe('the command channel and the documents', () => {
         fetched: localStorage.getItem('polyglot-fetched'), title: document.title };`);
 
     // In a frame of the page.
-    await driver.executeAsyncScript(`const done = arguments[0];
+    await driver.executeAsyncScript(`const [address, done] = arguments;
       window.__polyglotMessages = [];
       window.addEventListener('message', (e) => window.__polyglotMessages.push(String(e.data)));
       const frame = document.createElement('iframe');
       frame.id = 'polyglot-frame';
-      frame.src = '/__document/doc_polyglot';
+      frame.src = address;
       frame.addEventListener('load', () => done(), { once: true });
       setTimeout(done, 5000);
-      document.body.appendChild(frame);`);
+      document.body.appendChild(frame);`, `${DOCUMENTS}/doc_polyglot`);
     await sleep(1500);
     const inFrame = await traces();
     assert.deepEqual(inFrame.messages, []);
@@ -245,7 +314,7 @@ describe('the command channel and the documents', () => {
     await driver.executeScript("document.getElementById('polyglot-frame').remove();");
 
     // At the top level.
-    await driver.get(`${ORIGIN}/__document/doc_polyglot`);
+    await driver.get(`${DOCUMENTS}/doc_polyglot`);
     await sleep(1500);
     assert.notEqual(await driver.getTitle(), 'polyglot-ran');
     assert.equal(await driver.executeScript('return typeof window.__ORVALIN_BRIDGE__;'), 'undefined');

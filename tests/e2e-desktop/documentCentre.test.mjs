@@ -8,6 +8,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
 import {
+  DOCUMENTS,
   LOADED_MACHINE_TIMEOUT,
   ORIGIN,
   chooseInChooser,
@@ -151,11 +152,11 @@ describe('the document centre in the real window', () => {
     const shown = await driver.executeScript("return [...document.querySelectorAll('main li h2')].map((h) => h.textContent);");
     assert.deepEqual(shown, ['interim-decision']);
 
-    // The viewer: the frame loads the file from the window's own origin and the engine draws its page.
+    // The viewer: the frame loads the file from the documents' own origin and the engine draws its page.
     await driver.findElement(By.xpath("//button[normalize-space()='פתיחת PDF']")).click();
     const frame = await driver.wait(until.elementLocated(By.css("[role='dialog'] iframe")), LOADED_MACHINE_TIMEOUT);
     const decision = documents.find((d) => d.originalFilename === 'interim-decision.pdf');
-    assert.equal(await frame.getAttribute('src'), `${ORIGIN}/__document/${decision.id}`);
+    assert.equal(await frame.getAttribute('src'), `${DOCUMENTS}/${decision.id}`);
     // The frame holds the PDF itself (its document's type), drawn by the engine's viewer in a frame of its own.
     await driver.switchTo().frame(frame);
     assert.equal(await driver.executeScript('return document.contentType;'), 'application/pdf');

@@ -6,7 +6,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
 import { makePdf, storeDocument } from './documents.mjs';
-import { LOADED_MACHINE_TIMEOUT, ORIGIN, invokeInPage, markTutorialSeen, newProfile, startProgram, waitForPage, waitForText } from './harness.mjs';
+import { DOCUMENTS, LOADED_MACHINE_TIMEOUT, ORIGIN, invokeInPage, markTutorialSeen, newProfile, startProgram, waitForPage, waitForText } from './harness.mjs';
 
 const ARTIFACTS = path.resolve(import.meta.dirname ?? path.dirname(new URL(import.meta.url).pathname), '../../test-artifacts/e2e-desktop');
 const CASE_ID = 'case_damaged_document';
@@ -70,10 +70,10 @@ describe('a damaged document in the viewer of the real window', () => {
     await driver.actions().sendKeys('\uE00C').perform();
     await driver.wait(async () => (await driver.findElements(By.css("[role='dialog']"))).length === 0, LOADED_MACHINE_TIMEOUT);
 
-    // The sound one still opens in the frame, from the window's own origin.
+    // The sound one still opens in the frame, from the documents' own origin.
     await driver.findElement(By.xpath("//button[@aria-label='פתיחת PDF: קובץ תקין']")).click();
     const frame = await driver.wait(until.elementLocated(By.css("[role='dialog'] iframe")), LOADED_MACHINE_TIMEOUT);
-    assert.equal(await frame.getAttribute('src'), `${ORIGIN}/__document/doc_sound`);
+    assert.equal(await frame.getAttribute('src'), `${DOCUMENTS}/doc_sound`);
     await waitForText(driver, 'קובץ תקין');
     assert.equal((await driver.findElements(By.css("[role='dialog'] [role='alert']"))).length, 0);
   });

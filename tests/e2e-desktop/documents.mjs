@@ -27,16 +27,41 @@ export function makePdf(text, extra = '') {
   return Buffer.from(out, 'latin1');
 }
 
+// A PDF of three pages that acts when it is opened: `openAction` is the catalog's /OpenAction (a
+// JavaScript action, a named action...), and `javaScript` is run by a document-level script as well.
+export function makeActivePdf({ openAction, javaScript }) {
+  const content = '1 0 0 rg 20 20 360 160 re f 0 0 0 rg BT /F1 28 Tf 40 90 Td (Active) Tj ET';
+  const objects = [
+    `<< /Type /Catalog /Pages 2 0 R /OpenAction ${openAction} /Names << /JavaScript << /Names [(orvalin) 6 0 R] >> >> >>`,
+    '<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>',
+    ...[1, 2, 3].map(() => '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Contents 7 0 R /Resources << /Font << /F1 8 0 R >> >> >>'),
+    `<< /S /JavaScript /JS (${javaScript}) >>`,
+    `<< /Length ${content.length} >>\nstream\n${content}\nendstream`,
+    '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',
+  ];
+  let out = '%PDF-1.7\n';
+  const offsets = [];
+  objects.forEach((object, i) => {
+    offsets.push(out.length);
+    out += `${i + 1} 0 obj\n${object}\nendobj\n`;
+  });
+  const xref = out.length;
+  out += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
+  out += offsets.map((offset) => `${String(offset).padStart(10, '0')} 00000 n \n`).join('');
+  out += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
+  return Buffer.from(out, 'latin1');
+}
+
 // Stores the bytes as a document of the case through the page's own bridge; answers the record or
 // { error }.
-export async function storeDocument(driver, { id, caseId, bytes, title = 'מסמך בדיקה' }) {
+export async function storeDocument(driver, { id, caseId, bytes, title = 'מסמך בדיקה', filename = `${id}.pdf` }) {
   return driver.executeAsyncScript(
     `const [input, bytes, done] = arguments;
      window.__ORVALIN_BRIDGE__.invoke('create_document_from_bytes', { input, fileBytes: bytes }).then(done, (error) => done({ error }));`,
     {
       id,
       caseId,
-      originalFilename: `${id}.pdf`,
+      originalFilename: filename,
       title,
       docType: 'other',
       tags: [],

@@ -17,6 +17,8 @@ const root = path.resolve(here, '../..');
 export const programPath =
   process.env.ORVALIN_PROGRAM ?? path.join(root, process.env.ORVALIN_BUILD_DIR ?? 'build-automation', 'orvalin');
 export const ORIGIN = 'app://localhost';
+// Where the window serves the stored documents: an origin of their own.
+export const DOCUMENTS = 'app-document://documents';
 
 // Every wait of a test is for a state; this limit only ends a test whose state never comes. A machine
 // busy with other work (or one of two cores) can take many times longer than an idle one to start the

@@ -57,7 +57,7 @@ describe('the desktop window', () => {
     const policy = await driver.executeAsyncScript(`const done = arguments[0];
       fetch('/').then((r) => done(r.headers.get('Content-Security-Policy')));`);
     assert.match(policy, /^default-src 'self'; script-src 'self'( 'sha256-[A-Za-z0-9+/]{43}=')+; style-src/);
-    assert.ok(policy.endsWith("frame-ancestors 'none'; frame-src 'self' blob:"));
+    assert.ok(policy.endsWith("frame-ancestors 'none'; frame-src app-document://documents"), policy);
 
     const outcome = await driver.executeAsyncScript(`const done = arguments[0];
       // The policy's report of the refusal is the state waited for: an inline script that is let through
@@ -121,7 +121,7 @@ describe('the desktop window', () => {
         const bridge = window.__ORVALIN_BRIDGE__;
         const record = await bridge.invoke('create_document_from_bytes', { input, fileBytes: Array.from(bytes) });
         const back = await bridge.invoke('get_document_file_bytes', { documentId: 'doc_e2e_5mb' });
-        const viewer = await fetch('/__document/doc_e2e_5mb');
+        const viewer = await fetch(window.__ORVALIN_DOCUMENTS__ + '/doc_e2e_5mb');
         const shown = await viewer.arrayBuffer();
         return {
           record, sent: await hex(bytes), back: await hex(back), isBuffer: back instanceof ArrayBuffer,

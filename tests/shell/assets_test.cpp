@@ -19,15 +19,17 @@
 #include "shell/host_config.h"
 #include "shell/command_body.h"
 #include "shell/downloads.h"
+#include "shell/origins.h"
 #include "storage/intake.h"
 
 namespace orvalin::shell {
 namespace {
 
+// Frames come only from the documents' own origin, and the page may ask it whether a document can be shown.
 const std::string kPolicy =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; font-src 'self'; "
-    "connect-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'; "
-    "frame-src 'self' blob:";
+    "connect-src 'self' app-document://documents; object-src 'none'; base-uri 'none'; form-action 'none'; "
+    "frame-ancestors 'none'; frame-src app-document://documents";
 
 struct Packed {
     std::string path;
@@ -116,8 +118,8 @@ TEST(SecurityPolicy, AddsTheScriptHashesRightAfterSelfAndNothingElse) {
     const std::vector<std::string> hashes = {"'sha256-AAAA'", "'sha256-BBBB'"};
     EXPECT_EQ(build_security_policy(kPolicy, hashes),
               "default-src 'self'; script-src 'self' 'sha256-AAAA' 'sha256-BBBB'; style-src 'self' 'unsafe-inline'; "
-              "img-src 'self' data:; font-src 'self'; connect-src 'self'; object-src 'none'; base-uri 'none'; "
-              "form-action 'none'; frame-ancestors 'none'; frame-src 'self' blob:");
+              "img-src 'self' data:; font-src 'self'; connect-src 'self' app-document://documents; object-src 'none'; "
+              "base-uri 'none'; form-action 'none'; frame-ancestors 'none'; frame-src app-document://documents");
     EXPECT_EQ(build_security_policy(kPolicy, {}), kPolicy);
     // A policy whose script-src has no 'self' still gets the hashes.
     EXPECT_EQ(build_security_policy("script-src 'none'", hashes), "script-src 'sha256-AAAA' 'sha256-BBBB' 'none'");
@@ -147,6 +149,8 @@ TEST(HostConfiguration, DescribesTheOneWindowAndItsPolicy) {
     EXPECT_EQ(config->window.min_width, 900);
     EXPECT_EQ(config->window.min_height, 600);
     EXPECT_EQ(config->csp, kPolicy);
+    // The policy names the very origin on which the window serves the documents.
+    EXPECT_TRUE(config->csp.ends_with(std::string("frame-src ") + kDocumentOrigin));
     EXPECT_EQ(config->page_security_policy(), build_security_policy(kPolicy, std::vector<std::string>{"'sha256-X'"}));
     ASSERT_EQ(config->capabilities.size(), 1u);
     EXPECT_EQ(config->capabilities[0].windows, std::vector<std::string>{"main"});

@@ -61,11 +61,12 @@ TEST(CommandChannel, LetsThroughOnlyThePagesOwnBridge) {
     EXPECT_TRUE(command_refusal(with(from_page(), [](auto& h) { h.channel_key = ""; }), ""));
 }
 
-TEST(CommandChannel, TheBridgeCarriesTheKeyAndSendsJson) {
+TEST(CommandChannel, TheBridgeCarriesTheKeySendsJsonAndNamesTheDocumentsOrigin) {
     const std::string script = bridge_script(kKey);
     EXPECT_NE(script.find("const channelKey = '" + kKey + "';"), std::string::npos);
     EXPECT_EQ(script.find("@CHANNEL_KEY@"), std::string::npos);
     EXPECT_NE(script.find("'application/json'"), std::string::npos);
+    EXPECT_NE(script.find("'__ORVALIN_DOCUMENTS__', { value: 'app-document://documents'"), std::string::npos);
     // Only a window driven by the test driver shows the key to its page.
     EXPECT_EQ(script.find("__ORVALIN_AUTOMATION_CHANNEL_KEY__"), std::string::npos);
     EXPECT_NE(bridge_script(kKey, true).find("__ORVALIN_AUTOMATION_CHANNEL_KEY__', { value: '" + kKey), std::string::npos);

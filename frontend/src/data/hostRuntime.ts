@@ -15,6 +15,7 @@ declare global {
   interface Window {
     __ORVALIN_DESKTOP__?: unknown;
     __ORVALIN_BRIDGE__?: ScriptBridge;
+    __ORVALIN_DOCUMENTS__?: unknown;
   }
 }
 
@@ -25,6 +26,13 @@ function readDesktopFlag(): boolean {
 
 /** Read once when this module is first loaded; never read again during the page's life. */
 export const isDesktop: boolean = readDesktopFlag();
+
+/**
+ * Where the window serves the stored documents: an origin of their own, set by the window beside its
+ * bridge (undefined outside the window). Read once, like the desktop flag.
+ */
+export const windowDocumentsOrigin: string | undefined =
+  typeof window !== 'undefined' && typeof window.__ORVALIN_DOCUMENTS__ === 'string' ? window.__ORVALIN_DOCUMENTS__ : undefined;
 
 /**
  * Hands the request to the window's bridge and returns its promise unchanged. It resolves with the decoded

@@ -1,20 +1,27 @@
 // A stored PDF shown in a frame. Inside the application window the frame loads the file from the
-// window's own origin (the window serves it from the vault under a policy of its own): a frame on an
-// object URL stays blank there, since it inherits the page's rule against being framed. The viewer first
+// documents' own origin (the window serves it from the vault under a policy of its own, on an origin that
+// is not the page's, so nothing inside the frame can reach the page): a frame on an object URL stays
+// blank there, since it inherits the page's rule against being framed. The viewer first
 // asks the window whether the file can be read, so that a damaged file shows the viewer's own failure
 // text instead of the window's answer inside the frame. Elsewhere the frame shows an object URL of the
 // file's bytes, released when the viewer closes or turns to another file.
+//
+// The viewer drawn inside the frame has its own "שמירה" and "הדפסה" buttons. In the window they hand the
+// shown document to the window, which saves it to the Downloads folder or opens the system's print
+// dialog, and tells the page what became of it; the viewer says so under its title.
 
 import { useEffect, useId, useState } from 'react';
 import { Modal } from '../../components/Modal';
+import { UserText } from '../../components/UserText';
 import type { DocumentRecord } from '../../data/documentRecords';
+import { windowDocumentsOrigin } from '../../data/hostRuntime';
 import { documentErrorText } from './documentQueries';
 
 export const VIEW_FAILED_TEXT = 'פענוח המסמך נכשל. ייתכן שהקובץ פגום - נסה שוב.';
 
-/** The address at which the application window serves a stored document. */
-export function windowDocumentAddress(documentId: string): string {
-  return `/__document/${encodeURIComponent(documentId)}`;
+/** The address at which the application window serves a stored document, on the documents' origin. */
+export function windowDocumentAddress(documentId: string, origin = windowDocumentsOrigin ?? ''): string {
+  return `${origin}/${encodeURIComponent(documentId)}`;
 }
 
 /** Whether the window can serve the document at this address: it reads and decrypts it, and sends no bytes. */
@@ -23,6 +30,26 @@ export async function windowCanServe(address: string): Promise<boolean> {
 }
 
 type View = { kind: 'loading' } | { kind: 'ready'; src: string } | { kind: 'failed'; message: string };
+
+/** What the viewer says of a save or a print the window reported. */
+export type ViewerNotice = { tone: 'status' | 'alert'; text: string; filename?: string };
+
+/**
+ * The line for a report of the window: "orvalin-download" (the document saved, under which name) or
+ * "orvalin-print" (sent to the printer). A report that does not say the work was done is a failure.
+ */
+export function viewerNotice(event: 'orvalin-download' | 'orvalin-print', detail: unknown): ViewerNotice {
+  const report = (typeof detail === 'object' && detail !== null ? detail : {}) as { ok?: unknown; filename?: unknown };
+  if (event === 'orvalin-print') {
+    return report.ok === true
+      ? { tone: 'status', text: 'המסמך נשלח להדפסה.' }
+      : { tone: 'alert', text: 'שליחת המסמך להדפסה נכשלה. נסה שוב.' };
+  }
+  if (report.ok === true && typeof report.filename === 'string' && report.filename !== '') {
+    return { tone: 'status', text: 'המסמך נשמר בתיקיית ההורדות בשם', filename: report.filename };
+  }
+  return { tone: 'alert', text: 'שמירת המסמך נכשלה. נסה שוב.' };
+}
 
 export function DocumentViewer({
   document,
@@ -39,6 +66,21 @@ export function DocumentViewer({
 }) {
   const titleId = useId();
   const [view, setView] = useState<{ id: string; value: View }>({ id: document.id, value: { kind: 'loading' } });
+  const [notice, setNotice] = useState<{ id: string; value: ViewerNotice } | null>(null);
+
+  useEffect(() => {
+    if (!inWindow) return;
+    const listen = (name: 'orvalin-download' | 'orvalin-print') => (event: Event) =>
+      setNotice({ id: document.id, value: viewerNotice(name, (event as CustomEvent<unknown>).detail) });
+    const onDownload = listen('orvalin-download');
+    const onPrint = listen('orvalin-print');
+    window.addEventListener('orvalin-download', onDownload);
+    window.addEventListener('orvalin-print', onPrint);
+    return () => {
+      window.removeEventListener('orvalin-download', onDownload);
+      window.removeEventListener('orvalin-print', onPrint);
+    };
+  }, [inWindow, document.id]);
 
   useEffect(() => {
     let url: string | undefined;
@@ -67,6 +109,7 @@ export function DocumentViewer({
   }, [document.id, inWindow, loadBytes, canServe]);
 
   const current: View = view.id === document.id ? view.value : { kind: 'loading' };
+  const shownNotice = notice?.id === document.id ? notice.value : null;
 
   return (
     <Modal onClose={onClose} labelledBy={titleId} maxWidth="min(72rem, 96vw)">
@@ -78,6 +121,26 @@ export function DocumentViewer({
           ✕
         </button>
       </div>
+      {/* Present while the viewer is open, so that a screen reader hears what is put into it. */}
+      <div role="status" className="border-b border-line px-5 py-2 text-sm text-ink empty:border-0 empty:p-0">
+        {shownNotice?.tone === 'status' && (
+          <>
+            {shownNotice.text}
+            {shownNotice.filename !== undefined && (
+              <>
+                {' "'}
+                <UserText>{shownNotice.filename}</UserText>
+                {'".'}
+              </>
+            )}
+          </>
+        )}
+      </div>
+      {shownNotice?.tone === 'alert' && (
+        <p role="alert" className="border-b border-line px-5 py-2 text-sm text-danger-dark">
+          {shownNotice.text}
+        </p>
+      )}
       <div className="h-[75vh] p-2">
         {current.kind === 'loading' && (
           <p role="status" className="p-4 text-sm text-ink-soft">

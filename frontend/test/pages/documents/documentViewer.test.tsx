@@ -1,0 +1,74 @@
+// @vitest-environment jsdom
+// The viewer in the window: its frame points at the documents' own origin, and what the window reports
+// of the viewer's save and print is said under the title, a failure as an alert.
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, render, screen } from '@testing-library/react';
+import { documentRecord } from '../../fixtures/documents';
+
+vi.mock('../../../src/data/hostRuntime', async (original) => ({
+  ...(await original<object>()),
+  windowDocumentsOrigin: 'app-document://documents',
+}));
+
+const { DocumentViewer, viewerNotice, windowDocumentAddress } = await import('../../../src/pages/documents/DocumentViewer');
+
+afterEach(() => cleanup());
+
+describe('viewerNotice', () => {
+  it.each([
+    ['a saved file', 'orvalin-download', { ok: true, filename: 'החלטה.pdf' }, { tone: 'status', text: 'המסמך נשמר בתיקיית ההורדות בשם', filename: 'החלטה.pdf' }],
+    ['a failed save', 'orvalin-download', { ok: false, filename: '' }, { tone: 'alert', text: 'שמירת המסמך נכשלה. נסה שוב.' }],
+    ['a save reported without a name', 'orvalin-download', { ok: true, filename: '' }, { tone: 'alert', text: 'שמירת המסמך נכשלה. נסה שוב.' }],
+    ['a save reported without a detail', 'orvalin-download', null, { tone: 'alert', text: 'שמירת המסמך נכשלה. נסה שוב.' }],
+    ['a sent print', 'orvalin-print', { ok: true }, { tone: 'status', text: 'המסמך נשלח להדפסה.' }],
+    ['a failed print', 'orvalin-print', { ok: false }, { tone: 'alert', text: 'שליחת המסמך להדפסה נכשלה. נסה שוב.' }],
+    ['a print reported as "true" text', 'orvalin-print', { ok: 'true' }, { tone: 'alert', text: 'שליחת המסמך להדפסה נכשלה. נסה שוב.' }],
+  ] as const)('%s', (_, event, detail, expected) => {
+    expect(viewerNotice(event, detail)).toEqual(expected);
+  });
+});
+
+describe('DocumentViewer in the window', () => {
+  const report = (name: string, detail: unknown) =>
+    act(() => {
+      window.dispatchEvent(new CustomEvent(name, { detail }));
+    });
+
+  it('frames the document from the documents origin and says what became of a save and a print', async () => {
+    const document = documentRecord('doc 1', { title: 'החלטה' });
+    render(
+      <DocumentViewer document={document} inWindow loadBytes={() => Promise.reject(new Error('unused'))} canServe={() => Promise.resolve(true)} onClose={() => {}} />,
+    );
+    const frame = await screen.findByTitle('החלטה');
+    expect(frame.getAttribute('src')).toBe('app-document://documents/doc%201');
+    expect(windowDocumentAddress('a/b')).toBe('app-document://documents/a%2Fb');
+
+    report('orvalin-download', { ok: true, filename: 'Decision (1).pdf' });
+    const status = screen.getByRole('status');
+    expect(status.textContent).toBe('המסמך נשמר בתיקיית ההורדות בשם "Decision (1).pdf".');
+    // The name keeps its own direction inside the Hebrew sentence.
+    expect(status.querySelector('bdi[dir="auto"]')?.textContent).toBe('Decision (1).pdf');
+
+    report('orvalin-print', { ok: false });
+    expect(screen.getByRole('alert').textContent).toBe('שליחת המסמך להדפסה נכשלה. נסה שוב.');
+    expect(screen.getByRole('status').textContent).toBe('');
+
+    report('orvalin-print', { ok: true });
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(screen.getByRole('status').textContent).toBe('המסמך נשלח להדפסה.');
+  });
+
+  it('hears no reports outside the window', async () => {
+    render(
+      <DocumentViewer
+        document={documentRecord('d2', { title: 'תגובה' })}
+        inWindow={false}
+        loadBytes={() => Promise.resolve(new Uint8Array([37, 80, 68, 70]))}
+        onClose={() => {}}
+      />,
+    );
+    await screen.findByTitle('תגובה');
+    report('orvalin-download', { ok: true, filename: 'x.pdf' });
+    expect(screen.getByRole('status').textContent).toBe('');
+  });
+});

@@ -1,0 +1,232 @@
+// The viewer's own "שמירה" and "הדפסה" in the real window: save puts the stored bytes into the Downloads
+// folder under the document's file name (never over a file) and the viewer says under which name;
+// print opens the system's print dialog, and the file printer receives the stored bytes themselves.
+// A PDF that acts when it is opened (its own JavaScript, a print on opening) changes nothing.
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { By } from 'selenium-webdriver';
+import { makeActivePdf, makePdf, storeDocument } from './documents.mjs';
+import { ORIGIN, invokeInPage, markTutorialSeen, newProfile, startProgram, visibleWindows, waitForPage, waitForText, xdotool } from './harness.mjs';
+
+const ARTIFACTS = path.resolve(import.meta.dirname ?? path.dirname(new URL(import.meta.url).pathname), '../../test-artifacts/e2e-desktop');
+const CASE_ID = 'case_viewer_print_save';
+const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
+const FILENAME = 'החלטה בבקשה לצו ביניים.pdf';
+
+// Waits for the print dialog: a new top-level window with a title (GTK maps an untitled helper beside it).
+async function newDialog(driver, before) {
+  let found;
+  await driver.wait(
+    () => {
+      found = [...visibleWindows()].filter((w) => !before.has(w)).find((w) => {
+        try {
+          return xdotool('getwindowname', w) !== '';
+        } catch {
+          return false;
+        }
+      });
+      return found !== undefined;
+    },
+    30000,
+    'no print dialog appeared',
+  );
+  return found;
+}
+
+function shot(name, base64) {
+  mkdirSync(ARTIFACTS, { recursive: true });
+  writeFileSync(path.join(ARTIFACTS, `${name}.png`), base64, 'base64');
+}
+
+describe("the viewer's print and save in the real window", () => {
+  const profile = newProfile();
+  // The file printer writes into the Documents folder, which the profile names.
+  const documentsFolder = path.join(profile.home, 'Documents');
+  const downloads = path.join(profile.home, 'Downloads');
+  const stored = makePdf('Decision');
+  let program;
+
+  before(async () => {
+    mkdirSync(documentsFolder, { recursive: true });
+    writeFileSync(path.join(profile.env.XDG_CONFIG_HOME, 'user-dirs.dirs'), `XDG_DOCUMENTS_DIR="${documentsFolder}"\n`);
+    program = await startProgram(profile);
+    const { driver } = program;
+    await waitForPage(driver);
+    await markTutorialSeen(driver);
+    const createdAt = new Date(Date.now() - 86_400_000).toISOString();
+    const created = await invokeInPage(driver, 'create_case', {
+      caseRecord: { id: CASE_ID, alias: 'עתירה נגד הוועדה', procedureType: 'administrative_petition', createdAt },
+      firstEvent: {
+        id: `${CASE_ID}_filed`, caseId: CASE_ID, type: 'PETITION_FILED', recordedAt: createdAt, status: 'active', ...NO_IDS,
+        payload: { initialSetup: { petitioners: [{ id: 'p1', label: 'העותרת' }], respondents: [{ id: 'r1', label: 'הוועדה' }], reliefs: [] } },
+      },
+    });
+    assert.equal(created.ok, true, JSON.stringify(created.error));
+    const documents = [
+      { id: 'doc_decision', bytes: stored, title: 'החלטה בבקשה לצו ביניים', filename: FILENAME },
+      {
+        id: 'doc_scripted',
+        title: 'מסמך עם תסריט',
+        bytes: makeActivePdf({
+          openAction: "<< /S /JavaScript /JS (this.pageNum = 2; this.print\\(\\); app.alert\\('opened'\\);) >>",
+          javaScript: 'this.pageNum = 2; this.print();',
+        }),
+      },
+      { id: 'doc_autoprint', title: 'מסמך שמבקש הדפסה', bytes: makeActivePdf({ openAction: '<< /S /Named /N /Print >>', javaScript: 'this.pageNum = 2;' }) },
+    ];
+    for (const document of documents) {
+      const record = await storeDocument(driver, { caseId: CASE_ID, ...document });
+      assert.equal(record.error, undefined, JSON.stringify(record.error));
+    }
+  });
+
+  after(async () => {
+    await program?.stop();
+    profile.remove();
+  });
+
+  // Opens the document in the case's viewer and moves the driver into the engine's viewer frame once it
+  // shows the document's pages; `reports` then collects what the window tells the page.
+  async function openInViewer(id) {
+    const { driver } = program;
+    await driver.switchTo().defaultContent();
+    await driver.get(`${ORIGIN}/case/${CASE_ID}/documents?documentId=${id}`);
+    await waitForPage(driver);
+    await driver.executeScript(`window.__reports = [];
+      for (const name of ['orvalin-download', 'orvalin-print']) window.addEventListener(name, (e) => window.__reports.push([name, e.detail]));`);
+    await intoViewer();
+  }
+
+  // Moves the driver from the page into the engine's viewer frame of the open viewer, once it shows the
+  // document's pages. The frames are built while the document loads: until then a step may miss.
+  async function intoViewer() {
+    const { driver } = program;
+    await driver.wait(
+      async () => {
+        try {
+          await driver.switchTo().defaultContent();
+          await driver.switchTo().frame(await driver.findElement(By.css("[role='dialog'] iframe")));
+          await driver.switchTo().frame(0);
+          return await driver.executeScript(
+            "return !!window.PDFViewerApplication?.pdfDocument && document.querySelectorAll('.page canvas, .page img').length > 0;",
+          );
+        } catch (e) {
+          console.log('intoViewer', e.name, e.message);
+          return false;
+        }
+      },
+      60000,
+      'the viewer does not show the document',
+    ).catch(async (e) => {
+      await driver.switchTo().defaultContent();
+      shot('DEBUG-viewer', await driver.takeScreenshot());
+      console.log('DEBUG', await driver.executeScript("return { url: location.href, dialogs: document.querySelectorAll('[role=dialog]').length, frames: [...document.querySelectorAll('iframe')].map((f) => f.src), text: document.body.innerText.slice(0, 300) };"));
+      throw e;
+    });
+  }
+
+  const reports = async () => {
+    await program.driver.switchTo().defaultContent();
+    return program.driver.executeScript('return window.__reports;');
+  };
+
+  // Presses one of the viewer's own toolbar buttons, found by its Hebrew label.
+  async function press(label) {
+    const { driver } = program;
+    const button = await driver.findElement(By.xpath(`//div[@id='toolbarViewerRight']//button[normalize-space()='${label}']`));
+    assert.ok(await button.isDisplayed(), `the viewer shows "${label}"`);
+    await button.click();
+  }
+
+  test('save writes the stored bytes under the file name, twice without overwriting, and says where', async () => {
+    const { driver } = program;
+    await openInViewer('doc_decision');
+    await press('שמירה');
+    await driver.switchTo().defaultContent();
+    await waitForText(driver, `המסמך נשמר בתיקיית ההורדות בשם "${FILENAME}".`);
+    assert.ok(readFileSync(path.join(downloads, FILENAME)).equals(stored), 'the saved file holds the stored bytes');
+    shot('viewer-saved', await driver.takeScreenshot());
+
+    await openInViewer('doc_decision');
+    await press('שמירה');
+    await driver.switchTo().defaultContent();
+    const second = 'החלטה בבקשה לצו ביניים (1).pdf';
+    await waitForText(driver, `המסמך נשמר בתיקיית ההורדות בשם "${second}".`);
+    assert.ok(readFileSync(path.join(downloads, second)).equals(stored));
+    assert.ok(readFileSync(path.join(downloads, FILENAME)).equals(stored), 'the first file is untouched');
+    assert.deepEqual(await reports(), [['orvalin-download', { ok: true, filename: second }]]);
+  });
+
+  test('print opens the system print dialog, and the file printer receives the stored bytes', async () => {
+    const { driver } = program;
+    await openInViewer('doc_decision');
+    const output = path.join(documentsFolder, 'output.pdf');
+    const before_ = visibleWindows();
+    await press('הדפסה');
+    const dialog = await newDialog(driver, before_);
+    shot('viewer-print-dialog', await driver.takeScreenshot());
+    // The dialog lists the printers; the file printer is the only one here. Chosen by the keyboard,
+    // again while the dialog is still open and nothing was printed (its list may fill late).
+    for (let attempt = 0; attempt < 5 && !existsSync(output) && visibleWindows().has(dialog); attempt += 1) {
+      xdotool('windowfocus', '--sync', dialog);
+      xdotool('key', '--window', dialog, 'Down');
+      xdotool('key', '--window', dialog, 'Return');
+      await driver.wait(() => existsSync(output) || !visibleWindows().has(dialog), 5000).catch(() => {});
+    }
+    await driver.switchTo().defaultContent();
+    await waitForText(driver, 'המסמך נשלח להדפסה.');
+    assert.ok(readFileSync(output).equals(stored), 'the printer received the stored bytes');
+    assert.deepEqual(await reports(), [['orvalin-print', { ok: true }]]);
+  });
+
+  test('a print dialog closed without printing sends nothing and says nothing', async () => {
+    const { driver } = program;
+    await openInViewer('doc_decision');
+    const before_ = visibleWindows();
+    // The viewer's Ctrl+P takes the same way as its button.
+    await driver.findElement(By.css('body')).sendKeys(`\uE009p`);
+    const dialog = await newDialog(driver, before_);
+    xdotool('windowfocus', '--sync', dialog);
+    xdotool('key', '--window', dialog, 'Escape');
+    await driver.wait(() => !visibleWindows().has(dialog), 10000, 'the print dialog did not close');
+    // A save afterwards is reported; nothing was reported before it.
+    await intoViewer();
+    await press('שמירה');
+    await driver.switchTo().defaultContent();
+    await waitForText(driver, 'המסמך נשמר בתיקיית ההורדות בשם');
+    assert.deepEqual((await reports()).map(([name]) => name), ['orvalin-download']);
+  });
+
+  for (const [id, what] of [
+    ['doc_scripted', 'its own JavaScript on opening'],
+    ['doc_autoprint', 'a print on opening'],
+  ]) {
+    test(`a PDF with ${what} changes nothing in the viewer`, async () => {
+      const { driver } = program;
+      const cases = await invokeInPage(driver, 'list_cases', {});
+      const before_ = visibleWindows();
+      await openInViewer(id);
+      const viewer = await driver.executeAsyncScript(`const done = arguments[0];
+        const app = window.PDFViewerApplication;
+        app.pdfDocument.getJSActions().then((actions) => done({
+          carriesScript: actions !== null, page: app.page, pages: app.pagesCount,
+          scripting: app.pdfViewer.enableScripting, evalFonts: window.PDFViewerApplicationOptions.get('isEvalSupported'),
+        }));`);
+      // The document does carry script, and the viewer runs none of it.
+      assert.deepEqual(viewer, { carriesScript: true, page: 1, pages: 3, scripting: false, evalFonts: false });
+      // Whatever the document asked for on opening would have reached the window before this save.
+      await press('שמירה');
+      await driver.switchTo().defaultContent();
+      await waitForText(driver, 'המסמך נשמר בתיקיית ההורדות בשם');
+      assert.deepEqual((await reports()).map(([name]) => name), ['orvalin-download']);
+      assert.deepEqual([...visibleWindows()].filter((w) => !before_.has(w)), [], 'no print dialog opened');
+      assert.equal(await driver.getCurrentUrl(), `${ORIGIN}/case/${CASE_ID}/documents?documentId=${id}`);
+      assert.deepEqual(await invokeInPage(driver, 'list_cases', {}), cases);
+      await intoViewer();
+      assert.equal(await driver.executeScript('return window.PDFViewerApplication.page;'), 1);
+      await driver.switchTo().defaultContent();
+    });
+  }
+});
