@@ -16,7 +16,7 @@ const createdAt = '2026-03-01T08:00:00.000Z';
 
 function caseArgs(id) {
   return {
-    caseRecord: { id, createdAt, title: `בדיקה ${id}` },
+    caseRecord: { id, createdAt, alias: `בדיקה ${id}`, procedureType: 'administrative_petition' },
     firstEvent: { id: `evt_${id}`, caseId: id, recordedAt: createdAt, type: 'filed', status: 'active' },
   };
 }
