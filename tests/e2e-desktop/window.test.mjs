@@ -74,7 +74,7 @@ describe('the desktop window', () => {
   test('carries a case and its events through the bridge, with the channel and core rejections', async () => {
     const { driver } = program;
     const createdAt = '2026-03-01T08:00:00.000Z';
-    const caseRecord = { id: 'case_e2e_1', createdAt, title: 'עע"מ 1234/26 — בדיקה' };
+    const caseRecord = { id: 'case_e2e_1', createdAt, alias: 'עע"מ 1234/26 — בדיקה', procedureType: 'administrative_petition' };
     const firstEvent = { id: 'evt_e2e_1', caseId: 'case_e2e_1', recordedAt: createdAt, type: 'filed', status: 'active' };
     assert.deepEqual(await invokeInPage(driver, 'check_db_ready', {}), { ok: true, value: null });
     assert.deepEqual(await invokeInPage(driver, 'create_case', { caseRecord, firstEvent }), { ok: true, value: null });
