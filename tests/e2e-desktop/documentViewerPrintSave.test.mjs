@@ -8,28 +8,34 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By } from 'selenium-webdriver';
 import { makeActivePdf, makePdf, storeDocument } from './documents.mjs';
-import { ORIGIN, invokeInPage, markTutorialSeen, newProfile, startProgram, visibleWindows, waitForPage, waitForText, xdotool } from './harness.mjs';
+import { LOADED_MACHINE_TIMEOUT, ORIGIN, invokeInPage, markTutorialSeen, newProfile, startProgram, visibleWindows, waitForPage, waitForText, xdotool } from './harness.mjs';
 
 const ARTIFACTS = path.resolve(import.meta.dirname ?? path.dirname(new URL(import.meta.url).pathname), '../../test-artifacts/e2e-desktop');
 const CASE_ID = 'case_viewer_print_save';
 const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
 const FILENAME = 'החלטה בבקשה לצו ביניים.pdf';
 
-// Waits for the print dialog: a new top-level window with a title (GTK maps an untitled helper beside it).
+// The top-level windows with a title that were not there before (GTK maps an untitled helper beside a
+// dialog).
+function newTitledWindows(before) {
+  return [...visibleWindows()].filter((w) => !before.has(w)).filter((w) => {
+    try {
+      return xdotool('getwindowname', w) !== '';
+    } catch {
+      return false;
+    }
+  });
+}
+
+// Waits for the print dialog: a new top-level window with a title.
 async function newDialog(driver, before) {
   let found;
   await driver.wait(
     () => {
-      found = [...visibleWindows()].filter((w) => !before.has(w)).find((w) => {
-        try {
-          return xdotool('getwindowname', w) !== '';
-        } catch {
-          return false;
-        }
-      });
+      found = newTitledWindows(before).at(-1);
       return found !== undefined;
     },
-    30000,
+    LOADED_MACHINE_TIMEOUT,
     'no print dialog appeared',
   );
   return found;
@@ -112,17 +118,17 @@ describe("the viewer's print and save in the real window", () => {
           return await driver.executeScript(
             "return !!window.PDFViewerApplication?.pdfDocument && document.querySelectorAll('.page canvas, .page img').length > 0;",
           );
-        } catch (e) {
-          console.log('intoViewer', e.name, e.message);
+        } catch {
           return false;
         }
       },
-      60000,
+      LOADED_MACHINE_TIMEOUT,
       'the viewer does not show the document',
     ).catch(async (e) => {
       await driver.switchTo().defaultContent();
-      shot('DEBUG-viewer', await driver.takeScreenshot());
-      console.log('DEBUG', await driver.executeScript("return { url: location.href, dialogs: document.querySelectorAll('[role=dialog]').length, frames: [...document.querySelectorAll('iframe')].map((f) => f.src), text: document.body.innerText.slice(0, 300) };"));
+      // What the page showed instead, beside the failure.
+      shot('viewer-not-shown', await driver.takeScreenshot());
+      console.log('the page instead:', await driver.executeScript("return { url: location.href, dialogs: document.querySelectorAll('[role=dialog]').length, frames: [...document.querySelectorAll('iframe')].map((f) => f.src), text: document.body.innerText.slice(0, 300) };"));
       throw e;
     });
   }
@@ -187,10 +193,25 @@ describe("the viewer's print and save in the real window", () => {
     const before_ = visibleWindows();
     // The viewer's Ctrl+P takes the same way as its button.
     await driver.findElement(By.css('body')).sendKeys(`\uE009p`);
-    const dialog = await newDialog(driver, before_);
-    xdotool('windowfocus', '--sync', dialog);
-    xdotool('key', '--window', dialog, 'Escape');
-    await driver.wait(() => !visibleWindows().has(dialog), 10000, 'the print dialog did not close');
+    await newDialog(driver, before_);
+    // Escape, again to whichever new window is still open (the dialog may replace a window it mapped
+    // first), until none is left.
+    await driver.wait(
+      () => {
+        const open = newTitledWindows(before_);
+        for (const window of open) {
+          try {
+            xdotool('windowfocus', '--sync', window);
+            xdotool('key', '--window', window, 'Escape');
+          } catch {
+            // gone meanwhile
+          }
+        }
+        return open.length === 0;
+      },
+      LOADED_MACHINE_TIMEOUT,
+      'the print dialog did not close',
+    );
     // A save afterwards is reported; nothing was reported before it.
     await intoViewer();
     await press('שמירה');
@@ -205,6 +226,7 @@ describe("the viewer's print and save in the real window", () => {
   ]) {
     test(`a PDF with ${what} changes nothing in the viewer`, async () => {
       const { driver } = program;
+      await driver.switchTo().defaultContent();
       const cases = await invokeInPage(driver, 'list_cases', {});
       const before_ = visibleWindows();
       await openInViewer(id);
