@@ -99,7 +99,11 @@ void Downloads::follow(WebKitDownload* download) {
                      }),
                      this);
     g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload* d, gpointer self) {
-                         static_cast<Downloads*>(self)->report(d, true);
+                         auto* downloads = static_cast<Downloads*>(self);
+                         downloads->report(d, true);
+                         // "finished" comes last, after "failed" too: this download is over, and a later one the
+                         // engine makes at the same address must be reported in its turn, not taken for this one.
+                         downloads->reported_.erase(d);
                      }),
                      this);
     g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload* d, GError*, gpointer self) {

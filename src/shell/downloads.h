@@ -41,7 +41,7 @@ private:
     void tell(bool ok, const std::string& filename);
 
     WebKitWebView* view_ = nullptr;
-    std::set<WebKitDownload*> reported_;
+    std::set<WebKitDownload*> reported_;  // downloads under way whose outcome the page has been told
     std::set<std::filesystem::path> names_;  // the files this run's downloads were given
 };
 

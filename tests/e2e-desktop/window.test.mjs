@@ -161,10 +161,13 @@ describe('the desktop window', () => {
         a.download = 'מועדים.ics';
         document.body.appendChild(a);
         a.click();`);
-    const names = [await download(), await download()];
-    assert.deepEqual(names, [{ ok: true, filename: 'מועדים.ics' }, { ok: true, filename: 'מועדים (1).ics' }]);
+    // Several in a row, each reported in its turn (the engine may make a download where an earlier one was).
+    const names = [];
+    for (let i = 0; i < 6; i += 1) names.push(await download());
+    const expected = ['מועדים.ics', ...[1, 2, 3, 4, 5].map((n) => `מועדים (${n}).ics`)];
+    assert.deepEqual(names, expected.map((filename) => ({ ok: true, filename })));
     const files = readdirSync(path.join(profile.home, 'Downloads')).sort();
-    assert.deepEqual(files, ['מועדים (1).ics', 'מועדים.ics']);
+    assert.deepEqual(files, [...expected].sort());
     assert.equal(readFileSync(path.join(profile.home, 'Downloads', 'מועדים.ics'), 'utf8'), 'BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n');
   });
 
