@@ -100,6 +100,13 @@ void install_pdf_viewer(WebKitUserContentManager* content, std::function<void(Vi
                                                                kPdfViewerWorld, viewer_pages, nullptr);
     webkit_user_content_manager_add_script(content, relay);
     webkit_user_script_unref(relay);
+    // The viewer shows the stored document only: its "open a file" of the tools menu finds no chooser in
+    // a frame of the window and would do nothing, so it is not offered.
+    WebKitUserStyleSheet* no_open = webkit_user_style_sheet_new(
+        "#openFile, #secondaryOpenFile { display: none !important; }", WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_STYLE_LEVEL_USER, viewer_pages, nullptr);
+    webkit_user_content_manager_add_style_sheet(content, no_open);
+    webkit_user_style_sheet_unref(no_open);
 
     using Handler = std::function<void(ViewerRequest)>;
     const std::string signal = std::string("script-message-received::") + kPdfViewerHandler;

@@ -149,6 +149,11 @@ describe("the viewer's print and save in the real window", () => {
   test('save writes the stored bytes under the file name, twice without overwriting, and says where', async () => {
     const { driver } = program;
     await openInViewer('doc_decision');
+    // The tools menu offers no "open a file": the viewer shows the stored document only.
+    await driver.findElement(By.id('secondaryToolbarToggle')).click();
+    await driver.wait(() => driver.findElement(By.id('documentProperties')).isDisplayed(), LOADED_MACHINE_TIMEOUT);
+    assert.equal(await driver.findElement(By.id('secondaryOpenFile')).isDisplayed(), false);
+    await driver.findElement(By.id('secondaryToolbarToggle')).click();
     await press('שמירה');
     await driver.switchTo().defaultContent();
     await waitForText(driver, `המסמך נשמר בתיקיית ההורדות בשם "${FILENAME}".`);
