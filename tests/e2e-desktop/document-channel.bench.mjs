@@ -19,8 +19,9 @@ try {
   await driver.manage().setTimeouts({ script: 600000 });
   await driver.executeAsyncScript(
     `const done = arguments[0];
-    window.__ORVALIN_BRIDGE__.invoke('create_case', { caseRecord: { id: 'bench', createdAt: '2026-01-01T00:00:00.000Z' },
-      firstEvent: { id: 'bench_e', caseId: 'bench', recordedAt: '2026-01-01T00:00:00.000Z' } }).then(done, done);`,
+    window.__ORVALIN_BRIDGE__.invoke('create_case', { caseRecord: { id: 'bench', createdAt: '2026-01-01T00:00:00.000Z',
+        alias: 'מדידת מסמכים', procedureType: 'administrative_petition' },
+      firstEvent: { id: 'bench_e', caseId: 'bench', recordedAt: '2026-01-01T00:00:00.000Z', type: 'filed', status: 'active' } }).then(done, done);`,
   );
 
   // Stores the same document `runs` times under new identifiers and reads each back; every byte is compared.
