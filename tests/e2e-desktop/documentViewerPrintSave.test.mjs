@@ -179,11 +179,18 @@ describe("the viewer's print and save in the real window", () => {
     const dialog = await newDialog(driver, before_);
     shot('viewer-print-dialog', await driver.takeScreenshot());
     // The dialog lists the printers; the file printer is the only one here. Chosen by the keyboard,
-    // again while the dialog is still open and nothing was printed (its list may fill late).
-    for (let attempt = 0; attempt < 5 && !existsSync(output) && visibleWindows().has(dialog); attempt += 1) {
-      xdotool('windowfocus', '--sync', dialog);
-      xdotool('key', '--window', dialog, 'Down');
-      xdotool('key', '--window', dialog, 'Return');
+    // again while the dialog is still open and nothing was printed (its list may fill late), up to the
+    // limit of a loaded machine.
+    const deadline = Date.now() + LOADED_MACHINE_TIMEOUT;
+    while (Date.now() < deadline && !existsSync(output) && visibleWindows().has(dialog)) {
+      try {
+        xdotool('windowfocus', '--sync', dialog);
+        xdotool('key', '--window', dialog, 'Down');
+        xdotool('key', '--window', dialog, 'Return');
+      } catch (error) {
+        // Closed meanwhile: the keys of an earlier try were taken late.
+        if (visibleWindows().has(dialog)) throw error;
+      }
       await driver.wait(() => existsSync(output) || !visibleWindows().has(dialog), 5000).catch(() => {});
     }
     await driver.switchTo().defaultContent();
