@@ -6,7 +6,7 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { expectNoAxeViolations, openHome, screenshotPath, useBrowserRun } from './support.mjs';
+import { expectNoAxeViolations, openHome, readUntil, screenshotPath, useBrowserRun } from './support.mjs';
 import { seedBrowserCases } from '../bench/seedBrowserCases.mjs';
 
 const CASES = 300;
@@ -72,12 +72,7 @@ async function coldLoad() {
     const items = document.querySelectorAll('ul[aria-label="רשימת ההליכים"] > li');
     return items.length > 0 && items[0].getAttribute('aria-setsize') === String(count);
   }, CASES);
-  let kept = {};
-  for (let attempt = 0; attempt < 600 && Object.keys(kept).length < CASES; attempt += 1) {
-    kept = await keptRows();
-    if (Object.keys(kept).length < CASES) await page.waitForTimeout(100);
-  }
-  return kept;
+  return readUntil(page, keptRows, (kept) => Object.keys(kept).length >= CASES, 'every row to be kept');
 }
 
 test('the rows derived in the workers equal the rows the page derives itself', async () => {
@@ -111,9 +106,12 @@ async function addCaseFromAnotherTab() {
   const other = await run.browser.context.newPage();
   try {
     await openHome(other, run.server.url);
-    await other.getByRole('button', { name: 'צפה בתיק לדוגמה' }).first().click().catch(async () => {
-      await other.getByRole('button', { name: 'תיק מנהלי לדוגמה' }).first().click();
-    });
+    // Whichever of the two demo buttons the page offers, waited for together.
+    await other
+      .getByRole('button', { name: 'צפה בתיק לדוגמה' })
+      .or(other.getByRole('button', { name: 'תיק מנהלי לדוגמה' }))
+      .first()
+      .click();
     await other.waitForURL(/\/case\//);
   } finally {
     await other.close();
