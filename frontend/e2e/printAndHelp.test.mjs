@@ -11,7 +11,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { tmpdir } from 'node:os';
 import AxeBuilder from '@axe-core/playwright';
-import { downloadedFile, launchBrowser, readCalendar, screenshotPath, storeInBrowserDb, useBrowserRun } from './support.mjs';
+import { downloadedFile, launchBrowser, readCalendar, readUntil, screenshotPath, storeInBrowserDb, useBrowserRun } from './support.mjs';
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
 let page;
@@ -317,7 +317,13 @@ test('both demo cases open from the home page with their strip, and a demo reset
   await page.getByRole('heading', { name: 'תיק לדוגמה — עתירה מנהלית', level: 1 }).waitFor();
 
   await page.getByRole('link', { name: 'כל ההליכים' }).click();
-  const aliases = await page.locator('ul[aria-label="רשימת ההליכים"] > li').locator('div.truncate.font-bold').allTextContents();
+  // The list paints its rows as they are derived: read again until both demo cases are there.
+  const aliases = await readUntil(
+    page,
+    () => page.locator('ul[aria-label="רשימת ההליכים"] > li').locator('div.truncate.font-bold').allTextContents(),
+    (texts) => texts.filter((alias) => alias.includes('לדוגמה')).length >= 2,
+    'both demo cases in the list',
+  );
   assert.deepEqual(
     aliases.filter((alias) => alias.includes('לדוגמה')).sort(),
     ['תיק אזרחי לדוגמה', 'תיק לדוגמה — עתירה מנהלית'],
