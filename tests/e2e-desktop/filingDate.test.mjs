@@ -7,7 +7,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
-import { LOADED_MACHINE_TIMEOUT, ORIGIN, invokeInPage, markTutorialSeen, newProfile, startProgram, waitForPage, waitForText } from './harness.mjs';
+import { LOADED_MACHINE_TIMEOUT, ORIGIN, clickWhenReady, invokeInPage, markTutorialSeen, newProfile, startProgram, waitForPage, waitForText } from './harness.mjs';
 
 const ARTIFACTS = path.resolve(import.meta.dirname ?? path.dirname(new URL(import.meta.url).pathname), '../../test-artifacts/e2e-desktop');
 const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
@@ -81,11 +81,11 @@ describe('a filing dated before the day it is recorded, in the real window', () 
   test('the defence filed on 20.5.2026 counts the reply from that day', async () => {
     const { driver } = program;
     await driver.get(`${ORIGIN}/case/${CASE_ID}`);
-    await (await driver.wait(until.elementLocated(By.xpath("//button[normalize-space()='+ הוסף התפתחות']")), LOADED_MACHINE_TIMEOUT)).click();
-    await driver.wait(until.elementLocated(inDialog('צד הגיש מסמך')), LOADED_MACHINE_TIMEOUT).click();
-    await driver.wait(until.elementLocated(inDialog('תגובות')), LOADED_MACHINE_TIMEOUT).click();
-    await driver.wait(until.elementLocated(inDialog('כתב הגנה הוגש')), LOADED_MACHINE_TIMEOUT).click();
-    await driver.wait(until.elementLocated(inDialog('הקבלן')), LOADED_MACHINE_TIMEOUT).click();
+    await clickWhenReady(driver, By.xpath("//button[normalize-space()='+ הוסף התפתחות']"));
+    await clickWhenReady(driver, inDialog('צד הגיש מסמך'));
+    await clickWhenReady(driver, inDialog('תגובות'));
+    await clickWhenReady(driver, inDialog('כתב הגנה הוגש'));
+    await clickWhenReady(driver, inDialog('הקבלן'));
 
     const label = await driver.wait(until.elementLocated(By.xpath("//*[@role='dialog']//label[normalize-space()='תאריך ההגשה']")), LOADED_MACHINE_TIMEOUT);
     const input = await driver.findElement(By.id(await label.getAttribute('for')));

@@ -296,3 +296,22 @@ export async function waitForText(driver, text, timeout = LOADED_MACHINE_TIMEOUT
     `waiting for: ${text}`,
   );
 }
+
+// Clicks the element the locator finds once the click lands: a page that draws the element again
+// between finding and clicking (a dialog's next step, a list filled late) leaves a stale reference, so
+// it is found and clicked again until the click is taken.
+export async function clickWhenReady(driver, locator, timeout = LOADED_MACHINE_TIMEOUT) {
+  await driver.wait(
+    async () => {
+      try {
+        await (await driver.findElement(locator)).click();
+        return true;
+      } catch (error) {
+        if (['NoSuchElementError', 'StaleElementReferenceError', 'ElementNotInteractableError', 'ElementClickInterceptedError'].includes(error?.name)) return false;
+        throw error;
+      }
+    },
+    timeout,
+    `nothing to click at ${locator}`,
+  );
+}

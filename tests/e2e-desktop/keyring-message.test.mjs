@@ -7,7 +7,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { By } from 'selenium-webdriver';
-import { LOADED_MACHINE_TIMEOUT, newProfile, startProgram, waitForPage, waitForText } from './harness.mjs';
+import { LOADED_MACHINE_TIMEOUT, clickWhenReady, newProfile, startProgram, waitForPage, waitForText } from './harness.mjs';
 
 const artifacts = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../test-artifacts/e2e-desktop');
 const profile = newProfile();
@@ -51,7 +51,7 @@ test('without a keyring the window shows the message and what to do', async () =
 
   // Still no keyring: the set-up runs again and the same message comes back, with the way on again.
   await driver.executeScript(`document.querySelector('[role="alert"]').setAttribute('data-first', '1');`);
-  await driver.findElement(By.xpath('//button[normalize-space()="נסה שוב"]')).click();
+  await clickWhenReady(driver, By.xpath('//button[normalize-space()="נסה שוב"]'));
   await driver.wait(
     async () => driver.executeScript(`const alert = document.querySelector('[role="alert"]'); return !!alert && !alert.hasAttribute('data-first');`),
     LOADED_MACHINE_TIMEOUT,
