@@ -13,6 +13,7 @@ import {
   downloadedFile,
   heDate,
   localDatePlusDays,
+  openHome,
   readCalendar,
   screenshotPath,
   storeInBrowserDb,
@@ -86,8 +87,7 @@ const run = useBrowserRun({
   withPage: true,
   async setUp(started) {
     page = started.page;
-    await page.goto(`${run.server.url}/`);
-    await page.getByRole('heading', { name: /^(אין הליכים פעילים|ההליכים שלי)$/ }).waitFor();
+    await openHome(page, run.server.url);
     await storeInBrowserDb(page, SEED);
   },
 });

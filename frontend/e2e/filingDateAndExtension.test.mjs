@@ -12,6 +12,7 @@ import {
   expectNoAxeViolations,
   heDate,
   localDatePlusDays,
+  openHome,
   screenshotPath,
   storeInBrowserDb,
   typeDate,
@@ -87,8 +88,7 @@ const run = useBrowserRun({
   withPage: true,
   async setUp(started) {
     page = started.page;
-    await page.goto(`${started.server.url}/`);
-    await page.getByRole('heading', { name: /^(אין הליכים פעילים|ההליכים שלי)$/ }).waitFor();
+    await openHome(page, started.server.url);
     await storeInBrowserDb(page, SEED);
   },
 });

@@ -12,6 +12,7 @@ import {
   expectNoAxeViolations,
   heDate,
   localDatePlusDays,
+  openHome,
   readCalendar,
   screenshotPath,
   storeInBrowserDb,
@@ -35,8 +36,7 @@ const run = useBrowserRun({
   withPage: true,
   async setUp(started) {
     page = started.page;
-    await page.goto(`${started.server.url}/`);
-    await page.getByRole('heading', { name: /^(אין הליכים פעילים|ההליכים שלי)$/ }).waitFor();
+    await openHome(page, started.server.url);
     await storeInBrowserDb(page, [
       {
         caseRecord: { id: CASE_ID, alias: ALIAS, procedureType: 'administrative_petition', filingDate: FILED, createdAt: `${FILED}T07:00:00.000Z` },
