@@ -228,7 +228,29 @@ export async function skipTutorial(driver) {
 // The system's file chooser, driven as a user would with the keyboard (xdotool on the test's display).
 // A window that is gone while xdotool waits on it (--sync) would hold the test for ever: the limit ends it.
 export function xdotool(...args) {
-  return execFileSync('xdotool', args, { encoding: 'utf8', timeout: LOADED_MACHINE_TIMEOUT }).trim();
+  try {
+    return execFileSync('xdotool', args, { encoding: 'utf8', timeout: LOADED_MACHINE_TIMEOUT }).trim();
+  } finally {
+    if (args[0] === 'key') releaseKeys(args.slice(1));
+  }
+}
+
+// Keys sent to the window that has the focus go through the server's own input: when that window is
+// gone between the press and the release, xdotool ends on the X error with the key still held, and the
+// server repeats it into whatever window has the focus next (an Escape or a Return that closes the
+// next test's dialogs). Every key a test sent is released again, whatever became of its window.
+function releaseKeys(args) {
+  const keys = [];
+  for (let i = 0; i < args.length; i += 1) {
+    if (['--window', '--delay', '--repeat', '--repeat-delay'].includes(args[i])) i += 1;
+    else if (!args[i].startsWith('--')) keys.push(args[i]);
+  }
+  if (keys.length === 0) return;
+  try {
+    execFileSync('xdotool', ['keyup', ...keys], { timeout: LOADED_MACHINE_TIMEOUT, stdio: 'ignore' });
+  } catch {
+    // nothing held
+  }
 }
 
 /** The top-level windows on the display that are mapped now. */
