@@ -67,6 +67,10 @@ const toast = (text) => page.getByRole('status').filter({ hasText: text });
 const stageRow = (id) => timeline().locator(`li[data-stage-id="${id}"]`);
 const stageDate = async (id) => (await stageRow(id).locator('div').first().textContent()).trim();
 const customLabels = () => timeline().locator('li[data-custom-stage-id] > div:first-child > :first-child').allTextContents();
+// The stages listed, once they are the expected ones: the toast of a save may show a frame before the list
+// it changed is drawn again.
+const customLabelsBecome = (expected) =>
+  readUntil(page, customLabels, (labels) => JSON.stringify(labels) === JSON.stringify(expected), `the custom stages ${expected.join(', ')}`);
 
 async function dismissToast() {
   const close = page.getByRole('button', { name: 'סגור הודעה' });
@@ -189,7 +193,7 @@ test('three custom stages: one counted from another, reordered, a loop refused, 
   });
   await dismissToast();
 
-  assert.deepEqual(await customLabels(), ['חוות דעת שמאי', 'תגובה לחוות הדעת', 'ישיבת גישור']);
+  await customLabelsBecome(['חוות דעת שמאי', 'תגובה לחוות הדעת', 'ישיבת גישור']);
   const counted = timeline().locator('li[data-custom-stage-id]').nth(1);
   assert.match(await counted.textContent(), /9\.11\.2026 \(צפי\)/);
   assert.match(await counted.textContent(), /תלוי בהשלמת: חוות דעת שמאי/);
@@ -199,7 +203,7 @@ test('three custom stages: one counted from another, reordered, a loop refused, 
   assert.equal(await timeline().getByRole('button', { name: 'הזז את חוות דעת שמאי למעלה' }).isDisabled(), true);
   await timeline().getByRole('button', { name: 'הזז את ישיבת גישור למעלה' }).click();
   await page.waitForFunction(() => document.querySelectorAll('li[data-custom-stage-id]')[1]?.textContent.includes('ישיבת גישור'));
-  assert.deepEqual(await customLabels(), ['חוות דעת שמאי', 'ישיבת גישור', 'תגובה לחוות הדעת']);
+  await customLabelsBecome(['חוות דעת שמאי', 'ישיבת גישור', 'תגובה לחוות הדעת']);
   assert.equal(await page.evaluate(() => document.activeElement?.textContent.replace(/\s+/g, ' ').trim()), 'הזז את ישיבת גישור למעלה');
 
   // A loop through another stage is refused and nothing is written.
@@ -215,10 +219,10 @@ test('three custom stages: one counted from another, reordered, a loop refused, 
   await timeline().getByRole('button', { name: 'ערוך שלב: ישיבת גישור' }).click();
   await dialog().getByRole('button', { name: 'בטל שלב' }).click();
   await toast('השלב בוטל.').waitFor();
-  assert.deepEqual(await customLabels(), ['חוות דעת שמאי', 'תגובה לחוות הדעת']);
+  await customLabelsBecome(['חוות דעת שמאי', 'תגובה לחוות הדעת']);
   await page.getByRole('button', { name: 'בטל פעולה' }).click();
   await page.waitForFunction(() => document.querySelectorAll('li[data-custom-stage-id]').length === 3);
-  assert.deepEqual(await customLabels(), ['חוות דעת שמאי', 'ישיבת גישור', 'תגובה לחוות הדעת']);
+  await customLabelsBecome(['חוות דעת שמאי', 'ישיבת גישור', 'תגובה לחוות הדעת']);
 
   // Removing a stage others count from asks first.
   await timeline().getByRole('button', { name: 'ערוך שלב: חוות דעת שמאי' }).click();
@@ -226,7 +230,7 @@ test('three custom stages: one counted from another, reordered, a loop refused, 
   assert.match(await dialog().textContent(), /השלבים הבאים תלויים בשלב זה: תגובה לחוות הדעת - מחיקתו תשאיר אותם ללא עוגן לחישוב\./);
   await dialog().getByRole('button', { name: 'אישור מחיקה' }).click();
   await toast('השלב הוסר מהתצוגה.').waitFor();
-  assert.deepEqual(await customLabels(), ['ישיבת גישור', 'תגובה לחוות הדעת']);
+  await customLabelsBecome(['ישיבת גישור', 'תגובה לחוות הדעת']);
   assert.match(await timeline().locator('li[data-custom-stage-id]').nth(1).textContent(), /לא ניתן לחשב - חסר מועד לשלב הקודם/);
   await dismissToast();
 });
