@@ -10,6 +10,8 @@ import { markTutorialSeen, newProfile, startProgram, waitForPage } from './harne
 
 const PAGES = Number(process.env.BENCH_PAGES ?? 200);
 const DOCUMENTS = Number(process.env.BENCH_DOCUMENTS ?? 1000);
+// The documents page writes a count above ten in digits grouped by thousands.
+const DOCUMENTS_TEXT = DOCUMENTS.toLocaleString('en-US');
 const TEXT_KB = Number(process.env.BENCH_TEXT_KB ?? 100);
 
 const words = ['agreement', 'payment', 'hearing', 'witness', 'statement', 'custody', 'deadline', 'appeal', 'notice',
@@ -251,20 +253,20 @@ try {
       await driver.executeScript("document.querySelector(\"input[aria-label='חיפוש מסמכים']\").blur();");
       // Clear the field for the next word, as a user would, and let the full list come back.
       await field.sendKeys('\uE009a\uE000\uE017');
-      await driver.wait(async () => (await driver.executeScript('return document.body.innerText;')).includes(`${DOCUMENTS} מסמכים בתיק`), 60000);
+      await driver.wait(async () => (await driver.executeScript('return document.body.innerText;')).includes(`${DOCUMENTS_TEXT} מסמכים בתיק`), 60000);
       return result;
     };
     const pageStart = Date.now();
     await driver.get(`app://localhost/case/${caseId}/documents`);
-    await driver.wait(async () => (await driver.executeScript('return document.body.innerText;')).includes(`${DOCUMENTS} מסמכים בתיק`), 120000);
+    await driver.wait(async () => (await driver.executeScript('return document.body.innerText;')).includes(`${DOCUMENTS_TEXT} מסמכים בתיק`), 120000);
     const listedMs = Date.now() - pageStart;
     // Typed at once after the list shows (while the texts are still being prepared), then again later.
-    const early = await typeInPage('contract', `0 מתוך ${DOCUMENTS} מסמכים תואמים`);
+    const early = await typeInPage('contract', `אין מסמכים תואמים מתוך ${DOCUMENTS_TEXT} מסמכים בתיק`);
     await new Promise((r) => setTimeout(r, 15000));
     const late = [
-      await typeInPage('payment999', `מתוך ${DOCUMENTS} מסמכים תואמים`),
-      await typeInPage('zzqx', `0 מתוך ${DOCUMENTS} מסמכים תואמים`),
-      await typeInPage('Document 99', `11 מתוך ${DOCUMENTS} מסמכים תואמים`),
+      await typeInPage('payment999', `מתוך ${DOCUMENTS_TEXT} מסמכים בתיק`),
+      await typeInPage('zzqx', `אין מסמכים תואמים מתוך ${DOCUMENTS_TEXT} מסמכים בתיק`),
+      await typeInPage('Document 99', `11 מסמכים תואמים מתוך ${DOCUMENTS_TEXT} מסמכים בתיק`),
     ];
     const ms = (v) => `${v.toFixed(1)} ms`;
     console.log(`\ndocuments page in the window: ${DOCUMENTS} documents stored in ${(stored.storeMs / 1000).toFixed(1)} s, listed ${listedMs} ms after opening the page`);
