@@ -189,6 +189,14 @@ export function runFill<B>(
   };
 }
 
+/**
+ * About one screen of rows. A browser-mode fill with workers derives this many first, on the page, and
+ * starts the workers only then: a worker loads the derivation code and opens the database before it
+ * reads its first batch, which takes longer than the page takes to read and derive one screen, and eight
+ * workers starting at once slowed the page's own read of that screen several times over.
+ */
+export const FIRST_SCREEN_ROWS = 20;
+
 /** A pool for a fill of `missing` rows; none (the page derives) when they are few. */
 function poolFor(missing: number, makePool: () => DerivationPool): DerivationPool | undefined {
   return missing > PAGE_FILL_LIMIT ? makePool() : undefined;
@@ -206,8 +214,20 @@ export function fillBrowserRows(
   // The index lists the cases in key order, which the range reads of a dense batch follow.
   const keyOrder = index.caseIds;
   if (!pool) return runFill([{ caseIds: [...missing].sort(compareKeys), dense: false }], (batch) => deriveBrowserBatch(db, batch), 1, onRows);
-  const batches = browserBatches(keyOrder, missing, batchSize(missing.length, pool.size));
-  const fill = runFill(batches, (batch) => pool.derive({ kind: 'browser', db, batch }), pool.size, onRows, () => pool.close());
+  const first = browserBatches(keyOrder, missing, FIRST_SCREEN_ROWS)[0]!;
+  const inFirst = new Set(first.caseIds);
+  const rest = missing.filter((caseId) => !inFirst.has(caseId));
+  const batches = [first, ...browserBatches(keyOrder, rest, batchSize(rest.length, pool.size))];
+  const firstScreen = deriveBrowserBatch(db, first);
+  // One lane more than the workers: the page's, which takes the first screen and then hands batches to
+  // the workers like the others.
+  const fill = runFill(
+    batches,
+    (batch) => (batch === first ? firstScreen : firstScreen.then(() => pool.derive({ kind: 'browser', db, batch }))),
+    pool.size + 1,
+    onRows,
+    () => pool.close(),
+  );
   void fill.done.then(
     () => pool.close(),
     () => pool.close(),

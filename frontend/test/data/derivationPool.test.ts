@@ -8,7 +8,7 @@ import 'fake-indexeddb/auto';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { browserDb, VelmoraDb } from '../../src/data/browserDb';
 import { caseRepository } from '../../src/data/caseRepository';
-import { browserBatches, fillBrowserRows, PAGE_FILL_LIMIT, readBrowserIndex, runFill, type DerivedListRow } from '../../src/data/caseListRows';
+import { browserBatches, fillBrowserRows, FIRST_SCREEN_ROWS, PAGE_FILL_LIMIT, readBrowserIndex, runFill, type DerivedListRow } from '../../src/data/caseListRows';
 import { deriveBrowserBatch, handleDerivationRequest, type DerivationAnswer, type DerivationRequest } from '../../src/data/caseListSources';
 import { createDerivationPool, PoolClosedError, type DerivationWorker } from '../../src/data/derivationPool';
 import { orderedCase } from './listWritePaths';
@@ -187,6 +187,26 @@ describe('a fill', () => {
     );
     await expect(fill.done).rejects.toThrow('the store could not be read');
     expect(calls).toBe(1);
+  });
+
+  it('of many missing rows derives the first screen on the page before a worker starts, and each missing row once', async () => {
+    const ids = await seedCases(PAGE_FILL_LIMIT + FIRST_SCREEN_ROWS + 5);
+    const index = await readBrowserIndex(browserDb(), 'stamp');
+    // Every third case is kept, so the missing ones are not one run.
+    const missing = ids.filter((_id, at) => at % 3 !== 0);
+    let started = 0;
+    const handed: { rows: string[]; workersStarted: number }[] = [];
+    const makePool = () =>
+      createDerivationPool(2, () => {
+        started += 1;
+        return standIn(() => 'answer');
+      });
+    await fillBrowserRows(browserDb(), index, missing, (batch) => handed.push({ rows: batch.map((row) => row.caseId), workersStarted: started }), makePool).done;
+    expect(handed[0]).toEqual({ rows: missing.slice(0, FIRST_SCREEN_ROWS), workersStarted: 0 });
+    expect(started).toBe(2);
+    const all = handed.flatMap((batch) => batch.rows);
+    expect(all).toHaveLength(missing.length);
+    expect([...all].sort()).toEqual(missing);
   });
 
   it('of many missing rows goes through a pool; of a few, on the page', async () => {

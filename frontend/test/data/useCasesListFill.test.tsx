@@ -1,19 +1,20 @@
 // @vitest-environment jsdom
-// The browser-mode list hook while its rows are derived batch by batch (a pool whose batches the test
-// releases one at a time, over a real in-memory IndexedDB): the rows of each batch are shown as they
-// come, each equal to the row derived afresh, with how far the list is; a write during the fill
-// never leaves a row of the old history on screen; at the end every row is shown and kept.
+// The browser-mode list hook while its rows are derived batch by batch (the first screen on the page,
+// the rest by a pool whose batches the test releases one at a time, over a real in-memory IndexedDB):
+// the rows of each batch are shown as they come, each equal to the row derived afresh, with how far the
+// list is; a write during the fill never leaves a row of the old history on screen; at the end every
+// row is shown and kept.
 
 import 'fake-indexeddb/auto';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, renderHook, waitFor } from '@testing-library/react';
 import { browserDb } from '../../src/data/browserDb';
 import { caseRepository } from '../../src/data/caseRepository';
-import { PAGE_FILL_LIMIT } from '../../src/data/caseListRows';
+import { FIRST_SCREEN_ROWS, PAGE_FILL_LIMIT } from '../../src/data/caseListRows';
 import { deriveBrowserBatch, type DerivedListRow } from '../../src/data/caseListSources';
 import type { DerivationWork } from '../../src/data/derivationPool';
 import { derivationStamp } from '../../src/data/derivationStamp';
-import { useCasesListBrowser } from '../../src/data/useCasesList';
+import { useCasesListBrowser, type CasesListResult } from '../../src/data/useCasesList';
 import { caseEvent } from '../fixtures/cases';
 import { freshRows, LIST_NOW, orderedCase } from './listWritePaths';
 
@@ -70,20 +71,31 @@ async function releaseNext(): Promise<string[]> {
 }
 
 describe('useCasesList (browser) while the rows are derived', () => {
-  it('shows each batch as it comes, every row whole, and keeps them all at the end', async () => {
+  it('shows the first screen at once and each batch as it comes, every row whole, and keeps them all at the end', async () => {
     const fresh = await freshRows(caseRepository);
-    const { result } = renderHook(() => useCasesListBrowser());
-    await waitFor(() => expect(result.current.progress).toEqual({ ready: 0, total: COUNT }));
-    expect(result.current.cases).toBeUndefined();
+    const seen: CasesListResult[] = [];
+    const { result } = renderHook(() => {
+      const list = useCasesListBrowser();
+      seen.push(list);
+      return list;
+    });
 
-    const first = await releaseNext();
-    await waitFor(() => expect(result.current.cases).toHaveLength(first.length));
-    expect(result.current.progress).toEqual({ ready: first.length, total: COUNT });
+    // The first screen is derived on the page, with no batch of the pool released.
+    await waitFor(() => expect(result.current.cases).toHaveLength(FIRST_SCREEN_ROWS));
+    expect(result.current.progress).toEqual({ ready: FIRST_SCREEN_ROWS, total: COUNT });
+    const firstIds = result.current.cases!.map((row) => row.id);
     // The rows shown are exactly the fresh rows of those cases, in the list's order.
-    expect(result.current.cases).toEqual(fresh.filter((row) => first.includes(row.id)));
+    expect(result.current.cases).toEqual(fresh.filter((row) => firstIds.includes(row.id)));
+
+    const next = await releaseNext();
+    expect(next.some((caseId) => firstIds.includes(caseId))).toBe(false);
+    await waitFor(() => expect(result.current.cases).toHaveLength(FIRST_SCREEN_ROWS + next.length));
+    expect(result.current.cases).toEqual(fresh.filter((row) => firstIds.includes(row.id) || next.includes(row.id)));
 
     while (result.current.progress) await releaseNext();
     expect(result.current.cases).toEqual(fresh);
+    // While cases exist the list was never shown empty: it was loading until its first rows were ready.
+    expect(seen.some((list) => list.cases?.length === 0)).toBe(false);
     await waitFor(async () => {
       const kept = await browserDb().caseListCache.toArray();
       expect(kept.filter((entry) => entry.stamp === derivationStamp())).toHaveLength(COUNT);
@@ -92,17 +104,19 @@ describe('useCasesList (browser) while the rows are derived', () => {
 
   it('never shows a row of the old history after a write during the fill', async () => {
     const { result } = renderHook(() => useCasesListBrowser());
-    const first = await releaseNext();
-    await waitFor(() => expect(result.current.cases).toHaveLength(first.length));
-    const changed = first[0]!;
+    await waitFor(() => expect(result.current.cases).toHaveLength(FIRST_SCREEN_ROWS));
+    const changed = result.current.cases![0]!.id;
 
-    // A write to a case whose row is already shown: its row goes until it is derived again.
+    // A write to a case whose row is already shown: its old row goes, and it comes back only derived
+    // from the new history (the next fill derives it on the page with the first screen).
     await act(() =>
       caseRepository.addEvent(caseEvent('late', changed, { type: 'HEARING_SCHEDULED', recordedAt: '2026-06-14T08:00:00.000Z', occurredAt: '2026-07-01' })),
     );
-    await waitFor(() => expect(result.current.cases?.some((row) => row.id === changed)).toBe(false));
     const afterWrite = await freshRows(caseRepository);
-    expect(afterWrite.find((row) => row.id === changed)!.updatedAt).toBe('2026-06-14T08:00:00.000Z');
+    const changedRow = afterWrite.find((row) => row.id === changed)!;
+    expect(changedRow.updatedAt).toBe('2026-06-14T08:00:00.000Z');
+    await waitFor(() => expect(result.current.cases?.find((row) => row.id === changed) ?? changedRow).toEqual(changedRow));
+    for (const row of result.current.cases ?? []) expect(row).toEqual(afterWrite.find((fresh) => fresh.id === row.id));
 
     // Batches of the fill stopped by the write may still be held: releasing them shows nothing stale.
     while (held.length > 0 || result.current.progress) {
