@@ -5,8 +5,9 @@
 // A load has two steps. First the index: every case's id and revision, with its kept row where one was
 // kept under this stamp and reads back whole (browser mode: two reads of IndexedDB; desktop mode: one
 // command, `get_case_list_rows`, that carries no events). Then the fill: the cases without a kept row are
-// derived in batches, each batch read whole at one moment (its records, events and revisions), in a pool
-// of workers when there are many (derivationPool), and the rows are painted as the batches come in. A
+// derived in batches, each batch read whole at one moment (its records, events and revisions), in browser
+// mode in a pool of workers when there are many (derivationPool), in the window on the page, and the rows
+// are painted as the batches come in. A
 // derived row is shown only while its case still has the revision it was derived at, and kept only under
 // it: browser mode keeps the rows in IndexedDB beside the records (caseRepositoryBrowser gives every write
 // a new revision of the cases it touches); desktop mode hands them back to the core, whose triggers give
@@ -104,13 +105,14 @@ export function batchSize(missing: number, workers: number, most = 200): number 
 }
 
 /**
- * Inside the window one worker derives, from batches of at most 50 cases. There every worker holds a
- * heap of its own inside the web process, and each batch's events are parsed there whole: eight
- * workers on batches of 200 cases took the process to twice its memory at 10,000 cases, while the
- * core's reading of the batches, not the deriving, sets the pace (one worker filled the list as fast).
+ * Inside the window the page derives the missing rows itself, one batch of at most 20 cases at a time
+ * (a batch takes the page some 5 to 20 ms), and waits for the core's reading of the next one in between.
+ * A worker there holds a heap of its own inside the web process beside the page's, and a page kept busy
+ * without a pause gives the engine no idle moment to collect: at 2,000 cases one worker on batches of
+ * 50 took the process some 40 MiB higher than the page alone, and reading the next batch while deriving
+ * one some 15 MiB more, while the core's reading of the batches, not the deriving, sets the pace.
  */
-export const WINDOW_WORKERS = 1;
-export const WINDOW_BATCH_MOST = 50;
+export const WINDOW_BATCH = 20;
 
 /** `ids` cut into pieces of at most `size`, in order. */
 export function chunk<T>(ids: readonly T[], size: number): T[][] {
@@ -242,34 +244,15 @@ function compareKeys(a: string, b: string): number {
 
 /**
  * The core's records, events and revisions of the cases: its answer is the bytes of the JSON text
- * (`CoreListSource[]`), which the page hands to a worker without reading them.
+ * (`CoreListSource[]`).
  */
 function coreSources(caseIds: readonly string[]): Promise<ArrayBuffer> {
   return invokeCommand<ArrayBuffer>('get_case_list_sources', { caseIds });
 }
 
-/** Derives the missing desktop-mode rows, in workers when there are many; the core reads each batch. */
-export function fillDesktopRows(
-  missing: readonly string[],
-  onRows: (rows: DerivedListRow[]) => void,
-  makePool: () => DerivationPool = () => createDerivationPool(WINDOW_WORKERS),
-): Fill {
-  const pool = poolFor(missing.length, makePool);
-  if (!pool) return runFill([missing], async (ids) => deriveCoreSources(await coreSources(ids)), 1, onRows);
-  const batches = chunk(missing, batchSize(missing.length, pool.size, WINDOW_BATCH_MOST));
-  // One batch more than the workers, so that the core reads the next batch while the workers derive.
-  const fill = runFill(
-    batches,
-    async (ids) => pool.derive({ kind: 'core', answer: await coreSources(ids) }),
-    pool.size + 1,
-    onRows,
-    () => pool.close(),
-  );
-  void fill.done.then(
-    () => pool.close(),
-    () => pool.close(),
-  );
-  return fill;
+/** Derives the missing desktop-mode rows on the page, one batch after another (see `WINDOW_BATCH`). */
+export function fillDesktopRows(missing: readonly string[], onRows: (rows: DerivedListRow[]) => void): Fill {
+  return runFill(chunk(missing, WINDOW_BATCH), async (ids) => deriveCoreSources(await coreSources(ids)), 1, onRows);
 }
 
 // ---------------------------------------------------------------------------------------------------

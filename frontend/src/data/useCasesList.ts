@@ -68,6 +68,11 @@ function markKept(): void {
 interface FillMode {
   fill(index: ListIndex, missing: string[], onRows: (rows: DerivedListRow[]) => void): Fill;
   keep(rows: DerivedListRow[]): Promise<number>;
+  /**
+   * After the first rows of a fill, the list is drawn again with the rows that came at most once in
+   * this many ms (absent: with every batch).
+   */
+  repaintEveryMs?: number;
 }
 
 /** The rows a page derived, and which of them were handed over to be kept. */
@@ -130,21 +135,35 @@ function useFilledRows(index: ListIndex | undefined, mode: FillMode): CasesListR
     // A new index (a write, or the page's first) starts a fill of what is missing from it; the rows
     // derived by a fill it stops stay, and are kept with the rest when a fill completes.
     let current = true;
+    let firstPainted = false;
+    let repaint: ReturnType<typeof setTimeout> | undefined;
+    const paint = () => {
+      if (repaint !== undefined) clearTimeout(repaint);
+      repaint = undefined;
+      setVersion((v) => v + 1);
+    };
     const fill = mode.fill(index, missing, (batch) => {
       if (!current) return;
       for (const row of batch) derived.rows.set(row.caseId, row);
-      setVersion((v) => v + 1);
+      if (!firstPainted || mode.repaintEveryMs === undefined) paint();
+      else repaint ??= setTimeout(paint, mode.repaintEveryMs);
+      firstPainted = true;
     });
     fill.done.then(
       () => {
-        if (current) derived.keepNew();
+        if (!current) return;
+        if (repaint !== undefined) paint();
+        derived.keepNew();
       },
       (failure: unknown) => {
-        if (current) setFillError(loaderErrorText(failure, CASES_LIST_ERROR_TEXT));
+        if (!current) return;
+        if (repaint !== undefined) paint();
+        setFillError(loaderErrorText(failure, CASES_LIST_ERROR_TEXT));
       },
     );
     return () => {
       current = false;
+      if (repaint !== undefined) clearTimeout(repaint);
       fill.cancel();
     };
   }, [index, mode, derived]);
@@ -176,6 +195,9 @@ function useFilledRows(index: ListIndex | undefined, mode: FillMode): CasesListR
 const desktopMode: FillMode = {
   fill: (_index, missing, onRows) => fillDesktopRows(missing, onRows),
   keep: (rows) => keepDesktopRows(derivationStamp(), rows),
+  // Each drawing of the whole list while it fills leaves its garbage in the web process's heap until a
+  // collection: drawn with every batch of 20, the list took the process some 40 MiB higher at 2,000 cases.
+  repaintEveryMs: 500,
 };
 
 export function useCasesListDesktop(): CasesListResult {
