@@ -105,10 +105,13 @@ export function deriveCoreSources(answer: ArrayBuffer): DerivedListRow[] {
 // ---------------------------------------------------------------------------------------------------
 // The messages of a derivation worker
 
-/** One batch for a worker: a browser-mode batch it reads itself, or the core's answer for a batch. */
-export type DerivationRequest =
-  | { id: number; kind: 'browser'; dbName: string; batch: BrowserBatch }
-  | { id: number; kind: 'core'; answer: ArrayBuffer };
+/** One batch for a worker: a browser-mode batch it reads itself. */
+export interface DerivationRequest {
+  id: number;
+  kind: 'browser';
+  dbName: string;
+  batch: BrowserBatch;
+}
 
 export type DerivationAnswer = { id: number; rows: DerivedListRow[] } | { id: number; error: string };
 
@@ -118,11 +121,7 @@ export async function handleDerivationRequest(
   database: (name: string) => VelmoraDb,
 ): Promise<DerivationAnswer> {
   try {
-    const rows =
-      request.kind === 'browser'
-        ? await deriveBrowserBatch(database(request.dbName), request.batch)
-        : deriveCoreSources(request.answer);
-    return { id: request.id, rows };
+    return { id: request.id, rows: await deriveBrowserBatch(database(request.dbName), request.batch) };
   } catch (failure) {
     return { id: request.id, error: failure instanceof Error ? `${failure.name}: ${failure.message}` : String(failure) };
   }

@@ -1,6 +1,5 @@
 // A worker of the home list's derivation pool (derivationPool): it derives the rows of one batch at a
-// time, reading a browser-mode batch from IndexedDB itself, or parsing the core's answer handed to it,
-// and answers with the rows.
+// time, reading a browser-mode batch from IndexedDB itself, and answers with the rows.
 
 import { VelmoraDb } from './browserDb';
 import { handleDerivationRequest, type DerivationRequest } from './caseListSources';

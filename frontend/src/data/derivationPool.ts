@@ -1,7 +1,7 @@
 // A pool of workers that derive the home list's rows (caseListWorker), by default one per core and at
 // most eight, so that a list whose every row must be derived (the first load after an install or a
-// change of the rules) is derived in parallel and off the page's thread (the window asks for fewer:
-// caseListRows). Where no worker can run (no Worker in this engine, a worker that fails to start, a
+// change of the rules) is derived in parallel and off the page's thread (in browser mode: inside the
+// window the page derives, caseListRows). Where no worker can run (no Worker in this engine, a worker that fails to start, a
 // batch a worker could not derive) the batch is derived on the page instead: a row is never lost to the
 // pool.
 
@@ -11,8 +11,12 @@ import { handleDerivationRequest, type DerivationAnswer, type DerivationRequest,
 /** The most workers a pool starts. */
 export const MAX_WORKERS = 8;
 
-/** What one batch asks for: a browser-mode batch read from `db`, or the core's answer for a batch. */
-export type DerivationWork = { kind: 'browser'; db: VelmoraDb; batch: BrowserBatch } | { kind: 'core'; answer: ArrayBuffer };
+/** What one batch asks for: a browser-mode batch read from `db`. */
+export interface DerivationWork {
+  kind: 'browser';
+  db: VelmoraDb;
+  batch: BrowserBatch;
+}
 
 /** What the pool needs of a worker (a real one, or a stand-in in tests). */
 export interface DerivationWorker {
@@ -46,11 +50,8 @@ export function defaultPoolSize(): number {
 
 /** Derives one batch on the page's own thread. */
 async function deriveOnPage(work: DerivationWork): Promise<DerivedListRow[]> {
-  const request: DerivationRequest =
-    work.kind === 'browser'
-      ? { id: 0, kind: 'browser', dbName: work.db.name, batch: work.batch }
-      : { id: 0, kind: 'core', answer: work.answer };
-  const answer = await handleDerivationRequest(request, () => (work.kind === 'browser' ? work.db : (undefined as never)));
+  const request: DerivationRequest = { id: 0, kind: 'browser', dbName: work.db.name, batch: work.batch };
+  const answer = await handleDerivationRequest(request, () => work.db);
   if ('error' in answer) throw new Error(answer.error);
   return answer.rows;
 }
@@ -106,11 +107,7 @@ export function createDerivationPool(size: number = defaultPoolSize(), startWork
       const id = nextId++;
       slot.busy = { id, pending };
       const { work } = pending;
-      // The core's answer is copied to the worker (not handed over): the page keeps it in case the worker fails.
-      const request: DerivationRequest =
-        work.kind === 'browser'
-          ? { id, kind: 'browser', dbName: work.db.name, batch: work.batch }
-          : { id, kind: 'core', answer: work.answer };
+      const request: DerivationRequest = { id, kind: 'browser', dbName: work.db.name, batch: work.batch };
       slot.worker.postMessage(request);
     }
   };
