@@ -2,11 +2,12 @@
 // first): at 200, 2,000 and 10,000 cases of 50 events each in IndexedDB, the time from navigation to the
 // first frame that shows the list's rows and to the frame that shows all of them, and the page's peak JS
 // heap meanwhile (sampled through the DevTools protocol every 20 ms), for the first load after seeding
-// (cold: every row derived, as after an install or a change of the rules) and the next loads (warm);
+// (cold: every row derived, as after an install or a restore), the next loads (warm: rows kept), and a
+// load after a change of the rules (every kept row under another stamp, so every row is derived again);
 // then, at the largest size, the frames while the list is flicked down.
 // Each figure is also appended to the benchmark table (scripts/bench-rows.mjs).
 
-/* global console, document, performance, window, requestAnimationFrame, process, setTimeout */
+/* global console, document, performance, window, requestAnimationFrame, process, setTimeout, indexedDB */
 import { launchBrowser, startStaticServer } from '../e2e/support.mjs';
 import { seedBrowserCases } from './seedBrowserCases.mjs';
 import { appendBenchRow } from '../../scripts/bench-rows.mjs';
@@ -100,6 +101,37 @@ async function scrollFrames(page) {
   });
 }
 
+/**
+ * Leaves every kept row under another stamp, as a change of the rules leaves them. Done from an address
+ * the program has no screen for, so that no list is loaded (and derived again) meanwhile.
+ */
+async function changeTheRules(page) {
+  await page.goto(`${server.url}/bench-no-screen`);
+  await page.evaluate(
+    () =>
+      new Promise((resolve, reject) => {
+        const open = indexedDB.open('velmora');
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const db = open.result;
+          const tx = db.transaction('caseListCache', 'readwrite');
+          const cursor = tx.objectStore('caseListCache').openCursor();
+          cursor.onsuccess = () => {
+            const at = cursor.result;
+            if (!at) return;
+            if (at.value.stamp !== undefined) at.update({ ...at.value, stamp: 'rules-before' });
+            at.continue();
+          };
+          tx.oncomplete = () => {
+            db.close();
+            resolve();
+          };
+          tx.onerror = () => reject(tx.error);
+        };
+      }),
+  );
+}
+
 /** Waits until the page has kept the rows it derived (its timeline mark), or gives up after `timeout` ms. */
 async function waitForRowsKept(page, timeout) {
   await page
@@ -133,17 +165,21 @@ for (const cases of SIZES) {
       // Rows a warm load still had to derive (none, unless a keep was lost) are kept before the next one.
       await waitForRowsKept(page, 5_000);
     }
+    await changeTheRules(page);
+    const rules = await loadHome(page, cdp);
+    await waitForRowsKept(page, 300_000);
     const warmMs = median(warm.map((w) => w.ms));
     const warmPeak = Math.max(...warm.map((w) => w.peak));
     const label = `${cases.toLocaleString('en-US')} cases x ${EVENTS_PER_CASE} events`;
     console.log(
       `home list, ${label}: navigation to painted rows cold ${fmt(cold.ms)} (every row ${fmt(cold.wholeMs)}), warm median ${fmt(warmMs)} ` +
-        `(runs ${warm.map((w) => fmt(w.ms)).join(', ')}); peak JS heap cold ${fmtMiB(cold.peak)}, warm ${fmtMiB(warmPeak)}`,
+        `(runs ${warm.map((w) => fmt(w.ms)).join(', ')}), after a change of the rules ${fmt(rules.ms)} (every row ${fmt(rules.wholeMs)}); ` +
+        `peak JS heap cold ${fmtMiB(cold.peak)}, warm ${fmtMiB(warmPeak)}`,
     );
     const coldGoal = COLD_FIRST_ROWS_GOAL_MS[cases];
     appendBenchRow({
       group: 'home list',
-      measure: `browser: navigation to the first painted rows, ${label}, cold (every row derived: after an install or a change of the rules)`,
+      measure: `browser: navigation to the first painted rows, ${label}, cold (every row derived: after an install or a restore)`,
       figure: fmt(cold.ms),
       goal: coldGoal === undefined ? 'report' : `< ${coldGoal / 1000} s`,
       met: coldGoal === undefined ? null : cold.ms < coldGoal,
@@ -152,6 +188,20 @@ for (const cases of SIZES) {
       group: 'home list',
       measure: `browser: navigation to every row painted, ${label}, cold`,
       figure: fmt(cold.wholeMs),
+      goal: 'report',
+      met: null,
+    });
+    appendBenchRow({
+      group: 'home list',
+      measure: `browser: navigation to the first painted rows, ${label}, after a change of the rules (every kept row under another stamp)`,
+      figure: fmt(rules.ms),
+      goal: coldGoal === undefined ? 'report' : `< ${coldGoal / 1000} s`,
+      met: coldGoal === undefined ? null : rules.ms < coldGoal,
+    });
+    appendBenchRow({
+      group: 'home list',
+      measure: `browser: navigation to every row painted, ${label}, after a change of the rules`,
+      figure: fmt(rules.wholeMs),
       goal: 'report',
       met: null,
     });

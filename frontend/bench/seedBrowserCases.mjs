@@ -6,9 +6,10 @@
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
 /**
- * Writes `cases` cases of `perCase` events each. Case c is "הליך c" (ids case_bench_00000 on); its first
- * event opens a petition, its second orders a response due (c % 40) - 10 days from today, and the rest
- * schedule hearings.
+ * Writes `cases` cases of `perCase` events each, each with the revision entry the program writes beside
+ * every change of a case (no kept row yet, as after a restore). Case c is "הליך c" (ids case_bench_00000
+ * on); its first event opens a petition, its second orders a response due (c % 40) - 10 days from today,
+ * and the rest schedule hearings.
  */
 export function seedBrowserCases(page, cases, perCase) {
   return page.evaluate(
@@ -22,9 +23,10 @@ export function seedBrowserCases(page, cases, perCase) {
       const start = Date.UTC(2026, 0, 1);
       for (let batch = 0; batch < cases; batch += 200) {
         await new Promise((resolve, reject) => {
-          const tx = db.transaction(['cases', 'events'], 'readwrite');
+          const tx = db.transaction(['cases', 'events', 'caseListCache'], 'readwrite');
           const caseStore = tx.objectStore('cases');
           const eventStore = tx.objectStore('events');
+          const entryStore = tx.objectStore('caseListCache');
           for (let c = batch; c < Math.min(cases, batch + 200); c += 1) {
             const caseId = `case_bench_${String(c).padStart(5, '0')}`;
             const createdAt = new Date(start + c * 60_000).toISOString();
@@ -35,6 +37,7 @@ export function seedBrowserCases(page, cases, perCase) {
               courtGeneral: 'בית המשפט המחוזי',
               createdAt,
             });
+            entryStore.add({ caseId, revision: `rev_seed_${c}` });
             for (let e = 0; e < perCase; e += 1) {
               const recordedAt = new Date(start + c * 60_000 + e * 1000).toISOString();
               const base = { id: `ev_bench_${c}_${String(e).padStart(2, '0')}`, caseId, recordedAt, status: 'active', ...links };
