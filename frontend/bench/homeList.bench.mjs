@@ -7,7 +7,7 @@
 // then, at the largest size, the frames while the list is flicked down.
 // Each figure is also appended to the benchmark table (scripts/bench-rows.mjs).
 
-/* global console, document, performance, window, requestAnimationFrame, process, setTimeout, indexedDB */
+/* global console, document, performance, window, requestAnimationFrame, process, setTimeout, indexedDB, MessageChannel */
 import { launchBrowser, startStaticServer } from '../e2e/support.mjs';
 import { seedBrowserCases } from './seedBrowserCases.mjs';
 import { appendBenchRow } from '../../scripts/bench-rows.mjs';
@@ -73,17 +73,25 @@ async function loadHome(page, cdp) {
 
 /**
  * The frames while the page is flicked down the list, 400 pixels a frame, from its top, for at most 300
- * frames: the 95th percentile and the longest gap between frames.
+ * frames: the 95th percentile and the longest gap between frames, and the same of the page's own work
+ * in a frame (from the start of its animation frame to the first task after the frame is drawn), which
+ * tells a slow page from frames the compositor paced.
  */
 async function scrollFrames(page) {
   return page.evaluate(async () => {
     window.scrollTo(0, 0);
     await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
     const gaps = [];
+    const work = [];
+    const afterFrame = new MessageChannel();
+    let frameStart = 0;
+    afterFrame.port1.onmessage = () => work.push(performance.now() - frameStart);
     let last = performance.now();
     const bottom = () => document.documentElement.scrollHeight - window.innerHeight;
     await new Promise((resolve) => {
       const frame = (now) => {
+        frameStart = performance.now();
+        afterFrame.port2.postMessage(null);
         gaps.push(now - last);
         last = now;
         if (window.scrollY >= bottom() - 1 || gaps.length > 300) {
@@ -95,9 +103,19 @@ async function scrollFrames(page) {
       };
       requestAnimationFrame(frame);
     });
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    afterFrame.port1.close();
     gaps.shift(); // the frame before the first scroll
-    gaps.sort((a, b) => a - b);
-    return { p95: gaps[Math.floor(gaps.length * 0.95)], longest: gaps.at(-1), frames: gaps.length, distance: window.scrollY };
+    work.shift();
+    const p95 = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length * 0.95)];
+    return {
+      p95: p95(gaps),
+      longest: Math.max(...gaps),
+      workP95: p95(work),
+      workLongest: Math.max(...work),
+      frames: gaps.length,
+      distance: window.scrollY,
+    };
   });
 }
 
@@ -225,14 +243,22 @@ for (const cases of SIZES) {
       const scroll = await scrollFrames(page);
       console.log(
         `flicking down ${label} (${scroll.distance} px in ${scroll.frames} frames): ` +
-          `95th percentile frame ${fmt(scroll.p95)}, longest ${fmt(scroll.longest)}`,
+          `95th percentile frame ${fmt(scroll.p95)}, longest ${fmt(scroll.longest)}; ` +
+          `the page's work in a frame: 95th percentile ${fmt(scroll.workP95)}, longest ${fmt(scroll.workLongest)}`,
       );
       appendBenchRow({
         group: 'home list',
-        measure: `browser: 95th percentile frame flicking down the list 400 px a frame, ${label} (longest ${fmt(scroll.longest)})`,
-        figure: fmt(scroll.p95),
+        measure: `browser: frames flicking down the list 400 px a frame, ${label}: 95th percentile (longest)`,
+        figure: `${fmt(scroll.p95)} (longest ${fmt(scroll.longest)})`,
         goal: '< 17 ms (60 frames a second)',
         met: scroll.p95 < 17,
+      });
+      appendBenchRow({
+        group: 'home list',
+        measure: `browser: the page's work in a frame flicking down the list, ${label}: 95th percentile (longest)`,
+        figure: `${fmt(scroll.workP95)} (longest ${fmt(scroll.workLongest)})`,
+        goal: 'report',
+        met: null,
       });
     }
   } finally {

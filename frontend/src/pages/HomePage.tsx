@@ -187,11 +187,18 @@ interface RowProps {
   onConfirmDelete: (caseId: string) => void;
 }
 
+/**
+ * The label of a row's value from 64rem on, where the header row shows it: read out but not drawn. Not
+ * `sr-only`: that positions and clips each label, and with six labels in each of dozens of rows the
+ * clips cost a long list every frame of a scroll. Text of no size stays in the page's reading as it is.
+ */
+const LABEL_READ_ONLY_FROM_LG = 'lg:text-[0px] lg:leading-[0]';
+
 /** A value of a row: below 64rem, where the header row is not shown, it says what it is. */
 function Labelled({ label, children }: { label: string; children: ReactNode }) {
   return (
     <>
-      <span className="text-ink-soft lg:sr-only">{`${label}: `}</span>
+      <span className={`text-ink-soft ${LABEL_READ_ONLY_FROM_LG}`}>{`${label}: `}</span>
       {children}
     </>
   );
@@ -207,7 +214,7 @@ function NameValue({ label, list, children }: { label: string; list?: readonly s
   const several = list !== undefined && list.length > 1;
   return (
     <>
-      <span className="shrink-0 whitespace-pre text-ink-soft lg:sr-only">{`${label}: `}</span>
+      <span className={`shrink-0 whitespace-pre text-ink-soft ${LABEL_READ_ONLY_FROM_LG}`}>{`${label}: `}</span>
       <span
         dir={several ? 'rtl' : 'auto'}
         title={several ? list.join(', ') : undefined}
@@ -300,8 +307,11 @@ const CaseRow = memo(function CaseRow({
         <Labelled label="סוג">{concluded ? '—' : row.procedureType}</Labelled>
       </div>
       <div className={`text-sm ${statusClasses}`}>
-        <span className="text-ink-soft lg:sr-only">מצב: </span>
-        <span className={`font-bold lg:block ${URGENCY_LABEL_CLASSES[row.urgency]}`}>{URGENCY_LABELS[row.urgency]}</span>
+        {/* The label inside the first line: a label of no size before it would still make a line of its own. */}
+        <span className={`font-bold lg:block ${URGENCY_LABEL_CLASSES[row.urgency]}`}>
+          <span className={`font-normal text-ink-soft ${LABEL_READ_ONLY_FROM_LG}`}>מצב: </span>
+          {URGENCY_LABELS[row.urgency]}
+        </span>
         <span className="lg:hidden">{' · '}</span>
         <span className="lg:block">{OVERALL_STATUS_LABELS[row.overallStatus]}</span>
       </div>

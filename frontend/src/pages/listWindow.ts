@@ -7,8 +7,12 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useState, type RefObject } from 'react';
 import { flushSync } from 'react-dom';
 
-/** How far beyond the view rows are kept, in pixels, above and below. */
-export const OVERSCAN_PX = 800;
+/**
+ * How far beyond the view rows are kept, in pixels, above and below: more than a frame of a fast flick
+ * (the rows are drawn in the frame that scrolls to them), and no more, for each row in the document
+ * costs every frame of a scroll its share of paint.
+ */
+export const OVERSCAN_PX = 400;
 /** A row never laid out counts as this tall until one is measured. */
 export const ESTIMATED_ROW_PX = 72;
 
@@ -23,20 +27,26 @@ export interface WindowPlan {
   total: number;
 }
 
-/** The first index whose bottom edge is below `y` (offsets[i] is the top of row i; offsets[n] the end). */
-function firstEndingBelow(offsets: Float64Array, y: number): number {
+/** Where the rows of a list stand: `top(i)` is the top edge of row i and `top(count)` the list's end. */
+export interface RowGeometry {
+  readonly count: number;
+  top(index: number): number;
+}
+
+/** The first index whose bottom edge is below `y`. */
+function firstEndingBelow(rows: RowGeometry, y: number): number {
   let low = 0;
-  let high = offsets.length - 1; // the number of rows
+  let high = rows.count;
   while (low < high) {
     const mid = (low + high) >> 1;
-    if (offsets[mid + 1]! > y) high = mid;
+    if (rows.top(mid + 1) > y) high = mid;
     else low = mid + 1;
   }
   return low;
 }
 
 /** The top of every row and, last, the end of the list (offsets[i] is the top of row i; offsets[n] the end). */
-export function rowOffsets(heights: readonly number[]): Float64Array {
+function rowOffsets(heights: readonly number[]): Float64Array {
   const offsets = new Float64Array(heights.length + 1);
   for (let i = 0; i < heights.length; i += 1) offsets[i + 1] = offsets[i]! + heights[i]!;
   return offsets;
@@ -53,26 +63,27 @@ export function planWindow(
   pinned: readonly number[] = [],
   overscan = OVERSCAN_PX,
 ): WindowPlan {
-  return planFromOffsets(rowOffsets(heights), viewTop, viewBottom, pinned, overscan);
+  const offsets = rowOffsets(heights);
+  return planFromGeometry({ count: heights.length, top: (index) => offsets[index]! }, viewTop, viewBottom, pinned, overscan);
 }
 
-/** `planWindow` over the rows' offsets (`rowOffsets`): a view that moves plans without adding up every row again. */
-export function planFromOffsets(
-  offsets: Float64Array,
+/** `planWindow` over where the rows stand: a view that moves plans without adding up every row again. */
+export function planFromGeometry(
+  rows: RowGeometry,
   viewTop: number,
   viewBottom: number,
   pinned: readonly number[] = [],
   overscan = OVERSCAN_PX,
 ): WindowPlan {
-  const count = offsets.length - 1;
-  const total = offsets[count]!;
+  const count = rows.count;
+  const total = rows.top(count);
   if (count === 0) return { indices: [], gapsBefore: [], gapAfter: 0, total };
   // A view below the end (the list grew shorter) keeps the last row.
-  const first = Math.min(count - 1, firstEndingBelow(offsets, Math.max(0, viewTop - overscan)));
+  const first = Math.min(count - 1, firstEndingBelow(rows, Math.max(0, viewTop - overscan)));
   const bottom = viewBottom + overscan;
-  let last = Math.min(count - 1, firstEndingBelow(offsets, bottom));
+  let last = Math.min(count - 1, firstEndingBelow(rows, bottom));
   // A row that starts right at the bottom edge is not in view.
-  if (last > first && offsets[last]! >= bottom) last -= 1;
+  if (last > first && rows.top(last) >= bottom) last -= 1;
   last = Math.max(first, last);
   const kept = new Set<number>();
   for (let i = first; i <= last; i += 1) kept.add(i);
@@ -81,8 +92,8 @@ export function planFromOffsets(
   const gapsBefore: number[] = [];
   let end = 0;
   for (const index of indices) {
-    gapsBefore.push(offsets[index]! - end);
-    end = offsets[index + 1]!;
+    gapsBefore.push(rows.top(index) - end);
+    end = rows.top(index + 1);
   }
   return { indices, gapsBefore, gapAfter: total - end, total };
 }
@@ -91,9 +102,18 @@ export function planFromOffsets(
  * The measured heights of the rows by key, changed in place (a list of thousands of rows is not copied
  * at every measurement), with their running sum for the estimate of rows never laid out.
  */
-class RowHeights {
+export class RowHeights {
   private readonly byKey = new Map<string, number>();
   private sum = 0;
+  private placement: RowPlacement | undefined;
+  /** Counts the heights set, so that a placement can tell whether it missed one. */
+  changes = 0;
+
+  /** Keeps `placement` up to date with every height set from now on (and with any set since it was built). */
+  follow(placement: RowPlacement): void {
+    this.placement = placement;
+    if (placement.readAt !== this.changes) placement.readAgain();
+  }
 
   get(key: string): number | undefined {
     return this.byKey.get(key);
@@ -105,18 +125,100 @@ class RowHeights {
     if (known !== undefined && Math.abs(known - height) <= 0.5) return false;
     this.sum += height - (known ?? 0);
     this.byKey.set(key, height);
+    this.changes += 1;
+    this.placement?.update(key);
     return true;
   }
 
   clear(): void {
     this.byKey.clear();
     this.sum = 0;
+    this.changes += 1;
   }
 
   /** The height of a row never laid out: the measured rows' mean in whole pixels, else ESTIMATED_ROW_PX. */
   estimate(): number {
     // Whole pixels: a row measured a fraction apart from the others leaves the rows never laid out in place.
     return this.byKey.size > 0 ? Math.round(this.sum / this.byKey.size) : ESTIMATED_ROW_PX;
+  }
+}
+
+/**
+ * Where the rows of one list stand, from the heights measured so far and the estimate for the rest,
+ * brought up to date one measurement at a time: a row measured while the list is flicked costs a few
+ * steps, not a sum over thousands of rows. Two Fenwick trees by place hold the measured rows' heights
+ * and their count, so the top of row i is the measured height above it plus the estimate for each
+ * row above it never measured.
+ */
+export class RowPlacement implements RowGeometry {
+  readonly count: number;
+  private readonly heightTree: Float64Array;
+  private readonly countTree: Int32Array;
+  private readonly measured: Float64Array;
+  private readonly indexByKey = new Map<string, number>();
+  /** The `changes` of the heights when they were last read whole. */
+  readAt: number;
+
+  constructor(
+    keys: readonly string[],
+    private readonly heights: RowHeights,
+  ) {
+    const count = keys.length;
+    this.count = count;
+    this.measured = new Float64Array(count);
+    this.heightTree = new Float64Array(count + 1);
+    this.countTree = new Int32Array(count + 1);
+    this.readAt = heights.changes;
+    keys.forEach((key, index) => {
+      this.indexByKey.set(key, index);
+      const height = heights.get(key);
+      if (height === undefined) return;
+      this.measured[index] = height;
+      this.heightTree[index + 1] = height;
+      this.countTree[index + 1] = 1;
+    });
+    // Each node adds itself to its parent once: the trees built in one pass.
+    for (let node = 1; node <= count; node += 1) {
+      const parent = node + (node & -node);
+      if (parent > count) continue;
+      this.heightTree[parent]! += this.heightTree[node]!;
+      this.countTree[parent]! += this.countTree[node]!;
+    }
+  }
+
+  /** Takes every row's height again from the measured heights. */
+  readAgain(): void {
+    for (const key of this.indexByKey.keys()) this.update(key);
+    this.readAt = this.heights.changes;
+  }
+
+  indexOf(key: string): number {
+    return this.indexByKey.get(key) ?? -1;
+  }
+
+  top(index: number): number {
+    const estimate = this.heights.estimate();
+    let height = 0;
+    let measured = 0;
+    for (let node = Math.min(index, this.count); node > 0; node -= node & -node) {
+      height += this.heightTree[node]!;
+      measured += this.countTree[node]!;
+    }
+    return height + (Math.min(index, this.count) - measured) * estimate;
+  }
+
+  /** Takes the height of the row with this key from the measured heights (after they were set). */
+  update(key: string): void {
+    const index = this.indexByKey.get(key);
+    const height = this.heights.get(key);
+    if (index === undefined || height === undefined) return;
+    const before = this.measured[index]!;
+    const newlyMeasured = before === 0 ? 1 : 0;
+    this.measured[index] = height;
+    for (let node = index + 1; node <= this.count; node += node & -node) {
+      this.heightTree[node]! += height - before;
+      this.countTree[node]! += newlyMeasured;
+    }
   }
 }
 
@@ -161,8 +263,10 @@ export function useListWindow(
   pinnedKeys: readonly (string | undefined)[] = [],
 ): ListWindow {
   const [heights] = useState(() => new RowHeights());
-  // Counts the changes of `heights`, which changes in place.
+  // Counts the measurements that moved a row (the placement changes in place) and the widths the rows
+  // were laid out at (each starts the placement anew).
   const [heightsVersion, setHeightsVersion] = useState(0);
+  const [widthVersion, setWidthVersion] = useState(0);
   const [view, setView] = useState<View>(() => viewOf(null));
   const [focusedKey, setFocusedKey] = useState<string | undefined>();
   const [printing, setPrinting] = useState(false);
@@ -170,43 +274,51 @@ export function useListWindow(
   const pinnedText = JSON.stringify(pinnedKeys.filter((key) => key !== undefined));
   const pinnedList = useMemo(() => JSON.parse(pinnedText) as string[], [pinnedText]);
 
-  // Added up again only when the rows or their heights change, not when the view moves.
-  const offsets = useMemo(
-    () => {
-      const estimate = heights.estimate();
-      return rowOffsets(keys.map((key) => heights.get(key) ?? estimate));
-    },
-    // `heightsVersion` counts the changes of `heights`.
+  // Built again only when the rows or the width change; a measurement updates it in place.
+  const placement = useMemo(
+    () => new RowPlacement(keys, heights),
+    // `widthVersion` counts the times `heights` was cleared.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [keys, heights, heightsVersion],
+    [keys, heights, widthVersion],
   );
+  useLayoutEffect(() => heights.follow(placement), [heights, placement]);
 
-  const plan = useMemo(() => {
-    const pinned: number[] = [];
-    const focused = focusedKey === undefined ? -1 : keys.indexOf(focusedKey);
-    // The focused row and its neighbours, so that Tab and Shift+Tab find the next row in the document.
-    if (focused >= 0) pinned.push(focused - 1, focused, focused + 1);
-    for (const key of pinnedList) pinned.push(keys.indexOf(key));
-    return planFromOffsets(offsets, view.top, view.bottom, pinned);
-  }, [keys, offsets, view, focusedKey, pinnedList]);
+  const plan = useMemo(
+    () => {
+      const pinned: number[] = [];
+      const focused = focusedKey === undefined ? -1 : placement.indexOf(focusedKey);
+      // The focused row and its neighbours, so that Tab and Shift+Tab find the next row in the document.
+      if (focused >= 0) pinned.push(focused - 1, focused, focused + 1);
+      for (const key of pinnedList) pinned.push(placement.indexOf(key));
+      return planFromGeometry(placement, view.top, view.bottom, pinned);
+    },
+    // `heightsVersion` counts the changes of `placement`, which changes in place.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [placement, heightsVersion, view, focusedKey, pinnedList],
+  );
 
   // The rows in the document are measured when they come in and whenever their size changes (an open
   // menu, a new width, a late font), from the sizes the browser reports after its own layout: reading
   // them here would force a layout of the page in every frame of a scroll. The view is not taken here:
   // only a scroll or a new window size moves it, so that rows measured taller or shorter than their
   // estimate cannot move the view, bring other rows in, and so on without end. One observer serves the
-  // list's life; each render starts observing the rows that came in and stops for those that left.
+  // list's life; each render starts observing the rows that came in and stops for those that left. A
+  // row measured as tall as it was placed moves nothing and draws nothing again.
   const [observer] = useState(() =>
     typeof ResizeObserver === 'undefined'
       ? undefined
       : new ResizeObserver((entries) => {
-          let changed = false;
+          const estimate = heights.estimate();
+          let moved = false;
           for (const entry of entries) {
             const key = (entry.target as HTMLElement).dataset.windowKey;
             const height = entry.borderBoxSize?.[0]?.blockSize ?? entry.target.getBoundingClientRect().height;
-            if (key !== undefined && height > 0 && heights.set(key, height)) changed = true;
+            if (key === undefined || !(height > 0)) continue;
+            const placed = heights.get(key) ?? estimate;
+            if (!heights.set(key, height)) continue;
+            if (Math.abs(placed - height) > 0.5) moved = true;
           }
-          if (changed) setHeightsVersion((version) => version + 1);
+          if (moved || heights.estimate() !== estimate) setHeightsVersion((version) => version + 1);
         }),
   );
   const [observed] = useState(() => new Set<Element>());
@@ -254,7 +366,7 @@ export function useListWindow(
       if (window.innerWidth !== width) {
         width = window.innerWidth;
         heights.clear();
-        setHeightsVersion((version) => version + 1);
+        setWidthVersion((version) => version + 1);
         // Measured again: a row whose height stayed the same would report nothing by itself.
         for (const element of observed) {
           observer?.unobserve(element);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { planWindow } from '../../src/pages/listWindow';
+import { planFromGeometry, planWindow, RowHeights, RowPlacement } from '../../src/pages/listWindow';
 
 /** The list as laid out from a plan: every kept row where it would stand with all rows in place. */
 function layout(heights: number[], plan: ReturnType<typeof planWindow>) {
@@ -46,5 +46,58 @@ describe('planWindow', () => {
 
   it('an empty list keeps nothing', () => {
     expect(planWindow([], 0, 800)).toEqual({ indices: [], gapsBefore: [], gapAfter: 0, total: 0 });
+  });
+});
+
+describe('RowPlacement', () => {
+  /** The tops as a plain sum: each row's measured height, or the measured rows' mean for the rest. */
+  function expectedTops(keys: string[], heights: RowHeights) {
+    const estimate = heights.estimate();
+    const tops = [0];
+    for (const key of keys) tops.push(tops.at(-1)! + (heights.get(key) ?? estimate));
+    return tops;
+  }
+  const tops = (placement: RowPlacement) => Array.from({ length: placement.count + 1 }, (_, index) => placement.top(index));
+  const keys = Array.from({ length: 37 }, (_, index) => `case-${index}`);
+
+  it('places every row as the plain sum does, as rows are measured, measured again and measured before it was built', () => {
+    const heights = new RowHeights();
+    heights.set('case-5', 130); // measured before the placement was built
+    heights.set('case-99', 40); // a row of another list (a search since cleared) counts for the estimate only
+    const placement = new RowPlacement(keys, heights);
+    heights.follow(placement);
+    expect(tops(placement)).toEqual(expectedTops(keys, heights));
+    // In the order a flick measures them, then some again at another height, one of them by a fraction.
+    for (const [key, height] of [
+      ['case-0', 69],
+      ['case-36', 88],
+      ['case-17', 61],
+      ['case-5', 72],
+      ['case-0', 93],
+      ['case-17', 61.25],
+      ['case-20', 0.5],
+    ] as const) {
+      heights.set(key, height);
+      expect(tops(placement)).toEqual(expectedTops(keys, heights));
+    }
+  });
+
+  it('a placement built while heights were still being set takes them up when it is followed', () => {
+    const heights = new RowHeights();
+    const placement = new RowPlacement(keys, heights);
+    heights.set('case-3', 200); // before the page followed the new placement
+    heights.set('case-30', 20);
+    heights.follow(placement);
+    expect(tops(placement)).toEqual(expectedTops(keys, heights));
+  });
+
+  it('plans the same window as the plain sum of the heights', () => {
+    const heights = new RowHeights();
+    const placement = new RowPlacement(keys, heights);
+    heights.follow(placement);
+    keys.forEach((key, index) => index % 3 === 0 && heights.set(key, 40 + index));
+    const plain = expectedTops(keys, heights);
+    const sized = keys.map((_, index) => plain[index + 1]! - plain[index]!);
+    expect(planFromGeometry(placement, 600, 900, [30], 100)).toEqual(planWindow(sized, 600, 900, [30], 100));
   });
 });
