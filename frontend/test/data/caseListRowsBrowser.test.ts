@@ -7,7 +7,7 @@ import 'fake-indexeddb/auto';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { browserDb, type CaseListCacheEntry } from '../../src/data/browserDb';
 import { caseRepository } from '../../src/data/caseRepository';
-import { keepBrowserRows, loadBrowserList } from '../../src/data/caseListRows';
+import { INDEX_READ_CHUNK, keepBrowserRows, loadBrowserList, readBrowserIndex } from '../../src/data/caseListRows';
 import { storedCaseSummary } from '../../src/domain/caseSummary';
 import { caseEvent } from '../fixtures/cases';
 import { expectFreshAfterWrite, freshRows, LIST_NOW, orderedCase, seed, WRITE_PATHS } from './listWritePaths';
@@ -49,6 +49,19 @@ describe('home list rows kept in the browser', () => {
     await browserDb().caseListCache.put({ ...entry, summary: { ...(entry.summary as object), alias: 'נשמר' } });
     const rows = (await list()).rows;
     expect(rows.find((row) => row.id === 'case-a')!.alias).toBe('נשמר');
+  });
+
+  it('reads back the kept row of every case of an index read in several pieces, those at their edges too', async () => {
+    const count = INDEX_READ_CHUNK * 2 + 3;
+    const cases = Array.from({ length: count }, (_, n) => orderedCase(`case-${String(n).padStart(4, '0')}`, '2026-07-01', '2026-05-01T10:00:00.000Z'));
+    await browserDb().cases.bulkAdd(cases.map(({ record }) => record));
+    await browserDb().caseListCache.bulkAdd(
+      cases.map(({ record, events }, n) => ({ caseId: record.id, revision: `rev-${n}`, stamp: STAMP, summary: storedCaseSummary(record, events) })),
+    );
+    const index = await readBrowserIndex(browserDb(), STAMP);
+    expect(index.caseIds).toHaveLength(count);
+    expect([...index.kept.keys()]).toEqual(index.caseIds);
+    expect(index.caseIds.every((caseId, n) => index.revisions.get(caseId) === `revision:rev-${n}`)).toBe(true);
   });
 
   const paths = WRITE_PATHS.map((path) => [path.name, path.write] as const);
