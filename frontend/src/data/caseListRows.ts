@@ -110,7 +110,7 @@ export function batchSize(missing: number, workers: number, most = 200): number 
  * A worker there holds a heap of its own inside the web process beside the page's, and a page kept busy
  * without a pause gives the engine no idle moment to collect: at 2,000 cases one worker on batches of
  * 50 took the process some 40 MiB higher than the page alone, and reading the next batch while deriving
- * one some 15 MiB more, while the core's reading of the batches, not the deriving, sets the pace.
+ * one some 50 MiB more (the list filled sooner: the core reads 2,000 cases in some 1.5 to 2 s).
  */
 export const WINDOW_BATCH = 20;
 
