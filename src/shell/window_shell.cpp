@@ -113,7 +113,11 @@ public:
         g_type_class_unref(g_type_class_ref(G_TYPE_DBUS_CONNECTION));
         g_type_class_unref(g_type_class_ref(G_TYPE_DBUS_PROXY));
         if (auto started = start_setup(); !started) return started;
-        webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+        // A small memory cache: the page's entry names its modules ahead (modulepreload), and with no
+        // cache at all the engine fetched every one of them from the scheme twice, the module loader
+        // again after the hint, one level of imports after another. Commands, documents and the page
+        // itself are answered with no-store and stay out of it.
+        webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
         // The program is Hebrew whatever the system's locale: the engine's own texts and the date
         // fields' day.month.year order follow this language.
         const char* languages[] = {"he-IL", "he", nullptr};
