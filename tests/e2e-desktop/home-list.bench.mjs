@@ -233,6 +233,24 @@ for (const cases of SIZES) {
     if (cases === 0) {
       const starts = [first, ...later].map((s) => s.startMs);
       appendStartRow(cases, `${label} (median of ${starts.length} starts)`, median(starts));
+      // Where that time goes: the part before the page's navigation begins (the program, the window,
+      // the engine's processes) and the page's own part from there to the painted list.
+      const engine = [first, ...later].map((s) => s.startMs - s.sinceNavigation);
+      const page = [first, ...later].map((s) => s.sinceNavigation);
+      appendBenchRow({
+        group: 'start',
+        measure: `window: program start to the page's navigation (the window and the engine's processes), ${label} (median of ${engine.length})`,
+        figure: fmt(median(engine)),
+        goal: 'report',
+        met: null,
+      });
+      appendBenchRow({
+        group: 'start',
+        measure: `window: page navigation to painted list at a program start, ${label} (median of ${page.length})`,
+        figure: fmt(median(page)),
+        goal: 'report',
+        met: null,
+      });
     } else {
       appendStartRow(cases, `${label}, a later start (rows kept; median of ${later.length})`, median(later.map((s) => s.startMs)));
     }
