@@ -13,6 +13,7 @@ import {
   markTutorialSeen,
   newProfile,
   newWindow,
+  screenshot,
   startProgram,
   typePathInChooser,
   visibleWindows,
@@ -86,7 +87,7 @@ describe('a decision recorded with its PDF in the real window', () => {
     // A path typed into the chooser opens its location field; Enter picks the file.
     await typePathInChooser(driver, chooser, pdfPath, 'decision-2026-06.pdf');
     mkdirSync(ARTIFACTS, { recursive: true });
-    writeFileSync(path.join(ARTIFACTS, 'add-event-attachment.png'), await driver.takeScreenshot(), 'base64');
+    writeFileSync(path.join(ARTIFACTS, 'add-event-attachment.png'), await screenshot(driver), 'base64');
     await driver.findElement(button('שמור אירוע')).click();
     await waitForText(driver, 'האירוע והמסמך נשמרו וקושרו זה לזה.');
 

@@ -8,7 +8,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
-import { DOCUMENTS, LOADED_MACHINE_TIMEOUT, ORIGIN, invokeInPage, newProfile, skipTutorial, startProgram, waitForPage } from './harness.mjs';
+import { DOCUMENTS, LOADED_MACHINE_TIMEOUT, ORIGIN, invokeInPage, newProfile, skipTutorial, screenshot, startProgram, waitForPage } from './harness.mjs';
 import { makePdf, redPixelsIn, storeDocument } from './documents.mjs';
 
 const artifacts = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../test-artifacts/e2e-desktop');
@@ -266,7 +266,7 @@ describe('the command channel and the documents', () => {
         return red >= 60000;
       }, LOADED_MACHINE_TIMEOUT)
       .catch(() => undefined);
-    writeFileSync(path.join(artifacts, 'document-in-frame.png'), Buffer.from(await driver.takeScreenshot(), 'base64'));
+    writeFileSync(path.join(artifacts, 'document-in-frame.png'), Buffer.from(await screenshot(driver), 'base64'));
     await driver.executeScript("document.getElementById('viewer-frame').remove();");
     assert.ok(red >= 60000, `the PDF's red box is not drawn (${red} red pixels)`);
   });

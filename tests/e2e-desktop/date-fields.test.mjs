@@ -7,7 +7,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
-import { LOADED_MACHINE_TIMEOUT, ORIGIN, newProfile, skipTutorial, startProgram, waitForPage } from './harness.mjs';
+import { LOADED_MACHINE_TIMEOUT, ORIGIN, newProfile, skipTutorial, screenshot, startProgram, waitForPage } from './harness.mjs';
 
 const artifacts = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../test-artifacts/e2e-desktop');
 const profile = newProfile();
@@ -60,7 +60,7 @@ test('the wizard date fields read day.month.year under LANG=C.UTF-8', async () =
   for (const id of ['filing-date', 'response-due-date']) {
     assert.equal(await driver.executeScript('return getComputedStyle(document.getElementById(arguments[0])).direction;', id), 'ltr');
   }
-  writeFileSync(path.join(artifacts, 'date-fields-empty.png'), Buffer.from(await driver.takeScreenshot(), 'base64'));
+  writeFileSync(path.join(artifacts, 'date-fields-empty.png'), Buffer.from(await screenshot(driver), 'base64'));
 
   // Typed from the first part on: day, then month, then year; a separator moves on to the next part, and a
   // one-digit part is taken as it is. (15 can only be a day: in month/day/year order the first part
@@ -78,5 +78,5 @@ test('the wizard date fields read day.month.year under LANG=C.UTF-8', async () =
     );
   assert.deepEqual(await shownBeside('filing-date'), ['15.3.2026']);
   assert.deepEqual(await shownBeside('response-due-date'), ['7.11.2026']);
-  writeFileSync(path.join(artifacts, 'date-fields-typed.png'), Buffer.from(await driver.takeScreenshot(), 'base64'));
+  writeFileSync(path.join(artifacts, 'date-fields-typed.png'), Buffer.from(await screenshot(driver), 'base64'));
 });

@@ -16,6 +16,7 @@ import {
   markTutorialSeen,
   newProfile,
   newWindow,
+  screenshot,
   startProgram,
   visibleWindows,
   waitForPage,
@@ -123,7 +124,7 @@ describe('the document centre in the real window', () => {
       driver.findElement(By.xpath(`(//*[@role='dialog']//fieldset[legend[normalize-space()='${group}']]//input[@type='checkbox'])[${index}]`)).click();
     await tick('אירוע', 1);
     await tick('הוראה / מועד', 1);
-    shot('documents-upload', await driver.takeScreenshot());
+    shot('documents-upload', await screenshot(driver));
     await driver.findElement(inDialog('שמור שלושה מסמכים')).click();
     await waitForText(driver, 'שלושה מסמכים נשמרו בהצלחה ונוספו לחיפוש בתוכן.', LOADED_MACHINE_TIMEOUT);
 
@@ -173,7 +174,7 @@ describe('the document centre in the real window', () => {
     );
     assert.equal(inside.pages, 1);
     await driver.switchTo().defaultContent();
-    shot('documents-viewer', await driver.takeScreenshot());
+    shot('documents-viewer', await screenshot(driver));
     await driver.findElement(By.xpath("//*[@role='dialog']//button[@aria-label='סגור']")).click();
     await driver.wait(async () => (await driver.findElements(By.css("[role='dialog']"))).length === 0, LOADED_MACHINE_TIMEOUT);
 
@@ -202,7 +203,7 @@ describe('the document centre in the real window', () => {
     await waitForText(driver, 'המסמך "response-notice" נמחק.');
     await waitForText(driver, 'שני מסמכים בתיק');
     assert.equal((await call(driver, 'list_documents_for_case', { caseId: CASE_ID })).length, 2);
-    shot('documents-centre', await driver.takeScreenshot());
+    shot('documents-centre', await screenshot(driver));
 
     // The all-documents page, reached from the side bar.
     await driver.findElement(By.xpath("//nav//a[normalize-space()='מסמכים']")).click();
@@ -215,7 +216,7 @@ describe('the document centre in the real window', () => {
     }
     assert.ok(rows.some(([text]) => text.includes('החלטת ביניים בבקשה לצו זמני')));
     assert.ok(!rows.some(([text]) => text.includes('response-notice')));
-    shot('all-documents', await driver.takeScreenshot());
+    shot('all-documents', await screenshot(driver));
   });
 
   test('a Hebrew decision printed the way GTK programs print is prepared in the background and found by a word inside it', async () => {
@@ -230,7 +231,7 @@ describe('the document centre in the real window', () => {
     await driver.wait(async () => !(await driver.executeScript('return document.body.innerText;')).includes('לא הוכן'), LOADED_MACHINE_TIMEOUT);
     const shown = await driver.executeScript("return [...document.querySelectorAll('main li h2')].map((h) => h.textContent);");
     assert.deepEqual(shown, ['החלטה מודפסת']);
-    shot('documents-hebrew-search', await driver.takeScreenshot());
+    shot('documents-hebrew-search', await screenshot(driver));
     const record = (await call(driver, 'list_documents_for_case', { caseId: CASE_ID })).find((d) => d.id === 'doc_hebrew_decision');
     assert.ok(record.searchText.startsWith('\u00022\u0003'));
     assert.ok(record.searchText.includes(DECISION[0]), record.searchText);

@@ -6,7 +6,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
 import { makePdf, storeDocument } from './documents.mjs';
-import { DOCUMENTS, LOADED_MACHINE_TIMEOUT, ORIGIN, invokeInPage, markTutorialSeen, newProfile, startProgram, waitForPage, waitForText } from './harness.mjs';
+import { DOCUMENTS, LOADED_MACHINE_TIMEOUT, ORIGIN, invokeInPage, markTutorialSeen, newProfile, screenshot, startProgram, waitForPage, waitForText } from './harness.mjs';
 
 const ARTIFACTS = path.resolve(import.meta.dirname ?? path.dirname(new URL(import.meta.url).pathname), '../../test-artifacts/e2e-desktop');
 const CASE_ID = 'case_damaged_document';
@@ -66,7 +66,7 @@ describe('a damaged document in the viewer of the real window', () => {
     assert.equal(await alert.getText(), VIEW_FAILED_TEXT);
     assert.equal((await driver.findElements(By.css("[role='dialog'] iframe"))).length, 0);
     mkdirSync(ARTIFACTS, { recursive: true });
-    writeFileSync(path.join(ARTIFACTS, 'documents-viewer-damaged.png'), await driver.takeScreenshot(), 'base64');
+    writeFileSync(path.join(ARTIFACTS, 'documents-viewer-damaged.png'), await screenshot(driver), 'base64');
     await driver.actions().sendKeys('\uE00C').perform();
     await driver.wait(async () => (await driver.findElements(By.css("[role='dialog']"))).length === 0, LOADED_MACHINE_TIMEOUT);
 

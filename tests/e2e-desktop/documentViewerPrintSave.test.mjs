@@ -8,7 +8,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By } from 'selenium-webdriver';
 import { makeActivePdf, makePdf, storeDocument } from './documents.mjs';
-import { LOADED_MACHINE_TIMEOUT, ORIGIN, invokeInPage, markTutorialSeen, newProfile, startProgram, visibleWindows, waitForPage, waitForText, xdotool } from './harness.mjs';
+import { LOADED_MACHINE_TIMEOUT, ORIGIN, invokeInPage, markTutorialSeen, newProfile, screenshot, startProgram, visibleWindows, waitForPage, waitForText, xdotool } from './harness.mjs';
 
 const ARTIFACTS = path.resolve(import.meta.dirname ?? path.dirname(new URL(import.meta.url).pathname), '../../test-artifacts/e2e-desktop');
 const CASE_ID = 'case_viewer_print_save';
@@ -127,7 +127,7 @@ describe("the viewer's print and save in the real window", () => {
     ).catch(async (e) => {
       await driver.switchTo().defaultContent();
       // What the page showed instead, beside the failure.
-      shot('viewer-not-shown', await driver.takeScreenshot());
+      shot('viewer-not-shown', await screenshot(driver));
       console.log('the page instead:', await driver.executeScript("return { url: location.href, dialogs: document.querySelectorAll('[role=dialog]').length, frames: [...document.querySelectorAll('iframe')].map((f) => f.src), text: document.body.innerText.slice(0, 300) };"));
       throw e;
     });
@@ -158,7 +158,7 @@ describe("the viewer's print and save in the real window", () => {
     await driver.switchTo().defaultContent();
     await waitForText(driver, `המסמך נשמר בתיקיית ההורדות בשם "${FILENAME}".`);
     assert.ok(readFileSync(path.join(downloads, FILENAME)).equals(stored), 'the saved file holds the stored bytes');
-    shot('viewer-saved', await driver.takeScreenshot());
+    shot('viewer-saved', await screenshot(driver));
 
     await openInViewer('doc_decision');
     await press('שמירה');
@@ -177,7 +177,7 @@ describe("the viewer's print and save in the real window", () => {
     const before_ = visibleWindows();
     await press('הדפסה');
     const dialog = await newDialog(driver, before_);
-    shot('viewer-print-dialog', await driver.takeScreenshot());
+    shot('viewer-print-dialog', await screenshot(driver));
     // The dialog lists the printers; the file printer is the only one here. Chosen by the keyboard,
     // again while the dialog is still open and nothing was printed (its list may fill late), up to the
     // limit of a loaded machine.

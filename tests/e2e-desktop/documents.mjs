@@ -1,3 +1,5 @@
+import { screenshot } from './harness.mjs';
+
 // Small documents made on the spot for the real-window tests: a valid one-page PDF with a red box (easy
 // to find on a screenshot), and ways to store one through the page's bridge and to see whether a region
 // of the window shows red.
@@ -75,7 +77,7 @@ export async function storeDocument(driver, { id, caseId, bytes, title = 'מסמ
 // How many clearly red pixels a screenshot of the window shows inside a rectangle of the page (CSS
 // pixels). The screenshot is decoded by the engine itself, on a canvas of the page.
 export async function redPixelsIn(driver, rect) {
-  const png = await driver.takeScreenshot();
+  const png = await screenshot(driver);
   return driver.executeAsyncScript(
     `const [png, rect, done] = arguments;
      const image = new Image();

@@ -7,7 +7,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
-import { LOADED_MACHINE_TIMEOUT, ORIGIN, clickWhenReady, invokeInPage, markTutorialSeen, newProfile, startProgram, waitForPage, waitForText } from './harness.mjs';
+import { LOADED_MACHINE_TIMEOUT, ORIGIN, clickWhenReady, invokeInPage, markTutorialSeen, newProfile, screenshot, startProgram, waitForPage, waitForText } from './harness.mjs';
 
 const ARTIFACTS = path.resolve(import.meta.dirname ?? path.dirname(new URL(import.meta.url).pathname), '../../test-artifacts/e2e-desktop');
 const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
@@ -37,10 +37,10 @@ async function typeDate(driver, input, text) {
 }
 
 /** A screenshot of the window once the page has painted what it holds now (two animation frames). */
-async function screenshot(driver, name) {
+async function keepScreenshot(driver, name) {
   await driver.executeAsyncScript('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
   mkdirSync(ARTIFACTS, { recursive: true });
-  writeFileSync(path.join(ARTIFACTS, `${name}.png`), await driver.takeScreenshot(), 'base64');
+  writeFileSync(path.join(ARTIFACTS, `${name}.png`), await screenshot(driver), 'base64');
 }
 
 describe('a filing dated before the day it is recorded, in the real window', () => {
@@ -96,12 +96,12 @@ describe('a filing dated before the day it is recorded, in the real window', () 
     assert.equal(await typeDate(driver, input, `${d}.${m}.${y}`), `${y}-${m}-${d}`);
     await waitForText(driver, 'תאריך ההגשה מאוחר מהיום. יש להזין את היום שבו המסמך הוגש בפועל.');
     assert.equal(await save.isEnabled(), false);
-    await screenshot(driver, 'filing-date-future');
+    await keepScreenshot(driver, 'filing-date-future');
 
     await driver.executeScript("arguments[0].value = ''; arguments[0].dispatchEvent(new Event('input', { bubbles: true }));", input);
     assert.equal(await typeDate(driver, input, '20.05.2026'), '2026-05-20');
     await driver.wait(async () => save.isEnabled(), LOADED_MACHINE_TIMEOUT);
-    await screenshot(driver, 'filing-date-weeks-ago');
+    await keepScreenshot(driver, 'filing-date-weeks-ago');
     await save.click();
     await waitForText(driver, 'האירוע נשמר.');
 
@@ -125,6 +125,6 @@ describe('a filing dated before the day it is recorded, in the real window', () 
     await (await driver.wait(until.elementLocated(By.xpath("//*[@role='dialog']//summary[normalize-space()='פרטי חישוב']")), LOADED_MACHINE_TIMEOUT)).click();
     const anchor = await driver.findElement(By.xpath("//*[@role='dialog']//dt[normalize-space()='תאריך בסיס:']/following-sibling::dd"));
     assert.equal(await anchor.getText(), '20.5.2026');
-    await screenshot(driver, 'filing-date-calculation');
+    await keepScreenshot(driver, 'filing-date-calculation');
   });
 });

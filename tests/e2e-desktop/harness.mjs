@@ -337,3 +337,30 @@ export async function clickWhenReady(driver, locator, timeout = LOADED_MACHINE_T
     `nothing to click at ${locator}`,
   );
 }
+
+// The window's picture as the driver takes it (a PNG, base64). The driver hands back the next frame the
+// page draws, and a page drawn on the processor draws a frame only when something on it changes: a still
+// page (a message waiting for the user) would never give one. So while the driver waits, a mark of one
+// pixel that no eye can see is drawn again on every frame of the page; it is removed once the picture is taken.
+export async function screenshot(driver) {
+  await driver.executeScript(
+    `const mark = document.createElement('div');
+     mark.id = 'orvalin-test-frame-mark';
+     mark.setAttribute('aria-hidden', 'true');
+     mark.style.cssText = 'position:fixed;top:0;left:0;width:1px;height:1px;pointer-events:none;z-index:2147483647';
+     document.documentElement.appendChild(mark);
+     let odd = false;
+     const draw = () => {
+       if (!mark.isConnected) return;
+       odd = !odd;
+       mark.style.backgroundColor = odd ? 'rgba(0, 0, 0, 0.002)' : 'rgba(0, 0, 0, 0.001)';
+       requestAnimationFrame(draw);
+     };
+     draw();`,
+  );
+  try {
+    return await driver.takeScreenshot();
+  } finally {
+    await driver.executeScript(`document.getElementById('orvalin-test-frame-mark')?.remove();`).catch(() => {});
+  }
+}

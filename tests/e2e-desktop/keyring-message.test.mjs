@@ -7,7 +7,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { By } from 'selenium-webdriver';
-import { LOADED_MACHINE_TIMEOUT, clickWhenReady, newProfile, startProgram, waitForPage, waitForText } from './harness.mjs';
+import { LOADED_MACHINE_TIMEOUT, clickWhenReady, newProfile, screenshot, startProgram, waitForPage, waitForText } from './harness.mjs';
 
 const artifacts = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../test-artifacts/e2e-desktop');
 const profile = newProfile();
@@ -41,7 +41,7 @@ test('without a keyring the window shows the message and what to do', async () =
   );
   // After the page has painted what it now holds.
   await driver.executeAsyncScript('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
-  writeFileSync(path.join(artifacts, 'keyring-message.png'), Buffer.from(await driver.takeScreenshot(), 'base64'));
+  writeFileSync(path.join(artifacts, 'keyring-message.png'), Buffer.from(await screenshot(driver), 'base64'));
   assert.ok(shown, 'no message');
   assert.equal(shown.heading, 'לא ניתן לפתוח את מסד הנתונים המקומי');
   assert.ok(shown.isolated.includes('Secret Service'), JSON.stringify(shown.isolated));

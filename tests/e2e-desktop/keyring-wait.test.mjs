@@ -11,7 +11,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { By } from 'selenium-webdriver';
-import { LOADED_MACHINE_TIMEOUT, newProfile, startProgram, visibleWindows, waitForPage, waitForText, xdotool } from './harness.mjs';
+import { LOADED_MACHINE_TIMEOUT, newProfile, screenshot, startProgram, visibleWindows, waitForPage, waitForText, xdotool } from './harness.mjs';
 
 const artifacts = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../test-artifacts/e2e-desktop');
 const KEYRING_PASSWORD = 'keyring-of-this-test';
@@ -104,11 +104,11 @@ async function answerPrompt(window, keys) {
   assert.fail('the prompt did not take the keys');
 }
 
-async function screenshot(name) {
+async function keepScreenshot(name) {
   mkdirSync(artifacts, { recursive: true });
   // After the page has painted what it now holds.
   await program.driver.executeAsyncScript('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
-  writeFileSync(path.join(artifacts, `${name}.png`), Buffer.from(await program.driver.takeScreenshot(), 'base64'));
+  writeFileSync(path.join(artifacts, `${name}.png`), Buffer.from(await screenshot(program.driver), 'base64'));
 }
 
 const pageText = () => program.driver.executeScript('return document.body.innerText;');
@@ -139,7 +139,7 @@ test('a locked keyring: the window says it waits for the user; after a cancelled
   assert.match(waiting.text, /יש להזין את סיסמת מחזיק המפתחות/);
   assert.deepEqual(waiting.isolated, ['Secret Service']);
   assert.doesNotMatch(await pageText(), /טוען…/);
-  await screenshot('keyring-waiting');
+  await keepScreenshot('keyring-waiting');
 
   // The user cancels the prompt.
   await answerPrompt(first, () => xdotool('key', 'Escape'));
@@ -150,7 +150,7 @@ test('a locked keyring: the window says it waits for the user; after a cancelled
   assert.match(failed.text, /לחץ "נסה שוב"/);
   assert.ok(failed.isolated.includes('Secret Service'), JSON.stringify(failed.isolated));
   assert.equal(failed.focused, 'נסה שוב');
-  await screenshot('keyring-cancelled');
+  await keepScreenshot('keyring-cancelled');
   assert.equal(existsSync(path.join(profile.env.XDG_DATA_HOME, 'local.orvalin.desktop', 'orvalin.db')), false, 'no database without its key');
 
   // "נסה שוב": the prompt comes again; this time the user types the keyring's password.
@@ -172,7 +172,7 @@ test('a locked keyring: the window says it waits for the user; after a cancelled
   );
   assert.equal(bus.locked(), false);
   assert.ok(existsSync(path.join(profile.env.XDG_DATA_HOME, 'local.orvalin.desktop', 'orvalin.db')));
-  await screenshot('keyring-unlocked');
+  await keepScreenshot('keyring-unlocked');
 
   // The key itself reached neither the page nor a log.
   const key = execFileSync('secret-tool', ['lookup', 'service', 'local.orvalin.desktop', 'account', 'sqlcipher-master-key'], {
