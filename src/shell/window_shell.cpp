@@ -11,8 +11,10 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include "shell/app_scheme.h"
 #include "shell/bridge_script.h"
@@ -43,6 +45,20 @@ std::string navigation_shown(const std::string& target) {
         shown.push_back(c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?');
     }
     return shown;
+}
+
+// Whether the machine has a graphics device the engine can draw the page with (a DRM render node this user
+// may open). Without one the engine's OpenGL is a software one, and compositing the page through it costs
+// the page process more processor time and memory (the software renderer and its buffers) than drawing on
+// the processor.
+bool has_render_device() {
+    std::error_code error;
+    fs::directory_iterator entry("/dev/dri", error);
+    for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+        const fs::path& node = entry->path();
+        if (node.filename().string().starts_with("renderD") && access(node.c_str(), R_OK | W_OK) == 0) return true;
+    }
+    return false;
 }
 
 class WindowApp final : public AppHandle {
@@ -188,6 +204,9 @@ public:
         webkit_settings_set_enable_developer_extras(settings, FALSE);
         webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
         webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+        if (!has_render_device()) {
+            webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        }
 
         g_signal_connect(view_, "decide-policy",
                          G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisionType t, gpointer self) {
