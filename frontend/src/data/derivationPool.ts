@@ -1,9 +1,9 @@
-// A pool of workers that derive the home list's rows (caseListWorker), by default one per core and at
-// most eight, so that a list whose every row must be derived (the first load after an install or a
-// change of the rules) is derived in parallel and off the page's thread (in browser mode: inside the
-// window the page derives, caseListRows). Where no worker can run (no Worker in this engine, a worker that fails to start, a
-// batch a worker could not derive) the batch is derived on the page instead: a row is never lost to the
-// pool.
+// A pool of workers that derive the home list's rows in browser mode (caseListWorker; inside the window
+// the page derives them itself, caseListRows), by default one per core and at most eight, so that a list
+// whose every row must be derived (the first load after an install or a change of the rules) is derived
+// in parallel and off the page's thread. Where no worker can run (no Worker in this engine, a worker that
+// fails to start, a batch a worker could not derive) the batch is derived on the page instead: a row is
+// never lost to the pool.
 
 import type { VelmoraDb } from './browserDb';
 import { handleDerivationRequest, type DerivationAnswer, type DerivationRequest, type BrowserBatch, type DerivedListRow } from './caseListSources';
