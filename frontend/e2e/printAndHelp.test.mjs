@@ -10,6 +10,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { tmpdir } from 'node:os';
+import { Buffer } from 'node:buffer';
 import AxeBuilder from '@axe-core/playwright';
 import { downloadedFile, launchBrowser, readCalendar, readUntil, screenshotPath, storeInBrowserDb, useBrowserRun } from './support.mjs';
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
@@ -122,7 +123,11 @@ test('both calendar files come down from the case page with one entry per date a
   ];
   const all = await download(() => page.getByRole('button', { name: 'הוספת כל המועדים ליומן' }).click());
   assert.equal(all.name, 'orvalin-case_calendar-deadlines.ics');
-  assert.ok(all.text.includes('\r\n') && !all.text.endsWith('\r\n'));
+  // Every line ends with CR LF, the last too, and none is longer than 75 octets: the long ones are folded.
+  assert.ok(all.text.endsWith('\r\n'));
+  const written = all.text.slice(0, -2).split('\r\n');
+  assert.ok(written.some((line) => line.startsWith(' ')));
+  for (const line of written) assert.ok(Buffer.byteLength(line, 'utf8') <= 75, line);
   assert.deepEqual(readCalendar(all.text), [
     // Each defendant's personal date, neither dropped.
     ...hearingEntries,

@@ -67,10 +67,44 @@ function validStamp(stamp: Date | string | undefined): Date {
   return new Date();
 }
 
+/** The longest a line of the file may be, in UTF-8 octets, its line break not counted. */
+export const MAX_ICS_LINE_OCTETS = 75;
+
+function utf8Octets(codePoint: number): number {
+  // A lone surrogate is written as U+FFFD, three octets, like any other character up to U+FFFF.
+  return codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
+}
+
 /**
- * The calendar text: the header, one event per usable item in the given order, the closing line; lines
- * joined by CR LF with no break after the last one, long lines not folded. Every event of one file
- * carries the same stamp (the current instant unless given).
+ * One content line folded as calendar programs expect: after at most 75 octets a line break and one
+ * space, which the reader removes again, continue it on the next line (the space counts in that line's
+ * 75). A break never falls inside a character, so the octets of a Hebrew letter or an emoji stay on
+ * one line.
+ */
+export function foldIcsLine(line: string): string {
+  const parts: string[] = [];
+  let part = '';
+  let octets = 0;
+  let room = MAX_ICS_LINE_OCTETS;
+  for (const character of line) {
+    const size = utf8Octets(character.codePointAt(0)!);
+    if (octets + size > room) {
+      parts.push(part);
+      part = '';
+      octets = 0;
+      room = MAX_ICS_LINE_OCTETS - 1;
+    }
+    part += character;
+    octets += size;
+  }
+  parts.push(part);
+  return parts.join('\r\n ');
+}
+
+/**
+ * The calendar text: the header, one event per usable item in the given order, the closing line; each
+ * line folded to 75 octets and ended by CR LF, the last one too. Every event of one file carries the
+ * same stamp (the current instant unless given).
  */
 export function buildIcsCalendar(items: readonly CalendarItem[], stamp: Date | string = new Date()): string {
   const dtstamp = icsStamp(validStamp(stamp));
@@ -85,7 +119,7 @@ export function buildIcsCalendar(items: readonly CalendarItem[], stamp: Date | s
     lines.push('END:VEVENT');
   }
   lines.push('END:VCALENDAR');
-  return lines.join('\r\n');
+  return lines.map((line) => `${foldIcsLine(line)}\r\n`).join('');
 }
 
 // ------------------------------------------------------------------------------------------------

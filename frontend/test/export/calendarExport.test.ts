@@ -44,12 +44,49 @@ function readBack(text: string): ReadBack[] {
   });
 }
 
-const linesOf = (text: string) => text.split('\r\n');
+/** The file's content lines: unfolded, and without the line end that every line, the last too, carries. */
+function linesOf(text: string): string[] {
+  expect(text.endsWith('\r\n')).toBe(true);
+  return text.replace(/\r\n[ \t]/g, '').split('\r\n').slice(0, -1);
+}
+
+/** The file's lines as written, before unfolding, each checked to hold whole UTF-8 characters. */
+function physicalLines(text: string): string[] {
+  const bytes = new TextEncoder().encode(text);
+  const lines: string[] = [];
+  let start = 0;
+  for (let i = 0; i + 1 < bytes.length; i++) {
+    if (bytes[i] !== 0x0d || bytes[i + 1] !== 0x0a) continue;
+    const line = bytes.subarray(start, i);
+    expect(line.length).toBeLessThanOrEqual(75);
+    // A fold that fell inside a character would leave a line that is not UTF-8 on its own.
+    lines.push(new TextDecoder('utf-8', { fatal: true }).decode(line));
+    start = i + 2;
+  }
+  expect(start).toBe(bytes.length);
+  return lines;
+}
+
+/** What Python's icalendar reads from a file: each event's UID, title and description. */
+function readWithPython(text: string): { uid: string; summary: string; description: string; date: string; allDay: boolean }[] {
+  const script = [
+    'import json, sys, icalendar',
+    'cal = icalendar.Calendar.from_ical(sys.stdin.buffer.read())',
+    'out = [{"uid": str(e["UID"]), "summary": str(e["SUMMARY"]), "date": e.decoded("DTSTART").isoformat(),',
+    '        "allDay": not hasattr(e.decoded("DTSTART"), "hour"), "description": str(e.get("DESCRIPTION", ""))}',
+    '       for e in cal.walk("VEVENT")]',
+    'print(json.dumps(out, ensure_ascii=False))',
+  ].join('\n');
+  // Debian's own Python, where the bootstrap installs python3-icalendar.
+  const result = spawnSync('/usr/bin/python3', ['-c', script], { input: Buffer.from(text, 'utf8') });
+  expect(result.stderr.toString()).toBe('');
+  return JSON.parse(result.stdout.toString()) as ReturnType<typeof readWithPython>;
+}
 
 describe('buildIcsCalendar', () => {
-  it('writes an empty list as the five header lines and the closing line, with no final line break', () => {
+  it('writes an empty list as the five header lines and the closing line, each ended by CR LF', () => {
     expect(buildIcsCalendar([], STAMP)).toBe(
-      'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//orvalin//velmora//HE\r\nCALSCALE:GREGORIAN\r\nMETHOD:PUBLISH\r\nEND:VCALENDAR',
+      'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//orvalin//velmora//HE\r\nCALSCALE:GREGORIAN\r\nMETHOD:PUBLISH\r\nEND:VCALENDAR\r\n',
     );
   });
 
@@ -145,10 +182,55 @@ describe('buildIcsCalendar', () => {
     expect(events.map((event) => event.uid)).toEqual(['good']);
   });
 
-  it('keeps a title longer than 75 bytes on one line', () => {
-    const title = 'מועד פעיל: הגשת כתב תשובה מטעם המשיבים 1 עד 4 — עתירה נגד הוועדה המקומית לתכנון ולבנייה';
-    expect(new TextEncoder().encode(title).length).toBeGreaterThan(75);
-    expect(linesOf(buildIcsCalendar([{ uid: 'u', title, dateIso: '2026-01-01' }], STAMP))).toContain(`SUMMARY:${title}`);
+  describe('long lines', () => {
+    const a = (n: number) => 'a'.repeat(n);
+    const alef = (n: number) => 'א'.repeat(n);
+    // "SUMMARY:" takes 8 octets; a Hebrew letter 2, the emoji 4.
+    it.each<[string, string, string[]]>([
+      ['a line of exactly 75 octets stays whole', a(67), [`SUMMARY:${a(67)}`]],
+      ['a line of 76 octets is folded after 75', a(68), [`SUMMARY:${a(67)}`, ' a']],
+      ['Hebrew letters are never split: the first line ends at 74 octets', alef(40), [`SUMMARY:${alef(33)}`, ` ${alef(7)}`]],
+      ['a four-octet emoji that would cross octet 75 starts the next line', `${a(65)}😀b`, [`SUMMARY:${a(65)}`, ' 😀b']],
+      [
+        // A continuation line holds 74 octets after its space.
+        'a long title folds over several lines of at most 75 octets',
+        `${a(67)}${a(74)}${alef(37)}ב`,
+        [`SUMMARY:${a(67)}`, ` ${a(74)}`, ` ${alef(37)}`, ' ב'],
+      ],
+    ])('%s', (_name, title, expected) => {
+      const text = buildIcsCalendar([{ uid: 'u', title, dateIso: '2026-01-01' }], STAMP);
+      const lines = physicalLines(text);
+      const start = lines.findIndex((line) => line.startsWith('SUMMARY:'));
+      expect(lines.slice(start, start + expected.length)).toEqual(expected);
+      expect(lines[start + expected.length]).toBe('END:VEVENT');
+      expect(readBack(text)[0]?.summary).toBe(title);
+    });
+
+    it('read back by both calendar libraries exactly as written, escapes and characters split across lines included', () => {
+      const items: CalendarItem[] = [
+        {
+          uid: `directive-${'x'.repeat(90)}@orvalin`,
+          title: `מועד פעיל: ${iso('הגשת כתב תשובה מטעם המשיבים 1 עד 4')} — ${iso('Alon Assets Ltd.')}, נ' הוועדה המקומית; 🏛️👩‍⚖️`,
+          dateIso: '2026-12-27',
+          description: [
+            `תיק: ${iso('עתירה נגד הוועדה המקומית לתכנון ולבנייה (Building Committee)')}`,
+            'מועד זה חושב אוטומטית והוא צפי בלבד. יש לאמת אותו מול ההחלטה והדין לפני הסתמכות.',
+            `ממתין ל: ${['משרד הפנים', 'עיריית חיפה', 'Dana Levi', 'רשות מקרקעי ישראל'].map(iso).join(', ')}`,
+            // Python's reader takes a backslash before a comma for the comma's escape, so none stands there.
+            `${',;\\x'.repeat(30)}😀`,
+          ].join('\n'),
+        },
+        // The escape of a comma right where the line is folded.
+        { uid: 'u2', title: `${a(66)},${alef(3)}`, dateIso: '2026-12-28', description: `${a(55)}\n${'א'.repeat(50)}` },
+      ];
+      const text = buildIcsCalendar(items, STAMP);
+      const lines = physicalLines(text);
+      expect(lines.filter((line) => line.startsWith(' ')).length).toBeGreaterThan(8);
+      for (const line of lines) expect(line.startsWith('  ')).toBe(false);
+      const expected = items.map((item) => ({ uid: item.uid, summary: item.title, description: item.description }));
+      expect(readBack(text).map(({ uid, summary, description }) => ({ uid, summary, description }))).toEqual(expected);
+      expect(readWithPython(text).map(({ uid, summary, description }) => ({ uid, summary, description }))).toEqual(expected);
+    });
   });
 
   describe('the stamp', () => {
@@ -194,10 +276,12 @@ describe('buildIcsCalendar', () => {
     const withoutControls = (text: string) => text.replace(/[\u0000-\u0009\u000b-\u001f\u007f-\u009f]/g, '');
     fc.assert(
       fc.property(
-        fc.string({ unit: 'binary', maxLength: 60 }),
-        fc.string({ unit: 'binary', maxLength: 60 }),
+        fc.string({ unit: 'binary', maxLength: 200 }),
+        fc.string({ unit: 'binary', maxLength: 200 }),
         (title, description) => {
-          const [event] = readBack(buildIcsCalendar([{ uid: 'u@orvalin', title, dateIso: '2026-06-01', description }], STAMP));
+          const text = buildIcsCalendar([{ uid: 'u@orvalin', title, dateIso: '2026-06-01', description }], STAMP);
+          physicalLines(text);
+          const [event] = readBack(text);
           expect(event?.summary).toBe(withoutControls(title));
           const expected = withoutControls(description);
           expect(event?.description ?? '').toBe(description === '' ? '' : expected);
@@ -439,21 +523,7 @@ describe('the all-deadlines file', () => {
 
   it('is read by Python\'s icalendar as the same all-day entries', () => {
     const { all, singles } = filesOfACase();
-    const read = (text: string) => {
-      const script = [
-        'import json, sys, icalendar',
-        'cal = icalendar.Calendar.from_ical(sys.stdin.buffer.read())',
-        'out = [{"uid": str(e["UID"]), "summary": str(e["SUMMARY"]), "date": e.decoded("DTSTART").isoformat(),',
-        '        "allDay": not hasattr(e.decoded("DTSTART"), "hour"), "description": str(e.get("DESCRIPTION", ""))}',
-        '       for e in cal.walk("VEVENT")]',
-        'print(json.dumps(out, ensure_ascii=False))',
-      ].join('\n');
-      // Debian's own Python, where the bootstrap installs python3-icalendar.
-      const result = spawnSync('/usr/bin/python3', ['-c', script], { input: Buffer.from(text, 'utf8') });
-      expect(result.stderr.toString()).toBe('');
-      return JSON.parse(result.stdout.toString()) as { uid: string; summary: string; date: string; allDay: boolean; description: string }[];
-    };
-    const fromAll = read(all);
+    const fromAll = readWithPython(all);
     expect(fromAll.map((e) => [e.uid, e.date, e.allDay])).toEqual([
       ['directive-hearing_directive@orvalin', '2026-07-15', true],
       ['directive-order_directive@orvalin', '2026-08-09', true],
@@ -461,7 +531,7 @@ describe('the all-deadlines file', () => {
     ]);
     expect(fromAll.map((e) => e.summary)).toEqual(readBack(all).map((e) => e.summary));
     expect(fromAll[2]?.description).toBe(`תיק: ${iso('Acme Ltd. נ\' עיריית חיפה')}\nממתין ל: ${iso('עיריית חיפה')}`);
-    expect(singles.flatMap(read).map((e) => e.uid).sort()).toEqual(fromAll.map((e) => e.uid).sort());
+    expect(singles.flatMap(readWithPython).map((e) => e.uid).sort()).toEqual(fromAll.map((e) => e.uid).sort());
   });
 
   it('names the files after the case and the directive, with anything but letters, digits, "-" and "_" replaced', () => {
