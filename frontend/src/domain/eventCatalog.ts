@@ -16,6 +16,9 @@ export const EVENT_CATEGORIES = [
 ] as const;
 export type EventCategory = (typeof EVENT_CATEGORIES)[number];
 
+/** What the court did on the day an event asks for: gave a decision or an order, or held a hearing. */
+export type CourtDateKind = 'given' | 'held';
+
 /** Who may be chosen as the acting party: the respondents, or the petitioners followed by the respondents. */
 export type ActorRole = 'respondents' | 'either';
 
@@ -46,6 +49,12 @@ export interface EventTypeCapabilities {
    * as filed on the day it was recorded. Both dates are the event's `occurredAt`.
    */
   needsFilingDate?: boolean;
+  /**
+   * An optional day on which the court gave it (`given`) or on which the hearing was held (`held`), never
+   * later than today; without one it is dated by the day it was recorded. Stored as the event's
+   * `occurredAt`; no due date is counted from it.
+   */
+  needsCourtDate?: CourtDateKind;
   /** The directives of the decision; at least one, each with a text and a responsible party. */
   needsNewDirective?: boolean;
   /** An optional chooser of active interim measures that this one replaces. */
@@ -217,9 +226,15 @@ export const EVENT_TYPE_CAPABILITIES: Readonly<Record<EventType, Readonly<EventT
     needsRelief: true,
     supportsUrgentFlag: true,
   },
-  INTERIM_RELIEF_REQUEST_DECIDED: { needsPendingRequest: true, needsRequestDecision: true },
-  RESPONSE_ORDERED: { actorRole: 'respondents', actorMultiple: true, adminOnly: true, needsNewDueDate: true },
-  DECISION_WITHOUT_RESPONSE: { needsRelief: true, needsJudgmentOutcome: true },
+  INTERIM_RELIEF_REQUEST_DECIDED: { needsPendingRequest: true, needsRequestDecision: true, needsCourtDate: 'given' },
+  RESPONSE_ORDERED: {
+    actorRole: 'respondents',
+    actorMultiple: true,
+    adminOnly: true,
+    needsNewDueDate: true,
+    needsCourtDate: 'given',
+  },
+  DECISION_WITHOUT_RESPONSE: { needsRelief: true, needsJudgmentOutcome: true, needsCourtDate: 'given' },
   PRELIMINARY_RESPONSE_FILED: {
     actorRole: 'respondents',
     needsDirectiveTarget: true,
@@ -252,6 +267,7 @@ export const EVENT_TYPE_CAPABILITIES: Readonly<Record<EventType, Readonly<EventT
     actorMultiple: true,
     needsDirectiveTarget: true,
     needsNewDueDate: true,
+    needsCourtDate: 'given',
   },
   // Either side: a petitioner or plaintiff answers a directive laid on it (an update, a completion) by this filing too.
   SUPPLEMENT_FILED: {
@@ -263,36 +279,50 @@ export const EVENT_TYPE_CAPABILITIES: Readonly<Record<EventType, Readonly<EventT
   },
   UPDATE_NOTICE_FILED: { actorRole: 'either', actorMultiple: true, needsFileReference: true, needsFilingDate: true },
   HEARING_SCHEDULED: { needsOccurredAt: true },
-  HEARING_HELD: { needsOccurredAt: true },
-  HEARING_DIRECTIVE_ISSUED: { needsNewDirective: true },
-  ORDER_NISI_GRANTED: { actorRole: 'respondents', actorMultiple: true, needsRelief: true, hcjOnly: true },
+  HEARING_HELD: { needsCourtDate: 'held' },
+  HEARING_DIRECTIVE_ISSUED: { needsNewDirective: true, needsCourtDate: 'given' },
+  ORDER_NISI_GRANTED: {
+    actorRole: 'respondents',
+    actorMultiple: true,
+    needsRelief: true,
+    hcjOnly: true,
+    needsCourtDate: 'given',
+  },
   RESPONSE_TO_ORDER_NISI_REQUIRED: {
     actorRole: 'respondents',
     actorMultiple: true,
     hcjOnly: true,
     needsNewDueDate: true,
+    needsCourtDate: 'given',
   },
-  INTERIM_URGENT_ORDER_GRANTED: { actorRole: 'respondents', actorMultiple: true, needsRelief: true },
+  INTERIM_URGENT_ORDER_GRANTED: {
+    actorRole: 'respondents',
+    actorMultiple: true,
+    needsRelief: true,
+    needsCourtDate: 'given',
+  },
   INTERIM_ORDER_GRANTED: {
     actorRole: 'respondents',
     actorMultiple: true,
     needsRelief: true,
     needsSupersedesInterim: true,
+    needsCourtDate: 'given',
   },
   PARTY_UNDERTAKING_RECORDED: {
     actorRole: 'respondents',
     actorMultiple: true,
     needsRelief: true,
     needsSupersedesInterim: true,
+    needsCourtDate: 'given',
   },
-  INTERIM_MEASURE_SUPERSEDED: { needsSupersedesInterim: true },
+  INTERIM_MEASURE_SUPERSEDED: { needsSupersedesInterim: true, needsCourtDate: 'given' },
   AUTHORITY_DECISION_CHANGED: { needsRelief: true },
   RELIEF_MARKED_MOOT_CONFIRMED: { needsRelief: true },
   RELIEF_WITHDRAWN: { needsRelief: true },
   PARTY_ADDED: { needsNote: false },
   PARTY_REMOVED: { actorRole: 'respondents' },
   CASES_CONSOLIDATED: {},
-  JUDGMENT_ISSUED: { needsRelief: true, needsJudgmentOutcome: true },
+  JUDGMENT_ISSUED: { needsRelief: true, needsJudgmentOutcome: true, needsCourtDate: 'given' },
   CASE_CONCLUDED: { needsJudgmentOutcome: true },
   CIVIL_TIMELINE_STAGE_DATE_SET: {},
   CIVIL_TIMELINE_RECESS_TREATMENT_SET: {},

@@ -89,9 +89,14 @@ describe('catalogue tables', () => {
       if (c.actorMultiple) expect(c.actorRole, type).toBeDefined();
       if (c.needsRequestDecision) expect(c.needsPendingRequest, type).toBe(true);
       if (c.needsNote !== undefined) expect(type).toBe('PARTY_ADDED');
-      // Every party filing, and nothing else, asks for the day it was filed; a hearing has its own date.
+      // Every party filing, and nothing else, asks for the day it was filed; everything the court gives
+      // asks for the day it was given, a hearing held for the day it was held; a hearing set has its own
+      // date. One day field at most: they all write `occurredAt`.
       expect(c.needsFilingDate === true, type).toBe(submissionKindOfType(type) !== undefined);
-      expect(c.needsFilingDate && c.needsOccurredAt, type).toBeFalsy();
+      const courtGives = EVENT_TYPES_BY_CATEGORY.court_decision.includes(type);
+      expect(c.needsCourtDate, type).toBe(courtGives ? 'given' : type === 'HEARING_HELD' ? 'held' : undefined);
+      expect(c.needsOccurredAt === true, type).toBe(type === 'HEARING_SCHEDULED');
+      expect([c.needsFilingDate, c.needsCourtDate, c.needsOccurredAt].filter(Boolean).length, type).toBeLessThanOrEqual(1);
     }
     expect(EVENT_TYPE_CAPABILITIES.PARTY_ADDED).toEqual({ needsNote: false });
     expect(EVENT_TYPE_CAPABILITIES.INTERIM_ORDER_GRANTED.needsSupersedesInterim).toBe(true);

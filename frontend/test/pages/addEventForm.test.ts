@@ -3,6 +3,8 @@ import { deriveCaseState, SUBMISSION_TYPE_LABELS } from '../../src/domain/derive
 import type { CaseEvent, EventType } from '../../src/domain/types';
 import {
   attachmentInput,
+  COURT_DATE_TEXTS,
+  courtDateProblem,
   autoChosenDirectives,
   baseEventsFor,
   baseStateFor,
@@ -30,6 +32,12 @@ import {
   type WizardContext,
 } from '../../src/pages/casePage/addEventForm';
 import { eventDay } from '../../src/domain/eventDate';
+import { effectiveDirectiveDueDate, resolveDirectiveDueDate } from '../../src/domain/directiveDueDates';
+import { actionRequiredRows } from '../../src/domain/actionRequiredRows';
+import { storedCaseSummary } from '../../src/domain/caseSummary';
+import { buildAllDeadlinesItems } from '../../src/export/calendarExport';
+import { groupByDay, historyEvents } from '../../src/pages/casePage/eventHistory';
+import { recentActiveEvents } from '../../src/pages/casePage/panelViews';
 import { suggestionForDirectiveRow } from '../../src/domain/caseChangeAnalyses';
 import { openDirectiveRows } from '../../src/domain/directivePartyMatrix';
 import { buildCivilTimeline, civilTimelineAnchors } from '../../src/domain/civilTimeline';
@@ -722,11 +730,12 @@ describe('the day a filing was filed', () => {
     // Recorded at 01:30 in Israel on 2 June (22:30 UTC the day before): the day counted is 2 June.
     const undated = history.statement(d1, ['r1'], { recordedAt: '2026-06-01T22:30:00.000Z' });
     const dated = history.add('SUPPLEMENT_FILED', { actorIds: ['r2'], occurredAt: '2026-05-18' });
-    const hearing = history.add('HEARING_HELD', {});
+    const hearing = history.add('HEARING_SCHEDULED', {});
     const formOf = (event: CaseEvent) => correctionForm(event, contextOf(history.events, event).baseState);
     expect(formOf(undated).occurredAt).toEqual(date('2026-06-02'));
     expect(formOf(dated).occurredAt).toEqual(date('2026-05-18'));
-    // A hearing's date is no filing date: one recorded without a date starts without one.
+    // The date of a hearing set is the hearing's, not the day it was set: one recorded without a date
+    // starts without one.
     expect(formOf(hearing).occurredAt).toEqual(date(''));
 
     const ctx = contextOf(history.events, undated);
@@ -785,6 +794,164 @@ describe('the day a filing was filed', () => {
       const correction = buildCandidateEvent(ctx, 'STATEMENT_OF_RESPONSE_FILED', form, { id: 'ev_fix', recordedAt: '2026-06-03T08:00:00.000Z' });
       expect(countedFrom([...baseEventsFor(history.events, filed), correction])).toEqual(FROM_20_MAY);
     });
+  });
+});
+
+describe('the day the court gave it or held it', () => {
+  const TODAY = '2026-06-02';
+  const RECORDED = { id: 'ev_new', recordedAt: '2026-06-02T08:00:00.000Z' };
+  const WEEKS_AGO = '2026-05-12';
+
+  /**
+   * Every event the court gives or holds, with a form the dialog would save for it in a case whose
+   * response was ordered from r1 and r2 (directive ev_order_directive), with an interim order on rel1
+   * (ev_interim) and an interim request pending (ev_request).
+   */
+  const COURT_EVENTS: [EventType, 'given' | 'held', Partial<EventForm>][] = [
+    ['RESPONSE_ORDERED', 'given', { actorIds: ['r1'], newDueDate: date('2026-07-20') }],
+    ['RESPONSE_TO_ORDER_NISI_REQUIRED', 'given', { actorIds: ['r2'], newDueDate: date('2026-07-20') }],
+    ['DECISION_WITHOUT_RESPONSE', 'given', { relatedReliefIds: ['rel2'], judgmentOutcome: 'rejected' }],
+    ['ORDER_NISI_GRANTED', 'given', { actorIds: ['r1'], relatedReliefIds: ['rel1'] }],
+    ['INTERIM_ORDER_GRANTED', 'given', { actorIds: ['r1'], relatedReliefIds: ['rel1'], supersedesEventIds: ['ev_interim'] }],
+    ['INTERIM_URGENT_ORDER_GRANTED', 'given', { actorIds: ['r2'], relatedReliefIds: ['rel2'] }],
+    ['PARTY_UNDERTAKING_RECORDED', 'given', { actorIds: ['r2'], relatedReliefIds: ['rel2'] }],
+    ['INTERIM_MEASURE_SUPERSEDED', 'given', { supersedesEventIds: ['ev_interim'] }],
+    ['HEARING_DIRECTIVE_ISSUED', 'given', { newDirectivesList: [item({ label: 'הודעת עדכון', responsibleActorIds: ['p1'], dueDate: date('2026-06-25') })] }],
+    ['EXTENSION_GRANTED', 'given', { actorIds: ['r2'], relatedDirectiveIds: ['ev_order_directive'], newDueDate: date('2026-07-30') }],
+    ['INTERIM_RELIEF_REQUEST_DECIDED', 'given', { pendingRequestEventId: 'ev_request', requestDecision: 'denied' }],
+    ['JUDGMENT_ISSUED', 'given', { relatedReliefIds: ['rel1', 'rel2'], judgmentOutcome: 'partial' }],
+    ['HEARING_HELD', 'held', {}],
+  ];
+
+  function courtCase() {
+    const { history, d1 } = orderedCase();
+    history.add('INTERIM_ORDER_GRANTED', { id: 'ev_interim', actorIds: ['r1'], targetIds: ['r1'], relatedReliefIds: ['rel1'] });
+    history.add('INTERIM_RELIEF_REQUESTED', { id: 'ev_request', actorIds: ['r2'], targetIds: ['r2'], relatedReliefIds: ['rel2'] });
+    return { history, d1 };
+  }
+
+  test.each(COURT_EVENTS)('%s: asked as "%s", written as the day it happened, absent when left empty', (type, kind, parts) => {
+    const ctx = contextOf(courtCase().history.events);
+    const form = { ...emptyForm(), ...parts };
+    expect(shownFields(ctx, type, form)).toMatchObject({ courtDate: kind, filingDate: false, date: false });
+    expect(isFormValid(ctx, type, form, TODAY)).toBe(true);
+    const dated = buildCandidateEvent(ctx, type, { ...form, occurredAt: date(WEEKS_AGO) }, RECORDED);
+    expect(isFormValid(ctx, type, { ...form, occurredAt: date(WEEKS_AGO) }, TODAY)).toBe(true);
+    expect(dated.occurredAt).toBe(WEEKS_AGO);
+    expect(eventDay(dated)).toBe(WEEKS_AGO);
+    const undated = buildCandidateEvent(ctx, type, form, RECORDED);
+    expect('occurredAt' in undated).toBe(false);
+    expect(eventDay(undated)).toBe(TODAY);
+  });
+
+  test.each<[string, EventType, FormDate, boolean, string | undefined]>([
+    ['an order given today', 'RESPONSE_ORDERED', date(TODAY), true, undefined],
+    ['an order given tomorrow', 'RESPONSE_ORDERED', date('2026-06-03'), false, COURT_DATE_TEXTS.given.futureText],
+    ['a judgment given next year', 'JUDGMENT_ISSUED', date('2027-01-01'), false, COURT_DATE_TEXTS.given.futureText],
+    ['an order typed, but no date', 'RESPONSE_ORDERED', { value: '', invalid: true }, false, undefined],
+    ['a hearing held yesterday', 'HEARING_HELD', date('2026-06-01'), true, undefined],
+    // A hearing ahead is set, not held: the message says where it belongs.
+    ['a hearing held tomorrow', 'HEARING_HELD', date('2026-06-03'), false, COURT_DATE_TEXTS.held.futureText],
+    ['a hearing set for tomorrow', 'HEARING_SCHEDULED', date('2026-06-03'), true, undefined],
+  ])('%s', (_name, type, occurredAt, valid, problem) => {
+    const ctx = contextOf(courtCase().history.events);
+    const parts = COURT_EVENTS.find(([t]) => t === type)?.[2] ?? {};
+    const form = { ...emptyForm(), ...parts, occurredAt };
+    expect(isFormValid(ctx, type, form, TODAY)).toBe(valid);
+    const kind = shownFields(ctx, type, form).courtDate;
+    expect(kind === undefined ? undefined : courtDateProblem(kind, occurredAt, TODAY)).toBe(problem);
+  });
+
+  describe('no due date moves with the day an event was given', () => {
+    // A claim filed on 1.3.2026: the defence is counted from the filing, the reply and the stages after
+    // it from the day the defence was filed. Nothing counts from the day of a decision or a hearing.
+    const civil = makeCase('civil_claim', { filingDate: '2026-03-01' });
+
+    function everyDate(events: CaseEvent[]) {
+      const state = deriveCaseState(civil, events);
+      const timeline = buildCivilTimeline(civilTimelineAnchors(state, events), state.civilTimelineStageOverrides);
+      return {
+        directives: state.directives.map((d) => [
+          d.id,
+          resolveDirectiveDueDate(state, d, events),
+          effectiveDirectiveDueDate(state, d, events),
+        ]),
+        rows: actionRequiredRows(state, events).map((row) => [row.directive.id, row.date, row.personalLabels]),
+        timeline: timeline.map((stage) => [stage.id, stage.projectedDate]),
+        nearest: storedCaseSummary(civil, events).nearestDueDate,
+        calendar: buildAllDeadlinesItems(state, events).map((entry) => [entry.uid, entry.dateIso]),
+      };
+    }
+
+    test.each(COURT_EVENTS)('%s given weeks before it was recorded', (type, _kind, parts) => {
+      const { history } = courtCase();
+      // The first defendant filed its defence: the reply and the stages after it are counted from 20.5.
+      history.statement('ev_order_directive', ['r1'], { occurredAt: '2026-05-20' });
+      const ctxCivil = deepFreeze(wizardContext(deriveCaseState(civil, history.events), history.events));
+      const form = { ...emptyForm(), ...parts };
+      const undated = buildCandidateEvent(ctxCivil, type, form, RECORDED);
+      const dated = buildCandidateEvent(ctxCivil, type, { ...form, occurredAt: date(WEEKS_AGO) }, RECORDED);
+      expect(dated.occurredAt).toBe(WEEKS_AGO);
+      const without = everyDate([...history.events, undated]);
+      expect(without.timeline.length).toBeGreaterThan(0);
+      expect(everyDate([...history.events, dated])).toEqual(without);
+    });
+  });
+
+  test('an order given on 17.9 and recorded on 25.9 stands before the response to it, filed on 20.9', () => {
+    const history = new History();
+    history.filed();
+    const recordedOrder = { id: 'ev_order', recordedAt: '2026-09-25T07:00:00.000Z' };
+    const order = buildCandidateEvent(
+      contextOf([...history.events]),
+      'RESPONSE_ORDERED',
+      { ...emptyForm(), actorIds: ['r1'], occurredAt: date('2026-09-17') },
+      recordedOrder,
+    );
+    const response = buildCandidateEvent(
+      contextOf([...history.events, order]),
+      'STATEMENT_OF_RESPONSE_FILED',
+      { ...emptyForm(), actorIds: ['r1'], relatedDirectiveIds: ['ev_order_directive'], occurredAt: date('2026-09-20') },
+      { id: 'ev_response', recordedAt: '2026-09-25T07:05:00.000Z' },
+    );
+    const events = [...history.events, order, response];
+    // The replay keeps the order in which they were recorded: the response answers the order.
+    expect(deriveCaseState(CASE, events).directives[0]).toMatchObject({ id: 'ev_order_directive', status: 'fulfilled' });
+    // The lists date each by the day it happened, newest first.
+    const ids = (events: readonly CaseEvent[]) => events.map((event) => event.id);
+    expect(ids(historyEvents(events, 'all'))).toEqual(['ev_response', 'ev_order', 'ev_filed']);
+    expect(ids(recentActiveEvents(events))).toEqual(['ev_response', 'ev_order', 'ev_filed']);
+    expect(groupByDay(historyEvents(events, 'all')).map((day) => [day.day, ids(day.events)])).toEqual([
+      ['2026-09-20', ['ev_response']],
+      ['2026-09-17', ['ev_order']],
+      ['2026-05-01', ['ev_filed']],
+    ]);
+  });
+
+  test('a correction starts from the day the lists show the event on, and can move it', () => {
+    const history = new History();
+    history.filed();
+    // Recorded at 01:30 in Israel on 2 June (22:30 UTC the day before), with no date given.
+    const order = history.add('RESPONSE_ORDERED', { id: 'ev_order', actorIds: ['r1'], recordedAt: '2026-06-01T22:30:00.000Z' });
+    // Corrected on 5 June by an earlier version, which wrote no date: it still stands on 2 June.
+    history.events[history.events.length - 1] = { ...order, status: 'corrected' };
+    const fix = history.add('RESPONSE_ORDERED', {
+      id: 'ev_fix',
+      actorIds: ['r1', 'r2'],
+      supersedesEventIds: ['ev_order'],
+      recordedAt: '2026-06-05T08:00:00.000Z',
+    });
+    const held = history.add('HEARING_HELD', { id: 'ev_held', occurredAt: '2026-05-28' });
+    const formOf = (event: CaseEvent) => {
+      const ctx = contextOf(history.events, event);
+      return correctionForm(ctx.editingEvent!, ctx.baseState, history.events);
+    };
+    expect(formOf(fix).occurredAt).toEqual(date('2026-06-02'));
+    expect(formOf(held).occurredAt).toEqual(date('2026-05-28'));
+
+    const ctx = contextOf(history.events, fix);
+    const moved = buildCandidateEvent(ctx, 'RESPONSE_ORDERED', { ...formOf(fix), occurredAt: date('2026-05-25') }, RECORDED);
+    expect(moved).toMatchObject({ occurredAt: '2026-05-25', supersedesEventIds: ['ev_fix'] });
   });
 });
 

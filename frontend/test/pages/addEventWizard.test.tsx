@@ -17,7 +17,9 @@ const repository = vi.hoisted(() => ({
 vi.mock('../../src/data/caseRepository', () => ({ caseRepository: repository }));
 
 const { AddEventWizard } = await import('../../src/pages/casePage/AddEventWizard');
-const { FILING_DATE_FUTURE_TEXT, UNLINKED_EXTENSION_TEXT } = await import('../../src/pages/casePage/addEventForm');
+const { COURT_DATE_TEXTS, FILING_DATE_FUTURE_TEXT, UNLINKED_EXTENSION_TEXT } = await import(
+  '../../src/pages/casePage/addEventForm'
+);
 
 beforeEach(() => vi.clearAllMocks());
 afterEach(() => cleanup());
@@ -120,6 +122,48 @@ describe('the day a filing was filed', () => {
     expect(screen.getByText('20.5.2026')).toBeTruthy();
     const event = await saved();
     expect(event).toMatchObject({ type: 'STATEMENT_OF_RESPONSE_FILED', occurredAt: '2026-05-20', relatedDirectiveIds: [order] });
+  });
+});
+
+describe('the day the court gave it or held it', () => {
+  afterEach(() => vi.useRealTimers());
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date('2026-06-02T10:00:00+03:00'));
+  });
+
+  it.each([
+    ['an order to respond', 'RESPONSE_ORDERED', 'given', 'משרד הפנים'],
+    ['a hearing held', 'HEARING_HELD', 'held', undefined],
+  ] as const)('%s: refuses a day after today, with the reason at the field, and stores the day given', async (_name, type, kind, party) => {
+    const history = petition();
+    openWizard(history, 'administrative_petition', { initialEventType: type });
+    if (party) fireEvent.click(screen.getByRole('button', { name: party }));
+    const save = screen.getByRole('button', { name: 'שמור אירוע' }) as HTMLButtonElement;
+    const field = screen.getByLabelText(COURT_DATE_TEXTS[kind].label) as HTMLInputElement;
+    // The hint says what an empty field means.
+    expect(document.getElementById(field.getAttribute('aria-describedby')!)?.textContent).toBe(COURT_DATE_TEXTS[kind].hint);
+    expect(save.disabled).toBe(false);
+
+    fireEvent.change(field, { target: { value: '2026-06-03' } });
+    expect(screen.getByText(COURT_DATE_TEXTS[kind].futureText)).toBeTruthy();
+    expect(field.getAttribute('aria-invalid')).toBe('true');
+    expect(save.disabled).toBe(true);
+
+    fireEvent.change(field, { target: { value: '2026-05-17' } });
+    expect(screen.queryByText(COURT_DATE_TEXTS[kind].futureText)).toBeNull();
+    expect(screen.getByText('17.5.2026')).toBeTruthy();
+    expect((await saved()).occurredAt).toBe('2026-05-17');
+  });
+
+  it('a correction of an order recorded without its day starts from the day it was recorded', async () => {
+    const history = petition();
+    const order = history.add('RESPONSE_ORDERED', { actorIds: ['r1'], recordedAt: '2026-05-20T09:00:00.000Z' });
+    openWizard(history, 'administrative_petition', { editingEvent: order });
+    const field = screen.getByLabelText('ניתן ביום') as HTMLInputElement;
+    expect(field.value).toBe('2026-05-20');
+    fireEvent.change(field, { target: { value: '2026-05-14' } });
+    expect(await saved()).toMatchObject({ type: 'RESPONSE_ORDERED', occurredAt: '2026-05-14', supersedesEventIds: [order.id] });
   });
 });
 

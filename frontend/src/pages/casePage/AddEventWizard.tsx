@@ -104,7 +104,7 @@ export function AddEventWizard({
   );
   const [type, setType] = useState<EventType | undefined>(startType);
   const [form, setForm] = useState<EventForm>(() => {
-    if (ctx.editingEvent) return correctionForm(ctx.editingEvent, baseState);
+    if (ctx.editingEvent) return correctionForm(ctx.editingEvent, baseState, events);
     if (initialEventType) {
       const start = emptyForm(initialRelatedDirectiveIds ?? []);
       return { ...start, relatedDirectiveIds: autoChosenDirectives(baseState, initialEventType, start) };

@@ -14,6 +14,8 @@ import {
   DIRECTIVE_TEXT_MAX,
   emptyDirectiveItem,
   FILE_REFERENCE_MAX,
+  COURT_DATE_TEXTS,
+  courtDateProblem,
   FILING_DATE_HINT,
   FILING_DATE_LABEL,
   filingDateProblem,
@@ -374,6 +376,17 @@ export function EventFields({ ctx, type, form, shown, onChange, showInvalid }: E
           value={form.occurredAt}
           onChange={(value) => set('occurredAt', value)}
           error={filingDateProblem(form.occurredAt)}
+          showInvalid={showInvalid}
+        />
+      )}
+
+      {shown.courtDate && (
+        <DateWithSource
+          label={COURT_DATE_TEXTS[shown.courtDate].label}
+          hint={COURT_DATE_TEXTS[shown.courtDate].hint}
+          value={form.occurredAt}
+          onChange={(value) => set('occurredAt', value)}
+          error={courtDateProblem(shown.courtDate, form.occurredAt)}
           showInvalid={showInvalid}
         />
       )}

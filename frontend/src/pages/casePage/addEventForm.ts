@@ -4,10 +4,15 @@
 
 import { caseEventIndex, type CaseEventIndex } from '../../domain/caseEventIndex';
 import { deriveCaseState, submissionKindOf, submissionKindOfType, submissionMatches } from '../../domain/deriveCaseState';
-import { EVENT_TYPE_CAPABILITIES, eventTypeLabel, type EventTypeCapabilities } from '../../domain/eventCatalog';
+import {
+  EVENT_TYPE_CAPABILITIES,
+  eventTypeLabel,
+  type CourtDateKind,
+  type EventTypeCapabilities,
+} from '../../domain/eventCatalog';
 import { defaultDirectiveLabel } from '../../domain/factories';
 import { todayLocal } from '../../domain/localDate';
-import { eventDay } from '../../domain/eventDate';
+import { eventAsDated, eventDay } from '../../domain/eventDate';
 import { describeEventImpact } from '../../domain/caseChangeAnalyses';
 import { partyDirectiveStates, partyStillToAct } from '../../domain/directivePartyMatrix';
 import { SUBMISSION_TYPE_LABELS } from '../../domain/vocabulary';
@@ -380,6 +385,8 @@ export interface ShownFields {
   date: boolean;
   /** "תאריך ההגשה", the day a filing was filed. */
   filingDate: boolean;
+  /** "ניתן ביום" or "התקיים ביום": the day the court gave it or held the hearing. */
+  courtDate: CourtDateKind | undefined;
   directives: boolean;
   newParty: boolean;
   removedParty: boolean;
@@ -432,6 +439,7 @@ export function shownFields(ctx: WizardContext, type: EventType, form: EventForm
     dueDate: c.needsNewDueDate === true,
     date: c.needsOccurredAt === true,
     filingDate: c.needsFilingDate === true,
+    courtDate: c.needsCourtDate,
     directives: c.needsNewDirective === true,
     newParty: type === 'PARTY_ADDED',
     removedParty: type === 'PARTY_REMOVED',
@@ -447,9 +455,35 @@ export const FILING_DATE_LABEL = 'תאריך ההגשה';
 export const FILING_DATE_HINT = 'לא חובה. בלי תאריך, ההגשה נחשבת כאילו הוגשה ביום שבו נרשמה כאן.';
 export const FILING_DATE_FUTURE_TEXT = 'תאריך ההגשה מאוחר מהיום. יש להזין את היום שבו המסמך הוגש בפועל.';
 
+/** The field of the day the court gave a decision or an order, or held a hearing. */
+export const COURT_DATE_TEXTS: Readonly<Record<CourtDateKind, { label: string; hint: string; futureText: string }>> = {
+  given: {
+    label: 'ניתן ביום',
+    hint: 'לא חובה. בלי תאריך, האירוע מוצג ביום שבו נרשם כאן. מועדים אינם נספרים מתאריך זה.',
+    futureText: 'התאריך מאוחר מהיום. יש להזין את היום שבו ניתנה ההחלטה בפועל.',
+  },
+  held: {
+    label: 'התקיים ביום',
+    hint: 'לא חובה. בלי תאריך, הדיון מוצג ביום שבו נרשם כאן.',
+    futureText: 'התאריך מאוחר מהיום. יש להזין את היום שבו התקיים הדיון; דיון שנקבע ליום שעוד לא הגיע נרשם כ"נקבע דיון".',
+  },
+};
+
 /** What is wrong with a filing date: a day after today (the user's local calendar day). */
 export function filingDateProblem(date: FormDate, today: string = todayLocal()): string | undefined {
   return date.value !== '' && date.value > today ? FILING_DATE_FUTURE_TEXT : undefined;
+}
+
+/** What is wrong with the day the court gave it or held it: a day after today (the user's local day). */
+export function courtDateProblem(kind: CourtDateKind, date: FormDate, today: string = todayLocal()): string | undefined {
+  return date.value !== '' && date.value > today ? COURT_DATE_TEXTS[kind].futureText : undefined;
+}
+
+/** What is wrong with the date of the day it happened, for the fields that ask it; none for the others. */
+export function occurredAtProblem(shown: ShownFields, date: FormDate, today: string = todayLocal()): string | undefined {
+  if (shown.filingDate) return filingDateProblem(date, today);
+  if (shown.courtDate) return courtDateProblem(shown.courtDate, date, today);
+  return undefined;
 }
 
 /**
@@ -494,13 +528,18 @@ export function isFormValid(
   if (c.needsRequestDecision && !form.requestDecision) return false;
   if (type === 'PARTY_ADDED' && form.newPartyLabel.trim() === '') return false;
   const shownDates = [
-    ...(shown.date || shown.filingDate ? [form.occurredAt] : []),
+    ...(asksOccurredAt(shown) ? [form.occurredAt] : []),
     ...(shown.dueDate ? [form.newDueDate] : []),
     ...(shown.directives ? form.newDirectivesList.map((item) => item.dueDate) : []),
   ];
   if (hasInvalidDate(...shownDates)) return false;
-  if (shown.filingDate && filingDateProblem(form.occurredAt, today) !== undefined) return false;
+  if (occurredAtProblem(shown, form.occurredAt, today) !== undefined) return false;
   return true;
+}
+
+/** Whether the form shows a field of the day the event happened (the hearing's date for a scheduled one). */
+function asksOccurredAt(shown: ShownFields): boolean {
+  return shown.date || shown.filingDate || shown.courtDate !== undefined;
 }
 
 function removedParties(ctx: WizardContext, form: EventForm): string[] {
@@ -641,7 +680,7 @@ export function buildCandidateEvent(
     status: 'active',
   };
 
-  const occurredAt = shown.date || shown.filingDate ? form.occurredAt.value || undefined : original?.occurredAt;
+  const occurredAt = asksOccurredAt(shown) ? form.occurredAt.value || undefined : original?.occurredAt;
   if (occurredAt) event.occurredAt = occurredAt;
   const note = shown.note ? form.note || undefined : original?.note;
   if (note) event.note = note;
@@ -734,7 +773,7 @@ const PARTIES_AS_TARGETS: ReadonlySet<EventType> = new Set<EventType>([
  * offered again once it is taken away start chosen, so that the correction replaces them too unless
  * the user says otherwise.
  */
-export function correctionForm(event: CaseEvent, baseState: CaseState): EventForm {
+export function correctionForm(event: CaseEvent, baseState: CaseState, events: readonly CaseEvent[] = [event]): EventForm {
   const payload = event.payload ?? {};
   const form = emptyForm(event.relatedDirectiveIds ?? []);
   // The directives stay as the corrected event had them until the user changes them.
@@ -748,11 +787,12 @@ export function correctionForm(event: CaseEvent, baseState: CaseState): EventFor
   const creators = new Set(replaceableMeasures(baseState).map((m) => m.createdByEventId));
   form.supersedesEventIds = (event.supersedesEventIds ?? []).filter((id) => creators.has(id));
   form.note = event.note ?? '';
-  // A filing recorded without its date was filed, as far as the counts know, on the day it was
-  // recorded: its correction starts from that day, so that keeping it keeps every date counted from it.
-  form.occurredAt = formDate(
-    event.occurredAt ?? (EVENT_TYPE_CAPABILITIES[event.type]?.needsFilingDate ? eventDay(event) || undefined : undefined),
-  );
+  // A filing, a decision or a hearing recorded without its date happened, as far as the counts and the
+  // lists know, on the day they date it by (a correction's, its first event's): its correction starts
+  // from that day, so that keeping it keeps every date counted from it and its place in the lists.
+  const capabilities = EVENT_TYPE_CAPABILITIES[event.type];
+  const asksDay = capabilities?.needsFilingDate === true || capabilities?.needsCourtDate !== undefined;
+  form.occurredAt = formDate(event.occurredAt ?? (asksDay ? eventDay(eventAsDated(event, events)) || undefined : undefined));
   form.judgmentOutcome = payload.judgmentOutcome ?? '';
   form.newDueDate = formDate(payload.newDueDate);
   form.newDueDateSource = payload.newDueDateSource ?? 'explicit';
