@@ -1,7 +1,10 @@
 // A statement of defence recorded today but filed on 20 May 2026, in the real window: the add-event
 // dialog's "תאריך ההגשה" is typed day first, as the program's date fields read; a day after today is
 // refused with its reason; the stored event carries the day it was filed, and the civil timeline counts
-// the reply from it (3.6.2026) with "תאריך בסיס" 20.5.2026 in its calculation details.
+// the reply from it (3.6.2026) with "תאריך בסיס" 20.5.2026 in its calculation details. Then a decision
+// the court gave on 18 May, recorded after the defence: its "ניתן ביום", typed day first, refuses a day
+// after today, and the stored decision carries 18 May, on which "ציר הזמן" and the history show it,
+// below the defence filed two days later.
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
@@ -126,5 +129,58 @@ describe('a filing dated before the day it is recorded, in the real window', () 
     const anchor = await driver.findElement(By.xpath("//*[@role='dialog']//dt[normalize-space()='תאריך בסיס:']/following-sibling::dd"));
     assert.equal(await anchor.getText(), '20.5.2026');
     await keepScreenshot(driver, 'filing-date-calculation');
+  });
+
+  test('a decision given on 18.5.2026, recorded after the defence: stored with that day and shown on it', async () => {
+    const { driver } = program;
+    await driver.get(`${ORIGIN}/case/${CASE_ID}`);
+    await clickWhenReady(driver, By.xpath("//button[normalize-space()='+ הוסף התפתחות']"));
+    await clickWhenReady(driver, inDialog('בית המשפט נתן החלטה'));
+    await clickWhenReady(driver, inDialog('הוראה אחרת'));
+    await clickWhenReady(driver, inDialog('הוראה חדשה'));
+    const text = await driver.wait(until.elementLocated(By.xpath("//*[@role='dialog']//label[normalize-space()='מה נדרש']")), LOADED_MACHINE_TIMEOUT);
+    await driver.findElement(By.id(await text.getAttribute('for'))).sendKeys('חוות דעת מומחה');
+    await clickWhenReady(driver, inDialog('דיירי הבניין'));
+
+    const label = await driver.findElement(By.xpath("//*[@role='dialog']//label[normalize-space()='ניתן ביום']"));
+    const input = await driver.findElement(By.id(await label.getAttribute('for')));
+    const save = await driver.findElement(inDialog('שמור אירוע'));
+    await driver.wait(async () => save.isEnabled(), LOADED_MACHINE_TIMEOUT);
+
+    // Tomorrow, typed day first, is refused with its reason.
+    const [y, m, d] = localDatePlusDays(1).split('-');
+    assert.equal(await typeDate(driver, input, `${d}.${m}.${y}`), `${y}-${m}-${d}`);
+    await waitForText(driver, 'התאריך מאוחר מהיום. יש להזין את היום שבו ניתנה ההחלטה בפועל.');
+    assert.equal(await save.isEnabled(), false);
+    await keepScreenshot(driver, 'court-date-future');
+
+    await driver.executeScript("arguments[0].value = ''; arguments[0].dispatchEvent(new Event('input', { bubbles: true }));", input);
+    assert.equal(await typeDate(driver, input, '18.05.2026'), '2026-05-18');
+    // The chosen day beside the field, as the program writes dates.
+    await driver.wait(until.elementLocated(By.xpath("//*[@role='dialog']//*[normalize-space()='18.5.2026']")), LOADED_MACHINE_TIMEOUT);
+    await driver.wait(async () => save.isEnabled(), LOADED_MACHINE_TIMEOUT);
+    await keepScreenshot(driver, 'court-date-given');
+    await save.click();
+    await waitForText(driver, 'האירוע נשמר.');
+
+    const events = await call(driver, 'get_events_for_case', { caseId: CASE_ID });
+    const decision = events.find((e) => e.type === 'HEARING_DIRECTIVE_ISSUED');
+    assert.equal(decision.occurredAt, '2026-05-18');
+    assert.ok(decision.recordedAt > events.find((e) => e.type === 'STATEMENT_OF_RESPONSE_FILED').recordedAt, decision.recordedAt);
+
+    // "ציר הזמן": the defence of 20.5 first, the decision of 18.5 under it though recorded after it, then
+    // the order to file the defence, recorded on 2.3 without a day of its own.
+    // Each line: its title and the date it shows, without the marks that isolate names.
+    const timeline = () =>
+      driver.executeScript(`
+        const section = [...document.querySelectorAll('section')].find((s) => s.querySelector('h2')?.textContent.trim() === 'ציר הזמן');
+        return section ? [...section.querySelectorAll('li')].map((li) =>
+          [...li.children].map((line) => line.textContent.replace(/[\\u2066-\\u2069]/g, '').trim()).join(' | ')) : [];`);
+    await driver.wait(async () => (await timeline()).length === 3 && (await timeline())[1]?.endsWith('18.5.2026'), LOADED_MACHINE_TIMEOUT, 'the decision on 18.5.2026');
+    const shown = await timeline();
+    assert.equal(shown[0], 'כתב הגנה הוגש | 20.5.2026');
+    assert.equal(shown[1], 'בית המשפט הורה על דיירי הבניין להגיש חוות דעת מומחה | 18.5.2026');
+    assert.equal(shown[2], 'הוראה לכתב הגנה | 2.3.2026');
+    await keepScreenshot(driver, 'court-date-timeline');
   });
 });

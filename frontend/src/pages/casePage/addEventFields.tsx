@@ -348,6 +348,18 @@ export function EventFields({ ctx, type, form, shown, onChange, showInvalid }: E
         />
       )}
 
+      {/* The day the court gave it comes before the date it set, as a decision reads. */}
+      {shown.courtDate && (
+        <DateWithSource
+          label={COURT_DATE_TEXTS[shown.courtDate].label}
+          hint={COURT_DATE_TEXTS[shown.courtDate].hint}
+          value={form.occurredAt}
+          onChange={(value) => set('occurredAt', value)}
+          error={courtDateProblem(shown.courtDate, form.occurredAt)}
+          showInvalid={showInvalid}
+        />
+      )}
+
       {shown.dueDate && (
         <DateWithSource
           label={dueDateLabel(type)}
@@ -376,17 +388,6 @@ export function EventFields({ ctx, type, form, shown, onChange, showInvalid }: E
           value={form.occurredAt}
           onChange={(value) => set('occurredAt', value)}
           error={filingDateProblem(form.occurredAt)}
-          showInvalid={showInvalid}
-        />
-      )}
-
-      {shown.courtDate && (
-        <DateWithSource
-          label={COURT_DATE_TEXTS[shown.courtDate].label}
-          hint={COURT_DATE_TEXTS[shown.courtDate].hint}
-          value={form.occurredAt}
-          onChange={(value) => set('occurredAt', value)}
-          error={courtDateProblem(shown.courtDate, form.occurredAt)}
           showInvalid={showInvalid}
         />
       )}

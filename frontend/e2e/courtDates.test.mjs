@@ -1,0 +1,281 @@
+/* global document */
+// The day the court gave an order or held a hearing, entered after the fact in browser mode in Debian's
+// Chromium: an order to respond given three weeks ago and recorded today takes "ניתן ביום" (walked to by
+// the keyboard; a day after today, an impossible day and a date without its year are refused with their
+// reasons), and the history and "ציר הזמן" then list it before the response filed afterwards that
+// answered it, though both were recorded today; a hearing held takes "התקיים ביום", which refuses a day
+// ahead and says where such a hearing belongs. axe-core and screenshots at 1280 and 1000 pixels.
+
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  expectNoAxeViolations,
+  heDate,
+  localDatePlusDays,
+  openHome,
+  screenshotPath,
+  storeInBrowserDb,
+  storedCaseEvents,
+  typeDate,
+  useBrowserRun,
+} from './support.mjs';
+import { noLinks } from '../test/fixtures/eventLinks.mjs';
+
+let page;
+
+const CASE_ID = 'case_court_dates';
+const ALIAS = 'עתירה נגד העירייה';
+const TODAY = localDatePlusDays(0);
+const FILED = localDatePlusDays(-60);
+const GIVEN = localDatePlusDays(-21);
+const RESPONDED = localDatePlusDays(-10);
+const HELD = localDatePlusDays(-3);
+const NEXT_YEAR = String(Number(TODAY.slice(0, 4)) + 1);
+
+const GIVEN_FUTURE = 'התאריך מאוחר מהיום. יש להזין את היום שבו ניתנה ההחלטה בפועל.';
+const HELD_FUTURE = 'התאריך מאוחר מהיום. יש להזין את היום שבו התקיים הדיון; דיון שנקבע ליום שעוד לא הגיע נרשם כ"נקבע דיון".';
+const NOT_A_DATE = 'התאריך אינו שלם או שאינו תאריך קיים. יש להזין יום, חודש ושנה.';
+
+const run = useBrowserRun({
+  withPage: true,
+  async setUp(started) {
+    page = started.page;
+    await openHome(page, started.server.url);
+    await storeInBrowserDb(page, [
+      {
+        caseRecord: { id: CASE_ID, alias: ALIAS, procedureType: 'administrative_petition', filingDate: FILED, createdAt: `${FILED}T07:00:00.000Z` },
+        events: [
+          {
+            id: `${CASE_ID}_filed`, caseId: CASE_ID, type: 'PETITION_FILED', recordedAt: `${FILED}T07:00:00.000Z`, status: 'active', ...noLinks(),
+            occurredAt: FILED,
+            payload: {
+              initialSetup: {
+                petitioners: [{ id: 'p1', label: 'העמותה' }],
+                respondents: [
+                  { id: 'r1', label: 'העירייה' },
+                  { id: 'r2', label: 'היזם' },
+                ],
+                reliefs: [{ id: 'rel1', label: 'ביטול ההיתר', initialStatus: 'live' }],
+              },
+            },
+          },
+        ],
+      },
+    ]);
+  },
+});
+
+const dialog = () => page.getByRole('dialog', { name: 'הוסף התפתחות' });
+const chip = (name) => dialog().getByRole('button', { name, exact: true });
+const panel = (title) => page.locator('section').filter({ has: page.getByRole('heading', { name: title, exact: true }) });
+const save = () => dialog().getByRole('button', { name: 'שמור אירוע' });
+
+async function openCase() {
+  await page.goto(`${run.server.url}/case/${CASE_ID}`);
+  await page.getByRole('heading', { level: 1, name: ALIAS }).waitFor();
+}
+
+/** Presses Tab until the focused element's label or text matches, as a keyboard user walks the dialog. */
+async function tabTo(matches, limit = 40) {
+  for (let i = 0; i < limit; i += 1) {
+    await page.keyboard.press('Tab');
+    const here = await page.evaluate(() => {
+      const el = document.activeElement;
+      const label = el?.id ? document.querySelector(`label[for="${el.id}"]`)?.textContent : undefined;
+      return (label ?? el?.textContent ?? '').trim();
+    });
+    if (matches(here)) return;
+  }
+  throw new Error('not reached by Tab');
+}
+
+/** Headless Chromium lays a date field's parts out as month/day/year: the digits of a day in that order. */
+const digitsOf = (iso) => {
+  const [y, m, d] = iso.split('-');
+  return `${m}${d}${y}`;
+};
+
+/** Types a date into a field again, from its first part. */
+async function retype(field, digits) {
+  await field.fill('');
+  await typeDate(page, field, digits);
+}
+
+/** Leaves a date field by Tab (its calendar button inside takes one press first). */
+async function tabOutOf(field) {
+  for (let i = 0; i < 3 && (await field.evaluate((el) => el === document.activeElement)); i += 1) await page.keyboard.press('Tab');
+  assert.equal(await field.evaluate((el) => el === document.activeElement), false);
+}
+
+/** The field's own message, read as a screen reader reads it with the field. */
+async function describedBy(field) {
+  return field.evaluate((el) =>
+    (el.getAttribute('aria-describedby') ?? '')
+      .split(' ')
+      .filter(Boolean)
+      .map((id) => document.getElementById(id)?.textContent.trim()),
+  );
+}
+
+async function saveAndExpectToast() {
+  await save().click();
+  await dialog().waitFor({ state: 'detached' });
+  await page.getByRole('status').filter({ hasText: 'האירוע נשמר.' }).waitFor();
+  await page.getByRole('button', { name: 'סגור הודעה' }).click();
+}
+
+/** Each line of "ציר הזמן": its title and the date it shows. */
+function timelineLines() {
+  return panel('ציר הזמן')
+    .locator('li')
+    .evaluateAll((items) => items.map((li) => [...li.children].map((line) => line.textContent.trim()).join(' | ')));
+}
+
+/** The history's day headings, each with the titles of the rows under it. */
+function historyDays() {
+  return panel('היסטוריית אירועים')
+    .locator('section[aria-label]')
+    .evaluateAll((sections) =>
+      sections.map((section) => [
+        section.querySelector('h3').textContent.trim(),
+        [...section.querySelectorAll('li')].map((li) => li.querySelector('div').children[0].textContent.trim()),
+      ]),
+    );
+}
+
+const storedEvents = () => storedCaseEvents(page, CASE_ID);
+
+test('an order given three weeks ago, recorded today: refused after today or unfinished, then listed before the response that answered it', async () => {
+  await openCase();
+  await page.getByRole('button', { name: '+ הוסף התפתחות' }).click();
+  await dialog().waitFor();
+  // By keyboard: the category, the sub-group, the type, the respondent ordered to respond.
+  await tabTo((text) => text.startsWith('בית המשפט נתן החלטה'));
+  await page.keyboard.press('Enter');
+  await tabTo((text) => text === 'בנושא תגובות');
+  await page.keyboard.press('Enter');
+  await tabTo((text) => text === 'הוראה לכתב תשובה');
+  await page.keyboard.press('Enter');
+  await tabTo((text) => text === 'העירייה');
+  await page.keyboard.press('Enter');
+  assert.equal(await chip('העירייה').getAttribute('aria-pressed'), 'true');
+
+  const field = dialog().getByLabel('ניתן ביום', { exact: true });
+  await tabTo((text) => text === 'ניתן ביום');
+  assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('type')), 'date');
+  assert.deepEqual(await describedBy(field), ['לא חובה. בלי תאריך, האירוע מוצג ביום שבו נרשם כאן. מועדים אינם נספרים מתאריך זה.']);
+  assert.equal(await save().isDisabled(), false);
+
+  // Tomorrow is refused at once, with the reason at the field.
+  await page.keyboard.type(digitsOf(localDatePlusDays(1)));
+  await dialog().getByText(GIVEN_FUTURE).waitFor();
+  assert.equal(await field.getAttribute('aria-invalid'), 'true');
+  assert.equal(await save().isDisabled(), true);
+  await page.screenshot({ path: screenshotPath('court-date-1-future-1280') });
+  await expectNoAxeViolations(page, 'an order given after today');
+
+  // 32.13 of next year: the field either refuses the parts or holds the last day of that year, which is
+  // after today. Neither can be saved, and the field says why.
+  await retype(field, `1332${NEXT_YEAR}`);
+  await tabOutOf(field);
+  const held = await field.inputValue();
+  if (held === '') await dialog().getByText(NOT_A_DATE).waitFor();
+  else {
+    assert.equal(held, `${NEXT_YEAR}-12-31`);
+    await dialog().getByText(GIVEN_FUTURE).waitFor();
+  }
+  assert.equal(await save().isDisabled(), true);
+
+  // A day and a month without the year: no date yet, refused when the field is left.
+  const [, m, d] = GIVEN.split('-');
+  await retype(field, `${m}${d}`);
+  await tabOutOf(field);
+  await dialog().getByText(NOT_A_DATE).waitFor();
+  assert.equal(await field.getAttribute('aria-invalid'), 'true');
+  assert.equal(await save().isDisabled(), true);
+  await page.screenshot({ path: screenshotPath('court-date-2-unfinished-1280') });
+  await expectNoAxeViolations(page, 'an order date without its year');
+
+  await retype(field, digitsOf(GIVEN));
+  assert.equal(await field.inputValue(), GIVEN);
+  // The chosen day beside the field, as the program writes dates.
+  await field.locator('xpath=..').getByText(heDate(GIVEN), { exact: true }).waitFor();
+  assert.equal(await field.getAttribute('aria-invalid'), null);
+  assert.equal(await save().isDisabled(), false);
+  await page.screenshot({ path: screenshotPath('court-date-3-given-1280') });
+  await page.setViewportSize({ width: 1000, height: 800 });
+  await page.screenshot({ path: screenshotPath('court-date-3-given-1000') });
+  await expectNoAxeViolations(page, 'an order given three weeks ago');
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await saveAndExpectToast();
+
+  // The response of the city, filed ten days ago, recorded after the order.
+  await page.getByRole('button', { name: '+ הוסף התפתחות' }).click();
+  await dialog().getByRole('button', { name: /^צד הגיש מסמך/ }).click();
+  await dialog().getByRole('button', { name: 'תגובות', exact: true }).click();
+  await dialog().getByRole('button', { name: /^כתב תשובה/ }).click();
+  await chip('העירייה').click();
+  assert.equal(await chip('כתב תשובה').getAttribute('aria-pressed'), 'true');
+  await retype(dialog().getByLabel('תאריך ההגשה', { exact: true }), digitsOf(RESPONDED));
+  await saveAndExpectToast();
+
+  const stored = await storedEvents();
+  const order = stored.find((e) => e.type === 'RESPONSE_ORDERED');
+  const response = stored.find((e) => e.type === 'STATEMENT_OF_RESPONSE_FILED');
+  assert.equal(order.occurredAt, GIVEN);
+  assert.equal(response.occurredAt, RESPONDED);
+  assert.deepEqual(response.relatedDirectiveIds, [`${order.id}_directive`]);
+
+  // "ציר הזמן" and the history: each on the day it happened, the order below the response to it.
+  await panel('ציר הזמן').getByText(heDate(RESPONDED), { exact: true }).waitFor();
+  assert.deepEqual(await timelineLines(), [
+    `כתב תשובה / תצהיר תשובה הוגש | ${heDate(RESPONDED)}`,
+    `הוראה לכתב תשובה | ${heDate(GIVEN)}`,
+    `הגשת העתירה | ${heDate(FILED)}`,
+  ]);
+  await page.getByText('פירוט נוסף').click();
+  await panel('היסטוריית אירועים').getByRole('button', { name: /הצג/ }).click();
+  assert.deepEqual(await historyDays(), [
+    [heDate(RESPONDED), ['כתב תשובה / תצהיר תשובה הוגש']],
+    [heDate(GIVEN), ['הוראה לכתב תשובה']],
+    [heDate(FILED), ['הגשת העתירה']],
+  ]);
+  for (const width of [1280, 1000]) {
+    await page.setViewportSize({ width, height: 900 });
+    await page.screenshot({ path: screenshotPath(`court-date-4-case-page-${width}`), fullPage: true });
+  }
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await expectNoAxeViolations(page, 'the case page with the order on its day');
+});
+
+test('a hearing held: "התקיים ביום" refuses a day ahead and says where it belongs, and the hearing stands on its day', async () => {
+  await openCase();
+  await page.getByRole('button', { name: '+ הוסף התפתחות' }).click();
+  await dialog().getByRole('button', { name: /^התקיים דיון/ }).click();
+  await dialog().getByRole('button', { name: 'התקיים דיון', exact: true }).click();
+  const field = dialog().getByLabel('התקיים ביום', { exact: true });
+  await tabTo((text) => text === 'התקיים ביום');
+
+  await page.keyboard.type(digitsOf(localDatePlusDays(7)));
+  await dialog().getByText(HELD_FUTURE).waitFor();
+  assert.equal(await save().isDisabled(), true);
+  await page.setViewportSize({ width: 1000, height: 800 });
+  await page.screenshot({ path: screenshotPath('court-date-5-hearing-ahead-1000') });
+  await expectNoAxeViolations(page, 'a hearing held after today');
+  await page.setViewportSize({ width: 1280, height: 800 });
+
+  await retype(field, digitsOf(HELD));
+  await field.locator('xpath=..').getByText(heDate(HELD), { exact: true }).waitFor();
+  assert.equal(await save().isDisabled(), false);
+  await saveAndExpectToast();
+
+  const hearing = (await storedEvents()).find((e) => e.type === 'HEARING_HELD');
+  assert.equal(hearing.occurredAt, HELD);
+  await panel('ציר הזמן').getByText(heDate(HELD), { exact: true }).waitFor();
+  assert.deepEqual(await timelineLines(), [
+    `התקיים דיון | ${heDate(HELD)}`,
+    `כתב תשובה / תצהיר תשובה הוגש | ${heDate(RESPONDED)}`,
+    `הוראה לכתב תשובה | ${heDate(GIVEN)}`,
+  ]);
+  await page.screenshot({ path: screenshotPath('court-date-6-hearing-1280'), fullPage: true });
+});
