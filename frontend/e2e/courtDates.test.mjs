@@ -163,7 +163,7 @@ test('an order given three weeks ago, recorded today: refused after today or unf
   const field = dialog().getByLabel('ניתן ביום', { exact: true });
   await tabTo((text) => text === 'ניתן ביום');
   assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('type')), 'date');
-  assert.deepEqual(await describedBy(field), ['לא חובה. בלי תאריך, האירוע מוצג ביום שבו נרשם כאן. מועדים אינם נספרים מתאריך זה.']);
+  assert.deepEqual(await describedBy(field), ['לא חובה. בלי תאריך, ההחלטה מוצגת ביום שבו נרשמה כאן. מועדים אינם נספרים מתאריך זה.']);
   assert.equal(await save().isDisabled(), false);
 
   // Tomorrow is refused at once, with the reason at the field.

@@ -5,7 +5,15 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { screenshotPath, typeDate, useBrowserRun } from './support.mjs';
+import {
+  expectNoAxeViolations,
+  heDate,
+  localDatePlusDays,
+  screenshotPath,
+  storedCaseEvents,
+  typeDate,
+  useBrowserRun,
+} from './support.mjs';
 
 let page;
 const run = useBrowserRun({
@@ -47,6 +55,7 @@ async function openWizardStepThree(alias) {
 
 const FIELDS = [
   { id: 'filing-date', label: 'תאריך הגשה (לא חובה)', responseOrdered: false },
+  { id: 'response-ordered-on', label: 'ניתן ביום', responseOrdered: true },
   { id: 'response-due-date', label: 'מועד שנקבע בהחלטה (לא חובה)', responseOrdered: true },
 ];
 
@@ -101,6 +110,9 @@ for (const field of FIELDS) {
     assert.ok(saved, 'the case was stored');
     if (!field.responseOrdered) {
       assert.equal(saved.filingDate, '2026-03-15');
+    } else if (field.id === 'response-ordered-on') {
+      const order = (await storedCaseEvents(page, saved.id)).find((event) => event.type === 'RESPONSE_ORDERED');
+      assert.equal(order.occurredAt, '2026-03-15');
     } else {
       await page.goto(`${run.server.url}/`);
       const row = page.locator('ul[aria-label="רשימת ההליכים"] > li', { hasText: alias });
@@ -108,6 +120,52 @@ for (const field of FIELDS) {
     }
   });
 }
+
+test('"ניתן ביום" of an order entered with the case: a day after today blocks saving with its reason, and the order stands on the day given', async () => {
+  const given = localDatePlusDays(-40);
+  const digitsOf = (iso) => {
+    const [y, m, d] = iso.split('-');
+    return `${m}${d}${y}`;
+  };
+  const alias = 'עתירה שהוזנה באיחור';
+  await openWizardStepThree(alias);
+  await page.getByLabel('מצב דיוני נוכחי').selectOption('response_ordered');
+  const input = page.locator('#response-ordered-on');
+  assert.equal(await page.getByLabel('ניתן ביום', { exact: true }).getAttribute('id'), 'response-ordered-on');
+  await typeDate(page, input, digitsOf(localDatePlusDays(1)));
+  const future = 'התאריך מאוחר מהיום. יש להזין את היום שבו ניתנה ההחלטה בפועל.';
+  await page.getByText(future).waitFor();
+  assert.equal(await input.getAttribute('aria-invalid'), 'true');
+  await page.getByRole('button', { name: 'צור הליך' }).click();
+  // Still on the wizard, the field holds the focus, and nothing was stored.
+  assert.match(await page.getByRole('alert').textContent(), /יש לתקן את התאריך/);
+  assert.equal(new URL(page.url()).pathname, '/new');
+  assert.equal(await page.evaluate(() => document.activeElement?.id), 'response-ordered-on');
+  assert.equal((await storedCases()).some((stored) => stored.alias === alias), false);
+  for (const width of [1280, 1000]) {
+    await page.setViewportSize({ width, height: 800 });
+    await page.screenshot({ path: screenshotPath(`new-case-order-given-future-${width}`), fullPage: true });
+  }
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await expectNoAxeViolations(page, 'an order entered with the case, given after today');
+
+  await input.fill('');
+  await typeDate(page, input, digitsOf(given));
+  assert.equal(await input.inputValue(), given);
+  await input.locator('xpath=..').getByText(heDate(given), { exact: true }).waitFor();
+  assert.equal(await page.getByText(future).count(), 0);
+  await page.getByRole('button', { name: 'צור הליך' }).click();
+  await page.waitForURL(/\/case\/case_/);
+  const saved = (await storedCases()).find((stored) => stored.alias === alias);
+  const order = (await storedCaseEvents(page, saved.id)).find((event) => event.type === 'RESPONSE_ORDERED');
+  assert.equal(order.occurredAt, given);
+  // "ציר הזמן": the order on the day it was given, though it was recorded today (the claim, entered
+  // without its filing date, stands on today).
+  const timeline = page.locator('section').filter({ has: page.getByRole('heading', { name: 'ציר הזמן', exact: true }) });
+  await timeline.getByText(heDate(given), { exact: true }).waitFor();
+  const lines = await timeline.locator('li').evaluateAll((items) => items.map((li) => [...li.children].map((line) => line.textContent.trim()).join(' | ')));
+  assert.deepEqual(lines, [`הגשת כתב התביעה | ${heDate(localDatePlusDays(0))}`, `הוראה לכתב הגנה | ${heDate(given)}`]);
+});
 
 const DIALOGS = [
   { opener: 'עזרה', title: 'עזרה' },

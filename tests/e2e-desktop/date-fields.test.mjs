@@ -57,7 +57,7 @@ test('the wizard date fields read day.month.year under LANG=C.UTF-8', async () =
   await (await driver.wait(until.elementLocated(By.css('#procedural-state option[value="response_ordered"]')), LOADED_MACHINE_TIMEOUT)).click();
   await driver.wait(until.elementLocated(By.id('response-due-date')), LOADED_MACHINE_TIMEOUT);
   // The parts are laid out day first from the left, as dates are written inside Hebrew text.
-  for (const id of ['filing-date', 'response-due-date']) {
+  for (const id of ['filing-date', 'response-ordered-on', 'response-due-date']) {
     assert.equal(await driver.executeScript('return getComputedStyle(document.getElementById(arguments[0])).direction;', id), 'ltr');
   }
   writeFileSync(path.join(artifacts, 'date-fields-empty.png'), Buffer.from(await screenshot(driver), 'base64'));
@@ -66,6 +66,7 @@ test('the wizard date fields read day.month.year under LANG=C.UTF-8', async () =
   // one-digit part is taken as it is. (15 can only be a day: in month/day/year order the first part
   // would refuse it.)
   assert.equal(await typeInto(driver, 'filing-date', '15.03.2026'), '2026-03-15');
+  assert.equal(await typeInto(driver, 'response-ordered-on', '3.2.2026'), '2026-02-03');
   assert.equal(await typeInto(driver, 'response-due-date', '7.11.2026'), '2026-11-07');
   // Beside each field the chosen date as the program writes dates, read with the field by a screen reader.
   const shownBeside = (id) =>
@@ -77,6 +78,7 @@ test('the wizard date fields read day.month.year under LANG=C.UTF-8', async () =
       id,
     );
   assert.deepEqual(await shownBeside('filing-date'), ['15.3.2026']);
+  assert.deepEqual(await shownBeside('response-ordered-on'), ['3.2.2026']);
   assert.deepEqual(await shownBeside('response-due-date'), ['7.11.2026']);
   writeFileSync(path.join(artifacts, 'date-fields-typed.png'), Buffer.from(await screenshot(driver), 'base64'));
 });

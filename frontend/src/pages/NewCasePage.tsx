@@ -9,6 +9,7 @@ import { caseEventSchema, caseRecordSchema } from '../domain/schemas';
 import type { InitialReliefStatus, PartyKind, ProcedureType } from '../domain/types';
 import { caseRepository } from '../data/caseRepository';
 import { DateField, type DateInputValue } from '../components/DateField';
+import { COURT_DATE_TEXTS, courtDateProblem } from './courtDate';
 import { BackButton, BackLink, ChevronLeftIcon } from '../components/BackButton';
 import {
   ALIAS_MAX,
@@ -287,14 +288,23 @@ export default function NewCasePage() {
   const set = (patch: Partial<NewCaseForm>) => setForm((current) => ({ ...current, ...patch }));
   // A typed date that is not a whole, real day has no value; it is kept here as invalid so that saving
   // is refused instead of storing the case without the date the user typed.
-  const [invalidDates, setInvalidDates] = useState({ filing: false, due: false });
+  const [invalidDates, setInvalidDates] = useState({ filing: false, given: false, due: false });
   const [dateSaveTried, setDateSaveTried] = useState(false);
-  const setDate = (which: 'filing' | 'due', next: DateInputValue) => {
+  const setDate = (which: 'filing' | 'given' | 'due', next: DateInputValue) => {
     setInvalidDates((current) => ({ ...current, [which]: next.invalid }));
-    set(which === 'filing' ? { filingDate: next.value } : { responseDueDate: next.value });
+    set(
+      which === 'filing'
+        ? { filingDate: next.value }
+        : which === 'given'
+          ? { responseOrderedOn: next.value }
+          : { responseDueDate: next.value },
+    );
   };
+  const orderGivenOn: DateInputValue = { value: form.responseOrderedOn, invalid: invalidDates.given };
+  const orderGivenProblem = courtDateProblem('given', orderGivenOn);
   const invalidDateFieldId = (): string | undefined => {
     if (invalidDates.filing) return 'filing-date';
+    if (form.proceduralState === 'response_ordered' && (invalidDates.given || orderGivenProblem)) return 'response-ordered-on';
     if (form.proceduralState === 'response_ordered' && invalidDates.due) return 'response-due-date';
     return undefined;
   };
@@ -521,6 +531,15 @@ export default function NewCasePage() {
                   })}
                 </div>
               </div>
+              <DateField
+                id="response-ordered-on"
+                label={COURT_DATE_TEXTS.given.label}
+                hint={COURT_DATE_TEXTS.given.hint}
+                value={orderGivenOn}
+                onChange={(next) => setDate('given', next)}
+                error={orderGivenProblem}
+                showInvalid={dateSaveTried}
+              />
               <DateField
                 id="response-due-date"
                 label="מועד שנקבע בהחלטה (לא חובה)"

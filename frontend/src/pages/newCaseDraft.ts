@@ -12,7 +12,8 @@ import type {
 } from '../domain/types';
 import { defaultPetitionerLabel, defaultReliefLabel, defaultRespondentLabel } from '../domain/factories';
 import { procedureVocabulary } from '../domain/vocabulary';
-import { isIsoDate } from '../domain/localDate';
+import { isIsoDate, todayLocal } from '../domain/localDate';
+import { courtDateProblem } from './courtDate';
 import { countPhrase } from '../components/BackButton';
 import { joinCountPhrases } from '../domain/countTexts';
 
@@ -29,6 +30,7 @@ export const CLAIM_AMOUNT_TOO_LARGE_TEXT = 'סכום התביעה גבוה מד�
 export const UNNAMED_CASE_ALIAS = 'הליך ללא כינוי';
 export const FILING_DATE_INVALID_TEXT = 'תאריך ההגשה אינו תאריך תקין.';
 export const RESPONSE_DUE_DATE_INVALID_TEXT = 'המועד שנקבע בהחלטה אינו תאריך תקין.';
+export const RESPONSE_ORDERED_ON_INVALID_TEXT = 'היום שבו ניתנה ההחלטה אינו תאריך תקין.';
 
 export interface PartyRow {
   id: string;
@@ -60,6 +62,8 @@ export interface NewCaseForm {
   claimAmountText: string;
   proceduralState: ProceduralState;
   orderedRespondents: string[];
+  /** The day the court gave the order to respond ("ניתן ביום"); never after today. */
+  responseOrderedOn: string;
   responseDueDate: string;
 }
 
@@ -111,6 +115,7 @@ export function initialForm(newId: (prefix: string) => string): NewCaseForm {
     claimAmountText: '',
     proceduralState: 'none',
     orderedRespondents: [],
+    responseOrderedOn: '',
     responseDueDate: '',
   };
 }
@@ -176,12 +181,18 @@ export function claimAmountTooLarge(form: NewCaseForm): boolean {
   return value !== undefined && value > CLAIM_AMOUNT_MAX;
 }
 
-/** The one check before saving: what would be stored must pass the checks a restore applies to it. */
-export function formProblem(form: NewCaseForm): string | undefined {
+/**
+ * The one check before saving: what would be stored must pass the checks a restore applies to it, and
+ * the order to respond cannot have been given after today.
+ */
+export function formProblem(form: NewCaseForm, today: string = todayLocal()): string | undefined {
   if (claimAmountTooLarge(form)) return CLAIM_AMOUNT_TOO_LARGE_TEXT;
   if (form.filingDate && !isIsoDate(form.filingDate)) return FILING_DATE_INVALID_TEXT;
-  if (form.proceduralState === 'response_ordered' && form.responseDueDate && !isIsoDate(form.responseDueDate)) {
-    return RESPONSE_DUE_DATE_INVALID_TEXT;
+  if (form.proceduralState === 'response_ordered') {
+    if (form.responseOrderedOn && !isIsoDate(form.responseOrderedOn)) return RESPONSE_ORDERED_ON_INVALID_TEXT;
+    const given = courtDateProblem('given', { value: form.responseOrderedOn, invalid: false }, today);
+    if (given) return given;
+    if (form.responseDueDate && !isIsoDate(form.responseDueDate)) return RESPONSE_DUE_DATE_INVALID_TEXT;
   }
   return undefined;
 }
@@ -319,6 +330,7 @@ export function buildResponseOrder(
     actorIds,
     status: 'active',
   };
+  if (form.responseOrderedOn) event.occurredAt = form.responseOrderedOn;
   if (form.responseDueDate) event.payload = { newDueDate: form.responseDueDate };
   return event;
 }

@@ -15,6 +15,11 @@ import {
   type NewCaseForm,
 } from '../../src/pages/newCaseDraft';
 import { caseEvent } from '../fixtures/cases';
+import { COURT_DATE_TEXTS } from '../../src/pages/courtDate';
+import { deriveCaseState } from '../../src/domain/deriveCaseState';
+import { effectiveDirectiveDueDate } from '../../src/domain/directiveDueDates';
+import { eventDay } from '../../src/domain/eventDate';
+import type { CaseEvent } from '../../src/domain/types';
 
 function idMaker() {
   let n = 0;
@@ -139,6 +144,26 @@ describe('new-case form', () => {
     expect(caseEventSchema.safeParse(withDate).success).toBe(true);
     const without = buildResponseOrder(form, 'case_x', 'ev_2', NOW, built.orderedRespondentIds);
     expect(without).not.toHaveProperty('payload');
+    expect(without).not.toHaveProperty('occurredAt');
+  });
+
+  it('an order given weeks before the case is entered is dated by that day and counts nothing from it', () => {
+    const form = { ...initialForm(idMaker()), procedureType: 'administrative_petition' as const, proceduralState: 'response_ordered' as const };
+    form.orderedRespondents = [form.respondents[0]!.id];
+    const built = build(form);
+    const given = { ...form, responseOrderedOn: '2026-05-10', responseDueDate: '2026-06-20' };
+    const order = buildResponseOrder(given, 'case_x', 'ev_2', NOW, built.orderedRespondentIds);
+    expect(order).toMatchObject({ occurredAt: '2026-05-10', payload: { newDueDate: '2026-06-20' } });
+    expect(caseEventSchema.safeParse(order).success).toBe(true);
+    expect(eventDay(order)).toBe('2026-05-10');
+    // The directive it opens is due on the day the decision set, with or without the day it was given.
+    const undated = buildResponseOrder({ ...given, responseOrderedOn: '' }, 'case_x', 'ev_2', NOW, built.orderedRespondentIds);
+    const due = (event: CaseEvent) => {
+      const state = deriveCaseState(built.caseRecord, [built.firstEvent, event]);
+      return state.directives.map((d) => [d.id, effectiveDirectiveDueDate(state, d, [built.firstEvent, event])]);
+    };
+    expect(due(order)).toEqual([['ev_2_directive', '2026-06-20']]);
+    expect(due(undated)).toEqual(due(order));
   });
 
   it('an order whose chosen rows were all removed since is still written, naming nobody', () => {
@@ -185,7 +210,11 @@ describe('the check before saving', () => {
     ['a six-digit year', { filingDate: '20260-01-01' }, 'תאריך ההגשה אינו תאריך תקין.'],
     ['a bad due date of an entered order', { proceduralState: 'response_ordered', responseDueDate: '2026-13-01' }, 'המועד שנקבע בהחלטה אינו תאריך תקין.'],
     ['a bad due date with no order chosen', { proceduralState: 'none', responseDueDate: '2026-13-01' }, undefined],
+    ['an order given today', { proceduralState: 'response_ordered', responseOrderedOn: '2026-06-02' }, undefined],
+    ['an order given tomorrow', { proceduralState: 'response_ordered', responseOrderedOn: '2026-06-03' }, COURT_DATE_TEXTS.given.futureText],
+    ['an order given on no calendar day', { proceduralState: 'response_ordered', responseOrderedOn: '2026-02-30' }, 'היום שבו ניתנה ההחלטה אינו תאריך תקין.'],
+    ['a day given for an order not chosen', { proceduralState: 'none', responseOrderedOn: '2026-06-03' }, undefined],
   ])('%s', (_name, patch, expected) => {
-    expect(formProblem({ ...initialForm(idMaker()), ...patch })).toBe(expected);
+    expect(formProblem({ ...initialForm(idMaker()), ...patch }, '2026-06-02')).toBe(expected);
   });
 });

@@ -32,6 +32,9 @@ import type {
 import type { NewDocumentInput, PickedFile } from '../../data/documentRecords';
 import { titleFromFileName } from '../documents/documentQueries';
 import { dateInput, EMPTY_DATE_INPUT, hasInvalidDate, type DateInputValue } from '../../components/DateField';
+import { courtDateProblem } from '../courtDate';
+
+export { COURT_DATE_TEXTS, courtDateProblem } from '../courtDate';
 
 /** A date as its field holds it: a real date or '', and whether the typed text is no whole date. */
 export type FormDate = DateInputValue;
@@ -455,28 +458,9 @@ export const FILING_DATE_LABEL = 'תאריך ההגשה';
 export const FILING_DATE_HINT = 'לא חובה. בלי תאריך, ההגשה נחשבת כאילו הוגשה ביום שבו נרשמה כאן.';
 export const FILING_DATE_FUTURE_TEXT = 'תאריך ההגשה מאוחר מהיום. יש להזין את היום שבו המסמך הוגש בפועל.';
 
-/** The field of the day the court gave a decision or an order, or held a hearing. */
-export const COURT_DATE_TEXTS: Readonly<Record<CourtDateKind, { label: string; hint: string; futureText: string }>> = {
-  given: {
-    label: 'ניתן ביום',
-    hint: 'לא חובה. בלי תאריך, האירוע מוצג ביום שבו נרשם כאן. מועדים אינם נספרים מתאריך זה.',
-    futureText: 'התאריך מאוחר מהיום. יש להזין את היום שבו ניתנה ההחלטה בפועל.',
-  },
-  held: {
-    label: 'התקיים ביום',
-    hint: 'לא חובה. בלי תאריך, הדיון מוצג ביום שבו נרשם כאן.',
-    futureText: 'התאריך מאוחר מהיום. יש להזין את היום שבו התקיים הדיון; דיון שנקבע ליום שעוד לא הגיע נרשם כ"נקבע דיון".',
-  },
-};
-
 /** What is wrong with a filing date: a day after today (the user's local calendar day). */
 export function filingDateProblem(date: FormDate, today: string = todayLocal()): string | undefined {
   return date.value !== '' && date.value > today ? FILING_DATE_FUTURE_TEXT : undefined;
-}
-
-/** What is wrong with the day the court gave it or held it: a day after today (the user's local day). */
-export function courtDateProblem(kind: CourtDateKind, date: FormDate, today: string = todayLocal()): string | undefined {
-  return date.value !== '' && date.value > today ? COURT_DATE_TEXTS[kind].futureText : undefined;
 }
 
 /** What is wrong with the date of the day it happened, for the fields that ask it; none for the others. */
