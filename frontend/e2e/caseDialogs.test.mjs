@@ -283,7 +283,7 @@ test('the due-date dialog from the action panel: facts, preview and a saved date
   assert.equal(await dialog().getByRole('button', { name: 'חזרה לחישוב לפי התקנות' }).count(), 0);
   await dialog().getByLabel('מועד חדש').fill('2026-10-01');
   await dialog().getByLabel('סיבת השינוי').selectOption('party_agreement');
-  assert.match(await dialog().getByRole('status').textContent(), /המועד עבור/);
+  assert.match(await dialog().getByRole('status').textContent(), /המועד של ספק השירות יידחה מ-16\.9\.2026 ל-1\.10\.2026/);
   await dialog().screenshot({ path: screenshotPath('edit-due-date-dialog') });
   await expectNoAxeViolations(page, 'due date dialog');
   await dialog().getByRole('button', { name: 'שמור מועד' }).click();

@@ -4,6 +4,7 @@
 // inconsistencies worth the user's attention. Pure: no clock, no I/O, inputs untouched.
 
 import { caseEventIndex, decisionSpecs, type CaseEventIndex, type DirectiveDraft } from './caseEventIndex';
+import { extendDirectiveDates, ownDueDateOf, type PartyDueDateEntry } from './directiveDueDateLedger';
 import type {
   CaseEvent,
   CaseRecord,
@@ -132,6 +133,8 @@ class Replay {
   readonly respondents = new Map<string, Respondent>();
   readonly reliefs = new Map<string, Relief>();
   readonly directives = new Map<string, Directive>();
+  /** Per directive, the parties extensions gave dates of their own (see `extendDirectiveDates`). */
+  private readonly personalDates = new Map<string, Map<string, PartyDueDateEntry>>();
   readonly measures = new Map<string, InterimMeasure>();
   readonly overrides = new Map<string, CivilTimelineOverride>();
   isConcluded = false;
@@ -336,6 +339,7 @@ class Replay {
         if (isResponseKindSpec(draft.source.payload, spec)) this.requireResponse(directive.responsibleActorIds);
       }
       this.directives.set(directive.id, directive);
+      this.personalDates.delete(directive.id);
     }
   }
 
@@ -424,28 +428,26 @@ class Replay {
   }
 
   extensionGranted(event: CaseEvent): void {
-    const payload = event.payload;
     for (const id of list(event.relatedDirectiveIds)) {
       const directive = this.directives.get(id);
       if (!directive) continue;
-      // An extension granted to only some of the responsible parties moves their personal dates
-      // (worked out from the events by the due-date ledger); the directive's own date, which the
-      // other parties still owe, stays as the court set it.
-      const responsible = new Set(directive.responsibleActorIds);
-      const named = new Set(list(event.actorIds).filter((actor) => responsible.has(actor)));
-      if (named.size > 0 && named.size < responsible.size) continue;
-      const next: Directive = { ...directive };
-      if (payload?.revertToComputed === true) {
-        delete next.dueDate;
-        delete next.dueDateSource;
-        delete next.dueDateChangeReason;
-        delete next.dueDateDecisionDate;
-      } else {
-        if (payload?.newDueDate !== undefined) next.dueDate = payload.newDueDate;
-        if (payload?.newDueDateSource !== undefined) next.dueDateSource = payload.newDueDateSource;
-        if (payload?.changeReason !== undefined) next.dueDateChangeReason = payload.changeReason;
-        if (payload?.decisionDate !== undefined) next.dueDateDecisionDate = payload.decisionDate;
+      // The parties' personal dates are worked out from the events by the due-date ledger; the replay
+      // keeps them only to know whether the extension moves the directive's own date as well (an
+      // extension for some of the parties does not, nor a return to the rules that leaves out a party
+      // on the directive's date).
+      let parties = this.personalDates.get(id);
+      if (!parties) {
+        parties = new Map();
+        this.personalDates.set(id, parties);
       }
+      const responsible = [...new Set(directive.responsibleActorIds)];
+      const own = extendDirectiveDates(ownDueDateOf(directive), parties, responsible, event);
+      const next: Directive = { ...directive };
+      delete next.dueDate;
+      delete next.dueDateSource;
+      delete next.dueDateChangeReason;
+      delete next.dueDateDecisionDate;
+      Object.assign(next, own);
       this.directives.set(id, next);
     }
   }

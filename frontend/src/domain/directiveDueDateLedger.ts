@@ -1,14 +1,17 @@
 // The due dates of one directive as the court set them, replayed from the case's events: the date of
 // the directive as a whole and the personal date of each responsible party.
 //
-// An extension granted to only some of a directive's responsible parties moves only their dates;
-// the other parties keep the date they had. An extension that names all of them, or none of them,
-// moves the directive's own date. The ledger is built here from the events themselves, so that a
-// party is never shown a later deadline than the court gave it, whatever the state's directive
-// record carries.
+// An extension moves the dates of the parties it names, and only theirs: every other party keeps the
+// date it had. An extension that names all of the directive's parties, or none of them (an extension of
+// the directive as a whole), moves the directive's own date; one that names only some gives them dates
+// of their own. A return to the date the rules give clears the directive's own date when it leaves out
+// only parties that hold dates of their own, and those keep them. The ledger is built here from the
+// events themselves, so that a party is never shown a later deadline than the court gave it, whatever
+// the state's directive record carries; the reducer applies the same steps to the directive's own date
+// through `extendDirectiveDates`.
 
 import { caseEventIndex, decisionSpecs, eventsRelatedToDirective, type CaseEventIndex } from './caseEventIndex';
-import type { CaseEvent, CaseState, ChangeReason, Directive, DueDateSource } from './types';
+import type { CaseEvent, CaseState, ChangeReason, Directive, DueDateSource, EventPayload } from './types';
 
 /** The date of a directive as a whole, with who set it and why it last changed. */
 export interface DirectiveOwnDueDate {
@@ -31,7 +34,8 @@ export interface DirectiveDueDateLedger {
   parties: ReadonlyMap<string, PartyDueDateEntry>;
 }
 
-function ownFromDirective(directive: Directive): DirectiveOwnDueDate {
+/** The directive's own date fields, as its record carries them. */
+export function ownDueDateOf(directive: Directive): DirectiveOwnDueDate {
   const own: DirectiveOwnDueDate = {};
   if (directive.dueDate !== undefined) own.dueDate = directive.dueDate;
   if (directive.dueDateSource !== undefined) own.dueDateSource = directive.dueDateSource;
@@ -94,7 +98,7 @@ const ledgers = new WeakMap<CaseEventIndex, WeakMap<Directive, DirectiveDueDateL
 function replayLedger(index: CaseEventIndex, directive: Directive): DirectiveDueDateLedger {
   const createdAt = index.replayPosition.get(directive.createdByEventId);
   const initial = ownAtCreation(index, directive);
-  if (createdAt === undefined || !initial) return { own: ownFromDirective(directive), parties: new Map() };
+  if (createdAt === undefined || !initial) return { own: ownDueDateOf(directive), parties: new Map() };
 
   let own = initial;
   const parties = new Map<string, PartyDueDateEntry>();
@@ -105,44 +109,60 @@ function replayLedger(index: CaseEventIndex, directive: Directive): DirectiveDue
     .filter((entry) => entry.position > createdAt)
     .sort((a, b) => a.position - b.position);
 
-  for (const { event } of extensions) {
-    const payload = event.payload ?? {};
-    const actors = new Set(Array.isArray(event.actorIds) ? event.actorIds : []);
-    const named = responsible.filter((id) => actors.has(id));
-    const namedSet = new Set(named);
-    const partial = named.length > 0 && named.length < responsible.length;
-
-    if (!partial) {
-      if (payload.revertToComputed === true) {
-        own = {};
-        parties.clear();
-        continue;
-      }
-      const next: DirectiveOwnDueDate = { ...own };
-      if (payload.newDueDate !== undefined) next.dueDate = payload.newDueDate;
-      if (payload.newDueDateSource !== undefined) next.dueDateSource = payload.newDueDateSource;
-      if (payload.changeReason !== undefined) next.dueDateChangeReason = payload.changeReason;
-      if (payload.decisionDate !== undefined) next.dueDateDecisionDate = payload.decisionDate;
-      own = next;
-      if (payload.newDueDate !== undefined) {
-        const date = payload.newDueDate;
-        for (const id of responsible) {
-          if (namedSet.has(id)) parties.set(id, { date, namedInExtension: true });
-          else parties.delete(id);
-        }
-      } else {
-        // An extension recorded without its new date leaves the parties it names at the directive's date.
-        for (const id of named) parties.delete(id);
-      }
-      continue;
-    }
-
-    for (const id of named) {
-      if (payload.revertToComputed === true || payload.newDueDate === undefined) parties.delete(id);
-      else parties.set(id, { date: payload.newDueDate, namedInExtension: true });
-    }
-  }
+  for (const { event } of extensions) own = extendDirectiveDates(own, parties, responsible, event);
   return { own, parties };
+}
+
+/**
+ * One extension of a directive: the parties it names among the directive's `responsible` ones (listed
+ * without repeats) take its new date, or go back to the directive's own date when it has none or
+ * returns to the computed date; the other parties keep theirs. Gives the directive's own date after the
+ * extension, which moves as the header says; `parties` is changed in place.
+ */
+export function extendDirectiveDates(
+  own: DirectiveOwnDueDate,
+  parties: Map<string, PartyDueDateEntry>,
+  responsible: readonly string[],
+  event: CaseEvent,
+): DirectiveOwnDueDate {
+  const payload = event.payload ?? {};
+  const revert = payload.revertToComputed === true;
+  // Events stored by older versions may lack the list.
+  const actors = new Set(Array.isArray(event.actorIds) ? event.actorIds : []);
+  const named = responsible.filter((id) => actors.has(id));
+
+  if (named.length === 0) {
+    // The directive as a whole: every party is on its date again.
+    if (revert) {
+      parties.clear();
+      return {};
+    }
+    if (payload.newDueDate !== undefined) parties.clear();
+    return changedOwn(own, payload);
+  }
+
+  const namedSet = new Set(named);
+  const holdsOwnDate = (id: string) => {
+    const entry = parties.get(id);
+    return entry !== undefined && entry.date !== own.dueDate;
+  };
+  const wholeDirective = responsible.every((id) => namedSet.has(id) || (revert && holdsOwnDate(id)));
+  for (const id of named) {
+    // An extension recorded without its new date leaves the parties it names at the directive's date.
+    if (revert || payload.newDueDate === undefined) parties.delete(id);
+    else parties.set(id, { date: payload.newDueDate, namedInExtension: true });
+  }
+  if (!wholeDirective) return own;
+  return revert ? {} : changedOwn(own, payload);
+}
+
+function changedOwn(own: DirectiveOwnDueDate, payload: EventPayload): DirectiveOwnDueDate {
+  const next: DirectiveOwnDueDate = { ...own };
+  if (payload.newDueDate !== undefined) next.dueDate = payload.newDueDate;
+  if (payload.newDueDateSource !== undefined) next.dueDateSource = payload.newDueDateSource;
+  if (payload.changeReason !== undefined) next.dueDateChangeReason = payload.changeReason;
+  if (payload.decisionDate !== undefined) next.dueDateDecisionDate = payload.decisionDate;
+  return next;
 }
 
 /** The personal due date of one party: its own date, else the directive's date. */

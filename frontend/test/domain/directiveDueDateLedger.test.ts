@@ -101,4 +101,36 @@ describe('directiveDueDateLedger', () => {
       }
     },
   );
+
+  it.each(Array.from({ length: 100 }, (_, i) => i + 1))(
+    'history %i: a further extension moves the dates of the parties it names, and of no other',
+    (seed) => {
+      const events = randomHistory(seed);
+      const caseRecord = makeCase('administrative_petition');
+      const h = new History();
+      h.events.push(...events);
+      const state = h.state(caseRecord);
+      for (const directive of state.directives) {
+        const responsible = [...new Set(directive.responsibleActorIds)];
+        const before = new Map(partyDirectiveStates(state, directive, events).map((p) => [p.actorId, p.personalDueDate]));
+        // Every non-empty choice of the directive's parties, each as the one further extension.
+        for (let mask = 1; mask < 1 << responsible.length; mask++) {
+          const named = responsible.filter((_, i) => mask & (1 << i));
+          const extension: CaseEvent = {
+            ...h.extension(directive.id, named, { newDueDate: '2027-03-01', changeReason: 'court_decision' }),
+            recordedAt: '2027-01-01T00:00:00.000Z',
+          };
+          h.events.pop();
+          const withIt = [...events, extension];
+          const after = new History();
+          after.events.push(...withIt);
+          const stateAfter = after.state(caseRecord);
+          const moved = stateAfter.directives.find((d) => d.id === directive.id)!;
+          for (const party of partyDirectiveStates(stateAfter, moved, withIt)) {
+            expect(party.personalDueDate).toBe(named.includes(party.actorId) ? '2027-03-01' : before.get(party.actorId));
+          }
+        }
+      }
+    },
+  );
 });

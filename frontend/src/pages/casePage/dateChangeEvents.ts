@@ -39,20 +39,32 @@ function newEvent(caseId: string, type: EventType, payload: EventPayload, partie
   });
 }
 
-/** A new due date for a directive, set by the given reason. */
-export function directiveDateEvent(caseId: string, directive: Directive, choice: DateChoice & { reason: ChangeReason }): CaseEvent {
+/**
+ * A new due date for a directive, set by the given reason, for the given parties (by default every
+ * responsible party); the dialog names only those whose date the change is to move.
+ */
+export function directiveDateEvent(
+  caseId: string,
+  directive: Directive,
+  choice: DateChoice & { reason: ChangeReason },
+  parties: readonly string[] = directive.responsibleActorIds,
+): CaseEvent {
   return newEvent(
     caseId,
     'EXTENSION_GRANTED',
     { newDueDate: choice.newDate, newDueDateSource: 'explicit', ...dateChangePayload(choice) },
-    directive.responsibleActorIds,
+    parties,
     [directive.id],
   );
 }
 
-/** The directive's due date goes back to the one the rules give. */
-export function directiveRevertEvent(caseId: string, directive: Directive): CaseEvent {
-  return newEvent(caseId, 'EXTENSION_GRANTED', { revertToComputed: true }, directive.responsibleActorIds, [directive.id]);
+/** The directive's due date goes back to the one the rules give, for the given parties. */
+export function directiveRevertEvent(
+  caseId: string,
+  directive: Directive,
+  parties: readonly string[] = directive.responsibleActorIds,
+): CaseEvent {
+  return newEvent(caseId, 'EXTENSION_GRANTED', { revertToComputed: true }, parties, [directive.id]);
 }
 
 /** A new date for one stage of the civil timeline. */
