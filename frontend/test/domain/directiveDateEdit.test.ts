@@ -280,6 +280,21 @@ const ROWS: Row[] = [
     own: null,
   },
   {
+    name: 'back to the rules with every party on an extension of its own: only the one included goes back',
+    procedure: 'civil_claim',
+    history: (h) => {
+      defenceOrdered(h, '2026-10-01');
+      h.extension(ORDER, ['r1'], { newDueDate: '2026-11-20' });
+      h.extension(ORDER, ['r2'], { newDueDate: '2026-12-10' });
+    },
+    mode: 'revert',
+    include: ['r1'],
+    named: ['r1'],
+    dates: { r1: undefined, r2: '2026-12-10' },
+    own: null,
+    lines: ['המועד של משרד הפנים יוקדם מ-20.11.2026 ל-16.9.2026'],
+  },
+  {
     name: 'back to the rules: the order\'s date goes back for the party who complied too, and the other moves',
     procedure: 'civil_claim',
     history: (h) => {

@@ -120,4 +120,26 @@ describe('EditDueDateDialog', () => {
     await waitFor(() => expect(repository.addEvent).toHaveBeenCalledTimes(2));
     expect(repository.addEvent.mock.calls[1]![0]).toMatchObject({ actorIds: ['r1', 'r2'], payload: { revertToComputed: true } });
   });
+
+  it('a return to the rules with every party on an extension of its own waits until one is included', async () => {
+    repository.addEvent.mockResolvedValue();
+    const h = new History();
+    h.filed();
+    h.responseOrdered('order', ['r1', 'r2'], { newDueDate: '2026-10-01', newDueDateSource: 'explicit' });
+    h.extension('order_directive', ['r1'], { newDueDate: '2026-11-20' });
+    h.extension('order_directive', ['r2'], { newDueDate: '2026-12-10' });
+    const { dialog } = open(h, makeCase('civil_claim', { filingDate: '2026-06-01' }));
+    const revert = within(dialog).getByRole('button', { name: 'חזרה לחישוב לפי התקנות' }) as HTMLButtonElement;
+    expect(revert.disabled).toBe(true);
+    const why = document.getElementById(revert.getAttribute('aria-describedby') ?? '');
+    expect(read(why!)).toBe('לכל הצדדים שטרם פעלו ניתנה ארכה משלהם. כדי להחזיר מועד לחישוב לפי התקנות, סמן למעלה את מי לכלול בשינוי.');
+    fireEvent.click(revert);
+    expect(repository.addEvent).not.toHaveBeenCalled();
+
+    fireEvent.click(within(dialog).getByRole('checkbox', { name: 'כלול בשינוי גם את משרד הפנים' }));
+    expect(revert.disabled).toBe(false);
+    fireEvent.click(revert);
+    await waitFor(() => expect(repository.addEvent).toHaveBeenCalledTimes(1));
+    expect(repository.addEvent.mock.calls[0]![0]).toMatchObject({ actorIds: ['r1'], payload: { revertToComputed: true } });
+  });
 });
