@@ -110,6 +110,13 @@ test('a court-set stage dated by a decision moves its dependants in the preview 
   await dialog().getByLabel('סיבת השינוי').selectOption('court_decision');
   const save = dialog().getByRole('button', { name: 'שמור מועד' });
   assert.equal(await save.isDisabled(), true, 'a court decision needs its date');
+  // A decision is never dated after today: the field says why and the date cannot be saved.
+  const tomorrow = new Date();
+  tomorrow.setDate(tomorrow.getDate() + 1);
+  const tomorrowIso = `${tomorrow.getFullYear()}-${String(tomorrow.getMonth() + 1).padStart(2, '0')}-${String(tomorrow.getDate()).padStart(2, '0')}`;
+  await dialog().getByLabel('תאריך ההחלטה').fill(tomorrowIso);
+  await dialog().getByText('התאריך מאוחר מהיום. יש להזין את היום שבו ניתנה ההחלטה בפועל.').waitFor();
+  assert.equal(await save.isDisabled(), true, 'a decision dated after today');
   await dialog().getByLabel('תאריך ההחלטה').fill('2026-12-01');
   assert.equal(await save.isDisabled(), false);
   const preview = await dialog().getByRole('status').textContent();

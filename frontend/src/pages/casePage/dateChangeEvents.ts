@@ -31,12 +31,16 @@ function dateChangePayload(choice: DateChoice & { reason: ChangeReason }): Pick<
 }
 
 function newEvent(caseId: string, type: EventType, payload: EventPayload, parties: readonly string[] = [], directiveIds: readonly string[] = []): CaseEvent {
-  return newCaseEvent(caseId, type, nowIso(), {
+  const event = newCaseEvent(caseId, type, nowIso(), {
     actorIds: [...parties],
     targetIds: [...parties],
     relatedDirectiveIds: [...directiveIds],
     payload,
   });
+  // A date set by a court decision is the court's act of the decision's day: the history and "ציר הזמן"
+  // list it on that day, as they list an order recorded with "ניתן ביום". No date counts from it.
+  if (payload.decisionDate !== undefined) event.occurredAt = payload.decisionDate;
+  return event;
 }
 
 /**

@@ -9,6 +9,7 @@ import { CHANGE_REASON_LABELS } from '../../domain/vocabulary';
 import { CHANGE_REASONS, type ChangeReason } from '../../domain/types';
 import type { DateChoice } from './dateChangeEvents';
 import { needsDecisionDate } from './dateChangeEvents';
+import { courtDateProblem } from '../courtDate';
 import { caseRepository } from '../../data/caseRepository';
 import type { ToastValue } from '../../components/Toast';
 import type { CaseEvent } from '../../domain/types';
@@ -64,9 +65,11 @@ export function dateChoiceOf(inputs: DateChoiceInputs): DateChoice {
   return { newDate: inputs.newDate.value, reason: inputs.reason, decisionDate: inputs.decisionDate.value };
 }
 
-/** A typed date that is not a real date keeps the choice from being saved. */
+/** A typed date that is not a real date, or a decision dated after today, keeps the choice from being saved. */
 export function dateChoiceInvalid(inputs: DateChoiceInputs): boolean {
-  return inputs.newDate.invalid || (needsDecisionDate(inputs.reason) && inputs.decisionDate.invalid);
+  if (inputs.newDate.invalid) return true;
+  if (!needsDecisionDate(inputs.reason)) return false;
+  return inputs.decisionDate.invalid || courtDateProblem('given', inputs.decisionDate) !== undefined;
 }
 
 /** "מועד חדש", "סיבת השינוי" and, for a decision, "תאריך ההחלטה". */
@@ -115,6 +118,7 @@ export function DateChoiceFields({
           label="תאריך ההחלטה"
           value={inputs.decisionDate}
           onChange={(decisionDate) => onChange({ ...inputs, decisionDate })}
+          error={courtDateProblem('given', inputs.decisionDate)}
           disabled={disabled}
         />
       )}

@@ -11,6 +11,10 @@ import {
 } from '../../../src/pages/casePage/dateChangeEvents';
 import type { CaseEvent, Directive } from '../../../src/domain/types';
 import { caseEventSchema } from '../../../src/domain/schemas';
+import { dateChoiceInvalid, type DateChoiceInputs } from '../../../src/pages/casePage/dialogParts';
+import { dateInput, type DateInputValue } from '../../../src/components/DateField';
+import { todayLocal } from '../../../src/domain/localDate';
+import { dayNumberOfIsoDate, isoDateOfDayNumber } from '../../../src/domain/calendarDays';
 
 const directive: Directive = {
   id: 'dir_1',
@@ -32,7 +36,9 @@ function expectFreshActive(event: CaseEvent) {
   expect(event.caseId).toBe('case_1');
   expect(event.status).toBe('active');
   expect(event.recordedAt).toMatch(/^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z$/);
-  expect(event.occurredAt).toBeUndefined();
+  // A date set by a court decision is dated by the decision's day in the lists; any other change by the
+  // day it was recorded.
+  expect(event.occurredAt).toBe(event.payload?.decisionDate);
   expect(event.note).toBeUndefined();
   expect(event.relatedReliefIds).toEqual([]);
   expect(event.supersedesEventIds).toEqual([]);
@@ -51,6 +57,23 @@ describe('which choices can be saved', () => {
     ['court decision with its date', { newDate: '2026-10-01', reason: 'court_decision', decisionDate: '2026-09-01' }, true],
   ])('%s', (_name, choice, ready) => {
     expect(dateChoiceReady(choice)).toBe(ready);
+  });
+});
+
+describe('which typed dates keep a choice from being saved', () => {
+  const today = todayLocal();
+  const addDaysIso = (day: string, days: number) => isoDateOfDayNumber(dayNumberOfIsoDate(day)! + days);
+  const typo: DateInputValue = { value: '', invalid: true };
+  it.each<[string, DateChoiceInputs, boolean]>([
+    ['a decision given today', { newDate: dateInput('2027-03-01'), reason: 'court_decision', decisionDate: dateInput(today) }, false],
+    ['a decision given tomorrow', { newDate: dateInput('2027-03-01'), reason: 'court_decision', decisionDate: dateInput(addDaysIso(today, 1)) }, true],
+    ['an extension decided next year', { newDate: dateInput('2027-03-01'), reason: 'extension_decision', decisionDate: dateInput(addDaysIso(today, 366)) }, true],
+    ['a decision date that is not a day', { newDate: dateInput('2027-03-01'), reason: 'court_decision', decisionDate: typo }, true],
+    // The decision date is not asked for an agreement: a day ahead typed before switching is not read.
+    ['an agreement, a decision date ahead typed earlier', { newDate: dateInput('2027-03-01'), reason: 'party_agreement', decisionDate: dateInput(addDaysIso(today, 5)) }, false],
+    ['a new date that is not a day', { newDate: typo, reason: 'party_agreement', decisionDate: dateInput('') }, true],
+  ])('%s', (_name, inputs, invalid) => {
+    expect(dateChoiceInvalid(inputs)).toBe(invalid);
   });
 });
 
