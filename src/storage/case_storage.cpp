@@ -118,6 +118,56 @@ Result<void> write_events(sqlite3* conn, std::string_view sql, const std::vector
     return {};
 }
 
+AppError invalid_member(std::string_view key) {
+    return AppError::validation("שדה חסר או לא תקין: " + std::string(key));
+}
+
+// An event belongs to its case for good: a write of an event whose id is stored under another case
+// is refused, so that no write (an import, a restore, an update) can take an event from its case.
+// The upserts below run only after this check, inside the same lock.
+class EventOwnerCheck {
+public:
+    static Result<EventOwnerCheck> prepare(sqlite3* conn) {
+        auto statement = Statement::prepare(conn, "SELECT case_id FROM events WHERE id = ?1");
+        if (!statement) return std::unexpected(statement.error());
+        return EventOwnerCheck(std::move(*statement));
+    }
+
+    Result<void> operator()(const EventRow& row) {
+        statement_.reset();
+        if (auto r = statement_.bind_text(1, row.id); !r) return r;
+        auto found = statement_.step();
+        if (!found) return std::unexpected(found.error());
+        const bool elsewhere = *found && statement_.column_text(0) != row.case_id;
+        // Done with the read at once: a statement left on a row would hold the connection's read open
+        // and put off the commit of the write that follows.
+        statement_.reset();
+        if (elsewhere) return std::unexpected(invalid_member("id"));
+        return {};
+    }
+
+private:
+    explicit EventOwnerCheck(Statement statement) : statement_(std::move(statement)) {}
+    Statement statement_;
+};
+
+// Creates or replaces the events of one case, in order. Each event must name that case in `caseId`
+// and must not carry the id of another case's event; the first that does not ends the write.
+Result<void> upsert_case_events(sqlite3* conn, std::string_view case_id, const std::vector<json>& events) {
+    auto owner = EventOwnerCheck::prepare(conn);
+    if (!owner) return std::unexpected(owner.error());
+    auto statement = Statement::prepare(conn, kUpsertEvent);
+    if (!statement) return std::unexpected(statement.error());
+    for (const auto& record : events) {
+        auto fields = event_row(record);
+        if (!fields) return std::unexpected(fields.error());
+        if (fields->case_id != case_id) return std::unexpected(invalid_member("caseId"));
+        if (auto r = (*owner)(*fields); !r) return r;
+        if (auto r = run_event(*statement, *fields); !r) return r;
+    }
+    return {};
+}
+
 // Runs a statement that may take one text parameter and returns its rows, each parsed from its
 // first column. The first failure ends the read; no partial list is returned.
 Result<std::vector<json>> read_records(sqlite3* conn, std::string_view sql, const std::string_view* parameter) {
@@ -199,7 +249,12 @@ Result<void> Database::add_event(const json& event) const {
 Result<void> Database::update_event(const json& event) const {
     auto fields = event_row(event);
     if (!fields) return std::unexpected(fields.error());
-    return with_connection([&](sqlite3* conn) { return write_event(conn, kUpsertEvent, *fields); });
+    return with_connection([&](sqlite3* conn) -> Result<void> {
+        auto owner = EventOwnerCheck::prepare(conn);
+        if (!owner) return std::unexpected(owner.error());
+        if (auto r = (*owner)(*fields); !r) return r;
+        return write_event(conn, kUpsertEvent, *fields);
+    });
 }
 
 Result<void> Database::void_event(std::string_view event_id) const {
@@ -255,7 +310,7 @@ Result<void> Database::import_case_bundle(const json& case_record, const std::ve
     if (!case_fields) return std::unexpected(case_fields.error());
     return with_transaction([&](sqlite3* conn) -> Result<void> {
         if (auto r = write_case(conn, kUpsertCase, *case_fields); !r) return r;
-        return write_events(conn, kUpsertEvent, events);
+        return upsert_case_events(conn, case_fields->id, events);
     });
 }
 

@@ -196,7 +196,8 @@ public:
     Result<void> update_case(const nlohmann::json& case_record) const;
     // Inserts a new event; an id that exists is an error.
     Result<void> add_event(const nlohmann::json& event) const;
-    // Creates or replaces the event.
+    // Creates or replaces the event. An event never changes its case: an id stored under another
+    // case is refused (Validation, naming `id`) and nothing is written.
     Result<void> update_event(const nlohmann::json& event) const;
     // Sets the event's `status` to "voided". No such event: success, nothing changes. A failed read
     // is an error.
@@ -206,7 +207,9 @@ public:
     Result<void> delete_case(std::string_view case_id) const;
     // Removes every case, event and document; no vault file.
     Result<void> delete_all_data() const;
-    // Upserts one case and its events in one transaction; the case's other events stay.
+    // Upserts one case and its events in one transaction; the case's other events stay. An event whose
+    // `caseId` is not the case's id, or whose id is stored under another case, is refused (Validation,
+    // naming `caseId` or `id`) and nothing is written.
     Result<void> import_case_bundle(const nlohmann::json& case_record,
                                     const std::vector<nlohmann::json>& events) const;
     // Replaces every case and event in one transaction; documents are not touched.

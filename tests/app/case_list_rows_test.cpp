@@ -151,9 +151,19 @@ TEST_F(CaseListRows, EveryWriteDropsTheSummariesOfTheCasesItTouches) {
         {"delete_case", [](CaseListRows& t) { t.ok(t.call("delete_case", {{"caseId", "case_a"}})); }, {"case_a"}},
         {"add_event", [](CaseListRows& t) { t.ok(t.call("add_event", {{"event", event("ev_a3", "case_a", "RULING")}})); }, {"case_a"}},
         {"update_event", [](CaseListRows& t) { t.ok(t.call("update_event", {{"event", event("ev_a1", "case_a", "RULING")}})); }, {"case_a"}},
-        {"update_event moving it to another case",
-         [](CaseListRows& t) { t.ok(t.call("update_event", {{"event", event("ev_a1", "case_b")}})); },
-         {"case_a", "case_b"}},
+        // An event never moves to another case: the refused write leaves every summary in place.
+        {"update_event moving it to another case (refused)",
+         [](CaseListRows& t) {
+             EXPECT_EQ(t.error(t.call("update_event", {{"event", event("ev_a1", "case_b")}}))["kind"], "Validation");
+         },
+         {}},
+        {"import_case_bundle taking another case's event (refused)",
+         [](CaseListRows& t) {
+             EXPECT_EQ(t.error(t.call("import_case_bundle", {{"caseRecord", case_record("case_b", "2026-02-01T00:00:00.000Z")},
+                                                              {"events", json::array({event("ev_a2", "case_b")})}}))["kind"],
+                       "Validation");
+         },
+         {}},
         {"void_event", [](CaseListRows& t) { t.ok(t.call("void_event", {{"eventId", "ev_b1"}})); }, {"case_b"}},
         {"delete_event", [](CaseListRows& t) { t.ok(t.call("delete_event", {{"eventId", "ev_a2"}})); }, {"case_a"}},
         {"delete_all_data", [](CaseListRows& t) { t.ok(t.call("delete_all_data", json::object())); }, {"case_a", "case_b"}},

@@ -342,5 +342,44 @@ TEST_F(Commands, EditsImportsAndBulkCommandsReachTheirOwnRoutines) {
     EXPECT_FALSE(fs::exists(vault_file));
 }
 
+// Crafted bundles through the commands the page sends: each answers the Hebrew validation error and
+// the case whose event it names or takes reads back exactly as before.
+TEST_F(Commands, ABundleNeverTakesAnEventFromAnotherCase) {
+    create_case();
+    ok(call("add_event", {{"event", {{"id", "e2"}, {"caseId", "case_1"}, {"recordedAt", "2026-01-02"}, {"note", "דיון"}}}}));
+    const json case_before = ok(call("get_case", {{"caseId", "case_1"}}));
+    const json events_before = ok(call("get_events_for_case", {{"caseId", "case_1"}}));
+    ASSERT_EQ(events_before.size(), 2u);
+
+    const json newcomer = {{"id", "case_new"}, {"createdAt", "2026-03-01T00:00:00.000Z"}};
+    const auto event = [](const std::string& id, const std::string& case_id) {
+        return json{{"id", id}, {"caseId", case_id}, {"recordedAt", "2026-03-02"}, {"note", "מקובץ"}};
+    };
+    const auto invalid = [](const std::string& key) {
+        return json{{"kind", "Validation"}, {"message", "שדה חסר או לא תקין: " + key}};
+    };
+    struct Crafted {
+        std::string name;
+        std::string command;
+        json args;
+        json expected;
+    };
+    const std::vector<Crafted> crafted = {
+        {"an event id of another case", "import_case_bundle",
+         {{"caseRecord", newcomer}, {"events", json::array({event("n1", "case_new"), event("e2", "case_new")})}}, invalid("id")},
+        {"an event naming another case", "import_case_bundle",
+         {{"caseRecord", newcomer}, {"events", json::array({event("n1", "case_new"), event("n2", "case_1")})}}, invalid("caseId")},
+        {"both", "import_case_bundle", {{"caseRecord", newcomer}, {"events", json::array({event("e1", "case_1")})}},
+         invalid("caseId")},
+        {"an update moving an event", "update_event", {{"event", event("e2", "case_new")}}, invalid("id")},
+    };
+    for (const auto& c : crafted) {
+        EXPECT_EQ(error(call(c.command, c.args)), c.expected) << c.name;
+        EXPECT_EQ(ok(call("get_case", {{"caseId", "case_1"}})), case_before) << c.name;
+        EXPECT_EQ(ok(call("get_events_for_case", {{"caseId", "case_1"}})), events_before) << c.name;
+        EXPECT_EQ(ok(call("get_case", {{"caseId", "case_new"}})), json(nullptr)) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace orvalin::app

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include <nlohmann/json.hpp>
@@ -205,13 +206,80 @@ TEST_F(CaseStorageTest, UpsertsCreateOrReplace) {
     EXPECT_EQ(**db().get_case("c1"), changed);
 
     ASSERT_TRUE(db().update_event(make_event("e1", "c1", "2026-01-01T00:00:00.000Z")).has_value());
-    json moved = make_event("e1", "c2", "2026-03-03T00:00:00.000Z");
-    moved["type"] = "court_order";
-    ASSERT_TRUE(db().update_event(moved).has_value());
+    json changed_event = make_event("e1", "c1", "2026-03-03T00:00:00.000Z");
+    changed_event["type"] = "court_order";
+    ASSERT_TRUE(db().update_event(changed_event).has_value());
     EXPECT_EQ(rows("SELECT case_id, recorded_at FROM events"),
-              (std::vector<std::vector<std::string>>{{"c2", "2026-03-03T00:00:00.000Z"}}));
-    EXPECT_EQ(*db().get_events_for_case("c2"), std::vector<json>{moved});
-    EXPECT_TRUE(db().get_events_for_case("c1")->empty());
+              (std::vector<std::vector<std::string>>{{"c1", "2026-03-03T00:00:00.000Z"}}));
+    EXPECT_EQ(*db().get_events_for_case("c1"), std::vector<json>{changed_event});
+}
+
+// No write takes an event from the case that holds it: a bundle whose event names another case or
+// carries the id of another case's event, an update that would move an event, and the plain inserts
+// with a taken id are all refused, and the other case reads back exactly as it was.
+TEST_F(CaseStorageTest, NoWriteTakesAnEventFromAnotherCase) {
+    ASSERT_TRUE(db().create_case(make_case("victim"), make_event("v1", "victim")).has_value());
+    json v2 = make_event("v2", "victim", "2026-01-11T09:00:00.000Z");
+    v2["status"] = "voided";
+    ASSERT_TRUE(db().add_event(v2).has_value());
+    ASSERT_TRUE(db().create_case(make_case("mine", "2026-01-12T08:00:00.000Z"), make_event("m1", "mine")).has_value());
+    const auto victim_case = db().get_case("victim");
+    const auto victim_events = db().get_events_for_case("victim");
+    ASSERT_TRUE(victim_case.has_value() && victim_events.has_value());
+    const std::string everything =
+        "SELECT 'case', id, created_at, data FROM cases UNION ALL "
+        "SELECT 'event', id, case_id, recorded_at || data FROM events UNION ALL "
+        "SELECT 'list', case_id, revision, coalesce(stamp, '') || coalesce(summary, '') FROM case_list_cache "
+        "ORDER BY 1, 2";
+    const auto before = rows(everything);
+
+    json victim_event_for_newcomer = make_event("v1", "newcomer");
+    victim_event_for_newcomer["type"] = "crafted";
+    json v2_for_mine = v2;
+    v2_for_mine["caseId"] = "mine";
+    const AppError taken_id = missing("id");
+    const AppError other_case = missing("caseId");
+    const AppError unique = AppError::database("UNIQUE constraint failed: events.id");
+    struct Write {
+        std::string name;
+        std::function<Result<void>()> write;
+        AppError expected;
+    };
+    const std::vector<Write> writes = {
+        {"a new case's bundle with the id of another case's event",
+         [&] { return db().import_case_bundle(make_case("newcomer"), {make_event("n1", "newcomer"), victim_event_for_newcomer}); },
+         taken_id},
+        {"a bundle whose event names another case",
+         [&] { return db().import_case_bundle(make_case("newcomer"), {make_event("n1", "newcomer"), make_event("n2", "victim")}); },
+         other_case},
+        {"a bundle whose event names another case and carries that case's event id",
+         [&] { return db().import_case_bundle(make_case("newcomer"), {make_event("v1", "victim")}); },
+         other_case},
+        {"a stored case's bundle with the id of another case's event",
+         [&] { return db().import_case_bundle(make_case("mine", "2026-01-12T08:00:00.000Z"), {make_event("m2", "mine"), v2_for_mine}); },
+         taken_id},
+        {"an update that would move an event", [&] { return db().update_event(v2_for_mine); }, taken_id},
+        {"an added event with the id of another case's event", [&] { return db().add_event(v2_for_mine); }, unique},
+        {"a new case whose first event has the id of another case's event",
+         [&] { return db().create_case(make_case("newcomer"), victim_event_for_newcomer); },
+         unique},
+    };
+    for (const auto& w : writes) {
+        auto result = w.write();
+        ASSERT_FALSE(result.has_value()) << w.name;
+        EXPECT_EQ(result.error(), w.expected) << w.name;
+        EXPECT_EQ(rows(everything), before) << w.name;
+        EXPECT_EQ(db().get_case("victim"), victim_case) << w.name;
+        EXPECT_EQ(db().get_events_for_case("victim"), victim_events) << w.name;
+    }
+
+    // The rule is about the case an event belongs to, not about ids already stored: the case's own
+    // events are still replaced by a bundle or an update.
+    json v2_again = v2;
+    v2_again["status"] = "active";
+    ASSERT_TRUE(db().import_case_bundle(*victim_case.value(), {v2_again}).has_value());
+    ASSERT_TRUE(db().update_event(v2_again).has_value());
+    EXPECT_EQ(rows("SELECT data FROM events WHERE id = 'v2'"), (std::vector<std::vector<std::string>>{{v2_again.dump()}}));
 }
 
 TEST_F(CaseStorageTest, AddEventRefusesAnExistingId) {

@@ -68,3 +68,18 @@ export async function mapConcurrently<T, R>(
   await Promise.all(Array.from({ length: Math.min(limit, items.length) }, worker));
   return results;
 }
+
+/**
+ * The case that holds each stored record, by the record's id, from the records read case by case (the
+ * lists in the order of `caseIds`). A record belongs to the case it was read under.
+ */
+export function caseOfEachStoredRecord(
+  caseIds: readonly string[],
+  lists: readonly (readonly { id: string }[])[],
+): Map<string, string> {
+  const owners = new Map<string, string>();
+  caseIds.forEach((caseId, index) => {
+    for (const record of lists[index] ?? []) owners.set(record.id, caseId);
+  });
+  return owners;
+}

@@ -5,7 +5,7 @@
 import type { DocumentAssociation, DocumentRecord } from '../data/documentRecords';
 import { newId } from '../domain/factories';
 import type { CaseEvent, CaseRecord } from '../domain/types';
-import { defaultBackupDeps, defaultSaveFile, mapConcurrently, type BackupDeps } from './backupDeps';
+import { caseOfEachStoredRecord, defaultBackupDeps, defaultSaveFile, mapConcurrently, type BackupDeps } from './backupDeps';
 import { fullBackupSchema, isVaultSafeId } from './backupSchemas';
 import { safeFileName, type DownloadOutcome } from './download';
 import { base64ToBytes } from './envelope';
@@ -284,8 +284,16 @@ export interface RestorePreview {
   newDocumentCount: number;
   identicalDocumentCount: number;
   conflictingDocumentCount: number;
-  /** What a replacement would delete for good: stored cases and documents that the file does not hold. */
-  replaceDeletes: { cases: number; documents: number };
+  /**
+   * Events and documents of the file whose ids are stored here under another case. They are counted
+   * among the conflicting ones, and a merge never writes them: a record never leaves its case.
+   */
+  heldByAnotherCase: { events: number; documents: number };
+  /**
+   * What a replacement would delete for good: the stored cases, events and documents that the file
+   * does not hold (a record the file holds under another case counts as deleted from its own).
+   */
+  replaceDeletes: { cases: number; events: number; documents: number };
 }
 
 export type PreviewResult = { ok: true; preview: RestorePreview } | { ok: false; error: RestoreError };
@@ -317,54 +325,68 @@ export async function previewRestore(
     newDocumentCount: 0,
     identicalDocumentCount: 0,
     conflictingDocumentCount: 0,
-    replaceDeletes: { cases: 0, documents: 0 },
+    heldByAnotherCase: { events: 0, documents: 0 },
+    replaceDeletes: { cases: 0, events: 0, documents: 0 },
   };
+  // Everything stored is read: what the file would change, and what a replacement would delete.
   const storedCases = await deps.cases.listCases();
+  const storedCaseIds = storedCases.map((c) => c.id);
   const storedById = new Map(storedCases.map((c) => [c.id, c]));
+  const storedEventLists = await mapConcurrently(storedCaseIds, (caseId) => deps.cases.getEventsForCase(caseId));
+  const eventCase = caseOfEachStoredRecord(storedCaseIds, storedEventLists);
+  const storedEventsByCase = new Map(storedCaseIds.map((caseId, index) => [caseId, storedEventLists[index]!]));
   const fileCaseIds = new Set(parsed.cases.map((c) => c.id));
-  const fileDocumentIds = new Set(parsed.documents.map((d) => d.id));
+  const fileEventCase = new Map(parsed.events.map((e) => [e.id, e.caseId]));
   const eventsByCase = groupBy(parsed.events, (e) => e.caseId);
-  const documentsByCase = groupBy(parsed.documents, (d) => d.caseId);
 
-  const storedInFile = parsed.cases.filter((c) => storedById.has(c.id));
-  const storedEventLists = await mapConcurrently(storedInFile, (c) => deps.cases.getEventsForCase(c.id));
-  const storedEventsByCase = new Map(storedInFile.map((c, index) => [c.id, storedEventLists[index]!]));
   for (const caseRecord of parsed.cases) {
     const verdict = judge(caseRecord, storedById);
-    if (verdict === 'new') {
-      preview.newCaseCount += 1;
-      preview.newEventCount += eventsByCase.get(caseRecord.id)?.length ?? 0;
-      if (deps.documents) preview.newDocumentCount += documentsByCase.get(caseRecord.id)?.length ?? 0;
-      continue;
-    }
-    if (verdict === 'identical') preview.identicalCaseCount += 1;
+    if (verdict === 'new') preview.newCaseCount += 1;
+    else if (verdict === 'identical') preview.identicalCaseCount += 1;
     else preview.conflictingCaseCount += 1;
-    const storedEvents = new Map(storedEventsByCase.get(caseRecord.id)!.map((e) => [e.id, e]));
+    const storedEvents = new Map((storedEventsByCase.get(caseRecord.id) ?? []).map((e) => [e.id, e]));
     for (const event of eventsByCase.get(caseRecord.id) ?? []) {
+      const owner = eventCase.get(event.id);
+      if (owner !== undefined && owner !== caseRecord.id) {
+        preview.heldByAnotherCase.events += 1;
+        preview.conflictingEventCount += 1;
+        continue;
+      }
       const eventVerdict = judge(event, storedEvents);
       if (eventVerdict === 'new') preview.newEventCount += 1;
       else if (eventVerdict === 'identical') preview.identicalEventCount += 1;
       else preview.conflictingEventCount += 1;
     }
   }
+  preview.replaceDeletes.cases = storedCases.filter((c) => !fileCaseIds.has(c.id)).length;
+  storedCaseIds.forEach((caseId, index) => {
+    for (const event of storedEventLists[index]!) if (fileEventCase.get(event.id) !== caseId) preview.replaceDeletes.events += 1;
+  });
 
   const documentOperations = deps.documents;
   if (documentOperations) {
-    const storedDocumentLists = await mapConcurrently(storedCases, (c) => documentOperations.listDocumentsForCase(c.id));
-    for (const [index, stored] of storedCases.entries()) {
-      const storedDocuments = storedDocumentLists[index]!;
-      preview.replaceDeletes.documents += storedDocuments.filter((d) => !fileDocumentIds.has(d.id)).length;
-      if (!fileCaseIds.has(stored.id)) continue;
-      const byId = new Map(storedDocuments.map((d) => [d.id, d]));
-      for (const document of documentsByCase.get(stored.id) ?? []) {
-        const verdict = judge(document, byId, sameDocument);
-        if (verdict === 'new') preview.newDocumentCount += 1;
-        else if (verdict === 'identical') preview.identicalDocumentCount += 1;
-        else preview.conflictingDocumentCount += 1;
+    const storedDocumentLists = await mapConcurrently(storedCaseIds, (caseId) => documentOperations.listDocumentsForCase(caseId));
+    const documentCase = caseOfEachStoredRecord(storedCaseIds, storedDocumentLists);
+    const storedDocumentById = new Map(storedDocumentLists.flat().map((d) => [d.id, d]));
+    const fileDocumentCase = new Map(parsed.documents.map((d) => [d.id, d.caseId]));
+    for (const document of parsed.documents) {
+      const owner = documentCase.get(document.id);
+      if (owner !== undefined && owner !== document.caseId) {
+        preview.heldByAnotherCase.documents += 1;
+        preview.conflictingDocumentCount += 1;
+        continue;
       }
+      const verdict = judge(document, storedDocumentById, sameDocument);
+      if (verdict === 'new') preview.newDocumentCount += 1;
+      else if (verdict === 'identical') preview.identicalDocumentCount += 1;
+      else preview.conflictingDocumentCount += 1;
     }
+    storedCaseIds.forEach((caseId, index) => {
+      for (const document of storedDocumentLists[index]!) {
+        if (fileDocumentCase.get(document.id) !== caseId) preview.replaceDeletes.documents += 1;
+      }
+    });
   }
-  preview.replaceDeletes.cases = storedCases.filter((c) => !fileCaseIds.has(c.id)).length;
   return { ok: true, preview };
 }
 
@@ -457,22 +479,40 @@ export async function mergeRestore(
   const parsed = preview.parsed;
   const result = emptyMergeResult();
   try {
-    const storedById = new Map((await deps.cases.listCases()).map((c) => [c.id, c]));
+    // The stored data are read again, all of it: an event or a document of the file whose id another
+    // case holds is never written, whichever case of the file it comes with.
+    const storedCases = await deps.cases.listCases();
+    const storedCaseIds = storedCases.map((c) => c.id);
+    const storedById = new Map(storedCases.map((c) => [c.id, c]));
+    const storedEventLists = await mapConcurrently(storedCaseIds, (caseId) => deps.cases.getEventsForCase(caseId));
+    const eventCase = caseOfEachStoredRecord(storedCaseIds, storedEventLists);
+    const storedEventsByCase = new Map(storedCaseIds.map((caseId, index) => [caseId, storedEventLists[index]!]));
+    const documentOperations = deps.documents;
+    const documentCase =
+      documentOperations && parsed.documents.length > 0
+        ? caseOfEachStoredRecord(
+            storedCaseIds,
+            await mapConcurrently(storedCaseIds, (caseId) => documentOperations.listDocumentsForCase(caseId)),
+          )
+        : new Map<string, string>();
     const eventsByCase = groupBy(parsed.events, (e) => e.caseId);
     const documentsByCase = groupBy(parsed.documents, (d) => d.caseId);
     for (const caseRecord of parsed.cases) {
       const stored = storedById.get(caseRecord.id);
       const identical = stored !== undefined && sameContent(stored, caseRecord);
       const writeCase = stored === undefined || (!identical && policy === 'use-backup');
-      const storedEvents = stored ? new Map((await deps.cases.getEventsForCase(caseRecord.id)).map((e) => [e.id, e])) : new Map<string, CaseEvent>();
+      const storedEvents = new Map((storedEventsByCase.get(caseRecord.id) ?? []).map((e) => [e.id, e]));
       const queue: CaseEvent[] = [];
       let added = 0;
       let updated = 0;
       let skippedIdentical = 0;
       let skippedKept = 0;
       for (const event of eventsByCase.get(caseRecord.id) ?? []) {
+        const owner = eventCase.get(event.id);
         const found = storedEvents.get(event.id);
-        if (!found) {
+        if (owner !== undefined && owner !== caseRecord.id) {
+          skippedKept += 1;
+        } else if (!found) {
           queue.push(event);
           added += 1;
         } else if (sameContent(found, event)) {
@@ -498,7 +538,7 @@ export async function mergeRestore(
 
       const documents = documentsByCase.get(caseRecord.id);
       if (deps.documents && documents && documents.length > 0) {
-        await mergeCaseDocuments(caseRecord.id, documents, parsed, policy, deps, result);
+        await mergeCaseDocuments(caseRecord.id, documents, parsed, policy, deps, result, documentCase);
       }
     }
   } catch (failure) {
@@ -514,7 +554,8 @@ export async function mergeRestore(
  * Merges one case's documents from the file, counting into `result` as it goes. A stored document that
  * the file replaces is deleted only after the incoming bytes were checked; if creating the incoming one
  * then fails, the stored one is put back from its own bytes before the failure is passed on. If putting
- * it back fails twice, its bytes go to the user as a file and a `DocumentLostError` says so.
+ * it back fails twice, its bytes go to the user as a file and a `DocumentLostError` says so. A document
+ * whose id `storedDocumentCase` places in another case is kept out (and counted as kept).
  */
 export async function mergeCaseDocuments(
   caseId: string,
@@ -523,6 +564,7 @@ export async function mergeCaseDocuments(
   policy: ConflictPolicy,
   deps: BackupDeps,
   result: MergeResult,
+  storedDocumentCase: ReadonlyMap<string, string> = new Map(),
 ): Promise<void> {
   const operations = deps.documents!;
   const storedDocuments = await operations.listDocumentsForCase(caseId);
@@ -562,7 +604,10 @@ export async function mergeCaseDocuments(
     const bytes = parsed.documentBytes.get(document.id);
     const hasContent = bytes !== undefined && bytes.length > 0;
     const stored = storedById.get(document.id);
-    if (!stored) {
+    const owner = storedDocumentCase.get(document.id);
+    if (owner !== undefined && owner !== caseId) {
+      result.documentsSkippedKept += 1;
+    } else if (!stored) {
       if (isDuplicate(document, incoming)) result.documentsSkippedDuplicate += 1;
       else if (!hasContent) result.documentsSkippedKept += 1;
       else {

@@ -4,10 +4,11 @@
 
 import { z } from 'zod';
 import { caseRepository } from '../data/caseRepository';
-import { countOf, EVENTS, otherCaseEventsText, duplicatesText } from '../domain/countTexts';
+import { countOf, EVENTS, importHeldByAnotherCaseText, otherCaseEventsText, duplicatesText } from '../domain/countTexts';
 import { nowIso } from '../domain/factories';
 import { caseEventSchema, caseRecordSchema } from '../domain/schemas';
 import type { CaseEvent, CaseRecord } from '../domain/types';
+import { caseOfEachStoredRecord, mapConcurrently } from './backupDeps';
 import { encryptEnvelope } from './envelope';
 import { countDuplicates, openEnvelopeFile } from './envelopeFile';
 import { offerDownload } from './download';
@@ -137,11 +138,38 @@ function isFullBackupValue(value: unknown): boolean {
   return typeof value === 'object' && value !== null && (value as { format?: unknown }).format === FULL_BACKUP_FORMAT;
 }
 
+/** The stored data the import compares the file with: every case, with its events. */
+interface StoredCases {
+  cases: Map<string, CaseRecord>;
+  eventsByCase: Map<string, CaseEvent[]>;
+  /** The case that holds each stored event, by the event's id. */
+  eventCase: Map<string, string>;
+}
+
+async function readStoredCases(): Promise<StoredCases> {
+  const cases = await caseRepository.listCases();
+  const caseIds = cases.map((c) => c.id);
+  const lists = await mapConcurrently(caseIds, (caseId) => caseRepository.getEventsForCase(caseId));
+  return {
+    cases: new Map(cases.map((c) => [c.id, c])),
+    eventsByCase: new Map(caseIds.map((caseId, index) => [caseId, lists[index]!])),
+    eventCase: caseOfEachStoredRecord(caseIds, lists),
+  };
+}
+
+/** Events of the file whose ids are stored under another case: writing them would take them from it. */
+function eventsHeldByAnotherCase(bundle: SingleCaseBundle, stored: StoredCases): number {
+  return bundle.events.filter((event) => {
+    const owner = stored.eventCase.get(event.id);
+    return owner !== undefined && owner !== bundle.case.id;
+  }).length;
+}
+
 /** What writing the bundle would change in the stored case, or nothing when the case is not stored or would not change. */
-async function changeToStoredCase(bundle: SingleCaseBundle): Promise<CaseImportChange | undefined> {
-  const stored = await caseRepository.getCase(bundle.case.id);
+function changeToStoredCase(bundle: SingleCaseBundle, storedCases: StoredCases): CaseImportChange | undefined {
+  const stored = storedCases.cases.get(bundle.case.id);
   if (!stored) return undefined;
-  const storedEvents = new Map((await caseRepository.getEventsForCase(bundle.case.id)).map((e) => [e.id, e]));
+  const storedEvents = new Map((storedCases.eventsByCase.get(bundle.case.id) ?? []).map((e) => [e.id, e]));
   let replacedEvents = 0;
   let addedEvents = 0;
   for (const event of bundle.events) {
@@ -163,8 +191,9 @@ async function changeToStoredCase(bundle: SingleCaseBundle): Promise<CaseImportC
 
 /**
  * Reads one case's file, checks it step by step and writes the case and its events in one storage
- * step. A full backup is recognised and sent to the restore. When the case is already stored and the
- * file would change it, `confirmChange` is asked first. Never rejects.
+ * step. A full backup is recognised and sent to the restore. A file with an event whose id another
+ * stored case holds is refused, saying how many. When the case is already stored and the file would
+ * change it, `confirmChange` is asked first. Never rejects.
  */
 export async function importCaseBundleFile(
   file: File,
@@ -191,12 +220,16 @@ export async function importCaseBundleFile(
     if (oversized) return { ok: false, error: IMPORT_TEXTS.tooLarge };
     const checked = checkCaseBundle(opened.value);
     if (!checked.ok) return checked;
-    let change: CaseImportChange | undefined;
+    let stored: StoredCases;
     try {
-      change = await changeToStoredCase(checked.bundle);
+      stored = await readStoredCases();
     } catch {
       return { ok: false, error: IMPORT_TEXTS.storedReadFailed };
     }
+    // An event never leaves its case: a file that would take one from another case is not imported.
+    const held = eventsHeldByAnotherCase(checked.bundle, stored);
+    if (held > 0) return { ok: false, error: importHeldByAnotherCaseText(held) };
+    const change = changeToStoredCase(checked.bundle, stored);
     if (change && !(await confirmChange(change))) return { ok: false, error: IMPORT_TEXTS.cancelled, cancelled: true };
     try {
       await caseRepository.importCaseBundle(checked.bundle.case, checked.bundle.events);

@@ -20,17 +20,28 @@ async function touchCases(d: VelmoraDb, caseIds: Iterable<string>): Promise<void
   if (entries.length > 0) await d.caseListCache.bulkPut(entries);
 }
 
+/**
+ * Refuses a write that would take an event from its case: an event belongs to its case for good. The
+ * message is the one the core gives for the same write, naming the member at fault.
+ */
+export class EventOfAnotherCaseError extends Error {
+  override name = 'EventOfAnotherCaseError';
+  constructor(member: 'id' | 'caseId') {
+    super(`שדה חסר או לא תקין: ${member}`);
+  }
+}
+
 export function makeBrowserCaseRepository(db: () => VelmoraDb = browserDb): CaseRepository {
-  /** Writes events by id; a stored event moved to another case changes that case too. */
-  async function putEvents(d: VelmoraDb, events: readonly CaseEvent[], mode: 'add' | 'put'): Promise<Set<string>> {
-    const touched = new Set(events.map((event) => event.caseId));
-    if (mode === 'put') {
-      for (const previous of await d.events.bulkGet(events.map((event) => event.id))) {
-        if (previous) touched.add(previous.caseId);
-      }
+  /**
+   * Creates or replaces events by id, inside the caller's transaction. An event whose id is stored
+   * under another case is refused before anything is written (the transaction then aborts whole).
+   */
+  async function putEvents(d: VelmoraDb, events: readonly CaseEvent[]): Promise<void> {
+    const stored = await d.events.bulkGet(events.map((event) => event.id));
+    if (stored.some((previous, i) => previous !== undefined && previous.caseId !== events[i]!.caseId)) {
+      throw new EventOfAnotherCaseError('id');
     }
-    for (const event of events) await (mode === 'add' ? d.events.add(event) : d.events.put(event));
-    return touched;
+    for (const event of events) await d.events.put(event);
   }
 
   return {
@@ -57,13 +68,15 @@ export function makeBrowserCaseRepository(db: () => VelmoraDb = browserDb): Case
     async addEvent(event) {
       const d = db();
       await d.transaction('rw', d.events, d.caseListCache, async () => {
-        await touchCases(d, await putEvents(d, [event], 'add'));
+        await d.events.add(event);
+        await touchCases(d, [event.caseId]);
       });
     },
     async updateEvent(event) {
       const d = db();
       await d.transaction('rw', d.events, d.caseListCache, async () => {
-        await touchCases(d, await putEvents(d, [event], 'put'));
+        await putEvents(d, [event]);
+        await touchCases(d, [event.caseId]);
       });
     },
     async voidEvent(eventId) {
@@ -102,9 +115,11 @@ export function makeBrowserCaseRepository(db: () => VelmoraDb = browserDb): Case
     async importCaseBundle(caseRecord, events) {
       const d = db();
       await d.transaction('rw', d.cases, d.events, d.caseListCache, async () => {
+        // A bundle writes into its own case only.
+        if (events.some((event) => event.caseId !== caseRecord.id)) throw new EventOfAnotherCaseError('caseId');
         await d.cases.put(caseRecord);
-        const touched = await putEvents(d, events, 'put');
-        await touchCases(d, [caseRecord.id, ...touched]);
+        await putEvents(d, events);
+        await touchCases(d, [caseRecord.id]);
       });
     },
     async replaceAllData(cases, events) {

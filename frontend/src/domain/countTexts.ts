@@ -270,19 +270,48 @@ export function restoreTallyText(kind: string, tally: readonly (readonly [string
   return `${kind} – ${tally.map(([label, count]) => `${label}: ${countDigits(count)}`).join(', ')}`;
 }
 
-/** What a full replacement deletes for good: the stored records the file does not hold. */
-export function replaceDeletesCountText(cases: number, documents?: number): string {
+/**
+ * What a full replacement deletes for good: the stored cases, events and documents (`documents` only
+ * where documents are kept) that the file does not hold. It says none only when there are none.
+ */
+export function replaceDeletesCountText(cases: number, events: number, documents?: number): string {
   const withDocuments = documents !== undefined;
   const { text, single } = countList([
     [cases, CASES],
+    [events, EVENTS],
     [documents ?? 0, DOCUMENTS],
   ]);
   if (text === '') {
     return withDocuments
-      ? 'אין במחשב זה הליכים או מסמכים שאינם בקובץ: ההחלפה לא תמחק לצמיתות אף אחד מהם.'
-      : 'אין במחשב זה הליכים שאינם בקובץ: ההחלפה לא תמחק לצמיתות אף הליך.';
+      ? 'אין במחשב זה הליכים, אירועים או מסמכים שאינם בקובץ: ההחלפה לא תמחק לצמיתות אף אחד מהם.'
+      : 'אין במחשב זה הליכים או אירועים שאינם בקובץ: ההחלפה לא תמחק לצמיתות אף אחד מהם.';
   }
   return `ההחלפה תמחק לצמיתות ${text} ${pickByCount(single ? 1 : 2, 'השמור במחשב זה ואינו בקובץ', 'השמורים במחשב זה ואינם בקובץ')}.`;
+}
+
+/**
+ * Records of a file whose id is stored on this computer under another case: "אירוע אחד בקובץ נושא
+ * מזהה השמור במחשב זה בהליך אחר". `single` is true when that is one record, for the verbs after it.
+ */
+export function heldByAnotherCaseText(events: number, documents = 0): { text: string; single: boolean } {
+  const { text, single } = countList([
+    [events, EVENTS],
+    [documents, DOCUMENTS],
+  ]);
+  return { text: `${text} בקובץ ${single ? 'נושא' : 'נושאים'} מזהה השמור במחשב זה בהליך אחר`, single };
+}
+
+/** The single-case import refused: events of the file whose ids belong to another case's events. */
+export function importHeldByAnotherCaseText(events: number): string {
+  return `${heldByAnotherCaseText(events).text}, ולכן הייבוא לא בוצע ושום נתון לא שונה.`;
+}
+
+/** The merge preview: records of the file held by another case, counted as conflicts and never written. */
+export function mergeHeldByAnotherCaseText(events: number, documents: number): string {
+  const { text, single } = heldByAnotherCaseText(events, documents);
+  return single
+    ? `${text}: הוא נספר בהתנגשות, והמיזוג לא יכתוב אותו גם אם תיבחר הגרסה מהגיבוי.`
+    : `${text}: הם נספרו בהתנגשות, והמיזוג לא יכתוב אותם גם אם תיבחר הגרסה מהגיבוי.`;
 }
 
 /** The records a merge had written before it stopped, said before what was left undone. */

@@ -26,6 +26,7 @@ import {
   sameContent,
   type RestorePreview,
 } from '../../src/backup/restore';
+import { replaceDeletesCountText } from '../../src/domain/countTexts';
 import { caseEvent, caseRecord } from '../fixtures/cases';
 import { storedDocumentText } from '../../src/data/documentText';
 import { backupStore, pdfBytes, sha256, storeDocument } from './backupFixtures';
@@ -213,7 +214,7 @@ describe('full backup and restore, browser mode', () => {
     const target = store(false);
     await target.deps.cases.createCase(caseRecord('old'), caseEvent('old-e', 'old'));
     const preview = await previewOf(backup, target.deps);
-    expect(preview.replaceDeletes).toEqual({ cases: 1, documents: 0 });
+    expect(preview.replaceDeletes).toEqual({ cases: 1, events: 1, documents: 0 });
     expect(await replaceRestore(preview.parsed, target.deps)).toEqual({ caseCount: 2, eventCount: 3, documentCount: 0 });
     expect((await target.deps.cases.listCases()).map((c) => c.id)).toEqual(['c2', 'c1']);
     expect((await target.deps.cases.getEventsForCase('c1')).find((e) => e.id === 'e2')?.status).toBe('voided');
@@ -306,7 +307,7 @@ describe('full backup and restore with documents (desktop mode)', () => {
     await target.deps.cases.createCase(caseRecord('old'), caseEvent('old-e', 'old'));
     await storeDocument(target.documents!, 'dx', 'old', 'old');
     const preview = await previewOf(backup, target.deps);
-    expect(preview.replaceDeletes).toEqual({ cases: 1, documents: 1 });
+    expect(preview.replaceDeletes).toEqual({ cases: 1, events: 1, documents: 1 });
     expect(await replaceRestore(preview.parsed, target.deps)).toEqual({ caseCount: 2, eventCount: 3, documentCount: 2 });
     expect([...target.documents!.files.keys()].sort()).toEqual(['d1', 'd2']);
     expect(target.documents!.files.get('d1')).toEqual(source.documents!.files.get('d1'));
@@ -449,5 +450,136 @@ describe('full backup and restore with documents (desktop mode)', () => {
     }
     // The incoming document never lands while the merge reports it as not written.
     expect(target.documents!.files.get('d1')).not.toEqual(pdfBytes('one'));
+  });
+});
+
+describe('what a replacement deletes for good, said before it runs', () => {
+  it.each([false, true])('a backup, then one event (and inside the window one document) added: the preview names them (desktop: %s)', async (desktop) => {
+    const made = store(desktop);
+    await seed(made.deps);
+    if (made.documents) await storeDocument(made.documents, 'd1', 'c1', 'one');
+    const backup = await buildFullBackup(made.deps);
+    // After the backup: a hearing in c1 and a decision filed in c2.
+    await made.deps.cases.addEvent(caseEvent('e-hearing', 'c1', { type: 'HEARING_SCHEDULED', recordedAt: '2026-03-02T10:00:00.000Z' }));
+    if (made.documents) await storeDocument(made.documents, 'd-new', 'c2', 'new');
+
+    const preview = await previewOf(backup, made.deps);
+    expect([preview.newEventCount, preview.identicalEventCount, preview.conflictingEventCount]).toEqual([0, 3, 0]);
+    expect(preview.replaceDeletes).toEqual({ cases: 0, events: 1, documents: desktop ? 1 : 0 });
+    const { cases, events, documents } = preview.replaceDeletes;
+    expect(replaceDeletesCountText(cases, events, desktop ? documents : undefined)).toBe(
+      desktop
+        ? 'ההחלפה תמחק לצמיתות אירוע אחד ומסמך אחד השמורים במחשב זה ואינם בקובץ.'
+        : 'ההחלפה תמחק לצמיתות אירוע אחד השמור במחשב זה ואינו בקובץ.',
+    );
+    // And the replacement does delete exactly those.
+    await replaceRestore(preview.parsed, made.deps);
+    expect((await made.deps.cases.getEventsForCase('c1')).map((e) => e.id).sort()).toEqual(['e1', 'e2']);
+    if (made.documents) expect([...made.documents.records.keys()]).toEqual(['d1']);
+    expect((await previewOf(backup, made.deps)).replaceDeletes).toEqual({ cases: 0, events: 0, documents: 0 });
+  });
+
+  it('counts the events of the cases it deletes, and a record the file holds under another case as deleted from its own', async () => {
+    const made = store(true);
+    await seed(made.deps);
+    await made.deps.cases.createCase(caseRecord('gone'), caseEvent('g1', 'gone'));
+    await made.deps.cases.addEvent(caseEvent('g2', 'gone'));
+    await storeDocument(made.documents!, 'd1', 'c1', 'one');
+    // The file holds c1 and c2, with c1's event e2 and document d1 under c2.
+    const value = backupValue((b) => {
+      b.events = [caseEvent('e1', 'c1'), caseEvent('e2', 'c2', { status: 'voided' }), caseEvent('e3', 'c2')];
+      b.documents[0]!.caseId = 'c2';
+    });
+    const preview = await previewOf(value, made.deps);
+    expect(preview.replaceDeletes).toEqual({ cases: 1, events: 3, documents: 1 });
+    expect(replaceDeletesCountText(1, 3, 1)).toBe('ההחלפה תמחק לצמיתות הליך אחד, שלושה אירועים ומסמך אחד השמורים במחשב זה ואינם בקובץ.');
+  });
+});
+
+describe('a restore never takes an event or a document from another case', () => {
+  const newcomer = caseRecord('newcomer', '2026-03-01T10:00:00.000Z', { alias: 'הליך מקובץ מפוברק' });
+  const crafted = { note: 'מפוברק' };
+  const victimDocumentBytes = pdfBytes('victim');
+  const otherBytes = pdfBytes('crafted');
+
+  /** A store whose case "victim" (two events, and inside the window a document linked to one) no file below may change. */
+  async function victimStore(desktop: boolean) {
+    const made = store(desktop);
+    await made.deps.cases.createCase(caseRecord('victim'), caseEvent('v1', 'victim'));
+    await made.deps.cases.addEvent(caseEvent('v2', 'victim', { type: 'HEARING_SCHEDULED', note: 'דיון שנקבע' }));
+    if (made.documents) {
+      await made.documents.createDocumentFromBytes(
+        { id: 'vd', caseId: 'victim', originalFilename: 'vd.pdf', title: 'החלטה', docType: 'decision', tags: [], createdAt: '2026-02-01T10:00:00.000Z', associations: [{ id: 'va', kind: 'event', targetId: 'v1' }] },
+        victimDocumentBytes,
+      );
+    }
+    return made;
+  }
+  /** Everything of the victim, read back as the screens read it. */
+  async function victim(made: ReturnType<typeof store>) {
+    return {
+      record: await made.deps.cases.getCase('victim'),
+      events: await made.deps.cases.getEventsForCase('victim'),
+      documents: made.documents ? await made.documents.listDocumentsForCase('victim') : [],
+      associations: made.documents ? await made.documents.getAssociationsForCase('victim') : [],
+      bytes: made.documents ? await made.documents.getDocumentFileBytes('vd') : undefined,
+    };
+  }
+  const single = (events: unknown[]) => ({ format: 'velmora-bundle-v1', exportedAt: '2026-03-01T08:00:00.000Z', case: newcomer, events });
+  const full = (cases: unknown[], events: unknown[], withDocument = false) =>
+    backupValue((b) => {
+      b.cases = cases as never;
+      b.events = events as never;
+      // A document of the new case that carries the id of the victim's document, with other bytes.
+      b.documents = withDocument ? [documentRecord('vd', 'newcomer', otherBytes) as never] : [];
+      b.documentAssociations = [];
+      b.documentFiles = withDocument ? [{ documentId: 'vd', contentBase64: bytesToBase64(otherBytes) }] : [];
+    });
+
+  type Outcome =
+    | { refused: string }
+    | { held: { events: number; documents: number }; newcomerEvents: string[]; replaceDeletes: { cases: number; events: number; documents: number } };
+  it.each<[string, unknown, Outcome]>([
+    ['a single-case file for a new case whose event carries the id of another case\'s event',
+      single([caseEvent('n1', 'newcomer'), caseEvent('v2', 'newcomer', crafted)]),
+      { held: { events: 1, documents: 0 }, newcomerEvents: ['n1'], replaceDeletes: { cases: 1, events: 2, documents: 1 } }],
+    ['a single-case file whose event names another case',
+      single([caseEvent('n1', 'newcomer'), caseEvent('v2', 'victim', crafted)]),
+      { refused: 'הקובץ אינו עקבי: אירוע אחד בגיבוי מתייחס להליך אחר מזה שבגיבוי.' }],
+    ['a full backup whose new case carries another case\'s event and document ids',
+      full([newcomer], [caseEvent('n1', 'newcomer'), caseEvent('v1', 'newcomer', crafted)], true),
+      { held: { events: 1, documents: 1 }, newcomerEvents: ['n1'], replaceDeletes: { cases: 1, events: 2, documents: 1 } }],
+    ['a full backup with both: an event that names another case and one that carries its event id',
+      full([newcomer], [caseEvent('n1', 'newcomer'), caseEvent('v1', 'newcomer', crafted), caseEvent('v2', 'victim', crafted)]),
+      { refused: 'הקובץ אינו עקבי: אירוע אחד בגיבוי מתייחס להליך שאינו קיים באותו גיבוי.' }],
+    ['a full backup that holds the other case too, with one of its events under the new case',
+      full([caseRecord('victim'), newcomer], [caseEvent('v1', 'victim'), caseEvent('v2', 'newcomer', crafted)]),
+      { held: { events: 1, documents: 0 }, newcomerEvents: [], replaceDeletes: { cases: 0, events: 1, documents: 1 } }],
+  ])('%s', async (_name, value, outcome) => {
+    for (const desktop of [false, true]) {
+      const made = await victimStore(desktop);
+      const before = await victim(made);
+      const read = await previewRestore(await envelopeFile(value), 'correct horse', made.deps);
+      if ('refused' in outcome) {
+        expect(read.ok || restoreErrorText(read.error)).toBe(outcome.refused);
+        expect(await victim(made)).toEqual(before);
+        continue;
+      }
+      if (!read.ok) throw new Error(restoreErrorText(read.error));
+      const preview = read.preview;
+      const held = { events: outcome.held.events, documents: desktop ? outcome.held.documents : 0 };
+      expect(preview.heldByAnotherCase).toEqual(held);
+      expect([preview.conflictingEventCount, preview.conflictingDocumentCount]).toEqual([held.events, held.documents]);
+      expect(preview.replaceDeletes).toEqual({ ...outcome.replaceDeletes, documents: desktop ? outcome.replaceDeletes.documents : 0 });
+
+      // Even with the file's version chosen for every conflict, the merge leaves the other case as it was.
+      const merged = await mergeRestore(preview, 'use-backup', made.deps);
+      expect(merged.eventsSkippedKept).toBe(held.events);
+      expect(merged.documentsSkippedKept).toBe(held.documents);
+      expect(await victim(made)).toEqual(before);
+      expect((await made.deps.cases.getEventsForCase('newcomer')).map((e) => e.id)).toEqual(outcome.newcomerEvents);
+      // And again: the next preview finds the same conflicts, and nothing more is written.
+      expect((await previewOf(value, made.deps)).heldByAnotherCase).toEqual(held);
+    }
   });
 });

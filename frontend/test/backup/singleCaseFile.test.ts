@@ -90,12 +90,32 @@ describe('single-case import', () => {
       'הקובץ אינו עקבי: אירוע אחד בגיבוי מתייחס להליך אחר מזה שבגיבוי.'],
     ['an event id twice', async () => fileOf(bundle([caseEvent('e1', 'c_1'), caseEvent('e1', 'c_1')])),
       'הקובץ אינו עקבי: אירוע אחד בגיבוי נושא מזהה שכבר הופיע באותו גיבוי.'],
+    ['an event with the id of another case\'s event', async () => fileOf(bundle([caseEvent('e1', 'c_1'), caseEvent('v2', 'c_1', { note: 'מפוברק' })])),
+      'אירוע אחד בקובץ נושא מזהה השמור במחשב זה בהליך אחר, ולכן הייבוא לא בוצע ושום נתון לא שונה.'],
+    ['every event with the id of another case\'s event', async () => fileOf(bundle([caseEvent('v1', 'c_1'), caseEvent('v2', 'c_1')])),
+      'שני אירועים בקובץ נושאים מזהה השמור במחשב זה בהליך אחר, ולכן הייבוא לא בוצע ושום נתון לא שונה.'],
+    ['an event of another case with that case\'s event id', async () => fileOf(bundle([caseEvent('e1', 'c_1'), caseEvent('v2', 'victim', { note: 'מפוברק' })])),
+      'הקובץ אינו עקבי: אירוע אחד בגיבוי מתייחס להליך אחר מזה שבגיבוי.'],
   ])('%s is refused with its text and writes nothing', async (_name, make, text) => {
     await caseRepository.createCase(caseRecord('victim'), caseEvent('v1', 'victim'));
-    const outcome = await importFile(await make());
+    await caseRepository.addEvent(caseEvent('v2', 'victim', { type: 'HEARING_SCHEDULED', note: 'דיון שנקבע' }));
+    const before = await storeContents();
+    const { asked, confirmChange } = answering(true);
+    const outcome = await importCaseBundleFile(await make(), PASSWORD, { confirmChange });
     expect(outcome.ok ? undefined : outcome.error).toBe(text);
-    expect((await caseRepository.listCases()).map((c) => c.id)).toEqual(['victim']);
-    expect(await storedEvents('victim')).toEqual(['v1:active']);
+    expect(asked).toEqual([]);
+    expect(await storeContents()).toEqual(before);
+  });
+
+  it('a file of a stored case with the id of another case\'s event is refused before anything is asked', async () => {
+    await caseRepository.createCase(caseRecord('victim'), caseEvent('v1', 'victim'));
+    await caseRepository.createCase(caseRecord('c_1', undefined, { alias: 'שם חדש' }), caseEvent('e1', 'c_1'));
+    const before = await storeContents();
+    const { asked, confirmChange } = answering(true);
+    const outcome = await importCaseBundleFile(await fileOf(bundle([caseEvent('e1', 'c_1'), caseEvent('v1', 'c_1')])), PASSWORD, { confirmChange });
+    expect(outcome).toEqual({ ok: false, error: 'אירוע אחד בקובץ נושא מזהה השמור במחשב זה בהליך אחר, ולכן הייבוא לא בוצע ושום נתון לא שונה.' });
+    expect(asked).toEqual([]);
+    expect(await storeContents()).toEqual(before);
   });
 
   it('imports twice into one copy, keeps a stored extra event and takes the file version of a shared one', async () => {

@@ -134,7 +134,7 @@ describe('SettingsDialog', () => {
     const input = screen.getByTestId('full-restore-file') as HTMLInputElement;
     fireEvent.change(input, { target: { files: [new File(['{}'], 'b.json')] } });
     fireEvent.click(await screen.findByRole('radio', { name: 'החלפה מלאה' }));
-    screen.getByText('ההחלפה תמחק לצמיתות שני הליכים השמורים במחשב זה ואינם בקובץ.');
+    screen.getByText('ההחלפה תמחק לצמיתות שני הליכים וחמישה אירועים השמורים במחשב זה ואינם בקובץ.');
 
     fireEvent.change(field('סיסמה לגיבוי'), { target: { value: 'long-password' } });
     fireEvent.change(field('אימות סיסמה'), { target: { value: 'other-password' } });

@@ -1,7 +1,7 @@
 import type { RestorePreview } from '../../src/backup/restore';
 import { caseRecord } from '../fixtures/cases';
 
-/** A preview of a one-case file against a store that holds two other cases. */
+/** A preview of a one-case file against a store that holds two other cases with five events. */
 export const restorePreviewFixture: RestorePreview = {
   parsed: {
     cases: [caseRecord('c1')],
@@ -24,5 +24,6 @@ export const restorePreviewFixture: RestorePreview = {
   newDocumentCount: 0,
   identicalDocumentCount: 0,
   conflictingDocumentCount: 0,
-  replaceDeletes: { cases: 2, documents: 0 },
+  heldByAnotherCase: { events: 0, documents: 0 },
+  replaceDeletes: { cases: 2, events: 5, documents: 0 },
 };

@@ -114,6 +114,43 @@ describe('browser case repository', () => {
     expect((await repo.listCases()).map((c) => c.id)).toEqual(['new']);
   });
 
+  // The same writes the core refuses: no write takes an event from the case that holds it.
+  const takenId = 'EventOfAnotherCaseError: שדה חסר או לא תקין: id';
+  const otherCase = 'EventOfAnotherCaseError: שדה חסר או לא תקין: caseId';
+  it.each<[string, (repo: CaseRepository) => Promise<void>, string]>([
+    ['a new case\'s bundle with the id of another case\'s event',
+      (r) => r.importCaseBundle(caseRecord('newcomer'), [caseEvent('n1', 'newcomer'), caseEvent('v1', 'newcomer', { note: 'crafted' })]),
+      takenId],
+    ['a bundle whose event names another case',
+      (r) => r.importCaseBundle(caseRecord('newcomer'), [caseEvent('n1', 'newcomer'), caseEvent('n2', 'victim')]),
+      otherCase],
+    ['a bundle whose event names another case and carries its event id',
+      (r) => r.importCaseBundle(caseRecord('newcomer'), [caseEvent('v1', 'victim', { note: 'crafted' })]),
+      otherCase],
+    ['a stored case\'s bundle with the id of another case\'s event',
+      (r) => r.importCaseBundle(caseRecord('mine'), [caseEvent('m2', 'mine'), caseEvent('v2', 'mine')]),
+      takenId],
+    ['an update that would move an event', (r) => r.updateEvent(caseEvent('v2', 'mine')), takenId],
+    ['an added event with the id of another case\'s event', (r) => r.addEvent(caseEvent('v2', 'mine')), 'ConstraintError'],
+  ])('%s is refused and the other case reads back as it was', async (_name, write, refusal) => {
+    await repo.createCase(caseRecord('victim'), caseEvent('v1', 'victim'));
+    await repo.addEvent(caseEvent('v2', 'victim', { status: 'voided' }));
+    await repo.createCase(caseRecord('mine'), caseEvent('m1', 'mine'));
+    const everything = async () => ({
+      cases: await db.cases.toArray(),
+      events: await db.events.toArray(),
+      list: await db.caseListCache.toArray(),
+    });
+    const before = await everything();
+    const victim = [await repo.getCase('victim'), await repo.getEventsForCase('victim')];
+
+    const refused = await write(repo).then(() => undefined, (e: unknown) => e);
+    expect(refused).toBeInstanceOf(Error);
+    expect(`${(refused as Error).name}: ${(refused as Error).message}`.startsWith(refusal)).toBe(true);
+    expect(await everything()).toEqual(before);
+    expect([await repo.getCase('victim'), await repo.getEventsForCase('victim')]).toEqual(victim);
+  });
+
   it('importCaseBundle puts the case and its events; deleteAllData clears both stores', async () => {
     await repo.importCaseBundle(caseRecord('c1'), [caseEvent('e2', 'c1'), caseEvent('e1', 'c1')]);
     expect((await repo.getEventsForCase('c1')).map((e) => e.id)).toEqual(['e1', 'e2']);

@@ -33,6 +33,7 @@ import { useSettingsBusy } from './settingsBusy';
 import {
   backupContentsText,
   minimumCharactersText,
+  mergeHeldByAnotherCaseText,
   replaceDeletesCountText,
   restoreTallyText,
   writtenBeforeFailureText,
@@ -454,8 +455,8 @@ export function FullBackupSection({
 
 /** What a replacement deletes for good, said before it runs. */
 export function replaceDeletesText(preview: RestorePreview, desktop: boolean = isDesktop): string {
-  const { cases, documents } = preview.replaceDeletes;
-  return replaceDeletesCountText(cases, desktop ? documents : undefined);
+  const { cases, events, documents } = preview.replaceDeletes;
+  return replaceDeletesCountText(cases, events, desktop ? documents : undefined);
 }
 
 interface PreviewBoxProps {
@@ -521,6 +522,9 @@ function PreviewBox(props: PreviewBoxProps) {
           <legend className="px-1 font-semibold">
             יש התנגשויות — פריטים עם אותו מזהה אך תוכן שונה מהקיים. יש לבחור איך לטפל בהן:
           </legend>
+          {preview.heldByAnotherCase.events + preview.heldByAnotherCase.documents > 0 && (
+            <p>{mergeHeldByAnotherCaseText(preview.heldByAnotherCase.events, preview.heldByAnotherCase.documents)}</p>
+          )}
           <Radio name={`${id}-policy`} checked={props.policy === 'keep-existing'} onChange={() => props.onPolicy('keep-existing')}>
             השאר את הגרסה הקיימת במחשב זה
           </Radio>
