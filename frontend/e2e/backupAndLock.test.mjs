@@ -189,7 +189,7 @@ test('full backup, delete all data, restore by replacement: every case comes bac
   await dialog.getByTestId('full-restore-file').setInputFiles(backupPath);
   await dialog.getByText('הליכים – חדשים: 3, זהים: 0, בהתנגשות: 0 · אירועים – חדשים: 6, זהים: 0, בהתנגשות: 0').waitFor();
   await dialog.getByRole('radio', { name: 'החלפה מלאה' }).check();
-  await dialog.getByText('אין במחשב זה הליכים שאינם בקובץ: ההחלפה לא תמחק לצמיתות אף הליך.').waitFor();
+  await dialog.getByText('אין במחשב זה הליכים או אירועים שאינם בקובץ: ההחלפה לא תמחק לצמיתות אף אחד מהם.').waitFor();
   const restoreButton = dialog.getByRole('button', { name: 'ביצוע שחזור' });
   await dialog.getByLabel('הקלד/י "החלפה" כדי לאשר').fill('החלפה ');
   assert.equal(await restoreButton.isDisabled(), true);
@@ -206,6 +206,9 @@ test('restore by merge with a conflict: the backup version replaces the changed 
   assert.ok(backupPath, 'the backup of the previous test');
   const changed = structuredClone(CASES[0]);
   changed.caseRecord.alias = 'שם ששונה אחרי הגיבוי';
+  // A hearing recorded in the same case after the backup.
+  const hearing = { ...changed.events[1], id: 'c_north_hearing', type: 'HEARING_SCHEDULED', recordedAt: '2026-03-01T10:00:00.000Z' };
+  changed.events.push(hearing);
   const extra = caseWithEvents('c_west', 'הליך שנוסף אחרי הגיבוי', 1);
   await idb('write', [changed, extra]);
 
@@ -213,6 +216,11 @@ test('restore by merge with a conflict: the backup version replaces the changed 
   await dialog.getByLabel('סיסמת קובץ הגיבוי לשחזור').fill(PASSWORD);
   await dialog.getByTestId('full-restore-file').setInputFiles(backupPath);
   await dialog.getByText('הליכים – חדשים: 0, זהים: 2, בהתנגשות: 1 · אירועים – חדשים: 0, זהים: 6, בהתנגשות: 0').waitFor();
+  // A replacement would delete the case added since, its event and the hearing: said before it is chosen.
+  await dialog.getByRole('radio', { name: 'החלפה מלאה' }).check();
+  await dialog.getByText('ההחלפה תמחק לצמיתות הליך אחד ושני אירועים השמורים במחשב זה ואינם בקובץ.').waitFor();
+  await page.screenshot({ path: screenshotPath('settings-restore-replace-deletes'), fullPage: true });
+  await dialog.getByRole('radio', { name: /^מיזוג/ }).check();
   await dialog.getByText(/יש התנגשויות/).waitFor();
   await dialog.getByRole('radio', { name: 'החלף בגרסה מהגיבוי' }).check();
   await page.screenshot({ path: screenshotPath('settings-restore-merge'), fullPage: true });
@@ -222,6 +230,8 @@ test('restore by merge with a conflict: the backup version replaces the changed 
   const aliases = await homeAliases();
   assert.ok(aliases.includes('תביעה נגד חברת הצפון'));
   assert.ok(aliases.includes('הליך שנוסף אחרי הגיבוי'), 'a merge never removes what the file does not hold');
+  const { events } = await idb('read');
+  assert.deepEqual(events.find((e) => e.id === 'c_north_hearing'), hearing, 'nor the hearing recorded since');
 });
 
 test('a single-case file is imported into an empty browser profile and opens its case', async () => {

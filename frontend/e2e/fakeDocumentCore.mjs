@@ -58,7 +58,12 @@ export function fakeDocumentCore({ caseRecord, events: firstEvents, documents: f
       events.set(event.id, event);
       return null;
     },
-    update_event: ({ event }) => (events.set(event.id, event), null),
+    // As the core does: an event never leaves its case.
+    update_event: ({ event }) => {
+      if (events.get(event.id) && events.get(event.id).caseId !== event.caseId) throw { kind: 'Validation', message: 'שדה חסר או לא תקין: id' };
+      events.set(event.id, event);
+      return null;
+    },
     delete_event: ({ eventId }) => (events.delete(eventId), null),
     pick_pdf_file: () => {
       if (failures.pick-- > 0) throw { kind: 'Io', message: 'the dialog could not be shown' };
@@ -93,6 +98,10 @@ export function fakeDocumentCore({ caseRecord, events: firstEvents, documents: f
     get_associations_for_document: ({ documentId }) => associations.get(documentId) ?? [],
     get_max_total_backup_document_bytes: () => 52_428_800,
     import_case_bundle: ({ caseRecord: record, events: items }) => {
+      if (items.some((event) => event.caseId !== record.id)) throw { kind: 'Validation', message: 'שדה חסר או לא תקין: caseId' };
+      if (items.some((event) => events.get(event.id) && events.get(event.id).caseId !== record.id)) {
+        throw { kind: 'Validation', message: 'שדה חסר או לא תקין: id' };
+      }
       cases.set(record.id, record);
       for (const event of items) events.set(event.id, event);
       return null;

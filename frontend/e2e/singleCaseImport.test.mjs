@@ -1,13 +1,16 @@
-/* global indexedDB, document */
+/* global indexedDB, document, Buffer */
 // The settings' single-case import in browser mode, in Debian's Chromium, with files the program itself
 // wrote: its own full backup given to the single-case import is recognised and the user is sent to the
 // restore, with nothing written; a single-case file exported from the print page and imported after the
 // case changed asks first, with the case's name and the counts, leaves the store as it was on "ביטול",
-// and writes the file's records when the user agrees.
+// and writes the file's records when the user agrees. Crafted files that would take an event from
+// another case are refused by the import and counted as conflicts by the restore, whose merge never
+// writes them: the other case reads back exactly as it was.
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync } from 'node:fs';
+import { createCipheriv, pbkdf2Sync, randomBytes } from 'node:crypto';
+import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { expectNoAxeViolations, openHome, screenshotPath, storeInBrowserDb, useBrowserRun } from './support.mjs';
@@ -222,4 +225,128 @@ test('an older single-case file over a case changed since: asked with the counts
     after.events.filter((e) => e.caseId === 'c_older').map((e) => `${e.id}:${e.status}`),
     ['o1:active', 'o2:active', 'o3:active', 'o4:active'],
   );
+});
+
+/** A file encrypted as the program's envelope, written here with Node's own crypto. */
+function encryptedFile(name, value) {
+  const salt = randomBytes(16);
+  const iv = randomBytes(12);
+  const key = pbkdf2Sync(Buffer.from(PASSWORD, 'utf8'), salt, 250_000, 32, 'sha256');
+  const cipher = createCipheriv('aes-256-gcm', key, iv);
+  const body = Buffer.concat([cipher.update(JSON.stringify(value), 'utf8'), cipher.final(), cipher.getAuthTag()]);
+  const envelope = { format: 'velmora-encrypted-v1', salt: salt.toString('base64'), iv: iv.toString('base64'), ciphertext: body.toString('base64') };
+  const filePath = join(work, name);
+  writeFileSync(filePath, JSON.stringify(envelope, null, 2));
+  return filePath;
+}
+
+test('crafted files that would take an event from another case: the import refuses them, the restore never writes them, the other case stays as it was', async () => {
+  await openHome(page, run.server.url);
+  await storeInBrowserDb(page, [
+    {
+      caseRecord: caseRecord('c_victim', 'עתירה נגד משרד הפנים'),
+      events: [event('v1', 'c_victim', 2), event('v2', 'c_victim', 3, { type: 'HEARING_SCHEDULED', note: 'דיון שנקבע' })],
+    },
+  ]);
+  await openHome(page, run.server.url);
+  const before = await readStore();
+  const victim = (store) => ({ cases: store.cases.filter((c) => c.id === 'c_victim'), events: store.events.filter((e) => e.caseId === 'c_victim') });
+  const newcomer = caseRecord('c_crafted', 'הליך מקובץ מפוברק');
+  const crafted = { note: 'מפוברק' };
+  const single = (events) => ({ format: 'velmora-bundle-v1', exportedAt: '2026-03-01T08:00:00.000Z', case: newcomer, events });
+  const files = [
+    {
+      name: 'an event with the id of another case\'s event',
+      file: encryptedFile('orvalin-c_crafted-id.json', single([event('n1', 'c_crafted', 5), event('v2', 'c_crafted', 6, crafted)])),
+      imported: 'אירוע אחד בקובץ נושא מזהה השמור במחשב זה בהליך אחר, ולכן הייבוא לא בוצע ושום נתון לא שונה.',
+      restored: 'הליכים – חדשים: 1, זהים: 0, בהתנגשות: 0 · אירועים – חדשים: 1, זהים: 0, בהתנגשות: 1',
+    },
+    {
+      name: 'an event that names another case',
+      file: encryptedFile('orvalin-c_crafted-case.json', single([event('n1', 'c_crafted', 5), event('n2', 'c_victim', 6, crafted)])),
+      imported: 'הקובץ אינו עקבי: אירוע אחד בגיבוי מתייחס להליך אחר מזה שבגיבוי.',
+      restored: 'הקובץ אינו עקבי: אירוע אחד בגיבוי מתייחס להליך אחר מזה שבגיבוי.',
+    },
+    {
+      name: 'both, in a full backup',
+      file: encryptedFile('orvalin-backup-crafted.json', {
+        format: 'velmora-full-backup-v1', formatVersion: 1, schemaVersion: 2, exportedAt: '2026-03-01T08:00:00.000Z', appVersion: '0.3.3',
+        caseCount: 1, eventCount: 3, documentCount: 0,
+        cases: [newcomer],
+        events: [event('n1', 'c_crafted', 5), event('v1', 'c_crafted', 6, crafted), event('n2', 'c_victim', 7, crafted)],
+        documents: [], documentAssociations: [], documentFiles: [],
+      }),
+      imported: /^זהו קובץ גיבוי מלא \(כל ההליכים\)/,
+      restored: 'הקובץ אינו עקבי: אירוע אחד בגיבוי מתייחס להליך שאינו קיים באותו גיבוי.',
+    },
+    {
+      name: 'an event with the id of another case\'s event, in a full backup',
+      file: encryptedFile('orvalin-backup-crafted-id.json', {
+        format: 'velmora-full-backup-v1', formatVersion: 1, schemaVersion: 2, exportedAt: '2026-03-01T08:00:00.000Z', appVersion: '0.3.3',
+        caseCount: 1, eventCount: 2, documentCount: 0,
+        cases: [newcomer],
+        events: [event('n1', 'c_crafted', 5), event('v1', 'c_crafted', 6, crafted)],
+        documents: [], documentAssociations: [], documentFiles: [],
+      }),
+      // The import box's answer to a full backup is the one above.
+      imported: null,
+      restored: 'הליכים – חדשים: 1, זהים: 0, בהתנגשות: 0 · אירועים – חדשים: 1, זהים: 0, בהתנגשות: 1',
+    },
+  ];
+
+  const dialog = await openSettings();
+  const importBox = dialog.getByRole('region', { name: 'ייבוא הליך בודד' });
+  const restoreBox = dialog.getByRole('region', { name: 'גיבוי מלא ושחזור' });
+  await importBox.getByLabel('סיסמת קובץ הייבוא (תיק בודד)').fill(PASSWORD);
+  for (const { name, file, imported, restored } of files) {
+    // A restore that succeeded empties its password.
+    await restoreBox.getByLabel('סיסמת קובץ הגיבוי לשחזור').fill(PASSWORD);
+    if (imported) {
+      await importBox.getByTestId('single-case-import-file').setInputFiles(file);
+      await importBox.getByText(imported).waitFor();
+      assert.equal(await page.getByRole('dialog', { name: 'ההליך כבר שמור במחשב זה' }).count(), 0, `${name}: nothing is asked`);
+      assert.deepEqual(await readStore(), before, `${name}: the import wrote nothing`);
+      await importBox.getByRole('button', { name: 'בחירת קובץ הליך לייבוא' }).waitFor();
+    }
+
+    await restoreBox.getByTestId('full-restore-file').setInputFiles(file);
+    await restoreBox.getByText(restored).waitFor();
+    if (restored.startsWith('הקובץ אינו עקבי')) {
+      assert.deepEqual(await readStore(), before, `${name}: the restore wrote nothing`);
+      continue;
+    }
+    await restoreBox
+      .getByText('אירוע אחד בקובץ נושא מזהה השמור במחשב זה בהליך אחר: הוא נספר בהתנגשות, והמיזוג לא יכתוב אותו גם אם תיבחר הגרסה מהגיבוי.')
+      .waitFor();
+    await restoreBox.getByRole('radio', { name: 'החלף בגרסה מהגיבוי' }).check();
+    if (name.includes('full backup')) {
+      await page.screenshot({ path: screenshotPath('restore-preview-event-of-another-case'), fullPage: true });
+      await expectNoAxeViolations(page, 'a restore preview with an event of another case');
+    }
+    await restoreBox.getByRole('button', { name: 'ביצוע שחזור' }).click();
+    await restoreBox.getByText('המיזוג הושלם. הליכים – חדשים: 1, עודכנו: 0, ללא שינוי: 0. אירועים – חדשים: 1, עודכנו: 0, ללא שינוי: 1.').waitFor();
+    const after = await readStore();
+    assert.deepEqual(victim(after), victim(before), `${name}: the other case is exactly as it was`);
+    assert.deepEqual(after.events.filter((e) => e.caseId === 'c_crafted').map((e) => e.id), ['n1'], name);
+    // The next file starts from the same store.
+    await deleteEvents(['n1']);
+    await page.evaluate(
+      () =>
+        new Promise((resolve, reject) => {
+          const open = indexedDB.open('velmora');
+          open.onsuccess = () => {
+            const tx = open.result.transaction(['cases'], 'readwrite');
+            tx.objectStore('cases').delete('c_crafted');
+            tx.oncomplete = () => {
+              open.result.close();
+              resolve();
+            };
+            tx.onerror = () => reject(tx.error);
+          };
+          open.onerror = () => reject(open.error);
+        }),
+    );
+    assert.deepEqual(await readStore(), before);
+  }
+  await dialog.getByRole('button', { name: 'סגור' }).click();
 });

@@ -1,13 +1,18 @@
 // The full backup and the restore in the real window: three cases with three PDFs backed up from the
 // settings dialog into the Downloads folder, all data deleted, the file restored by replacement (every
-// document byte for byte, with the text it is found by), and a merge that keeps the stored copy.
+// document byte for byte, with the text it is found by), a merge that keeps the stored copy, a
+// replacement that names beforehand the event and the document added since the backup, and crafted
+// files that would take an event from another case, refused by the core and never written by the
+// screens.
 import assert from 'node:assert/strict';
-import { createHash } from 'node:crypto';
-import { readdirSync } from 'node:fs';
+import { createCipheriv, createHash, pbkdf2Sync, randomBytes } from 'node:crypto';
+import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
-import { invokeInPage, LOADED_MACHINE_TIMEOUT, markTutorialSeen, newProfile, startProgram, waitForPage } from './harness.mjs';
+import { invokeInPage, LOADED_MACHINE_TIMEOUT, markTutorialSeen, newProfile, screenshot, startProgram, waitForPage } from './harness.mjs';
+
+const ARTIFACTS = path.resolve(import.meta.dirname, '../../test-artifacts/e2e-desktop');
 
 const PASSWORD = 'סיסמת-גיבוי-ארוכה';
 const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
@@ -75,14 +80,41 @@ async function closeSettings(driver) {
   await driver.findElement(By.css('[role="dialog"] button[aria-label="סגור"]')).click();
 }
 
-async function chooseRestoreFile(driver, file) {
-  const input = await driver.findElement(By.css('[data-testid="full-restore-file"]'));
+async function chooseRestoreFile(driver, file, testId = 'full-restore-file') {
+  const input = await driver.findElement(By.css(`[data-testid="${testId}"]`));
   // The file chooser's input is hidden behind its button: show it where the driver can type into it.
   await driver.executeScript(
     'const e = arguments[0]; e.classList.remove("hidden"); e.scrollIntoView({ block: "center" });',
     input,
   );
   await input.sendKeys(file);
+}
+
+/** A file encrypted as the program's envelope, written with Node's own crypto. */
+function encryptedFile(folder, name, value) {
+  const salt = randomBytes(16);
+  const iv = randomBytes(12);
+  const key = pbkdf2Sync(Buffer.from(PASSWORD, 'utf8'), salt, 250_000, 32, 'sha256');
+  const cipher = createCipheriv('aes-256-gcm', key, iv);
+  const body = Buffer.concat([cipher.update(JSON.stringify(value), 'utf8'), cipher.final(), cipher.getAuthTag()]);
+  const envelope = { format: 'velmora-encrypted-v1', salt: salt.toString('base64'), iv: iv.toString('base64'), ciphertext: body.toString('base64') };
+  const filePath = path.join(folder, name);
+  writeFileSync(filePath, JSON.stringify(envelope, null, 2));
+  return filePath;
+}
+
+/** Everything of one case as the page reads it: the record, its events, its documents with their links and bytes. */
+async function caseContents(driver, caseId) {
+  const documents = await call(driver, 'list_documents_for_case', { caseId });
+  const bytes = {};
+  for (const d of documents) bytes[d.id] = await bytesOf(driver, d.id);
+  return {
+    record: await call(driver, 'get_case', { caseId }),
+    events: await call(driver, 'get_events_for_case', { caseId }),
+    documents,
+    associations: await call(driver, 'get_associations_for_case', { caseId }),
+    bytes,
+  };
 }
 
 describe('full backup and restore in the real window', () => {
@@ -155,7 +187,7 @@ describe('full backup and restore in the real window', () => {
     await chooseRestoreFile(driver, backupFile);
     await waitForText(driver, 'הליכים – חדשים: 3, זהים: 0, בהתנגשות: 0 · אירועים – חדשים: 3, זהים: 0, בהתנגשות: 0 · מסמכים – חדשים: 3, זהים: 0, בהתנגשות: 0');
     await driver.findElement(By.xpath('//label[normalize-space()="החלפה מלאה"]/input')).click();
-    await waitForText(driver, 'אין במחשב זה הליכים או מסמכים שאינם בקובץ: ההחלפה לא תמחק לצמיתות אף אחד מהם.');
+    await waitForText(driver, 'אין במחשב זה הליכים, אירועים או מסמכים שאינם בקובץ: ההחלפה לא תמחק לצמיתות אף אחד מהם.');
     await type(driver, 'הקלד/י "החלפה" כדי לאשר', 'החלפה');
     await driver.findElement(byText('button', 'ביצוע שחזור')).click();
     await waitForText(driver, 'ההחלפה הושלמה: שלושה הליכים, שלושה אירועים, שלושה מסמכים.');
@@ -186,5 +218,100 @@ describe('full backup and restore in the real window', () => {
     const [after] = await call(driver, 'list_documents_for_case', { caseId: 'case_1' });
     assert.equal(after.title, 'כותרת שתוקנה אחרי הגיבוי');
     assert.equal(await bytesOf(driver, 'doc_1'), sha(pdf('מסמך 1')));
+  });
+
+  test('a hearing and a document added since the backup: the replacement names both before it deletes them', async () => {
+    const { driver } = program;
+    assert.ok(backupFile);
+    await call(driver, 'add_event', {
+      event: { id: 'case_1_hearing', caseId: 'case_1', type: 'HEARING_SCHEDULED', recordedAt: '2026-03-01T10:00:00.000Z', status: 'active', ...NO_IDS },
+    });
+    await call(driver, 'create_document_from_bytes', {
+      input: {
+        id: 'doc_since', caseId: 'case_2', originalFilename: 'החלטה-חדשה.pdf', title: 'החלטה שהתקבלה אחרי הגיבוי', docType: 'decision',
+        tags: [], createdAt: '2026-03-02T10:00:00.000Z', associations: [],
+      },
+      fileBytes: pdf('מסמך חדש'),
+    });
+
+    await openSettings(driver);
+    await type(driver, 'סיסמת קובץ הגיבוי לשחזור', PASSWORD);
+    await chooseRestoreFile(driver, backupFile);
+    await waitForText(driver, 'אירועים – חדשים: 0, זהים: 3, בהתנגשות: 0');
+    await driver.findElement(By.xpath('//label[normalize-space()="החלפה מלאה"]/input')).click();
+    await waitForText(driver, 'ההחלפה תמחק לצמיתות אירוע אחד ומסמך אחד השמורים במחשב זה ואינם בקובץ.');
+    mkdirSync(ARTIFACTS, { recursive: true });
+    writeFileSync(path.join(ARTIFACTS, 'restore-replace-deletes.png'), Buffer.from(await screenshot(driver), 'base64'));
+    await type(driver, 'הקלד/י "החלפה" כדי לאשר', 'החלפה');
+    await driver.findElement(byText('button', 'ביצוע שחזור')).click();
+    await waitForText(driver, 'ההחלפה הושלמה: שלושה הליכים, שלושה אירועים, שלושה מסמכים.');
+    await closeSettings(driver);
+    // Exactly those two were deleted.
+    assert.deepEqual((await call(driver, 'get_events_for_case', { caseId: 'case_1' })).map((e) => e.id), ['case_1_e1']);
+    assert.deepEqual(await snapshot(driver), before_);
+  });
+
+  test('crafted files that would take an event from another case: the core refuses them, the screens never write them', async () => {
+    const { driver } = program;
+    const folder = path.join(profile.home, 'crafted');
+    mkdirSync(folder, { recursive: true });
+    const before = await caseContents(driver, 'case_2');
+    assert.equal(before.events.length, 1);
+    const newcomer = { id: 'case_crafted', alias: 'הליך מקובץ מפוברק', procedureType: 'civil_claim', createdAt: '2026-03-05T10:00:00.000Z' };
+    const event = (id, caseId) => ({ id, caseId, type: 'RESPONSE_ORDERED', recordedAt: '2026-03-06T10:00:00.000Z', status: 'active', note: 'מפוברק', ...NO_IDS });
+    const unchanged = async (what) => {
+      assert.deepEqual(await caseContents(driver, 'case_2'), before, `${what}: the other case is exactly as it was`);
+    };
+
+    // Through the core, as the page would send them.
+    for (const [what, events, member] of [
+      ['an event with the id of another case\'s event', [event('n1', 'case_crafted'), event('case_2_e1', 'case_crafted')], 'id'],
+      ['an event that names another case', [event('n1', 'case_crafted'), event('n2', 'case_2')], 'caseId'],
+      ['both', [event('case_2_e1', 'case_2')], 'caseId'],
+    ]) {
+      const answer = await invokeInPage(driver, 'import_case_bundle', { caseRecord: newcomer, events });
+      assert.deepEqual(answer, { ok: false, error: { kind: 'Validation', message: `שדה חסר או לא תקין: ${member}` } }, what);
+      assert.equal(await call(driver, 'get_case', { caseId: 'case_crafted' }), null, what);
+      await unchanged(what);
+    }
+    const moved = await invokeInPage(driver, 'update_event', { event: { ...before.events[0], caseId: 'case_1' } });
+    assert.deepEqual(moved, { ok: false, error: { kind: 'Validation', message: 'שדה חסר או לא תקין: id' } });
+    await unchanged('an update that would move an event');
+
+    // Through the screens.
+    const single = (events) => ({ format: 'velmora-bundle-v1', exportedAt: '2026-03-06T10:00:00.000Z', case: newcomer, events });
+    const takenId = encryptedFile(folder, 'orvalin-case_crafted.json', single([event('n1', 'case_crafted'), event('case_2_e1', 'case_crafted')]));
+    const otherCase = encryptedFile(folder, 'orvalin-case_crafted-2.json', single([event('n1', 'case_crafted'), event('n2', 'case_2')]));
+    const both = encryptedFile(folder, 'orvalin-backup-crafted.json', {
+      format: 'velmora-full-backup-v1', formatVersion: 1, schemaVersion: 2, exportedAt: '2026-03-06T10:00:00.000Z', appVersion: '0.3.3',
+      caseCount: 1, eventCount: 3, documentCount: 0,
+      cases: [newcomer], events: [event('n1', 'case_crafted'), event('case_2_e1', 'case_crafted'), event('n2', 'case_2')],
+      documents: [], documentAssociations: [], documentFiles: [],
+    });
+
+    await openSettings(driver);
+    await type(driver, 'סיסמת קובץ הייבוא (תיק בודד)', PASSWORD);
+    await chooseRestoreFile(driver, takenId, 'single-case-import-file');
+    await waitForText(driver, 'אירוע אחד בקובץ נושא מזהה השמור במחשב זה בהליך אחר, ולכן הייבוא לא בוצע ושום נתון לא שונה.');
+    await unchanged('the import of a file with another case\'s event id');
+    await chooseRestoreFile(driver, otherCase, 'single-case-import-file');
+    await waitForText(driver, 'הקובץ אינו עקבי: אירוע אחד בגיבוי מתייחס להליך אחר מזה שבגיבוי.');
+    await unchanged('the import of a file with an event of another case');
+
+    await type(driver, 'סיסמת קובץ הגיבוי לשחזור', PASSWORD);
+    await chooseRestoreFile(driver, both);
+    await waitForText(driver, 'הקובץ אינו עקבי: אירוע אחד בגיבוי מתייחס להליך שאינו קיים באותו גיבוי.');
+    await unchanged('the restore of a full backup with both');
+    await chooseRestoreFile(driver, takenId);
+    await waitForText(driver, 'הליכים – חדשים: 1, זהים: 0, בהתנגשות: 0 · אירועים – חדשים: 1, זהים: 0, בהתנגשות: 1');
+    await waitForText(driver, 'אירוע אחד בקובץ נושא מזהה השמור במחשב זה בהליך אחר: הוא נספר בהתנגשות, והמיזוג לא יכתוב אותו גם אם תיבחר הגרסה מהגיבוי.');
+    await driver.findElement(By.xpath('//label[normalize-space()="החלף בגרסה מהגיבוי"]/input')).click();
+    mkdirSync(ARTIFACTS, { recursive: true });
+    writeFileSync(path.join(ARTIFACTS, 'restore-merge-event-of-another-case.png'), Buffer.from(await screenshot(driver), 'base64'));
+    await driver.findElement(byText('button', 'ביצוע שחזור')).click();
+    await waitForText(driver, 'המיזוג הושלם. הליכים – חדשים: 1, עודכנו: 0, ללא שינוי: 0. אירועים – חדשים: 1, עודכנו: 0, ללא שינוי: 1.');
+    await closeSettings(driver);
+    await unchanged('the merge of a file with another case\'s event id');
+    assert.deepEqual((await call(driver, 'get_events_for_case', { caseId: 'case_crafted' })).map((e) => e.id), ['n1']);
   });
 });

@@ -43,9 +43,14 @@ export function fakeCore(): FakeCore {
   const listCases = () =>
     [...cases.values()].sort((a, b) => (a.createdAt === b.createdAt ? (a.id < b.id ? -1 : 1) : a.createdAt < b.createdAt ? 1 : -1));
   const putEvent = (event: CaseEvent) => {
-    const previous = events.get(event.id);
     events.set(event.id, event);
-    touch(event.caseId, ...(previous ? [previous.caseId] : []));
+    touch(event.caseId);
+  };
+  // An event never leaves its case: a write that would move one is refused, nothing written.
+  const invalid = (member: string) => Promise.reject({ kind: 'Validation', message: `שדה חסר או לא תקין: ${member}` });
+  const heldElsewhere = (event: CaseEvent) => {
+    const previous = events.get(event.id);
+    return previous !== undefined && previous.caseId !== event.caseId;
   };
   const clear = () => {
     cases.clear();
@@ -80,6 +85,7 @@ export function fakeCore(): FakeCore {
       return null;
     },
     update_event({ event }) {
+      if (heldElsewhere(event as CaseEvent)) return invalid('id');
       putEvent(event as CaseEvent);
       return null;
     },
@@ -109,6 +115,9 @@ export function fakeCore(): FakeCore {
     },
     import_case_bundle({ caseRecord, events: incoming }) {
       const record = caseRecord as CaseRecord;
+      const list = incoming as CaseEvent[];
+      if (list.some((event) => event.caseId !== record.id)) return invalid('caseId');
+      if (list.some(heldElsewhere)) return invalid('id');
       cases.set(record.id, record);
       touch(record.id);
       for (const event of incoming as CaseEvent[]) putEvent(event);
