@@ -20,6 +20,7 @@
 #include "shell/bridge_script.h"
 #include "shell/command_channel.h"
 #include "shell/command_queue.h"
+#include "shell/content_filter.h"
 #include "shell/document_scheme.h"
 #include "shell/downloads.h"
 #include "shell/file_dialog.h"
@@ -241,10 +242,14 @@ public:
         if (auto* gtk_dialog = dynamic_cast<GtkFileDialog*>(dialog_.get())) gtk_dialog->set_parent(window_);
         gtk_widget_show_all(GTK_WIDGET(window_));
 
-        const std::string start = std::string(kOrigin) + "/";
-        webkit_web_view_load_uri(view_, start.c_str());
+        // The page is loaded once nothing of the window can reach the network.
+        protect_then_load(web_cache / "content-filter");
         return {};
     }
+
+    // Why the window did not open, once it has closed for that reason.
+    const std::optional<std::string>& refusal() const noexcept { return refusal_; }
+
 
     // Waits for a set-up still under way (the window was closed before it ended), so that the process
     // never ends in the middle of it.
@@ -284,6 +289,44 @@ private:
         if (rc != 0) return std::unexpected(std::string("cannot start the set-up thread: ") + std::strerror(rc));
         setup_running_ = true;
         return {};
+    }
+
+    // Adds the content filter to the view's content and then loads the page. Without the filter the
+    // window shows no page at all: it says why and closes.
+    void protect_then_load(const fs::path& filter_store) {
+        prepare_content_filter(filter_store, content_rules(), [this](std::expected<WebKitUserContentFilter*, std::string> filter) {
+            if (window_ == nullptr) {
+                if (filter) webkit_user_content_filter_unref(*filter);
+                return;
+            }
+            if (!filter) {
+                refuse_to_open(filter.error());
+                return;
+            }
+            webkit_user_content_manager_add_filter(webkit_web_view_get_user_content_manager(view_), *filter);
+            webkit_user_content_filter_unref(*filter);
+            const std::string start = std::string(kOrigin) + "/";
+            webkit_web_view_load_uri(view_, start.c_str());
+        });
+    }
+
+    void refuse_to_open(const std::string& why) {
+        refusal_ = "the window cannot be kept off the network, so it does not open: " + why;
+        GtkWidget* dialog = gtk_message_dialog_new(window_, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                                   GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "%s",
+                                                   "לא ניתן לפתוח את Orvalin");
+        gtk_window_set_title(GTK_WINDOW(dialog), config_.product_name.c_str());
+        gtk_dialog_add_button(GTK_DIALOG(dialog), "סגירה", GTK_RESPONSE_CLOSE);
+        gtk_message_dialog_format_secondary_text(
+            GTK_MESSAGE_DIALOG(dialog), "%s",
+            "התוכנה לא הצליחה להכין את החסימה שמונעת מהחלון לפנות לרשת, ולכן לא תיפתח. הנתונים שלך לא נפגעו. "
+            "נסה להפעיל אותה שוב.");
+        g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog*, gint, gpointer self) {
+                             auto* app = static_cast<WindowApp*>(self);
+                             if (app->window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(app->window_));
+                         }),
+                         this);
+        gtk_widget_show(dialog);
     }
 
     // On the main thread, once the set-up has returned.
@@ -440,6 +483,7 @@ private:
     Downloads downloads_;
     std::optional<std::string> shown_;  // the id of the document the page's viewer shows
     bool printing_ = false;                // the print dialog is open
+    std::optional<std::string> refusal_;   // why the window closed without opening its page
     bool ready_ = false;
     std::atomic<bool> waiting_for_user_{false};  // written by the set-up thread
     pthread_t setup_thread_{};
@@ -495,6 +539,11 @@ std::expected<void, std::string> Builder::run(HostConfig config, int argc, char*
     if (auto started = app->start(); !started) return started;
     gtk_main();
     app->wait_for_setup();
+    if (app->refusal()) {
+        auto refusal = *app->refusal();
+        (void)app.release();
+        return std::unexpected(refusal);
+    }
     // The window is gone. The state and the window objects live until the process ends; there is no
     // shutdown step of the program's own.
     (void)app.release();
