@@ -345,19 +345,18 @@ private:
     // Every request on the documents' scheme, for the viewer of this window's own page.
     void serve_documents(WebKitURISchemeRequest* request) {
         const bool servable = documents_ && ready_ && webkit_uri_scheme_request_get_web_view(request) == view_;
-        auto served = serve_document(
-            request, servable ? ReadDocument([this](std::string_view id) { return documents_(*this, id); }) : ReadDocument());
-        // The page shows one document at a time: the one last sent is the one its viewer prints and saves.
-        if (served) shown_ = std::move(*served);
+        shown_.answered(serve_document(
+            request, servable ? ReadDocument([this](std::string_view id) { return documents_(*this, id); }) : ReadDocument()));
     }
 
     // The viewer's print or save, for the document it shows.
     void on_viewer_request(ViewerRequest request) {
-        if (!shown_ || window_ == nullptr) return;
+        const std::optional<std::string>& shown = shown_.shown();
+        if (!shown || window_ == nullptr) return;
         switch (request) {
             case ViewerRequest::Save: {
                 // Read again from the vault: what is saved is what is stored.
-                auto document = documents_(*this, *shown_);
+                auto document = documents_(*this, *shown);
                 if (!document) {
                     std::fprintf(stderr, "orvalin: saving a document failed: %s\n", document.error().c_str());
                     downloads_.save_failed();
@@ -368,7 +367,7 @@ private:
             }
             case ViewerRequest::Print: {
                 if (printing_) return;  // its dialog is open already
-                auto document = documents_(*this, *shown_);
+                auto document = documents_(*this, *shown);
                 if (!document) {
                     report_print({PrintOutcome::Kind::Failed, "the document cannot be read: " + document.error()});
                     return;
@@ -427,13 +426,14 @@ private:
                 // The window stays on the program's own origin; frames may also show a stored document
                 // on the documents' origin, blob documents of the page and about:blank.
                 const std::string own = std::string(kOrigin) + "/";
-                bool allowed = target.starts_with(own) || target == kOrigin ||
-                               target.starts_with(std::string(kDocumentOrigin) + "/");
+                const bool document = target.starts_with(std::string(kDocumentOrigin) + "/");
+                bool allowed = target.starts_with(own) || target == kOrigin || document;
                 if (!allowed) {
                     allowed = target.starts_with("blob:" + std::string(kOrigin)) || target == "about:blank" ||
                               target == "about:srcdoc";
                 }
                 if (allowed) {
+                    if (document) shown_.frame_navigating(document_id_of(target));
                     webkit_policy_decision_use(decision);
                 } else {
                     std::fprintf(stderr, "orvalin: refused a navigation to %s\n", navigation_shown(target).c_str());
@@ -481,7 +481,7 @@ private:
     WebKitWebView* view_ = nullptr;
     GtkWindow* window_ = nullptr;
     Downloads downloads_;
-    std::optional<std::string> shown_;  // the id of the document the page's viewer shows
+    ShownDocument shown_;  // the document the page's viewer shows
     bool printing_ = false;                // the print dialog is open
     std::optional<std::string> refusal_;   // why the window closed without opening its page
     bool ready_ = false;

@@ -8,7 +8,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By } from 'selenium-webdriver';
 import { makeActivePdf, makePdf, storeDocument } from './documents.mjs';
-import { LOADED_MACHINE_TIMEOUT, ORIGIN, invokeInPage, markTutorialSeen, newProfile, screenshot, startProgram, visibleWindows, waitForPage, waitForText, xdotool } from './harness.mjs';
+import { DOCUMENTS, LOADED_MACHINE_TIMEOUT, ORIGIN, invokeInPage, markTutorialSeen, newProfile, screenshot, startProgram, visibleWindows, waitForPage, waitForText, xdotool } from './harness.mjs';
 
 const ARTIFACTS = path.resolve(import.meta.dirname ?? path.dirname(new URL(import.meta.url).pathname), '../../test-artifacts/e2e-desktop');
 const CASE_ID = 'case_viewer_print_save';
@@ -52,6 +52,10 @@ describe("the viewer's print and save in the real window", () => {
   const documentsFolder = path.join(profile.home, 'Documents');
   const downloads = path.join(profile.home, 'Downloads');
   const stored = makePdf('Decision');
+  const scripted = makeActivePdf({
+    openAction: "<< /S /JavaScript /JS (this.pageNum = 2; this.print\\(\\); app.alert\\('opened'\\);) >>",
+    javaScript: 'this.pageNum = 2; this.print();',
+  });
   let program;
 
   before(async () => {
@@ -72,14 +76,7 @@ describe("the viewer's print and save in the real window", () => {
     assert.equal(created.ok, true, JSON.stringify(created.error));
     const documents = [
       { id: 'doc_decision', bytes: stored, title: 'החלטה בבקשה לצו ביניים', filename: FILENAME },
-      {
-        id: 'doc_scripted',
-        title: 'מסמך עם תסריט',
-        bytes: makeActivePdf({
-          openAction: "<< /S /JavaScript /JS (this.pageNum = 2; this.print\\(\\); app.alert\\('opened'\\);) >>",
-          javaScript: 'this.pageNum = 2; this.print();',
-        }),
-      },
+      { id: 'doc_scripted', title: 'מסמך עם תסריט', bytes: scripted },
       { id: 'doc_autoprint', title: 'מסמך שמבקש הדפסה', bytes: makeActivePdf({ openAction: '<< /S /Named /N /Print >>', javaScript: 'this.pageNum = 2;' }) },
     ];
     for (const document of documents) {
@@ -168,6 +165,41 @@ describe("the viewer's print and save in the real window", () => {
     assert.ok(readFileSync(path.join(downloads, second)).equals(stored));
     assert.ok(readFileSync(path.join(downloads, FILENAME)).equals(stored), 'the first file is untouched');
     assert.deepEqual(await reports(), [['orvalin-download', { ok: true, filename: second }]]);
+  });
+
+  // The file the viewer's save wrote, once the page reports it.
+  async function saved() {
+    const { driver } = program;
+    await press('שמירה');
+    await driver.switchTo().defaultContent();
+    await waitForText(driver, 'המסמך נשמר בתיקיית ההורדות בשם');
+    const [[name, report]] = await reports();
+    assert.equal(name, 'orvalin-download');
+    return readFileSync(path.join(downloads, report.filename));
+  }
+
+  test('a request of the viewer for another document leaves save on the document the page shows', async () => {
+    const { driver } = program;
+    const other = `${DOCUMENTS}/doc_scripted`;
+    for (const [how, request] of [
+      ['fetches it', "fetch(address, { mode: 'no-cors', cache: 'no-store' }).then(() => done('answered'), (e) => done(String(e)));"],
+      // The frame has left its first, empty document (of the viewer's origin) once the window answered.
+      ['frames it', `const frame = document.createElement('iframe');
+        frame.src = address;
+        document.body.appendChild(frame);
+        const answered = () => { try { return frame.contentWindow.location.href !== 'about:blank'; } catch { return true; } };
+        const wait = () => (answered() ? done('loaded') : requestAnimationFrame(wait));
+        wait();`],
+    ]) {
+      await openInViewer('doc_decision');
+      // The window has answered the viewer's request when it settles.
+      const outcome = await driver.executeAsyncScript(`const [address, done] = arguments; ${request}`, other);
+      assert.ok(['answered', 'loaded'].includes(outcome), `the viewer ${how}: ${outcome}`);
+      assert.ok((await saved()).equals(stored), `after the viewer ${how}, save wrote another document`);
+    }
+    // The page's own turn to the other document is followed.
+    await openInViewer('doc_scripted');
+    assert.ok((await saved()).equals(scripted), 'save did not follow the page to the next document');
   });
 
   test('print opens the system print dialog, and the file printer receives the stored bytes', async () => {
