@@ -8,6 +8,12 @@
 
 namespace orvalin::shell {
 
+// A worker runs under the policy of its own script's answer, not the page's. The front end's workers
+// (the PDF text reader, which parses files from outside; the home list's derivation in a browser) load
+// their modules from the program's origin and need nothing else: no connection, no frame, no image, no
+// code made from text. For a script the page loads itself this header means nothing.
+const char* const kWorkerPolicy = "default-src 'none'; script-src 'self'; base-uri 'none'; form-action 'none'";
+
 void serve_asset(WebKitURISchemeRequest* request, const HostConfig& config, const std::string& page_policy,
                  const std::string& path) {
     const AssetEntry* entry = config.assets.resolve(path);
@@ -21,7 +27,10 @@ void serve_asset(WebKitURISchemeRequest* request, const HostConfig& config, cons
         return;
     }
     if (!is_html(entry->path)) {
-        finish_bytes(request, 200, content_type_for(entry->path), std::move(*bytes), {.no_store = false});
+        static const std::string worker_policy = kWorkerPolicy;
+        const bool script = content_type_for(entry->path).starts_with("text/javascript");
+        finish_bytes(request, 200, content_type_for(entry->path), std::move(*bytes),
+                     {.security_policy = script ? &worker_policy : nullptr, .no_store = false});
         return;
     }
     std::string policy = page_policy;

@@ -250,7 +250,6 @@ public:
     // Why the window did not open, once it has closed for that reason.
     const std::optional<std::string>& refusal() const noexcept { return refusal_; }
 
-
     // Waits for a set-up still under way (the window was closed before it ended), so that the process
     // never ends in the middle of it.
     void wait_for_setup() {
@@ -423,15 +422,15 @@ private:
                     WEBKIT_NAVIGATION_POLICY_DECISION(decision));
                 const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
                 const std::string target = uri != nullptr ? uri : "";
-                // The window stays on the program's own origin; frames may also show a stored document
-                // on the documents' origin, blob documents of the page and about:blank.
+                // Frames may show a stored document on the documents' origin (and the page's own
+                // documents and files); the engine does not say here which frame a navigation is for,
+                // so the window's own page is held to its origin when the answer comes (below). Nothing
+                // of the program navigates a frame or the window to about:blank, which would leave the
+                // window with no page.
                 const std::string own = std::string(kOrigin) + "/";
                 const bool document = target.starts_with(std::string(kDocumentOrigin) + "/");
-                bool allowed = target.starts_with(own) || target == kOrigin || document;
-                if (!allowed) {
-                    allowed = target.starts_with("blob:" + std::string(kOrigin)) || target == "about:blank" ||
-                              target == "about:srcdoc";
-                }
+                const bool allowed = target.starts_with(own) || target == kOrigin || document ||
+                                     target.starts_with("blob:" + own) || target == "about:srcdoc";
                 if (allowed) {
                     if (document) shown_.frame_navigating(document_id_of(target));
                     webkit_policy_decision_use(decision);
@@ -446,6 +445,22 @@ private:
                 return TRUE;
             case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
                 auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+                const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+                const std::string target = uri != nullptr ? uri : "";
+                // Only the program's own origin is ever the window's page: a file the page offers on
+                // its own blob address is saved, anything else at the top level is refused, and the
+                // page that was shown stays.
+                const std::string own = std::string(kOrigin) + "/";
+                if (webkit_response_policy_decision_is_main_frame_main_resource(response) && !target.starts_with(own)) {
+                    if (target.starts_with("blob:" + own)) {
+                        webkit_policy_decision_download(decision);
+                    } else {
+                        std::fprintf(stderr, "orvalin: refused a page at the top level from %s\n",
+                                     navigation_shown(target).c_str());
+                        webkit_policy_decision_ignore(decision);
+                    }
+                    return TRUE;
+                }
                 if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
                     webkit_policy_decision_download(decision);
                     return TRUE;

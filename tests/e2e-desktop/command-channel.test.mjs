@@ -64,6 +64,17 @@ describe('the command channel and the documents', () => {
   let baseline;
   const pdfBytes = makePdf('Orvalin');
 
+  // Asks the window to show the address at the top level and waits for its refusal: the window keeps the
+  // program's page, with its bridge.
+  const openAtTopLevel = async (driver, address) => {
+    const refusals = () => program.log().split('\n').filter((line) => line.endsWith(`refused a page at the top level from ${DOCUMENTS}`)).length;
+    const before_ = refusals();
+    await driver.get(address);
+    await driver.wait(() => refusals() > before_, LOADED_MACHINE_TIMEOUT, `the window did not refuse ${address}`);
+    assert.ok((await driver.getCurrentUrl()).startsWith(`${ORIGIN}/`));
+    assert.equal(await driver.executeScript('return typeof window.__ORVALIN_BRIDGE__.invoke;'), 'function');
+  };
+
   const caseIds = async () => {
     const listed = await invokeInPage(program.driver, 'list_cases', {});
     assert.equal(listed.ok, true, JSON.stringify(listed));
@@ -137,11 +148,12 @@ describe('the command channel and the documents', () => {
       },
     },
     {
-      name: 'the document address opened at the top level',
+      name: 'the document address asked for at the top level',
+      expect: 403,
       run: async (driver, body) => {
-        await driver.get(`${DOCUMENTS}/doc_pdf`);
-        const bridge = await driver.executeScript('return typeof window.__ORVALIN_BRIDGE__;');
-        assert.equal(bridge, 'undefined', 'no bridge in a served document');
+        // The window refuses to show it in place of the page, which stays with its bridge: the probe's
+        // request then comes from the page without the bridge's key.
+        await openAtTopLevel(driver, `${DOCUMENTS}/doc_pdf`);
         return fetchCommand(driver, { type: 'application/json', body });
       },
     },
@@ -271,7 +283,7 @@ describe('the command channel and the documents', () => {
     assert.ok(red >= 60000, `the PDF's red box is not drawn (${red} red pixels)`);
   });
 
-  test('a PDF/HTML polyglot runs no script, in a frame or at the top level', async () => {
+  test('a PDF/HTML polyglot runs no script in a frame and is not shown at the top level', async () => {
     const { driver } = program;
     const payload = `<html><body><script>
       document.title = 'polyglot-ran';
@@ -313,13 +325,9 @@ describe('the command channel and the documents', () => {
     assert.notEqual(inFrame.title, 'polyglot-ran');
     await driver.executeScript("document.getElementById('polyglot-frame').remove();");
 
-    // At the top level.
-    await driver.get(`${DOCUMENTS}/doc_polyglot`);
-    await sleep(1500);
+    // At the top level: refused, the page stays.
+    await openAtTopLevel(driver, `${DOCUMENTS}/doc_polyglot`);
     assert.notEqual(await driver.getTitle(), 'polyglot-ran');
-    assert.equal(await driver.executeScript('return typeof window.__ORVALIN_BRIDGE__;'), 'undefined');
-    await driver.get(`${ORIGIN}/`);
-    await waitForPage(driver);
     const atTop = await traces();
     assert.equal(atTop.stored, null);
     assert.equal(atTop.fetched, null);

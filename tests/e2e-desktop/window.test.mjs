@@ -5,7 +5,11 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { LOADED_MACHINE_TIMEOUT, ORIGIN, invokeInPage, newProfile, programPath, startProgram, waitForPage } from './harness.mjs';
+import { fileURLToPath } from 'node:url';
+import { makePdf } from './documents.mjs';
+import { DOCUMENTS, LOADED_MACHINE_TIMEOUT, ORIGIN, invokeInPage, newProfile, programPath, startProgram, waitForPage } from './harness.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 
 const TITLE = 'Orvalin — ניהול הליך לאחר הגשה';
 
@@ -69,6 +73,29 @@ describe('the desktop window', () => {
       if (window.__inlineRan === true) done({ ran: true, violation: null });`);
     assert.equal(outcome.ran, false);
     assert.match(outcome.violation ?? '', /^script-src/);
+  });
+
+  test("answers the front end's scripts under the workers' policy, and the PDF text worker reads a file under it", async () => {
+    const { driver } = program;
+    // The scripts of the front end the program carries (built beside it).
+    const scripts = readdirSync(path.join(root, 'frontend/dist/assets')).filter((name) => name.endsWith('.js'));
+    const answers = await driver.executeAsyncScript(`const [names, done] = arguments;
+      Promise.all(names.map((name) => fetch('/assets/' + name).then((r) =>
+        [name, r.headers.get('Content-Type'), r.headers.get('Content-Security-Policy')]))).then(done);`, scripts);
+    for (const [name, type, policy] of answers) {
+      assert.match(type, /^text\/javascript/, `${name} is not among the program's files: was the front end built again since?`);
+      // A worker runs under its own script's policy: nothing but the program's own modules.
+      assert.equal(policy, "default-src 'none'; script-src 'self'; base-uri 'none'; form-action 'none'", name);
+    }
+    // The worker that parses PDF files from outside, started as the front end starts it, still reads one.
+    const worker = scripts.find((name) => name.startsWith('pdfText.worker-'));
+    const answer = await driver.executeAsyncScript(`const [url, bytes, done] = arguments;
+      const reader = new Worker(url, { type: 'module', name: 'pdf-text' });
+      reader.onmessage = (e) => { if (typeof e.data?.pdfTextAnswer === 'number') { reader.terminate(); done(e.data); } };
+      reader.onerror = (e) => done({ failed: e.message });
+      const buffer = new Uint8Array(bytes).buffer;
+      reader.postMessage({ pdfTextRequest: 1, bytes: buffer, maxChars: 1000 }, [buffer]);`, `/assets/${worker}`, Array.from(makePdf('Orvalin text worker')));
+    assert.deepEqual(answer, { pdfTextAnswer: 1, text: 'Orvalin text worker' });
   });
 
   test('carries a case and its events through the bridge, with the channel and core rejections', async () => {
@@ -137,16 +164,37 @@ describe('the desktop window', () => {
     assert.equal(result.shown, result.sent);
   });
 
-  test('keeps to its own origin: no other site, no new window', async () => {
+  test('keeps to its own origin: no other site, no new window, no other page at the top level', async () => {
     const { driver } = program;
     const opened = await driver.executeScript('return window.open("https://example.org/") === null;');
     assert.equal(opened, true);
-    await driver.executeScript('location.href = "https://example.org/";');
-    // The window's refusal is the state waited for: a navigation still undecided could yet leave the page,
-    // or (refused late) stop the loads of whatever the page does next.
-    await driver.wait(() => program.log().includes('refused a navigation to https://example.org\n'), LOADED_MACHINE_TIMEOUT);
-    assert.ok((await driver.getCurrentUrl()).startsWith(`${ORIGIN}/`));
+    const stored = await driver.executeAsyncScript(`const done = arguments[0];
+      const input = { id: 'doc_top', caseId: 'case_e2e_1', originalFilename: 'a.pdf', title: 'a', docType: 'other', tags: [],
+        createdAt: '2026-03-03T08:00:00.000Z', associations: [] };
+      window.__ORVALIN_BRIDGE__.invoke('create_document_from_bytes', { input, fileBytes: new TextEncoder().encode('%PDF-1.4\\n%%EOF\\n') })
+        .then((record) => done(record.id), (error) => done(JSON.stringify(error)));`);
+    assert.equal(stored, 'doc_top');
+    // Where the window would go, and the line with which it refuses: before the load for another site and
+    // for places with no page of the program's; once the answer comes for the documents' origin, which
+    // frames may show (the engine does not say which frame a navigation is for before that).
+    const targets = [
+      ['https://example.org/', 'refused a navigation to https://example.org'],
+      ['about:blank', 'refused a navigation to about:'],
+      ['data:text/html,<p>elsewhere</p>', 'refused a navigation to data:'],
+      [`${DOCUMENTS}/doc_top`, `refused a page at the top level from ${DOCUMENTS}`],
+    ];
+    for (const [target, line] of targets) {
+      const refusals = () => program.log().split('\n').filter((l) => l.endsWith(line)).length;
+      const before_ = refusals();
+      await driver.executeScript('location.href = arguments[0];', target);
+      // The window's refusal is the state waited for: a navigation still undecided could yet leave the
+      // page, or (refused late) stop the loads of whatever the page does next.
+      await driver.wait(() => refusals() > before_, LOADED_MACHINE_TIMEOUT, `no refusal of ${target}`);
+      assert.ok((await driver.getCurrentUrl()).startsWith(`${ORIGIN}/`), target);
+      assert.equal(await driver.executeScript('return typeof window.__ORVALIN_BRIDGE__?.invoke;'), 'function', target);
+    }
     assert.equal((await driver.getAllWindowHandles()).length, 1);
+    assert.deepEqual(await invokeInPage(driver, 'delete_document', { documentId: 'doc_top' }), { ok: true, value: null });
   });
 
   test('saves downloads into the Downloads folder without overwriting', async () => {
