@@ -6,6 +6,7 @@
 
 #include "app/log.h"
 #include "storage/database.h"
+#include "storage/private_files.h"
 #include "storage/reconcile.h"
 
 namespace orvalin::app {
@@ -81,6 +82,12 @@ std::vector<storage::RecoveryWarning> repair_vault(const storage::Database& db, 
 
 AppState open_storage(const fs::path& app_data_dir, storage::KeyStore& key_store) {
     const fs::path vault_dir = app_data_dir / kVaultDirName;
+
+    // Earlier versions left the folder and its files to the umask (0755 and 0644): whatever is there is
+    // made the user's alone before it is opened. What the program creates from here on is created so.
+    if (auto ec = storage::make_tree_private(app_data_dir)) {
+        log(LogLevel::Warning, storage::io_error("הגבלת ההרשאות של תיקיית הנתונים נכשלה", ec).text());
+    }
 
     // Asked before the open, which creates the file: a database that is new at this start proves
     // nothing about the vault files it finds, so none of them is removed as an orphan.

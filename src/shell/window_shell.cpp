@@ -115,6 +115,9 @@ public:
         if (!data_dir) return std::unexpected(data_dir.error());
         const fs::path web_data = *data_dir / "webview";
         const fs::path web_cache = fs::path(g_get_user_cache_dir()) / config_.identifier;
+        // The data folder is the user's alone, the engine's folder in it too: made so before the engine
+        // makes them with the umask's mode. What the engine makes inside is made private at the next start.
+        (void)g_mkdir_with_parents(web_data.c_str(), 0700);
 
         WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
             "base-data-directory", web_data.c_str(), "base-cache-directory", web_cache.c_str(), nullptr);

@@ -1,6 +1,7 @@
 #include "storage/database.h"
 
 #include "storage/page_crypto.h"
+#include "storage/private_files.h"
 
 #include <sqlite3.h>
 
@@ -363,9 +364,12 @@ Result<Database> Database::open(const std::filesystem::path& app_data_dir) {
 }
 
 Result<Database> Database::open(const std::filesystem::path& app_data_dir, KeyStore& key_store) {
-    std::error_code ec;
-    std::filesystem::create_directories(app_data_dir, ec);
-    if (ec) return std::unexpected(io_error("יצירת תיקיית נתונים נכשלה", ec));
+    // The folder is the user's alone; the database file and its write-ahead files are created 0600
+    // (the engine is built with that as its default file mode, and gives its -wal and -shm files the
+    // database file's own mode).
+    if (auto created = create_private_directories(app_data_dir); !created) {
+        return std::unexpected(io_error("יצירת תיקיית נתונים נכשלה", created.error()));
+    }
 
     const std::filesystem::path path = app_data_dir / kDatabaseFileName;
     std::error_code status_ec;

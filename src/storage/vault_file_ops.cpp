@@ -1,6 +1,7 @@
 #include "storage/vault_file_ops.h"
 
 #include "storage/file_descriptor.h"
+#include "storage/private_files.h"
 
 #include <cerrno>
 #include <limits>
@@ -35,10 +36,7 @@ std::error_code fsync_path(const fs::path& path, int flags) {
 class SystemVaultFileOps final : public VaultFileOps {
 public:
     std::expected<bool, std::error_code> create_directories(const fs::path& dir) override {
-        std::error_code ec;
-        const bool created = fs::create_directories(dir, ec);
-        if (ec) return std::unexpected(ec);
-        return created;
+        return create_private_directories(dir);
     }
 
     std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const fs::path& file) override {
@@ -53,8 +51,10 @@ public:
     }
 
     std::error_code write_file(const fs::path& file, const FileContent& content) override {
-        Fd fd(open_retrying(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+        Fd fd(open_retrying(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, kPrivateFileMode));
         if (!fd.valid()) return last_error();
+        // A file left by an earlier write keeps its mode through O_CREAT: it is made the owner's alone too.
+        if (::fchmod(fd.get(), kPrivateFileMode) != 0) return last_error();
         const std::error_code written = content.write_to([&](std::span<const std::uint8_t> bytes) {
             std::size_t done = 0;
             while (done < bytes.size()) {
@@ -82,7 +82,11 @@ public:
     std::error_code copy_file(const fs::path& from, const fs::path& to) override {
         std::error_code ec;
         fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-        return ec;
+        if (ec) return ec;
+        // The copy takes the mode of its source, which a vault file written by an earlier version may
+        // have had wider.
+        if (::chmod(to.c_str(), kPrivateFileMode) != 0) return last_error();
+        return {};
     }
 
     std::error_code remove(const fs::path& file) override {

@@ -1,6 +1,7 @@
 // Start-up against real SQLCipher files and vault folders, with the credential store in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -293,6 +294,36 @@ TEST_F(StartUp, ALeftoverCopyOfAnIntactDocumentIsCountedAsRedundant) {
     EXPECT_FALSE(fs::exists(vault / "doc_1.bak"));
     EXPECT_TRUE(fs::exists(vault / "doc_1.bin"));
     EXPECT_TRUE(logged(LogLevel::Info, "reconciliation של .bak: 0 שוחזרו, 1 נמחקו כמיותרים"));
+}
+
+// A profile an earlier version left to the umask (folders 0755, files 0644) is the user's alone once
+// the program has started on it, before anything in it is opened.
+TEST_F(StartUp, AProfileLeftReadableToOthersIsMadeTheUsersAloneAtStart) {
+    {
+        AppState first = open_storage(dir_, store_);
+        ASSERT_NE(first.ready(), nullptr);
+        const auto& ready = *first.ready();
+        ASSERT_TRUE(storage::store_new_document(*ready.db, ready.vault_dir, ready.master_key.bytes(),
+                                                storage::testing::sample_input("doc_1"), testing::pdf_bytes(200, 1)));
+    }
+    write_file(dir_ / "webview" / "localstorage" / "app_localhost_0.localstorage", "x");
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+        fs::permissions(entry.path(), entry.is_directory() ? fs::perms(0755) : fs::perms(0644));
+    }
+    fs::permissions(dir_, fs::perms(0755));
+
+    AppState again = open_storage(dir_, store_);
+    ASSERT_NE(again.ready(), nullptr);
+    auto mode = [](const fs::path& path) { return static_cast<unsigned>(fs::status(path).permissions()); };
+    std::vector<std::string> checked;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+        checked.push_back(fs::relative(entry.path(), dir_).string());
+        EXPECT_EQ(mode(entry.path()), entry.is_directory() ? 0700u : 0600u) << checked.back();
+    }
+    EXPECT_EQ(mode(dir_), 0700u);
+    for (const char* expected : {"orvalin.db", "vault", "vault/doc_1.bin", "webview/localstorage"}) {
+        EXPECT_NE(std::find(checked.begin(), checked.end(), expected), checked.end()) << expected;
+    }
 }
 
 }  // namespace
