@@ -28,6 +28,9 @@ function storedDocument(id, extra) {
 // Texts as this program's reader stores them: behind its mark (documentText.ts).
 const read = (text) => `\u00022\u0003${text}`;
 
+// The core's reason for the damaged document, its title isolated in its own direction.
+const DAMAGED_TEXT = 'פענוח הקובץ של המסמך "\u2068תצהיר פגום\u2069" נכשל - הקובץ בכספת המקומית עלול להיות פגום או שהמפתח שגוי.';
+
 const FIRST_DOCUMENTS = [
   storedDocument('doc_decision', { title: 'החלטה על הארכת מועד', tags: ['דחוף'], description: 'התקבלה בדואר', searchText: read('בית המשפט מאריך את המועד להגשת תגובה') }),
   storedDocument('doc_damaged', { title: 'תצהיר פגום', docType: 'request', documentDate: '2026-02-10', searchText: read('') }),
@@ -52,8 +55,10 @@ async function desktopPage(documents = FIRST_DOCUMENTS) {
       { path: '/home/user/פרוטוקול דיון.pdf', filename: 'פרוטוקול דיון.pdf' },
       { path: '/home/user/decision-2026.pdf', filename: 'decision-2026.pdf' },
     ],
+    unreadable: { doc_damaged: { kind: 'DecryptionFailed', message: DAMAGED_TEXT } },
   });
-  // The fake window serves stored documents at /__document/<id>; here the damaged one cannot be read.
+  // The fake window serves stored documents at /__document/<id>; here the damaged one cannot be read,
+  // and the core says why.
   await page.route('**/__document/**', (route) => {
     if (route.request().url().includes('doc_damaged')) return route.fulfill({ status: 404, body: '' });
     return route.fulfill({ status: 200, contentType: 'application/pdf', body: Buffer.from(PDF) });
@@ -232,11 +237,14 @@ test('the document centre by keyboard: search, filters, upload, edit, delete and
     'תצהיר פגום',
   ]);
 
-  // The viewer of the damaged document: the viewer's own Hebrew text, closed by Escape.
+  // The viewer of the damaged document: the core's Hebrew reason, naming it, closed by Escape.
   await page.getByRole('button', { name: 'פתיחת PDF: תצהיר פגום' }).focus();
   await page.keyboard.press('Enter');
   const viewer = page.getByRole('dialog', { name: 'תצהיר פגום' });
-  await viewer.getByRole('alert').filter({ hasText: 'פענוח המסמך נכשל. ייתכן שהקובץ פגום - נסה שוב.' }).waitFor();
+  const alert = viewer.getByRole('alert');
+  await alert.filter({ hasText: 'פענוח הקובץ של המסמך "תצהיר פגום" נכשל' }).waitFor();
+  assert.equal(await alert.innerText(), DAMAGED_TEXT.replace(/[\u2068\u2069]/g, ''));
+  assert.equal(await viewer.locator('iframe').count(), 0);
   await expectNoAxeViolations(page, 'viewer of a damaged document');
   await page.keyboard.press('Escape');
   await viewer.waitFor({ state: 'detached' });

@@ -8,9 +8,11 @@
 /**
  * @param {{ caseRecord: object, events: object[], documents?: object[], pdf: number[],
  *           picked: { path: string, filename: string }[],
- *           failures?: { pick?: number, createAfterStoring?: number } }} options
+ *           failures?: { pick?: number, createAfterStoring?: number },
+ *           unreadable?: Record<string, { kind: string, message: string }> }} options
+ *   `unreadable`: documents whose file the core refuses to hand out, with the core's error.
  */
-export function fakeDocumentCore({ caseRecord, events: firstEvents, documents: firstDocuments = [], pdf, picked, failures: scripted = {} }) {
+export function fakeDocumentCore({ caseRecord, events: firstEvents, documents: firstDocuments = [], pdf, picked, failures: scripted = {}, unreadable = {} }) {
   const cases = new Map([[caseRecord.id, caseRecord]]);
   const events = new Map(firstEvents.map((e) => [e.id, e]));
   const documents = new Map(firstDocuments.map((d) => [d.id, d]));
@@ -109,6 +111,7 @@ export function fakeDocumentCore({ caseRecord, events: firstEvents, documents: f
     get_document_file_bytes: async ({ documentId }) => {
       if (held) await held.gate;
       if (!documents.has(documentId)) throw { kind: 'NotFound', message: 'המסמך לא נמצא.' };
+      if (unreadable[documentId]) throw unreadable[documentId];
       return (files.get(documentId) ?? new Uint8Array(pdf)).slice().buffer;
     },
     update_document_metadata: ({ document: record, associations: items }) => {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "storage/database.h"
+#include "storage/document_file.h"
 #include "storage/intake.h"
 #include "storage/restore.h"
 #include "storage/vault.h"
@@ -75,13 +76,11 @@ Result<std::vector<DocumentRecord>> list_documents_for_case(const AppState& stat
 Result<Bytes> get_document_file_bytes(const AppState& state, const std::string& document_id) {
     auto r = ready(state);
     if (!r) return std::unexpected(r.error());
-    // The record only confirms that the document exists; its checksum and size are not compared.
     auto record = (*r)->db->get_document(document_id);
     if (!record) return std::unexpected(record.error());
     if (!*record) return std::unexpected(AppError::not_found(std::string(kDocumentNotFoundMessage)));
-    auto path = storage::vault_file_path((*r)->vault_dir, document_id);
-    if (!path) return std::unexpected(path.error());
-    return storage::read_vault_file(*path, (*r)->master_key.bytes());
+    // Only bytes of the size and SHA-256 the record holds leave the storage as this document.
+    return storage::read_document_file((*r)->vault_dir, (*r)->master_key.bytes(), **record);
 }
 
 Result<void> update_document_metadata(const AppState& state, const DocumentRecord& document,

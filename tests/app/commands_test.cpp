@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,7 +14,10 @@
 #include "app/command_calls.h"
 #include "app/commands.h"
 #include "app/dispatcher.h"
+#include "app/document_viewer.h"
 #include "app/fake_app.h"
+#include "storage/database.h"
+#include "storage/document_file.h"
 #include "storage/vault.h"
 #include "support/test_files.h"
 
@@ -97,6 +101,116 @@ TEST_F(Commands, ADocumentWhoseFileIsGoneIsNotFoundWhileItsRecordStays) {
     fs::remove(dir_ / "data" / "vault" / "doc_1.bin");
     EXPECT_EQ(error(call("get_document_file_bytes", {{"documentId", "doc_1"}}))["kind"], "NotFound");
     EXPECT_EQ(ok(call("get_document", {{"documentId", "doc_1"}}))["id"], "doc_1");
+}
+
+// The name by which the core's messages call a document: its title in quotation marks, isolated in its
+// own direction.
+std::string named(std::string_view message, const std::string& title) {
+    std::string out(message);
+    out.replace(out.find("{}"), 2, "\"\u2068" + title + "\u2069\"");
+    return out;
+}
+
+// A document's file damaged or swapped on disk, or its record changed under it, read back through every
+// road by which the core hands a document out: the page's command (downloads, the full backup, the
+// viewer outside the window) and the window's document source (its viewer frame, print and save). None
+// of them ever hands out bytes that are not the document's, and each says which document and why.
+TEST_F(Commands, AFileThatIsNotTheStoredDocumentIsNeverHandedOutAsThatDocument) {
+    create_case();
+    const fs::path vault = dir_ / "data" / "vault";
+    const auto& db = *app_.state().try_get<AppState>()->ready()->db;
+    auto sql = [&](const std::string& text) {
+        auto done = db.with_connection([&](sqlite3* conn) { return storage::execute(conn, text.c_str()); });
+        ASSERT_TRUE(done) << done.error();
+    };
+    auto flip_middle_byte = [](const fs::path& file) {
+        auto bytes = testing::read_file_bytes(file);
+        bytes[bytes.size() / 2] ^= 0x01;
+        testing::write_file_bytes(file, bytes);
+    };
+    auto keep_first = [](const fs::path& file, std::size_t n) {
+        auto bytes = testing::read_file_bytes(file);
+        bytes.resize(n);
+        testing::write_file_bytes(file, bytes);
+    };
+
+    using storage::kDocumentFileMismatchMessage;
+    using storage::kDocumentFileMissingMessage;
+    using storage::kDocumentFileUndecryptableMessage;
+    struct Damage {
+        std::string what;
+        // Done to document "a" of the row; "b" is its neighbour of another size, "c" one of the same size.
+        std::function<void(const std::string& a, const std::string& b, const std::string& c)> apply;
+        std::string kind;
+        std::string_view message;
+    };
+    const std::vector<Damage> damages = {
+        {"the file of another document in its place",
+         [&](auto& a, auto& b, auto&) { fs::copy_file(vault / (b + ".bin"), vault / (a + ".bin"), fs::copy_options::overwrite_existing); },
+         "DecryptionFailed", kDocumentFileMismatchMessage},
+        {"the file of another document of the very same size in its place",
+         [&](auto& a, auto&, auto& c) { fs::copy_file(vault / (c + ".bin"), vault / (a + ".bin"), fs::copy_options::overwrite_existing); },
+         "DecryptionFailed", kDocumentFileMismatchMessage},
+        {"its file and its neighbour's exchanged",
+         [&](auto& a, auto& b, auto&) {
+             fs::rename(vault / (a + ".bin"), vault / "exchange");
+             fs::rename(vault / (b + ".bin"), vault / (a + ".bin"));
+             fs::rename(vault / "exchange", vault / (b + ".bin"));
+         },
+         "DecryptionFailed", kDocumentFileMismatchMessage},
+        {"its file cut in half", [&](auto& a, auto&, auto&) { keep_first(vault / (a + ".bin"), 2048); }, "DecryptionFailed",
+         kDocumentFileUndecryptableMessage},
+        {"its file cut inside the nonce", [&](auto& a, auto&, auto&) { keep_first(vault / (a + ".bin"), 5); },
+         "DecryptionFailed", kDocumentFileUndecryptableMessage},
+        {"one byte of its file flipped", [&](auto& a, auto&, auto&) { flip_middle_byte(vault / (a + ".bin")); },
+         "DecryptionFailed", kDocumentFileUndecryptableMessage},
+        {"its file gone", [&](auto& a, auto&, auto&) { fs::remove(vault / (a + ".bin")); }, "NotFound",
+         kDocumentFileMissingMessage},
+        {"its recorded size changed",
+         [&](auto& a, auto&, auto&) { sql("UPDATE documents SET size_bytes = size_bytes - 1 WHERE id = '" + a + "'"); },
+         "DecryptionFailed", kDocumentFileMismatchMessage},
+        {"its recorded checksum changed",
+         [&](auto& a, auto& b, auto&) {
+             sql("UPDATE documents SET checksum_sha256 = (SELECT checksum_sha256 FROM documents WHERE id = '" + b +
+                 "') WHERE id = '" + a + "'");
+         },
+         "DecryptionFailed", kDocumentFileMismatchMessage},
+    };
+
+    for (std::size_t row = 0; row < damages.size(); ++row) {
+        const Damage& damage = damages[row];
+        SCOPED_TRACE(damage.what);
+        const std::string n = std::to_string(row);
+        const std::string a = "doc_a" + n, b = "doc_b" + n, c = "doc_c" + n;
+        const std::string title = "Decision " + n + " (החלטה)";
+        json input_a = input(a);
+        input_a["title"] = title;
+        const auto bytes_a = testing::pdf_bytes(4096, 10 + static_cast<unsigned>(row));
+        const auto bytes_b = testing::pdf_bytes(3000, 100 + static_cast<unsigned>(row));
+        const auto bytes_c = testing::pdf_bytes(4096, 200 + static_cast<unsigned>(row));
+        ok(call("create_document_from_bytes", {{"input", input_a}, {"fileBytes", bytes_a}}));
+        ok(call("create_document_from_bytes", {{"input", input(b)}, {"fileBytes", bytes_b}}));
+        ok(call("create_document_from_bytes", {{"input", input(c)}, {"fileBytes", bytes_c}}));
+        // Sound, it comes back byte for byte on both roads.
+        EXPECT_EQ(call("get_document_file_bytes", {{"documentId", a}}).bytes, bytes_a);
+        auto shown = read_document_for_viewer(app_, a);
+        ASSERT_TRUE(shown) << shown.error();
+        EXPECT_EQ(shown->bytes, bytes_a);
+
+        damage.apply(a, b, c);
+
+        const json expected = {{"kind", damage.kind}, {"message", named(damage.message, title)}};
+        EXPECT_EQ(error(call("get_document_file_bytes", {{"documentId", a}})), expected);
+        auto refused = read_document_for_viewer(app_, a);
+        ASSERT_FALSE(refused) << "the viewer was given " << refused->bytes.size() << " bytes";
+        EXPECT_EQ(refused.error(), expected["message"]);
+        // The neighbour of the same size is untouched by every row and still reads.
+        EXPECT_EQ(call("get_document_file_bytes", {{"documentId", c}}).bytes, bytes_c);
+    }
+    // Spelled out once, as the user reads it.
+    EXPECT_EQ(named(kDocumentFileMismatchMessage, "Decision 0 (החלטה)"),
+              "תוכן הקובץ של המסמך \"\u2068Decision 0 (החלטה)\u2069\" בכספת המקומית אינו תואם את הגודל או את "
+              "טביעת האצבע (SHA-256) שנרשמו לו בשמירתו - ייתכן שהקובץ הוחלף או ניזוק.");
 }
 
 TEST_F(Commands, DocumentRecordsAndPickedFilesKeepTheirFieldOrderOnTheWire) {

@@ -1,30 +1,75 @@
-// A stored document whose file in the vault was damaged on disk: the viewer shows its own Hebrew
-// failure text, not the window's answer inside its frame, and the other document still opens.
+// A stored document whose file in the vault is not what was stored (damaged on disk, or the file of
+// another document put in its place): the viewer shows the core's Hebrew reason, which names the
+// document, never the window's answer inside its frame nor another document's pages; the viewer's own
+// save and print refuse a file that was swapped while it was shown, and say why; a full backup that meets such a file
+// is refused with the same reason and nothing is saved; and the other documents still open.
 import assert from 'node:assert/strict';
-import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
 import { makePdf, storeDocument } from './documents.mjs';
-import { DOCUMENTS, LOADED_MACHINE_TIMEOUT, ORIGIN, invokeInPage, markTutorialSeen, newProfile, screenshot, startProgram, waitForPage, waitForText } from './harness.mjs';
+import { DOCUMENTS, LOADED_MACHINE_TIMEOUT, ORIGIN, invokeInPage, markTutorialSeen, newProfile, screenshot, startProgram, visibleWindows, waitForPage, waitForText } from './harness.mjs';
 
 const ARTIFACTS = path.resolve(import.meta.dirname ?? path.dirname(new URL(import.meta.url).pathname), '../../test-artifacts/e2e-desktop');
-const CASE_ID = 'case_damaged_document';
-const VIEW_FAILED_TEXT = 'פענוח המסמך נכשל. ייתכן שהקובץ פגום - נסה שוב.';
 const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
+const PASSWORD = 'סיסמת-גיבוי-ארוכה';
 
-// The files under a folder whose name starts with the document's id.
-function filesOf(folder, id) {
+// The core's reasons, as the user reads them (the title stands in its own direction, without marks).
+const damagedText = (title) => `פענוח הקובץ של המסמך "${title}" נכשל - הקובץ בכספת המקומית עלול להיות פגום או שהמפתח שגוי.`;
+const swappedText = (title) =>
+  `תוכן הקובץ של המסמך "${title}" בכספת המקומית אינו תואם את הגודל או את טביעת האצבע (SHA-256) שנרשמו לו בשמירתו - ייתכן שהקובץ הוחלף או ניזוק.`;
+
+// The vault file of a document: the one file under the profile whose name is the id and ".bin".
+function vaultFile(folder, id) {
   const found = [];
-  for (const name of readdirSync(folder)) {
-    const full = path.join(folder, name);
-    if (statSync(full).isDirectory()) found.push(...filesOf(full, id));
-    else if (name.startsWith(id)) found.push(full);
-  }
-  return found;
+  const walk = (dir) => {
+    for (const name of readdirSync(dir)) {
+      const full = path.join(dir, name);
+      if (statSync(full).isDirectory()) walk(full);
+      else if (name === `${id}.bin`) found.push(full);
+    }
+  };
+  walk(folder);
+  assert.equal(found.length, 1, `one vault file of ${id}: ${found}`);
+  return found[0];
 }
 
-describe('a damaged document in the viewer of the real window', () => {
+function shot(name, base64) {
+  mkdirSync(ARTIFACTS, { recursive: true });
+  writeFileSync(path.join(ARTIFACTS, `${name}.png`), base64, 'base64');
+}
+
+// A case with the documents, stored through the page's bridge.
+async function seed(driver, caseId, alias, documents) {
+  const createdAt = new Date(Date.now() - 86_400_000).toISOString();
+  const created = await invokeInPage(driver, 'create_case', {
+    caseRecord: { id: caseId, alias, procedureType: 'administrative_petition', createdAt },
+    firstEvent: {
+      id: `${caseId}_filed`, caseId, type: 'PETITION_FILED', recordedAt: createdAt, status: 'active', ...NO_IDS,
+      payload: { initialSetup: { petitioners: [{ id: 'p1', label: 'העותר' }], respondents: [{ id: 'r1', label: 'המשיבה' }], reliefs: [] } },
+    },
+  });
+  assert.equal(created.ok, true, JSON.stringify(created.error));
+  for (const document of documents) {
+    const stored = await storeDocument(driver, { caseId, bytes: makePdf(document.id), ...document });
+    assert.equal(stored.error, undefined, JSON.stringify(stored.error));
+  }
+}
+
+// The viewer's text of failure, once it is there.
+async function viewerAlert(driver) {
+  const alert = await driver.wait(until.elementLocated(By.css("[role='dialog'] [role='alert']")), LOADED_MACHINE_TIMEOUT);
+  return alert.getText();
+}
+
+async function closeViewer(driver) {
+  await driver.actions().sendKeys('\uE00C').perform();
+  await driver.wait(async () => (await driver.findElements(By.css("[role='dialog']"))).length === 0, LOADED_MACHINE_TIMEOUT);
+}
+
+describe('a damaged or swapped document in the viewer of the real window', () => {
+  const CASE_ID = 'case_damaged_document';
   const profile = newProfile();
   let program;
 
@@ -32,19 +77,12 @@ describe('a damaged document in the viewer of the real window', () => {
     program = await startProgram(profile);
     await waitForPage(program.driver);
     await markTutorialSeen(program.driver);
-    const createdAt = new Date(Date.now() - 86_400_000).toISOString();
-    const created = await invokeInPage(program.driver, 'create_case', {
-      caseRecord: { id: CASE_ID, alias: 'תיק עם קובץ פגום', procedureType: 'administrative_petition', createdAt },
-      firstEvent: {
-        id: `${CASE_ID}_filed`, caseId: CASE_ID, type: 'PETITION_FILED', recordedAt: createdAt, status: 'active', ...NO_IDS,
-        payload: { initialSetup: { petitioners: [{ id: 'p1', label: 'העותר' }], respondents: [{ id: 'r1', label: 'המשיבה' }], reliefs: [] } },
-      },
-    });
-    assert.equal(created.ok, true, JSON.stringify(created.error));
-    for (const id of ['doc_damaged', 'doc_sound']) {
-      const stored = await storeDocument(program.driver, { id, caseId: CASE_ID, bytes: makePdf(id), title: id === 'doc_damaged' ? 'קובץ פגום' : 'קובץ תקין' });
-      assert.equal(stored.error, undefined, JSON.stringify(stored.error));
-    }
+    await seed(program.driver, CASE_ID, 'תיק עם קובץ פגום', [
+      { id: 'doc_damaged', title: 'קובץ פגום' },
+      { id: 'doc_swapped', title: 'Decision 12 (החלטה)' },
+      { id: 'doc_shown', title: 'מסמך שהוחלף בזמן הצפייה' },
+      { id: 'doc_sound', title: 'קובץ תקין' },
+    ]);
   });
 
   after(async () => {
@@ -52,23 +90,19 @@ describe('a damaged document in the viewer of the real window', () => {
     profile.remove();
   });
 
-  test('the viewer says the file cannot be read, and closes by keyboard', async () => {
+  test('a damaged file: the viewer names the document and says the file cannot be decrypted, and closes by keyboard', async () => {
     const { driver } = program;
-    const [file, ...others] = filesOf(profile.home, 'doc_damaged');
-    assert.ok(file && others.length === 0, `one vault file of the document: ${[file, ...others]}`);
+    const file = vaultFile(profile.home, 'doc_damaged');
     const bytes = readFileSync(file);
     const middle = Math.floor(bytes.length / 2);
     for (let i = middle; i < middle + 16; i += 1) bytes[i] ^= 0xff;
     writeFileSync(file, bytes);
 
     await driver.get(`${ORIGIN}/case/${CASE_ID}/documents?documentId=doc_damaged`);
-    const alert = await driver.wait(until.elementLocated(By.css("[role='dialog'] [role='alert']")), LOADED_MACHINE_TIMEOUT);
-    assert.equal(await alert.getText(), VIEW_FAILED_TEXT);
+    assert.equal(await viewerAlert(driver), damagedText('קובץ פגום'));
     assert.equal((await driver.findElements(By.css("[role='dialog'] iframe"))).length, 0);
-    mkdirSync(ARTIFACTS, { recursive: true });
-    writeFileSync(path.join(ARTIFACTS, 'documents-viewer-damaged.png'), await screenshot(driver), 'base64');
-    await driver.actions().sendKeys('\uE00C').perform();
-    await driver.wait(async () => (await driver.findElements(By.css("[role='dialog']"))).length === 0, LOADED_MACHINE_TIMEOUT);
+    shot('documents-viewer-damaged', await screenshot(driver));
+    await closeViewer(driver);
 
     // The sound one still opens in the frame, from the documents' own origin.
     await driver.findElement(By.xpath("//button[@aria-label='פתיחת PDF: קובץ תקין']")).click();
@@ -76,5 +110,124 @@ describe('a damaged document in the viewer of the real window', () => {
     assert.equal(await frame.getAttribute('src'), `${DOCUMENTS}/doc_sound`);
     await waitForText(driver, 'קובץ תקין');
     assert.equal((await driver.findElements(By.css("[role='dialog'] [role='alert']"))).length, 0);
+    await closeViewer(driver);
+  });
+
+  test("another document's file in its place: never shown as this document, and the reason names it", async () => {
+    const { driver } = program;
+    // The file decrypts (the same key sealed it); only the record tells that it is not this document's.
+    copyFileSync(vaultFile(profile.home, 'doc_sound'), vaultFile(profile.home, 'doc_swapped'));
+
+    await driver.get(`${ORIGIN}/case/${CASE_ID}/documents?documentId=doc_swapped`);
+    assert.equal(await viewerAlert(driver), swappedText('Decision 12 (החלטה)'));
+    assert.equal((await driver.findElements(By.css("[role='dialog'] iframe"))).length, 0);
+    // Asked for directly, the documents' origin refuses it too: it never sends another document's bytes.
+    const answer = await driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       fetch(arguments[0], { cache: 'no-store' }).then(async (r) => done({ status: r.status, type: r.headers.get('content-type') }), (e) => done({ error: String(e) }));`,
+      `${DOCUMENTS}/doc_swapped`,
+    );
+    assert.equal(answer.status, 404, JSON.stringify(answer));
+    assert.notEqual(answer.type, 'application/pdf');
+    shot('documents-viewer-swapped', await screenshot(driver));
+    await closeViewer(driver);
+  });
+
+  test('a file swapped while its document is shown: the viewer\'s save and print refuse it', async () => {
+    const { driver } = program;
+    const downloads = path.join(profile.home, 'Downloads');
+    await driver.get(`${ORIGIN}/case/${CASE_ID}/documents?documentId=doc_shown`);
+    await waitForPage(driver);
+    await driver.executeScript(`window.__reports = [];
+      for (const name of ['orvalin-download', 'orvalin-print']) window.addEventListener(name, (e) => window.__reports.push([name, e.detail]));`);
+    // Into the engine's viewer frame, once it shows the document's pages.
+    await driver.wait(
+      async () => {
+        try {
+          await driver.switchTo().defaultContent();
+          await driver.switchTo().frame(await driver.findElement(By.css("[role='dialog'] iframe")));
+          await driver.switchTo().frame(0);
+          return await driver.executeScript(
+            "return !!window.PDFViewerApplication?.pdfDocument && document.querySelectorAll('.page canvas, .page img').length > 0;",
+          );
+        } catch {
+          return false;
+        }
+      },
+      LOADED_MACHINE_TIMEOUT,
+      'the viewer does not show the document',
+    );
+
+    copyFileSync(vaultFile(profile.home, 'doc_sound'), vaultFile(profile.home, 'doc_shown'));
+    const press = async (label) => {
+      const button = await driver.findElement(By.xpath(`//div[@id='toolbarViewerRight']//button[normalize-space()='${label}']`));
+      await button.click();
+    };
+    const windowsBefore = visibleWindows();
+    await press('שמירה');
+    await driver.switchTo().defaultContent();
+    // The viewer says why: the file is no longer the one stored for the document.
+    await waitForText(driver, `שמירת המסמך נכשלה. ${swappedText('מסמך שהוחלף בזמן הצפייה')}`);
+    assert.deepEqual(existsSync(downloads) ? readdirSync(downloads) : [], [], 'nothing was saved');
+
+    await driver.switchTo().frame(await driver.findElement(By.css("[role='dialog'] iframe")));
+    await driver.switchTo().frame(0);
+    await press('הדפסה');
+    await driver.switchTo().defaultContent();
+    await waitForText(driver, `שליחת המסמך להדפסה נכשלה. ${swappedText('מסמך שהוחלף בזמן הצפייה')}`);
+    assert.deepEqual([...visibleWindows()].filter((w) => !windowsBefore.has(w)), [], 'no print dialog opened');
+    assert.deepEqual(await driver.executeScript('return window.__reports;'), [
+      ['orvalin-download', { ok: false, filename: '' }],
+      ['orvalin-print', { ok: false }],
+    ]);
+    shot('documents-viewer-swapped-save-print', await screenshot(driver));
+    // The keyboard is inside the engine's viewer, which keeps Escape: closed by its button.
+    await driver.findElement(By.css("[role='dialog'] button[aria-label='סגור']")).click();
+    await driver.wait(async () => (await driver.findElements(By.css("[role='dialog']"))).length === 0, LOADED_MACHINE_TIMEOUT);
+  });
+});
+
+describe('a full backup in the real window that meets a swapped document', () => {
+  const profile = newProfile();
+  let program;
+
+  before(async () => {
+    program = await startProgram(profile);
+    await waitForPage(program.driver);
+    await markTutorialSeen(program.driver);
+    await seed(program.driver, 'case_backup', 'עתירה נגד הוועדה', [
+      { id: 'doc_kept', title: 'כתב העתירה' },
+      { id: 'doc_replaced', title: 'תגובת המשיבה' },
+    ]);
+    await program.driver.navigate().refresh();
+    await waitForPage(program.driver);
+  });
+
+  after(async () => {
+    await program?.stop();
+    profile.remove();
+  });
+
+  test('is refused with the reason, naming the document and its case, and saves nothing', async () => {
+    const { driver } = program;
+    copyFileSync(vaultFile(profile.home, 'doc_kept'), vaultFile(profile.home, 'doc_replaced'));
+
+    const settings = await driver.wait(until.elementLocated(By.xpath('//aside//button[normalize-space()="הגדרות"]')), LOADED_MACHINE_TIMEOUT);
+    await driver.executeScript('arguments[0].scrollIntoView({ block: "center" });', settings);
+    await settings.click();
+    await driver.wait(until.elementLocated(By.xpath('//*[@role="dialog"]//h2[normalize-space()="הגדרות ונתונים"]')), LOADED_MACHINE_TIMEOUT);
+    for (const label of ['סיסמה לגיבוי', 'אימות סיסמה']) {
+      const field = await driver.findElement(By.xpath(`//input[@id=//label[normalize-space()='${label}']/@for]`));
+      await field.sendKeys(PASSWORD);
+    }
+    await driver.findElement(By.xpath("//button[normalize-space()='יצירת גיבוי מלא מוצפן']")).click();
+    const refusal = `הגיבוי לא נוצר. ${swappedText('תגובת המשיבה')} המסמך שייך להליך "עתירה נגד הוועדה".`;
+    await waitForText(driver, refusal);
+    await driver.executeScript(
+      "[...document.querySelectorAll('[role=\"status\"]')].find((e) => e.textContent.startsWith('הגיבוי לא נוצר'))?.scrollIntoView({ block: 'center' });",
+    );
+    const downloads = path.join(profile.home, 'Downloads');
+    assert.deepEqual(existsSync(downloads) ? readdirSync(downloads) : [], [], 'no backup file was saved');
+    shot('backup-refused-swapped-document', await screenshot(driver));
   });
 });

@@ -3,7 +3,9 @@
 
 import type { CaseRepository } from '../data/caseRepositoryTypes';
 import type { DocumentAssociation, DocumentRecord } from '../data/documentRecords';
+import { isAppError } from '../data/hostRuntime';
 import { nowIso } from '../domain/factories';
+import { isolated } from '../domain/hebrewText';
 import { caseEventSchema, caseRecordSchema } from '../domain/schemas';
 import type { CaseEvent, CaseRecord } from '../domain/types';
 import { defaultBackupDeps, mapConcurrently, type BackupDeps } from './backupDeps';
@@ -73,6 +75,23 @@ export class BackupUnrestorableError extends Error {
   override name = 'BackupUnrestorableError';
 }
 
+/**
+ * A backup refused because a stored document's file cannot be read as that document (missing, damaged,
+ * or not the file stored for it): the message is the core's, which names the document, and the case.
+ */
+export class BackupDocumentUnreadableError extends Error {
+  override name = 'BackupDocumentUnreadableError';
+}
+
+/** The kinds of core failures whose message says what is wrong with a document's file. */
+const DOCUMENT_FILE_FAILURE_KINDS = ['NotFound', 'DecryptionFailed', 'Validation'];
+
+function refuseUnreadable(failure: unknown, caseRecord: CaseRecord | undefined): never {
+  if (!isAppError(failure) || !DOCUMENT_FILE_FAILURE_KINDS.includes(failure.kind)) throw failure;
+  const inCase = caseRecord ? ` המסמך שייך להליך "${isolated(caseRecord.alias || caseRecord.id)}".` : '';
+  throw new BackupDocumentUnreadableError(`הגיבוי לא נוצר. ${failure.message}${inCase}`);
+}
+
 export async function backupDocumentsSize(
   deps: BackupDeps = defaultBackupDeps(),
 ): Promise<{ totalBytes: number; maxBytes: number } | undefined> {
@@ -116,10 +135,12 @@ export async function buildFullBackup(deps: BackupDeps = defaultBackupDeps()): P
       documents: await operations.listDocumentsForCase(c.id),
       associations: await operations.getAssociationsForCase(c.id),
     }));
+    const caseOfDocument = new Map<string, CaseRecord>();
     cases.forEach((caseRecord, index) => {
       for (const document of perCase[index]!.documents) {
         if (!documentRecordSchema.safeParse(document).success) refuseUnrestorable(caseRecord, `המסמך "${document.title}"`);
         documents.push(document);
+        caseOfDocument.set(document.id, caseRecord);
       }
       for (const association of perCase[index]!.associations) {
         if (!documentAssociationSchema.safeParse(association).success) refuseUnrestorable(caseRecord, 'שיוך של מסמך');
@@ -130,10 +151,12 @@ export async function buildFullBackup(deps: BackupDeps = defaultBackupDeps()): P
     const maxBytes = await operations.getMaxTotalBackupDocumentBytes();
     if (totalBytes > maxBytes) throw new BackupTooLargeError(totalBytes, maxBytes);
     for (const document of documents) {
-      documentFiles.push({
-        documentId: document.id,
-        contentBase64: bytesToBase64(await operations.getDocumentFileBytes(document.id)),
-      });
+      // The core hands out a document's bytes only when they are the ones stored for it: a backup never
+      // carries a swapped or damaged file under a document's name.
+      const bytes = await operations.getDocumentFileBytes(document.id).catch((failure: unknown) =>
+        refuseUnreadable(failure, caseOfDocument.get(document.id)),
+      );
+      documentFiles.push({ documentId: document.id, contentBase64: bytesToBase64(bytes) });
     }
   }
   return {

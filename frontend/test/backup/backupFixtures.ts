@@ -1,6 +1,7 @@
 // A store for the backup tests: the browser case repository over an in-memory IndexedDB, and, for
 // desktop mode, document operations kept in memory that check what the core checks (a whole PDF, a
-// free id) and compute size and checksum from the bytes as the core does.
+// free id, a file handed out only when it matches its record) and compute size and checksum from the
+// bytes as the core does.
 
 import 'fake-indexeddb/auto';
 import { createHash } from 'node:crypto';
@@ -55,6 +56,11 @@ export function memoryDocuments(cases: () => BackupDeps['cases']): MemoryDocumen
       store.calls.push(`bytes:${documentId}`);
       const bytes = store.files.get(documentId);
       if (!bytes) throw { kind: 'NotFound', message: 'אין מסמך' };
+      // As the core: only the bytes of the size and checksum the record holds are handed out.
+      const record = store.records.get(documentId);
+      if (record && (record.sizeBytes !== bytes.length || record.checksumSha256 !== sha256(bytes))) {
+        throw { kind: 'DecryptionFailed', message: `תוכן הקובץ של המסמך "${record.title}" אינו תואם.` };
+      }
       return bytes.slice();
     },
     async getMaxTotalBackupDocumentBytes() {

@@ -5,6 +5,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { bytesToBase64, encryptEnvelope } from '../../src/backup/envelope';
 import {
+  BackupDocumentUnreadableError,
   BackupTooLargeError,
   BackupUnrestorableError,
   buildFullBackup,
@@ -29,6 +30,8 @@ import {
 import { replaceDeletesCountText } from '../../src/domain/countTexts';
 import { caseEvent, caseRecord } from '../fixtures/cases';
 import { storedDocumentText } from '../../src/data/documentText';
+import { CommandTimeoutError } from '../../src/data/invokeCommand';
+import { isolated } from '../../src/domain/hebrewText';
 import { backupStore, pdfBytes, sha256, storeDocument } from './backupFixtures';
 
 // Every envelope and PIN costs 250,000 PBKDF2 rounds: allow for a machine busy with other suites.
@@ -294,6 +297,36 @@ describe('full backup and restore with documents (desktop mode)', () => {
     documents!.maxTotal += 1;
     const backup = await buildFullBackup(deps);
     expect(backup.documentFiles.map((f) => f.documentId)).toEqual(['d2', 'd1']);
+  });
+
+  it.each([
+    ['a file swapped for another document\'s', 'DecryptionFailed', true],
+    ['a file missing from the vault', 'NotFound', true],
+    ['a command that timed out', 'timeout', false],
+  ] as const)('a backup that meets %s is refused', async (_, failure, named) => {
+    const { deps, documents } = store(true);
+    await seed(deps);
+    await storeDocument(documents!, 'd1', 'c1', 'one');
+    await storeDocument(documents!, 'd2', 'c2', 'two');
+    if (failure === 'DecryptionFailed') documents!.files.set('d1', documents!.files.get('d2')!);
+    if (failure === 'NotFound') documents!.files.delete('d1');
+    const timeout = new CommandTimeoutError('get_document_file_bytes');
+    if (failure === 'timeout') {
+      documents!.getDocumentFileBytes = () => Promise.reject(timeout);
+    }
+    const refused = await buildFullBackup(deps).catch((e: unknown) => e);
+    if (!named) {
+      // Not a fault of a document: the failure passes on as it came, for the screen's own text.
+      expect(refused).toBe(timeout);
+      return;
+    }
+    expect(refused).toBeInstanceOf(BackupDocumentUnreadableError);
+    const message = (refused as Error).message;
+    expect(message.startsWith('הגיבוי לא נוצר. ')).toBe(true);
+    // The core's message, and the case the document belongs to, isolated in its own direction.
+    expect(message).toContain(failure === 'NotFound' ? 'אין מסמך' : 'תוכן הקובץ של המסמך "מסמך d1" אינו תואם.');
+    expect(message).toContain(`המסמך שייך להליך "${isolated('הליך c1')}".`);
+    expect(message).toContain('\u2068הליך');
   });
 
   it('replacement brings back every document byte for byte, and says beforehand what it deletes', async () => {

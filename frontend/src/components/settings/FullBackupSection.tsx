@@ -4,6 +4,7 @@
 import { useEffect, useId, useState, type ReactNode, type Ref } from 'react';
 import { passwordStrength } from '../../backup/envelope';
 import {
+  BackupDocumentUnreadableError,
   BackupTooLargeError,
   BackupUnrestorableError,
   backupDocumentsSize,
@@ -26,6 +27,7 @@ import {
   type RestorePreview,
 } from '../../backup/restore';
 import { isDesktop } from '../../data/hostRuntime';
+import { IsolatedText } from '../UserText';
 import { ConfirmWordField } from './DeleteAllData';
 import { JsonFileButton } from './JsonFileButton';
 import { SectionHeading } from './SectionHeading';
@@ -61,7 +63,11 @@ export function localDateText(instant: string): string {
 }
 
 function failureText(failure: unknown, fallback: string): string {
-  return failure instanceof BackupTooLargeError || failure instanceof BackupUnrestorableError ? failure.message : fallback;
+  return failure instanceof BackupTooLargeError ||
+    failure instanceof BackupUnrestorableError ||
+    failure instanceof BackupDocumentUnreadableError
+    ? failure.message
+    : fallback;
 }
 
 /** The outcome line of an export: where the file went only when the window said it was saved. */
@@ -86,7 +92,7 @@ export function exportOutcomeLine(result: FullBackupExport, desktop: boolean = i
 /** A line with the file name in it isolated in its own direction, so that a Latin name keeps its order inside the Hebrew sentence. */
 function LineText({ line }: { line: Line }) {
   const at = line.fileName ? line.text.indexOf(line.fileName) : -1;
-  if (!line.fileName || at < 0) return <>{line.text}</>;
+  if (!line.fileName || at < 0) return <IsolatedText text={line.text} />;
   return (
     <>
       {line.text.slice(0, at)}
@@ -427,7 +433,11 @@ export function FullBackupSection({
           <div role="status" aria-live="polite">
             {state.kind === 'loading-preview' && <p className="text-ink">בודק את קובץ הגיבוי…</p>}
             {state.kind === 'restoring' && <p className="text-ink">משחזר…</p>}
-            {state.kind === 'error' && <p className="font-semibold text-danger-dark">{state.message}</p>}
+            {state.kind === 'error' && (
+              <p className="font-semibold text-danger-dark">
+                <IsolatedText text={state.message} />
+              </p>
+            )}
             {state.kind === 'done' && <p className="font-semibold text-success-dark">{state.message}</p>}
           </div>
           {state.kind === 'preview' && (

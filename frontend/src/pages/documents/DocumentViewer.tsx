@@ -2,17 +2,19 @@
 // documents' own origin (the window serves it from the vault under a policy of its own, on an origin that
 // is not the page's, so nothing inside the frame can reach the page): a frame on an object URL stays
 // blank there, since it inherits the page's rule against being framed. The viewer first
-// asks the window whether the file can be read, so that a damaged file shows the viewer's own failure
-// text instead of the window's answer inside the frame. Elsewhere the frame shows an object URL of the
+// asks the window whether the file can be read, so that a file that cannot be (missing, damaged, or not
+// the file stored for this document) shows the core's reason, never the window's answer inside the
+// frame. Elsewhere the frame shows an object URL of the
 // file's bytes, released when the viewer closes or turns to another file.
 //
 // The viewer drawn inside the frame has its own "שמירה" and "הדפסה" buttons. In the window they hand the
 // shown document to the window, which saves it to the Downloads folder or opens the system's print
-// dialog, and tells the page what became of it; the viewer says so under its title.
+// dialog, and tells the page what became of it; the viewer says so under its title, and when the
+// document's file can no longer be read, why.
 
 import { useEffect, useId, useState } from 'react';
 import { Modal } from '../../components/Modal';
-import { UserText } from '../../components/UserText';
+import { IsolatedText, UserText } from '../../components/UserText';
 import type { DocumentRecord } from '../../data/documentRecords';
 import { windowDocumentsOrigin } from '../../data/hostRuntime';
 import { documentErrorText } from './documentQueries';
@@ -70,17 +72,37 @@ export function DocumentViewer({
 
   useEffect(() => {
     if (!inWindow) return;
-    const listen = (name: 'orvalin-download' | 'orvalin-print') => (event: Event) =>
-      setNotice({ id: document.id, value: viewerNotice(name, (event as CustomEvent<unknown>).detail) });
+    let gone = false;
+    // A save or a print the window could not do because the document's file can no longer be read (it was
+    // swapped or damaged since it was shown): the line says why, in the core's words.
+    const explain = (failed: ViewerNotice) => {
+      const reason = (failure: unknown) => {
+        const text = documentErrorText(failure, '');
+        if (gone || text === '') return;
+        setNotice((current) =>
+          current?.value === failed ? { id: document.id, value: { ...failed, text: `${failed.text.replace(/ נסה שוב\.$/, '')} ${text}` } } : current,
+        );
+      };
+      canServe(windowDocumentAddress(document.id)).then(
+        (ok) => (ok ? undefined : loadBytes(document.id).then(() => undefined, reason)),
+        () => undefined,
+      );
+    };
+    const listen = (name: 'orvalin-download' | 'orvalin-print') => (event: Event) => {
+      const value = viewerNotice(name, (event as CustomEvent<unknown>).detail);
+      setNotice({ id: document.id, value });
+      if (value.tone === 'alert') explain(value);
+    };
     const onDownload = listen('orvalin-download');
     const onPrint = listen('orvalin-print');
     window.addEventListener('orvalin-download', onDownload);
     window.addEventListener('orvalin-print', onPrint);
     return () => {
+      gone = true;
       window.removeEventListener('orvalin-download', onDownload);
       window.removeEventListener('orvalin-print', onPrint);
     };
-  }, [inWindow, document.id]);
+  }, [inWindow, document.id, canServe, loadBytes]);
 
   useEffect(() => {
     let url: string | undefined;
@@ -90,11 +112,21 @@ export function DocumentViewer({
     };
     if (inWindow) {
       const address = windowDocumentAddress(document.id);
-      canServe(address).then((ok) => {
+      const ready = () => {
+        if (!gone) setView({ id: document.id, value: { kind: 'ready', src: address } });
+      };
+      // The window answers only whether it can serve the document. Why it cannot (no file, a damaged
+      // file, a file that is not this document's) is the core's to say: the same read through the
+      // command channel fails with the core's message, which names the document. Should it be readable
+      // by then, the window is asked again: it frames only a document the page's last question named.
+      const explain = () => {
         if (gone) return;
-        if (ok) setView({ id: document.id, value: { kind: 'ready', src: address } });
-        else failed(undefined);
-      }, failed);
+        loadBytes(document.id).then(
+          () => canServe(address).then((ok) => (ok ? ready() : failed(undefined)), failed),
+          failed,
+        );
+      };
+      canServe(address).then((ok) => (ok ? ready() : explain()), explain);
     } else {
       loadBytes(document.id).then((bytes) => {
         if (gone) return;
@@ -138,7 +170,7 @@ export function DocumentViewer({
       </div>
       {shownNotice?.tone === 'alert' && (
         <p role="alert" className="border-b border-line px-5 py-2 text-sm text-danger-dark">
-          {shownNotice.text}
+          <IsolatedText text={shownNotice.text} />
         </p>
       )}
       <div className="h-[75vh] p-2">
@@ -149,7 +181,7 @@ export function DocumentViewer({
         )}
         {current.kind === 'failed' && (
           <p role="alert" className="p-4 text-sm text-danger-dark">
-            {current.message}
+            <IsolatedText text={current.message} />
           </p>
         )}
         {current.kind === 'ready' && (

@@ -1,0 +1,69 @@
+#include "storage/document_file.h"
+
+#include <string_view>
+
+namespace orvalin::storage {
+namespace {
+
+constexpr std::string_view kFirstStrongIsolate = "\u2068";
+constexpr std::string_view kPopDirectionalIsolate = "\u2069";
+
+// The text without the marks that open or close an embedding or an isolate (U+202A to U+202E,
+// U+2066 to U+2069): one left open inside a title would reach past the isolate around it.
+std::string without_direction_marks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i + 2 < text.size() && static_cast<unsigned char>(text[i]) == 0xE2) {
+            const auto second = static_cast<unsigned char>(text[i + 1]);
+            const auto third = static_cast<unsigned char>(text[i + 2]);
+            if ((second == 0x80 && third >= 0xAA && third <= 0xAE) || (second == 0x81 && third >= 0xA6 && third <= 0xA9)) {
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+std::string with_name(std::string_view message, const DocumentRecord& record) {
+    std::string out(message);
+    if (const auto at = out.find("{}"); at != std::string::npos) out.replace(at, 2, quoted_document_name(record));
+    return out;
+}
+
+}  // namespace
+
+std::string quoted_document_name(const DocumentRecord& record) {
+    std::string name = without_direction_marks(record.title);
+    if (name.find_first_not_of(" \t\r\n") == std::string::npos) name = without_direction_marks(record.original_filename);
+    if (name.find_first_not_of(" \t\r\n") == std::string::npos) name = record.id;
+    return "\"" + std::string(kFirstStrongIsolate) + name + std::string(kPopDirectionalIsolate) + "\"";
+}
+
+Result<std::vector<std::uint8_t>> read_document_file(const std::filesystem::path& vault_dir, VaultKeyBytes master_key,
+                                                     const DocumentRecord& record, VaultFileOps& ops) {
+    auto path = vault_file_path(vault_dir, record.id);
+    if (!path) return std::unexpected(path.error());
+    auto plaintext = read_vault_file(*path, master_key, ops);
+    if (!plaintext) {
+        switch (plaintext.error().kind()) {
+            case ErrorKind::NotFound:
+                return std::unexpected(AppError::not_found(with_name(kDocumentFileMissingMessage, record)));
+            case ErrorKind::DecryptionFailed:
+                return std::unexpected(AppError::decryption_failed(with_name(kDocumentFileUndecryptableMessage, record)));
+            default:
+                return std::unexpected(plaintext.error());
+        }
+    }
+    // The file decrypted, so this installation wrote it; only the record tells whether it wrote it for
+    // this document, and whether what it holds now is what was stored.
+    const bool same_size = record.size_bytes >= 0 && static_cast<std::uint64_t>(record.size_bytes) == plaintext->size();
+    if (!same_size || sha256_hex(*plaintext) != record.checksum_sha256) {
+        return std::unexpected(AppError::decryption_failed(with_name(kDocumentFileMismatchMessage, record)));
+    }
+    return plaintext;
+}
+
+}  // namespace orvalin::storage
