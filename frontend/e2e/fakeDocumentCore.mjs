@@ -7,7 +7,7 @@
 
 /**
  * @param {{ caseRecord: object, events: object[], documents?: object[], pdf: number[],
- *           picked: { path: string, filename: string }[],
+ *           picked: { path: string, filename: string, sizeBytes?: number }[],
  *           failures?: { pick?: number, createAfterStoring?: number },
  *           unreadable?: Record<string, { kind: string, message: string }> }} options
  *   `unreadable`: documents whose file the core refuses to hand out, with the core's error.
@@ -37,7 +37,8 @@ export function fakeDocumentCore({ caseRecord, events: firstEvents, documents: f
   window.__ORVALIN_DESKTOP__ = true;
   // The window serves documents on an origin of its own; here the test routes this address of the page's.
   window.__ORVALIN_DOCUMENTS__ = `${window.location.origin}/__document`;
-  const pickedFiles = () => picked.map((file) => ({ ...file, sizeBytes: pdf.length }));
+  // A picked file is as large as `pdf` unless the test says how large it is.
+  const pickedFiles = () => picked.map((file) => ({ sizeBytes: pdf.length, ...file }));
   const handlers = {
     check_db_ready: () => null,
     get_document_recovery_warnings: () => [],
@@ -75,10 +76,12 @@ export function fakeDocumentCore({ caseRecord, events: firstEvents, documents: f
       if (failures.pick-- > 0) throw { kind: 'Io', message: 'the dialog could not be shown' };
       return pickedFiles();
     },
-    create_document: ({ input }) => {
+    create_document: ({ input, filePath }) => {
       if (documents.has(input.id)) throw { kind: 'Validation', message: 'exists' };
       const { associations: items, ...fields } = input;
-      documents.set(input.id, { ...fields, mimeType: 'application/pdf', sizeBytes: pdf.length, checksumSha256: 'x', updatedAt: input.createdAt });
+      // As large as the file picked at that path said.
+      const sizeBytes = pickedFiles().find((file) => file.path === filePath)?.sizeBytes ?? pdf.length;
+      documents.set(input.id, { ...fields, mimeType: 'application/pdf', sizeBytes, checksumSha256: 'x', updatedAt: input.createdAt });
       associations.set(input.id, items.map((a) => ({ ...a, documentId: input.id })));
       // Stored, but the answer is lost on the way back (as after a timeout).
       if (failures.createAfterStoring-- > 0) throw { kind: 'Io', message: 'the answer was lost' };

@@ -12,6 +12,7 @@ import { defaultBackupDeps, mapConcurrently, type BackupDeps } from './backupDep
 import { awaitDownloadReport, offerDownload, type DownloadOutcome } from './download';
 import { bytesToBase64, encryptEnvelope } from './envelope';
 import { documentAssociationSchema, documentRecordSchema } from './backupSchemas';
+import { formatMegabytes } from './megabytes';
 
 export const FULL_BACKUP_FORMAT = 'velmora-full-backup-v1';
 export const FULL_BACKUP_FORMAT_VERSION = 1;
@@ -50,13 +51,7 @@ export interface FullBackup {
   documentFiles: DocumentFileEntry[];
 }
 
-/**
- * Megabytes for the user, rounded up, so that a size above a limit never reads as equal to it
- * (52,428,800 bytes is 50 מגה-בייט; one byte more is 51).
- */
-export function formatMegabytes(bytes: number): string {
-  return `${Math.ceil(bytes / 1_048_576)} מגה-בייט`;
-}
+export { formatMegabytes } from './megabytes';
 
 export class BackupTooLargeError extends Error {
   override name = 'BackupTooLargeError';

@@ -12,10 +12,11 @@ import type { FullBackupExport } from '../../src/backup/fullBackup';
 const exportFullBackup = vi.fn<(password: string) => Promise<FullBackupExport>>();
 const previewRestore = vi.fn();
 const mergeRestore = vi.fn();
+const backupDocumentsSize = vi.fn<() => Promise<{ totalBytes: number; maxBytes: number } | undefined>>();
 vi.mock('../../src/backup/fullBackup', async (original) => ({
   ...(await original<typeof import('../../src/backup/fullBackup')>()),
   exportFullBackup: (password: string) => exportFullBackup(password),
-  backupDocumentsSize: async () => undefined,
+  backupDocumentsSize: () => backupDocumentsSize(),
 }));
 vi.mock('../../src/backup/restore', async (original) => ({
   ...(await original<typeof import('../../src/backup/restore')>()),
@@ -38,6 +39,8 @@ const result = (download: FullBackupExport['download']): FullBackupExport => ({
 });
 
 beforeEach(() => {
+  backupDocumentsSize.mockReset();
+  backupDocumentsSize.mockResolvedValue(undefined);
   exportFullBackup.mockReset();
   previewRestore.mockReset();
   mergeRestore.mockReset();
@@ -147,6 +150,25 @@ describe('SettingsDialog', () => {
     fireEvent.click(screen.getByRole('button', { name: 'צור גיבוי בטיחות לפני ההחלפה' }));
     await screen.findByText('גיבוי הבטיחות נכשל - ההחלפה לא בוצעה.');
     expect(screen.queryByRole('button', { name: 'ביצוע שחזור' })).toBeNull();
+  });
+});
+
+describe('the documents beside the full backup\'s limit', () => {
+  it.each([
+    ['within it', 52_428_800, 'גיבוי זה כולל מסמכים בנפח 50 מגה-בייט מתוך 50 מגה-בייט המותרים.', false],
+    [
+      'past it',
+      83_886_080,
+      'המסמכים השמורים במחשב זה תופסים 80 מגה-בייט, מעבר למגבלה של 50 מגה-בייט לגיבוי מלא, ולכן אי אפשר ליצור גיבוי מלא. ' +
+        'מה אפשר לעשות: לייצא כל הליך בנפרד לקובץ מוצפן, בעמוד "הדפסה / ייצוא" שלו',
+      true,
+    ],
+  ])('%s: the line says so, and past it says what can be done instead while the backup button is disabled', async (_name, totalBytes, text, over) => {
+    backupDocumentsSize.mockResolvedValue({ totalBytes, maxBytes: 52_428_800 });
+    renderDialog();
+    const line = await screen.findByText((content) => content.startsWith(text));
+    expect(line.textContent!.includes('להסיר מסמכים גדולים במרכז המסמכים עד שנפח המסמכים יירד ל-50 מגה-בייט או פחות')).toBe(over);
+    expect((screen.getByRole('button', { name: 'יצירת גיבוי מלא מוצפן' }) as HTMLButtonElement).disabled).toBe(over);
   });
 });
 

@@ -28,6 +28,7 @@ import {
 } from '../../backup/restore';
 import { isDesktop } from '../../data/hostRuntime';
 import { IsolatedText } from '../UserText';
+import { backupOverLimitText } from '../../backup/backupLimitTexts';
 import { ConfirmWordField } from './DeleteAllData';
 import { JsonFileButton } from './JsonFileButton';
 import { SectionHeading } from './SectionHeading';
@@ -392,7 +393,9 @@ export function FullBackupSection({
           </h4>
           {sizeInfo && (
             <p className={overLimit ? 'font-semibold text-danger-dark' : 'text-ink-soft'}>
-              {`גיבוי זה כולל מסמכים בנפח ${formatMegabytes(sizeInfo.totalBytes)} מתוך ${formatMegabytes(sizeInfo.maxBytes)} המותרים. לגיבויים גדולים יותר יידרש בעתיד פורמט גיבוי מוזרם.`}
+              {overLimit
+                ? backupOverLimitText(sizeInfo.totalBytes, sizeInfo.maxBytes)
+                : `גיבוי זה כולל מסמכים בנפח ${formatMegabytes(sizeInfo.totalBytes)} מתוך ${formatMegabytes(sizeInfo.maxBytes)} המותרים. לגיבויים גדולים יותר יידרש בעתיד פורמט גיבוי מוזרם.`}
             </p>
           )}
           <PasswordField id={`${id}-pw`} label="סיסמה לגיבוי" value={exportPassword} onChange={setExportPassword} />

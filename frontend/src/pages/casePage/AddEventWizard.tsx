@@ -42,6 +42,7 @@ import { suggestedFiling } from '../../domain/actionRequiredRows';
 import { saveEvent, SAVE_FAILED_TEXT, SaveFailure, type Leftover, type SaveWrites } from './addEventSave';
 import { IsolatedText } from '../../components/UserText';
 import { useAskBeforeLeaving } from '../../components/useAskBeforeLeaving';
+import { BackupLimitNotice } from '../../components/BackupLimitNotice';
 
 export interface AddEventWizardProps {
   state: CaseState;
@@ -371,6 +372,7 @@ export function AddEventWizard({
                     {picking ? 'פותח בחירת קובץ…' : 'בחר החלטה או מסמך PDF'}
                   </button>
                 )}
+                <BackupLimitNotice chosenBytes={file?.sizeBytes ?? 0} fileCount={file ? 1 : 0} />
                 {pickError && (
                   <p role="alert" className="text-sm text-danger-dark">
                     {pickError}

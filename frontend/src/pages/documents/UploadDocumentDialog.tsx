@@ -26,6 +26,7 @@ import {
 } from './uploadDocuments';
 import { chosenFilesText, saveDocumentsLabel, storedFilesText, uploadToastText } from '../../domain/countTexts';
 import { UserText } from '../../components/UserText';
+import { BackupLimitNotice, type BackupDocumentsSize } from '../../components/BackupLimitNotice';
 
 export const UPLOAD_FAILED_TEXT = 'שמירת המסמך נכשלה. הקובץ לא נשמר - נסה שוב.';
 export const PICK_FAILED_TEXT = 'בחירת הקובץ נכשלה. נסה שוב.';
@@ -37,6 +38,8 @@ export interface UploadDialogServices {
   getMaxDocumentSizeBytes(): Promise<number>;
   pickPdfFiles(): Promise<PickedFile[]>;
   confirm(text: string): boolean;
+  /** The stored documents' total beside a full backup's limit (by default read from the core). */
+  backupDocumentsSize?: BackupDocumentsSize;
 }
 
 const DEFAULT_SERVICES: UploadDialogServices = {
@@ -238,6 +241,11 @@ export function UploadDocumentDialog({
             </ul>
           </div>
         )}
+        <BackupLimitNotice
+          chosenBytes={files.reduce((sum, file) => sum + file.sizeBytes, 0)}
+          fileCount={files.length}
+          {...(services.backupDocumentsSize ? { read: services.backupDocumentsSize } : {})}
+        />
         {pickError && (
           <p role="alert" className="text-sm text-danger-dark">
             {pickError}

@@ -180,3 +180,46 @@ describe('the texts after storing', () => {
     expect(await prepareContentSearch(core.writes, documents)).toBe(1);
   });
 });
+
+describe('files that take the documents past the full backup\'s limit', () => {
+  const MiB = 1_048_576;
+  const big = (name: string, megabytes: number): PickedFile => ({ ...file(name), sizeBytes: megabytes * MiB });
+
+  it('says so as soon as they are chosen, before anything is saved, and saves them anyway', async () => {
+    const core = memoryCore();
+    // The stored total, as the core would count it after each document stored here.
+    let stored = 10 * MiB;
+    const created = core.writes.createDocument;
+    core.writes.createDocument = async (input, path) => {
+      stored += 40 * MiB;
+      return created(input, path);
+    };
+    const svc = { ...services(core, [[big('a.pdf', 40)], [big('a.pdf', 40), big('b.pdf', 40)]]), backupDocumentsSize: async () => ({ totalBytes: stored, maxBytes: 50 * MiB }) };
+    const { onSaved } = open(svc);
+    // One file of 40 MB beside 10 stored: exactly the limit, nothing to say.
+    fireEvent.click(pickButton());
+    await screen.findByText('a.pdf');
+    expect(screen.queryByText(/לגיבוי מלא/)).toBeNull();
+    // Two of them: 90 MB, past it. Said before anything is saved.
+    fireEvent.click(pickButton());
+    const notice = await screen.findByText(/עם הקבצים שנבחרו יתפסו המסמכים השמורים במחשב זה 90 מגה-בייט/);
+    expect(notice.closest('[aria-live="polite"]')).not.toBeNull();
+    expect(notice.textContent).toContain('המסמכים יישמרו בכל זאת.');
+    expect(notice.textContent).toContain('לייצא כל הליך בנפרד לקובץ מוצפן');
+    expect(core.created).toHaveLength(0);
+    fireEvent.click(screen.getByRole('button', { name: 'שמור שני מסמכים' }));
+    await waitFor(() => expect(onSaved).toHaveBeenCalled());
+    expect(core.created.map((input) => input.originalFilename)).toEqual(['a.pdf', 'b.pdf']);
+  });
+
+  it.each([
+    ['within the limit', 10, 40, 1, undefined],
+    ['one file past it', 30, 21, 1, 'עם הקובץ שנבחר יתפסו המסמכים השמורים במחשב זה 51 מגה-בייט, מעבר למגבלה של 50 מגה-בייט לגיבוי מלא, ולכן לא יהיה אפשר ליצור גיבוי מלא. המסמך יישמר בכל זאת.'],
+    ['files added to documents already past it', 60, 3, 2, 'המסמכים השמורים במחשב זה כבר תופסים 60 מגה-בייט, מעבר למגבלה של 50 מגה-בייט לגיבוי מלא, ולכן אי אפשר ליצור גיבוי מלא; הקבצים שנבחרו יוסיפו עליהם עוד 3 מגה-בייט. המסמכים יישמרו בכל זאת.'],
+  ])('%s', async (_name, storedMegabytes, chosenMegabytes, count, start) => {
+    const { uploadPassesBackupLimitText } = await import('../../../src/backup/backupLimitTexts');
+    const text = uploadPassesBackupLimitText(storedMegabytes * MiB, chosenMegabytes * MiB, 50 * MiB, count);
+    if (start === undefined) expect(text).toBeUndefined();
+    else expect(text!.startsWith(`${start} מה אפשר לעשות:`)).toBe(true);
+  });
+});
