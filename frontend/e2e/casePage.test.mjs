@@ -269,7 +269,10 @@ test('deleting a case asks first and then leaves for the list', async () => {
   await page.getByRole('button', { name: 'פעולות נוספות' }).click();
   await page.getByRole('menuitem', { name: 'מחיקת הליך' }).click();
   await page.getByText('למחוק את ההליך לצמיתות?').waitFor();
-  assert.equal(await page.getByText('כל המסמכים של ההליך יימחקו').count(), 0);
+  // It counts the events that go with the case; a browser keeps no documents, so it names none.
+  const menu = page.getByRole('menu');
+  await menu.getByText(/^כולל .*אירועים\.$/).waitFor();
+  assert.equal(await menu.getByText(/מסמכ/).count(), 0);
   assert.equal(await page.evaluate(() => document.activeElement.textContent), 'ביטול');
   await page.screenshot({ path: screenshotPath('case-page-delete-question'), fullPage: true });
   await page.getByRole('menuitem', { name: 'כן, מחק' }).click();
@@ -393,7 +396,21 @@ function fakeCore({ caseRecord, events, associations }) {
     get_case: ({ caseId }) => (caseId === caseRecord.id ? caseRecord : null),
     get_events_for_case: () => events,
     get_associations_for_case: () => associations,
-    list_documents_for_case: () => [],
+    // One stored document for each document the links name.
+    list_documents_for_case: () =>
+      [...new Set(associations.map((a) => a.documentId))].map((id) => ({
+        id,
+        caseId: caseRecord.id,
+        originalFilename: `${id}.pdf`,
+        title: id,
+        docType: 'decision',
+        tags: [],
+        mimeType: 'application/pdf',
+        sizeBytes: 1000,
+        checksumSha256: '0'.repeat(64),
+        createdAt: caseRecord.createdAt,
+        updatedAt: caseRecord.createdAt,
+      })),
     delete_case: ({ caseId }) => {
       deleted.push(caseId);
       return null;
@@ -408,7 +425,7 @@ function fakeCore({ caseRecord, events, associations }) {
   };
 }
 
-test('in the window: document links, counts of associated documents, and a delete question that names the documents', async () => {
+test('in the window: document links, counts of associated documents, and a delete question that counts the documents and events', async () => {
   const { caseRecord, events } = petitionSeed();
   const association = (id, kind, targetId) => ({ id, documentId: `doc_${id}`, kind, targetId });
   const desktop = await run.browser.context.newPage();
@@ -440,7 +457,8 @@ test('in the window: document links, counts of associated documents, and a delet
     await desktop.getByRole('button', { name: 'פעולות נוספות' }).click();
     await desktop.getByRole('menuitem', { name: 'מסמכים והחלטות' }).waitFor();
     await desktop.getByRole('menuitem', { name: 'מחיקת הליך' }).click();
-    await desktop.getByText('כל המסמכים של ההליך יימחקו יחד איתו.').waitFor();
+    // The question counts what goes with the case: its documents and its events, every status.
+    await desktop.getByRole('menu').getByText('כולל ארבעה מסמכים ושישה אירועים.').waitFor();
     await desktop.getByRole('menuitem', { name: 'כן, מחק' }).click();
     await desktop.waitForURL(`${run.server.url}/`);
     assert.deepEqual(await desktop.evaluate(() => window.__ORVALIN_DELETED__), [PETITION]);

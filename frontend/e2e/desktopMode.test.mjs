@@ -26,6 +26,7 @@ function fakeCore(options) {
     list_cases: () => [...cases.values()].sort((a, b) => (a.createdAt < b.createdAt ? 1 : -1)),
     get_case: ({ caseId }) => cases.get(caseId) ?? null,
     get_events_for_case: ({ caseId }) => [...events.values()].filter((e) => e.caseId === caseId),
+    list_documents_for_case: () => [],
     // The home list: no row kept, so the page reads every case's sources and derives its row. Every
     // write gives every case a new revision.
     get_case_list_rows: () => [...cases.values()].map(({ id }) => ({ id, revision })),
@@ -120,6 +121,8 @@ test('desktop mode: banner, documents entry, and a case created, listed and dele
 
   await rows.first().getByRole('button', { name: 'פעולות נוספות' }).click();
   await rows.first().getByRole('menuitem', { name: 'מחק הליך' }).click();
+  // The question counts what goes with the case through the commands: its two events, and no documents.
+  await rows.first().getByRole('menu').getByText('כולל שני אירועים.').waitFor();
   await rows.first().getByRole('menuitem', { name: 'כן, מחק' }).click();
   // The change bus reloads the list after the core confirms the deletion.
   await page.getByRole('heading', { name: 'אין הליכים פעילים' }).waitFor();

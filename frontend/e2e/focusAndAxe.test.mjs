@@ -11,6 +11,7 @@ import {
   expectNoAxeViolations,
   localDatePlusDays,
   openHome,
+  readUntil,
   screenshotPath,
   storeInBrowserDb,
   useBrowserRun,
@@ -303,7 +304,10 @@ test('after a page change the keyboard is on the new page heading, and a deleted
   // Opened from the keyboard, the menu holds it on its first item.
   assert.equal(await page.evaluate(() => document.activeElement.textContent), 'מחק הליך');
   await page.keyboard.press('Enter');
-  await first.getByRole('menuitem', { name: 'כן, מחק' }).focus();
+  // The answer can be taken once the question has counted what goes with the case.
+  const confirm = first.getByRole('menuitem', { name: 'כן, מחק' });
+  await readUntil(page, () => confirm.isEnabled(), (enabled) => enabled, 'the question counted');
+  await confirm.focus();
   await page.keyboard.press('Enter');
   await page.waitForFunction(
     (id) => document.activeElement?.closest('li')?.dataset.caseId === id && document.activeElement.matches('a[data-row-link]'),

@@ -4,7 +4,7 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { screenshotPath, useBrowserRun } from './support.mjs';
+import { screenshotPath, storedCaseEvents, useBrowserRun } from './support.mjs';
 
 let page;
 
@@ -162,6 +162,11 @@ test('two cases through the wizard, listed, filtered, searched, sorted, kept and
   assert.equal(await menuButton.getAttribute('aria-expanded'), 'false');
   await menuButton.click();
   await civilRow.getByRole('menuitem', { name: 'מחק הליך' }).click();
+  // The question counts what goes with the case: its events, of every status (a browser keeps no documents).
+  assert.equal((await storedCaseEvents(page, civil.id)).length, 1);
+  const question = civilRow.getByRole('menu');
+  await question.getByText('כולל אירוע אחד.').waitFor();
+  assert.equal(await question.getByText(/מסמכ/).count(), 0);
   await page.screenshot({ path: screenshotPath('home-delete-confirm'), fullPage: true });
   await civilRow.getByRole('menuitem', { name: 'כן, מחק' }).click();
   await page.waitForFunction(() => document.querySelectorAll('ul[aria-label="רשימת ההליכים"] > li').length === 1);

@@ -1,9 +1,11 @@
 // The document centre of a case in the real window: three PDF files chosen at once in the system's
 // file chooser (GTK) and linked to an event and a directive, found by a word that only their text
 // holds, shown in the viewer, edited, one deleted; the all-documents page then lists the others. Then a
-// Hebrew decision printed letter by letter (cairo and Pango) is found by a word inside it.
+// Hebrew decision printed letter by letter (cairo and Pango) is found by a word inside it. Then two large
+// files that take the documents past a full backup's limit are named so before they are saved, the
+// settings say what can be done instead, and the case is deleted from the list with what it holds named.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
@@ -25,7 +27,7 @@ import {
 } from './harness.mjs';
 import { textPdf } from '../../frontend/test/fixtures/textPdf.mjs';
 import { DECISION, SEARCH_WORD } from '../../frontend/test/fixtures/hebrewPdfs/texts.mjs';
-import { storeDocument } from './documents.mjs';
+import { makePdf, storeDocument } from './documents.mjs';
 
 const ARTIFACTS = path.resolve(import.meta.dirname ?? path.dirname(new URL(import.meta.url).pathname), '../../test-artifacts/e2e-desktop');
 const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
@@ -235,5 +237,73 @@ describe('the document centre in the real window', () => {
     const record = (await call(driver, 'list_documents_for_case', { caseId: CASE_ID })).find((d) => d.id === 'doc_hebrew_decision');
     assert.ok(record.searchText.startsWith('\u00022\u0003'));
     assert.ok(record.searchText.includes(DECISION[0]), record.searchText);
+  });
+
+  test('files past the full backup\'s limit are named before they are saved; the settings say what can be done; the case goes with what it holds named', async () => {
+    const { driver } = program;
+    const MiB = 1_048_576;
+    // Two files of some 30 MB (a PDF with a long comment inside), in a folder of their own. Their names
+    // share no beginning: the chooser would complete the folder's path typed into it with a shared one.
+    const large = path.join(profile.home, 'large-files');
+    mkdirSync(large, { recursive: true });
+    for (const name of ['annexes.pdf', 'transcripts.pdf']) writeFileSync(path.join(large, name), makePdf(name, `%${'x'.repeat(30 * MiB)}\n`));
+
+    await driver.get(`${ORIGIN}/case/${CASE_ID}/documents?upload=1`);
+    await driver.wait(until.elementLocated(inDialog('בחר קובץ PDF אחד או כמה קבצים')), LOADED_MACHINE_TIMEOUT);
+    const before_ = visibleWindows();
+    await driver.findElement(inDialog('בחר קובץ PDF אחד או כמה קבצים')).click();
+    const chooser = await newWindow(before_);
+    await chooseInChooser(
+      driver,
+      chooser,
+      async () => {
+        xdotool('type', '--window', chooser, '--delay', '30', `${large}/`);
+        await pause(500);
+        xdotool('key', '--window', chooser, 'Return');
+        await pause(1500);
+        xdotool('key', '--window', chooser, 'ctrl+a');
+        await pause(300);
+        xdotool('key', '--window', chooser, 'Return');
+      },
+      'נבחרו שני קבצים',
+    );
+    // Said before anything is saved: nothing of them is stored yet.
+    await waitForText(driver, 'עם הקבצים שנבחרו יתפסו המסמכים השמורים במחשב זה');
+    await waitForText(driver, 'מעבר למגבלה של 50 מגה-בייט לגיבוי מלא, ולכן לא יהיה אפשר ליצור גיבוי מלא. המסמכים יישמרו בכל זאת.');
+    assert.equal((await call(driver, 'list_documents_for_case', { caseId: CASE_ID })).length, 3);
+    shot('documents-upload-past-backup-limit', await screenshot(driver));
+    await driver.findElement(inDialog('שמור שני מסמכים')).click();
+    await waitForText(driver, 'שני מסמכים נשמרו בהצלחה', LOADED_MACHINE_TIMEOUT);
+    const documents = await call(driver, 'list_documents_for_case', { caseId: CASE_ID });
+    assert.equal(documents.length, 5);
+
+    // The settings: the backup button is disabled, and the line says what can be done instead.
+    await driver.findElement(By.xpath("//nav//button[normalize-space()='הגדרות']")).click();
+    await waitForText(driver, 'המסמכים השמורים במחשב זה תופסים');
+    await waitForText(driver, 'מה אפשר לעשות: לייצא כל הליך בנפרד לקובץ מוצפן, בעמוד "הדפסה / ייצוא" שלו');
+    const exportButton = await driver.findElement(By.xpath("//*[@role='dialog']//button[normalize-space()='יצירת גיבוי מלא מוצפן']"));
+    assert.equal(await exportButton.isEnabled(), false);
+    shot('settings-past-backup-limit', await screenshot(driver));
+    await driver.findElement(By.xpath("//*[@role='dialog']//button[@aria-label='סגור']")).click();
+
+    // Deleted from the list: the question names its five documents and two events, and they go with it.
+    const vaultFiles = () =>
+      readdirSync(path.join(profile.home, '.local/share'), { withFileTypes: true, recursive: true })
+        .filter((entry) => entry.isFile() && documents.some((d) => entry.name.startsWith(d.id)))
+        .map((entry) => entry.name);
+    assert.equal(vaultFiles().length, 5);
+    await driver.get(`${ORIGIN}/`);
+    const row = By.xpath(`//li[@data-case-id='${CASE_ID}']`);
+    await driver.wait(until.elementLocated(row), LOADED_MACHINE_TIMEOUT);
+    await driver.findElement(By.xpath(`//li[@data-case-id='${CASE_ID}']//button[@aria-label='פעולות נוספות']`)).click();
+    await driver.findElement(By.xpath(`//li[@data-case-id='${CASE_ID}']//button[normalize-space()='מחק הליך']`)).click();
+    await waitForText(driver, 'כולל חמישה מסמכים ושני אירועים.');
+    shot('home-delete-question-with-documents', await screenshot(driver));
+    await driver.findElement(By.xpath(`//li[@data-case-id='${CASE_ID}']//button[normalize-space()='כן, מחק']`)).click();
+    await driver.wait(async () => (await driver.findElements(row)).length === 0, LOADED_MACHINE_TIMEOUT, 'the row gone');
+    assert.deepEqual(await call(driver, 'list_documents_for_case', { caseId: CASE_ID }), []);
+    assert.deepEqual(await call(driver, 'get_events_for_case', { caseId: CASE_ID }), []);
+    // Their files left the vault too.
+    assert.deepEqual(vaultFiles(), []);
   });
 });

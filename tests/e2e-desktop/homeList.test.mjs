@@ -1,7 +1,8 @@
 // The home list in the real window: cases seeded and changed through the page's bridge, the page started
 // again after each step, and the rows it shows checked against rows derived afresh inside the page from
 // the stored events by the front end's own rules (bundled from its sources for this test). The rows the
-// page hands back to the core are checked too: the next start shows them.
+// page hands back to the core are checked too: the next start shows them. A case record stored without a
+// name stands as a placeholder beside the others and is deleted from the list with its events named.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -9,8 +10,9 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
+import { By } from 'selenium-webdriver';
 import { buildDerivationStamp } from '../../frontend/derivationStamp.mjs';
-import { invokeInPage, LOADED_MACHINE_TIMEOUT, markTutorialSeen, newProfile, startProgram, waitForPage } from './harness.mjs';
+import { invokeInPage, LOADED_MACHINE_TIMEOUT, markTutorialSeen, newProfile, startProgram, waitForPage, waitForText } from './harness.mjs';
 
 const frontend = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../frontend');
 const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
@@ -210,5 +212,42 @@ describe('the home list in the window', () => {
     await expectKeptRows(fresh);
     await start();
     await expectFreshRowsShown();
+  });
+
+  test('a record stored without a name stands as a placeholder beside the whole list, and is deleted with its events named', async () => {
+    const { driver } = program;
+    const createdAt = new Date(Date.now() - 2 * DAY).toISOString();
+    const damaged = 'case_home_damaged';
+    // The core takes any record whose id and creation time are text: a script can store one without a name.
+    await call(driver, 'create_case', {
+      caseRecord: { id: damaged, procedureType: 'administrative_petition', createdAt },
+      firstEvent: { ...NO_IDS, id: `${damaged}_filed`, caseId: damaged, type: 'PETITION_FILED', recordedAt: createdAt, status: 'active' },
+    });
+    await call(driver, 'add_event', {
+      event: { ...NO_IDS, id: `${damaged}_note`, caseId: damaged, type: 'HEARING_SCHEDULED', recordedAt: createdAt, status: 'voided' },
+    });
+    await start();
+    const fresh = await freshRows();
+    assert.equal(fresh.error, undefined, fresh.error);
+    const others = fresh.ordered.filter((row) => row.id !== damaged);
+    const shown = await shownRows(others.length + 1);
+    assert.equal(shown[0].id, damaged);
+    assert.ok(shown[0].text.includes('הליך ללא שם'), shown[0].text);
+    assert.ok(shown[0].text.includes('לא ניתן להציג את ההליך: הרשומה השמורה שלו פגומה'), shown[0].text);
+    assert.ok(shown[0].text.includes(damaged), shown[0].text);
+    assert.deepEqual(shown.slice(1).map((row) => row.id), others.map((row) => row.id));
+    others.forEach((row, index) => {
+      for (const text of row.texts) assert.ok(shown[index + 1].text.includes(text), `row ${row.id} shows "${text}":\n${shown[index + 1].text}`);
+    });
+
+    const item = `//li[@data-case-id='${damaged}']`;
+    await driver.findElement(By.xpath(`${item}//button[@aria-label='פעולות נוספות']`)).click();
+    await driver.findElement(By.xpath(`${item}//button[normalize-space()='מחק הליך']`)).click();
+    // Inside the window the question counts documents too: this case has none, so it names only its events.
+    await waitForText(driver, 'כולל שני אירועים.');
+    await driver.findElement(By.xpath(`${item}//button[normalize-space()='כן, מחק']`)).click();
+    await shownRows(others.length);
+    assert.ok(!(await call(driver, 'list_cases', {})).some((record) => record.id === damaged));
+    assert.deepEqual(await call(driver, 'get_events_for_case', { caseId: damaged }), []);
   });
 });

@@ -13,7 +13,14 @@
 // a new revision of the cases it touches); desktop mode hands them back to the core, whose triggers give
 // a case a new revision with every write of it or its events.
 
-import { paintCaseSummary, readStoredCaseSummary, type CaseSummary, type StoredCaseSummary } from '../domain/caseSummary';
+import {
+  isUnreadableRow,
+  paintCaseSummary,
+  readStoredCaseSummary,
+  type CaseListRow,
+  type StoredCaseSummary,
+  type StoredListRow,
+} from '../domain/caseSummary';
 import { newCaseRevision, type CaseListCacheEntry, type VelmoraDb } from './browserDb';
 import {
   coreRevisionKey,
@@ -31,9 +38,15 @@ export type { DerivedListRow } from './caseListSources';
 
 const collator = new Intl.Collator();
 
-/** Latest `updatedAt` first; equal values keep the incoming order. */
-export function sortRowsByUpdated(rows: CaseSummary[]): CaseSummary[] {
-  return [...rows].sort((a, b) => collator.compare(b.updatedAt, a.updatedAt));
+/**
+ * Latest `updatedAt` first; equal values keep the incoming order. Placeholders of cases that cannot be
+ * shown have no such time: they come first, where they are seen.
+ */
+export function sortRowsByUpdated<T extends CaseListRow>(rows: T[]): T[] {
+  return [...rows].sort((a, b) => {
+    if (isUnreadableRow(a) || isUnreadableRow(b)) return Number(isUnreadableRow(b)) - Number(isUnreadableRow(a));
+    return collator.compare(b.updatedAt, a.updatedAt);
+  });
 }
 
 /** Every case of the list, with what was kept for it. */
@@ -52,8 +65,8 @@ export function missingCases(index: ListIndex, derived: ReadonlyMap<string, Deri
 }
 
 /** The rows that can be shown now: kept ones, and derived ones whose case still has their revision. */
-export function availableSummaries(index: ListIndex, derived: ReadonlyMap<string, DerivedListRow>): StoredCaseSummary[] {
-  const summaries: StoredCaseSummary[] = [];
+export function availableSummaries(index: ListIndex, derived: ReadonlyMap<string, DerivedListRow>): StoredListRow[] {
+  const summaries: StoredListRow[] = [];
   for (const caseId of index.caseIds) {
     const kept = index.kept.get(caseId);
     if (kept) {
@@ -68,11 +81,13 @@ export function availableSummaries(index: ListIndex, derived: ReadonlyMap<string
 
 /** Paints summaries for a day, painting each summary once per day however often the list is built. */
 export class RowPainter {
-  private readonly painted = new WeakMap<StoredCaseSummary, { day: string; row: CaseSummary }>();
+  private readonly painted = new WeakMap<StoredCaseSummary, { day: string; row: CaseListRow }>();
 
-  paint(summaries: readonly StoredCaseSummary[], now: Date = new Date()): CaseSummary[] {
+  paint(summaries: readonly StoredListRow[], now: Date = new Date()): CaseListRow[] {
     const day = `${now.getFullYear()}-${now.getMonth()}-${now.getDate()}`;
     const rows = summaries.map((summary) => {
+      // A placeholder shows nothing that counts from today.
+      if (isUnreadableRow(summary)) return summary;
       const known = this.painted.get(summary);
       if (known && known.day === day) return known.row;
       const row = paintCaseSummary(summary, now);
@@ -84,8 +99,13 @@ export class RowPainter {
 }
 
 /** The rows of a whole load, painted for `now`, latest change first. */
-export function assembleRows(index: ListIndex, derived: ReadonlyMap<string, DerivedListRow>, now: Date = new Date()): CaseSummary[] {
+export function assembleRows(index: ListIndex, derived: ReadonlyMap<string, DerivedListRow>, now: Date = new Date()): CaseListRow[] {
   return new RowPainter().paint(availableSummaries(index, derived), now);
+}
+
+/** A derived row that may be kept: a whole summary (a placeholder is derived again at every load). */
+function keepable(row: DerivedListRow): row is DerivedListRow & { summary: StoredCaseSummary } {
+  return row.keep && !isUnreadableRow(row.summary);
 }
 
 function keptSummary(entry: CaseListCacheEntry | undefined, caseId: string, stamp: string): StoredCaseSummary | undefined {
@@ -287,7 +307,7 @@ export async function readBrowserIndex(db: VelmoraDb, stamp: string): Promise<Li
 }
 
 export interface ListLoad {
-  cases: CaseSummary[];
+  cases: CaseListRow[];
   /** Rows derived by this load (`keepBrowserRows`, `keepDesktopRows` keep those that may be kept). */
   derived: DerivedListRow[];
 }
@@ -312,7 +332,7 @@ export async function loadBrowserList(db: VelmoraDb, stamp: string, now: Date = 
  * transaction, not several: each one that commits runs the live query again.
  */
 export async function keepBrowserRows(db: VelmoraDb, stamp: string, derived: readonly DerivedListRow[]): Promise<number> {
-  const rows = derived.filter((row) => row.keep);
+  const rows = derived.filter(keepable);
   if (rows.length === 0) return 0;
   return db.transaction('rw', db.cases, db.caseListCache, async () => {
     // Two reads of whole stores rather than one read per row.
@@ -381,8 +401,7 @@ export const KEEP_BATCH = 2000;
 /** Hands derived rows to the core to keep; gives how many it kept (it refuses rows of changed cases). */
 export async function keepDesktopRows(stamp: string, derived: readonly DerivedListRow[]): Promise<number> {
   const writes: CoreSummaryWrite[] = derived
-    .filter((row) => row.keep)
-    .map((row) => ({ caseId: row.caseId, revision: coreRevisionOf(row.seenRevision), stamp, summary: row.summary }));
+    .flatMap((row) => (keepable(row) ? [{ caseId: row.caseId, revision: coreRevisionOf(row.seenRevision), stamp, summary: row.summary }] : []));
   let kept = 0;
   for (let start = 0; start < writes.length; start += KEEP_BATCH) {
     kept += await invokeCommand<number>('put_case_list_summaries', { summaries: writes.slice(start, start + KEEP_BATCH) });

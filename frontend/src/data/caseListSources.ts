@@ -5,8 +5,8 @@
 // read, so the three belong together). A derived row carries that revision: the list shows it only
 // while its case still has that revision, and it is kept only under it.
 
-import { storedCaseSummary, readStoredCaseSummary, type StoredCaseSummary } from '../domain/caseSummary';
-import type { CaseEvent, CaseRecord } from '../domain/types';
+import { storedCaseSummary, readStoredCaseSummary, unreadableCaseRow, type StoredListRow } from '../domain/caseSummary';
+import { PROCEDURE_TYPE_VALUES, type CaseEvent, type CaseRecord } from '../domain/types';
 import type { CaseListCacheEntry, VelmoraDb } from './browserDb';
 
 /** A row derived from one source. */
@@ -14,9 +14,9 @@ export interface DerivedListRow {
   caseId: string;
   /** The revision of the case when its record and events were read, as a key (see `revisionKey`). */
   seenRevision: string;
-  /** The row's part that does not depend on today. */
-  summary: StoredCaseSummary;
-  /** The summary reads back as a kept row would (else it is shown but never kept). */
+  /** The row's part that does not depend on today, or the placeholder of a case that cannot be shown. */
+  summary: StoredListRow;
+  /** The summary reads back as a kept row would (a placeholder is never kept: it is derived again). */
   keep: boolean;
 }
 
@@ -41,11 +41,26 @@ export function coreRevisionOf(key: string): unknown {
   return JSON.parse(key.slice('core:'.length));
 }
 
-/** Derives one row from a source; its summary is checked the way a kept row is read back. */
-export function deriveListRow(caseRecord: CaseRecord, events: readonly CaseEvent[], seenRevision: string): DerivedListRow {
-  const summary = storedCaseSummary(caseRecord, events);
-  const keep = readStoredCaseSummary(JSON.parse(JSON.stringify(summary)), caseRecord.id) !== undefined;
-  return { caseId: caseRecord.id, seenRevision, summary, keep };
+/** Procedure types the rules know; any other value would be counted by another procedure's rules. */
+const KNOWN_PROCEDURES: ReadonlySet<unknown> = new Set(PROCEDURE_TYPE_VALUES);
+
+/**
+ * Derives one row from a source; its summary is checked the way a kept row is read back. A record or a
+ * history the row cannot be made of (the derivation fails, or its summary would not read back whole)
+ * gives the case's placeholder instead: the list shows the others beside it.
+ */
+export function deriveListRow(caseRecord: CaseRecord, events: readonly CaseEvent[], seenRevision: string, caseId: string = caseRecord.id): DerivedListRow {
+  try {
+    if (KNOWN_PROCEDURES.has(caseRecord.procedureType)) {
+      const summary = storedCaseSummary(caseRecord, events);
+      if (readStoredCaseSummary(JSON.parse(JSON.stringify(summary)), caseId) !== undefined) {
+        return { caseId, seenRevision, summary, keep: true };
+      }
+    }
+  } catch {
+    // A damaged history: the placeholder below.
+  }
+  return { caseId, seenRevision, summary: unreadableCaseRow(caseId, caseRecord), keep: false };
 }
 
 /**
@@ -84,7 +99,7 @@ export async function deriveBrowserBatch(db: VelmoraDb, batch: BrowserBatch): Pr
   const rows: DerivedListRow[] = [];
   caseIds.forEach((caseId, at) => {
     const record = recordById.get(caseId);
-    if (record) rows.push(deriveListRow(record, eventsByCase[at]!, revisionKey(entryById.get(caseId))));
+    if (record) rows.push(deriveListRow(record, eventsByCase[at]!, revisionKey(entryById.get(caseId)), caseId));
   });
   return rows;
 }

@@ -31,6 +31,27 @@ export class EventOfAnotherCaseError extends Error {
   }
 }
 
+/** Deletes a case, its events and its kept row; call inside a read-write transaction over the three stores. */
+async function deleteCaseRows(d: VelmoraDb, caseId: string): Promise<void> {
+  await d.events.where('caseId').equals(caseId).delete();
+  await d.cases.delete(caseId);
+  await d.caseListCache.delete(caseId);
+}
+
+/**
+ * Deletes a case as `deleteCase` does, but only while it holds exactly `events` events (every status,
+ * the ones the deletion removes): the count and the deletion are one transaction, so nothing written in
+ * another tab can fall between them. Gives nothing when it deleted, and the count it found when it did not.
+ */
+export async function deleteCaseHolding(d: VelmoraDb, caseId: string, events: number): Promise<number | undefined> {
+  return d.transaction('rw', d.cases, d.events, d.caseListCache, async () => {
+    const found = await d.events.where('caseId').equals(caseId).count();
+    if (found !== events) return found;
+    await deleteCaseRows(d, caseId);
+    return undefined;
+  });
+}
+
 export function makeBrowserCaseRepository(db: () => VelmoraDb = browserDb): CaseRepository {
   /**
    * Creates or replaces events by id, inside the caller's transaction. An event whose id is stored
@@ -98,11 +119,7 @@ export function makeBrowserCaseRepository(db: () => VelmoraDb = browserDb): Case
     },
     async deleteCase(caseId) {
       const d = db();
-      await d.transaction('rw', d.cases, d.events, d.caseListCache, async () => {
-        await d.events.where('caseId').equals(caseId).delete();
-        await d.cases.delete(caseId);
-        await d.caseListCache.delete(caseId);
-      });
+      await d.transaction('rw', d.cases, d.events, d.caseListCache, () => deleteCaseRows(d, caseId));
     },
     async deleteAllData() {
       const d = db();

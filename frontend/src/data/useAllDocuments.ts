@@ -3,7 +3,7 @@
 // the rows change; in a browser there are no documents.
 
 import { useEffect, useMemo, useState } from 'react';
-import type { CaseSummary } from '../domain/caseSummary';
+import { caseRowName, type CaseListRow } from '../domain/caseSummary';
 import type { DocumentRecord } from './documentRecords';
 import { isDesktop } from './hostRuntime';
 import { loadOnEveryChange } from './dataChangeBus';
@@ -21,7 +21,7 @@ export interface AllDocumentsResult {
 
 /** The documents of the cases, each with its case's alias, latest `updatedAt` first (compared as text). */
 export async function loadAllDocuments(
-  cases: readonly Pick<CaseSummary, 'id' | 'alias'>[],
+  cases: readonly { id: string; alias: string }[],
   listDocumentsForCase: (caseId: string) => Promise<DocumentRecord[]>,
 ): Promise<DocumentWithCase[]> {
   const lists = await Promise.all(
@@ -32,10 +32,10 @@ export async function loadAllDocuments(
 
 const NONE: DocumentWithCase[] = [];
 
-export function useAllDocuments(cases: readonly CaseSummary[] | undefined, desktop: boolean = isDesktop): AllDocumentsResult {
+export function useAllDocuments(cases: readonly CaseListRow[] | undefined, desktop: boolean = isDesktop): AllDocumentsResult {
   const [result, setResult] = useState<AllDocumentsResult>({});
-  // The rows' ids and aliases: a new array with the same cases does not start a load.
-  const key = useMemo(() => (cases ? JSON.stringify(cases.map((c) => [c.id, c.alias])) : undefined), [cases]);
+  // The rows' ids and names: a new array with the same cases does not start a load.
+  const key = useMemo(() => (cases ? JSON.stringify(cases.map((c) => [c.id, caseRowName(c)])) : undefined), [cases]);
 
   useEffect(() => {
     if (!desktop || key === undefined) return;

@@ -6,7 +6,7 @@
 
 import { useEffect, useMemo, useState } from 'react';
 import { useLiveQuery } from 'dexie-react-hooks';
-import type { CaseSummary } from '../domain/caseSummary';
+import type { CaseListRow } from '../domain/caseSummary';
 import { isDesktop } from './hostRuntime';
 import { loadOnEveryChange } from './dataChangeBus';
 import { browserDb } from './browserDb';
@@ -38,8 +38,11 @@ export interface ListProgress {
 }
 
 export interface CasesListResult {
-  /** The rows ready so far (all of them once `progress` is gone); absent until the first ones are ready. */
-  cases?: CaseSummary[];
+  /**
+   * The rows ready so far (all of them once `progress` is gone); absent until the first ones are ready.
+   * A case that cannot be shown has its placeholder here.
+   */
+  cases?: CaseListRow[];
   /** Present while some rows are still being derived. */
   progress?: ListProgress;
   error?: string;

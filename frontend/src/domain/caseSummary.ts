@@ -49,6 +49,41 @@ export function computeUrgency(daysUntil: number | undefined, isConcluded: boole
   return 'none';
 }
 
+/**
+ * A case the list cannot show: its record or its history could not be made into a row (a record
+ * without a name, a value of the wrong type, an unknown kind of proceeding, a history the derivation
+ * cannot replay). It stands in the list as a plain placeholder, so that one damaged record never hides
+ * the others; only what could be read of it is carried.
+ */
+export interface UnreadableCaseRow {
+  id: string;
+  unreadable: true;
+  /** The record's name, when it is a text that is not blank. */
+  alias?: string;
+}
+
+/** One entry of the home list: the row of a case, or the placeholder of a case that cannot be shown. */
+export type CaseListRow = CaseSummary | UnreadableCaseRow;
+
+export function isUnreadableRow(row: CaseListRow | StoredListRow): row is UnreadableCaseRow {
+  return 'unreadable' in row && row.unreadable === true;
+}
+
+/** The name of a case as a list shows it: a placeholder's own text when its name cannot be read. */
+export const UNREADABLE_CASE_NAME = 'הליך ללא שם';
+
+export function caseRowName(row: CaseListRow | StoredListRow): string {
+  return row.alias ?? UNREADABLE_CASE_NAME;
+}
+
+/** The placeholder of the case `caseId`, with the name of its record when that can be read. */
+export function unreadableCaseRow(caseId: string, caseRecord: unknown): UnreadableCaseRow {
+  const row: UnreadableCaseRow = { id: caseId, unreadable: true };
+  const alias = typeof caseRecord === 'object' && caseRecord !== null ? (caseRecord as { alias?: unknown }).alias : undefined;
+  if (typeof alias === 'string' && alias.trim() !== '') row.alias = alias;
+  return row;
+}
+
 /** The fields of a list row that no longer hold once the day changes: counted from today at paint time. */
 export type TodayDependentSummaryField = 'isOverdue' | 'daysUntilDue' | 'urgency';
 
@@ -57,6 +92,9 @@ export type TodayDependentSummaryField = 'isOverdue' | 'daysUntilDue' | 'urgency
  * be kept between loads, and `paintCaseSummary` adds the rest.
  */
 export type StoredCaseSummary = Omit<CaseSummary, TodayDependentSummaryField>;
+
+/** A list entry before it is painted for today. */
+export type StoredListRow = StoredCaseSummary | UnreadableCaseRow;
 
 /** The list row of one case; `events` are the case's events as loaded, of any status. */
 export function summarizeCase(caseRecord: CaseRecord, events: readonly CaseEvent[], now: Date = new Date()): CaseSummary {

@@ -119,6 +119,23 @@ export function addedWarningsText(count: number): string {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The home list
+
+/**
+ * What the question before a case is deleted says goes with it: its documents (inside the window, which
+ * keeps them) and its events, every status ("כולל שלושה מסמכים ו-12 אירועים."). `documents` is absent
+ * where no documents are kept.
+ */
+export function caseDeletionContentsText(events: number, documents?: number): string {
+  const { text } = countList([
+    [documents ?? 0, DOCUMENTS],
+    [events, EVENTS],
+  ]);
+  if (text === '') return documents === undefined ? 'אין בו אירועים.' : 'אין בו אירועים או מסמכים.';
+  return `כולל ${text}.`;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Documents
 
 /** The count above the all-documents list. */

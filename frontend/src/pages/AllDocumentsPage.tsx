@@ -7,6 +7,7 @@ import { HelpTopicButton } from '../components/HelpTopicButton';
 import { isDesktop } from '../data/hostRuntime';
 import { useAllDocuments } from '../data/useAllDocuments';
 import { useCasesList } from '../data/useCasesList';
+import { caseRowName, isUnreadableRow } from '../domain/caseSummary';
 import { DOCUMENT_TYPES, DOCUMENT_TYPE_LABELS } from '../domain/documentTypes';
 import { FIELD_CLASSES, INLINE_SELECT_CLASSES, PRIMARY_BUTTON_CLASSES } from './casePage/dialogParts';
 import { documentTypeLabel, normalizedSearch } from './documents/documentQueries';
@@ -28,11 +29,13 @@ function DocumentsOfAllCases() {
   const { cases: rows, progress, error: casesError } = useCasesList();
   const cases = progress ? undefined : rows;
   const { documents, error: documentsError } = useAllDocuments(cases);
+  // A case the list cannot show cannot have its documents centre opened: files are added to the others.
+  const uploadTargets = useMemo(() => (cases ?? []).filter((row) => !isUnreadableRow(row)), [cases]);
   const [search, setSearch] = useState('');
   const [caseFilter, setCaseFilter] = useState('all');
   const [typeFilter, setTypeFilter] = useState('all');
   const [chosenCase, setChosenCase] = useState<string>();
-  const targetCase = chosenCase ?? cases?.[0]?.id;
+  const targetCase = chosenCase ?? uploadTargets[0]?.id;
 
   // The texts are prepared for the search right after they load, between keystrokes.
   const [searchIndex] = useState(() => new DocumentSearchIndex());
@@ -86,7 +89,7 @@ function DocumentsOfAllCases() {
               לאיזה תיק שייכים הקבצים?
             </label>
             <select id={`${ids}-target`} value={targetCase ?? ''} onChange={(e) => setChosenCase(e.target.value)} className={`${INLINE_SELECT_CLASSES} min-w-[14rem]`}>
-              {(cases ?? []).map((row) => (
+              {uploadTargets.map((row) => (
                 <option key={row.id} value={row.id} dir="auto">
                   {row.alias}
                 </option>
@@ -132,7 +135,7 @@ function DocumentsOfAllCases() {
               <option value="all">כל התיקים</option>
               {(cases ?? []).map((row) => (
                 <option key={row.id} value={row.id} dir="auto">
-                  {row.alias}
+                  {caseRowName(row)}
                 </option>
               ))}
             </select>

@@ -1,10 +1,30 @@
 // The list of all cases, most urgent first, with search, status filters, sort orders and deletion.
 
-import { memo, useCallback, useEffect, useMemo, useRef, useState, type FocusEvent, type PointerEvent, type ReactNode } from 'react';
+import {
+  memo,
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type FocusEvent,
+  type KeyboardEvent,
+  type PointerEvent,
+  type ReactNode,
+  type RefObject,
+} from 'react';
 import { Link } from 'react-router';
 import { useCasesList, type ListProgress } from '../data/useCasesList';
-import { caseRepository } from '../data/caseRepository';
-import type { CaseSummary, Urgency } from '../domain/caseSummary';
+import { CaseContentsChangedError, deleteCaseAsCounted, type CaseContents } from '../data/caseDeletion';
+import { CaseDeleteQuestion, CONTENTS_CHANGED_TEXT } from '../components/CaseDeleteQuestion';
+import {
+  caseRowName,
+  isUnreadableRow,
+  type CaseListRow,
+  type CaseSummary,
+  type UnreadableCaseRow,
+  type Urgency,
+} from '../domain/caseSummary';
 import { OVERALL_STATUS_LABELS } from '../domain/overallStatus';
 import { formatDate } from '../domain/formatDate';
 import { localDateOfInstant } from '../domain/localDate';
@@ -169,8 +189,8 @@ function Legend() {
   );
 }
 
-interface RowProps {
-  row: CaseSummary;
+/** The row's place in the list and its menu's state; the same for a case's row and for a placeholder's. */
+interface RowFrame {
   /** Its place in the list (from 1), of `setSize` rows: only the rows near the view are in the document. */
   position: number;
   setSize: number;
@@ -179,12 +199,18 @@ interface RowProps {
   menuOpen: boolean;
   confirming: boolean;
   deleting: boolean;
+  /** Said in the deletion's question when the deletion did not go ahead (what the case holds changed). */
+  deleteNote: string | undefined;
   // Each called with the row's case id: the same functions serve every row, so a row is drawn again
   // only when what it shows changes (not at every step of a scroll).
   onToggleMenu: (caseId: string) => void;
   onCloseMenu: (caseId: string) => void;
   onAskDelete: (caseId: string) => void;
-  onConfirmDelete: (caseId: string) => void;
+  onConfirmDelete: (caseId: string, contents: CaseContents) => void;
+}
+
+interface RowProps extends RowFrame {
+  row: CaseSummary;
 }
 
 /**
@@ -226,58 +252,13 @@ function NameValue({ label, list, children }: { label: string; list?: readonly s
   );
 }
 
-const CaseRow = memo(function CaseRow({
-  row,
-  position,
-  setSize,
-  gapBefore,
-  menuOpen,
-  confirming,
-  deleting,
-  onToggleMenu,
-  onCloseMenu,
-  onAskDelete,
-  onConfirmDelete,
-}: RowProps) {
+const CaseRow = memo(function CaseRow({ row, position, setSize, gapBefore, ...actions }: RowProps) {
   const concluded = row.isConcluded;
   const statusClasses = concluded ? 'text-ink-faint' : row.isOverdue ? 'text-danger' : 'text-ink-soft';
   const nextAction = concluded ? '—' : (row.nextActionLabel ?? 'אין פעולה פתוחה');
   // The names are kept joined by ", " in the row's summary: each is drawn apart again, so one Latin
   // name's period or bracket does not cross over to its neighbour.
   const responsible = concluded || !row.nextActionResponsible ? [] : row.nextActionResponsible.split(', ');
-  const menuId = `case-menu-${row.id}`;
-  const questionId = `case-delete-question-${row.id}`;
-  const menuButtonRef = useRef<HTMLButtonElement>(null);
-  const menuRef = useRef<HTMLDivElement>(null);
-  const cancelRef = useRef<HTMLButtonElement>(null);
-  const showsQuestion = menuOpen && confirming;
-  // The chosen item gives way to the question: keyboard focus moves to its safe answer, not to the page top.
-  useEffect(() => {
-    if (showsQuestion) cancelRef.current?.focus();
-  }, [showsQuestion]);
-  // A deletion that failed gives the keyboard back to its button (disabling it took the focus away).
-  const confirmRef = useRef<HTMLButtonElement>(null);
-  const wasDeleting = useRef(deleting);
-  useEffect(() => {
-    if (wasDeleting.current && !deleting && showsQuestion) confirmRef.current?.focus();
-    wasDeleting.current = deleting;
-  }, [deleting, showsQuestion]);
-  // The row's id is bound once, so the menu's handlers stay the same from one drawing to the next.
-  const caseId = row.id;
-  const closeMenu = useCallback(() => onCloseMenu(caseId), [onCloseMenu, caseId]);
-  const openMenu = useCallback(() => onToggleMenu(caseId), [onToggleMenu, caseId]);
-  const onMenuKeyDown = useMenu({
-    open: menuOpen,
-    onClose: closeMenu,
-    onOpen: openMenu,
-    menuRef,
-    buttonRef: menuButtonRef,
-    busy: deleting,
-  });
-  const cancelDelete = () => {
-    closeMenu();
-    menuButtonRef.current?.focus();
-  };
   return (
     <li
       data-case-id={row.id}
@@ -341,6 +322,86 @@ const CaseRow = memo(function CaseRow({
           </span>
         </Labelled>
       </div>
+      <RowActions caseId={row.id} name={row.alias} {...actions} />
+    </li>
+  );
+});
+
+/**
+ * The row of a case whose record or history cannot be shown. It says so, with the case's id, and offers
+ * only the deletion: the case's page could not show it either.
+ */
+const UnreadableRow = memo(function UnreadableRow({
+  row,
+  position,
+  setSize,
+  gapBefore,
+  ...actions
+}: RowFrame & { row: UnreadableCaseRow }) {
+  const name = caseRowName(row);
+  return (
+    <li
+      data-case-id={row.id}
+      data-window-key={row.id}
+      data-unreadable=""
+      aria-setsize={setSize}
+      aria-posinset={position}
+      style={gapBefore > 0 ? { marginTop: gapBefore } : undefined}
+      className={`relative border-r-4 border-r-line border-b-line-soft bg-surface-sunken/60 px-4 py-3 ${position < setSize ? 'border-b' : ''} ${GRID_COLUMNS} lg:gap-3`}
+    >
+      <div className="min-w-0 pe-12 lg:col-span-7 lg:pe-0">
+        <div dir="auto" className="truncate text-right font-bold" title={name}>
+          <IsolatedText text={withLatinRunsIsolated(name)} />
+        </div>
+        <p className="text-sm text-ink-soft">{UNREADABLE_ROW_TEXT}</p>
+        <p className="text-xs text-ink-soft">
+          {'מזהה: '}
+          <bdi dir="ltr">{String(row.id)}</bdi>
+        </p>
+      </div>
+      <RowActions caseId={row.id} name={name} {...actions} />
+    </li>
+  );
+});
+
+/** What a placeholder row says of its case. */
+export const UNREADABLE_ROW_TEXT = 'לא ניתן להציג את ההליך: הרשומה השמורה שלו פגומה. ניתן למחוק אותו.';
+
+type RowActionsProps = Omit<RowFrame, 'position' | 'setSize' | 'gapBefore'> & { caseId: string; name: string };
+
+/** A row's "⋯" button and its menu: the one item "מחק הליך", then the question with what goes with the case. */
+function RowActions({
+  caseId,
+  name,
+  menuOpen,
+  confirming,
+  deleting,
+  deleteNote,
+  onToggleMenu,
+  onCloseMenu,
+  onAskDelete,
+  onConfirmDelete,
+}: RowActionsProps) {
+  const menuId = `case-menu-${caseId}`;
+  const menuButtonRef = useRef<HTMLButtonElement>(null);
+  const menuRef = useRef<HTMLDivElement>(null);
+  // The row's id is bound once, so the menu's handlers stay the same from one drawing to the next.
+  const closeMenu = useCallback(() => onCloseMenu(caseId), [onCloseMenu, caseId]);
+  const openMenu = useCallback(() => onToggleMenu(caseId), [onToggleMenu, caseId]);
+  const onMenuKeyDown = useMenu({
+    open: menuOpen,
+    onClose: closeMenu,
+    onOpen: openMenu,
+    menuRef,
+    buttonRef: menuButtonRef,
+    busy: deleting,
+  });
+  const cancelDelete = () => {
+    closeMenu();
+    menuButtonRef.current?.focus();
+  };
+  return (
+    <>
       <div className="absolute top-2 left-2 z-10 lg:static">
         <button
           ref={menuButtonRef}
@@ -357,49 +418,25 @@ const CaseRow = memo(function CaseRow({
           ⋯
         </button>
       </div>
-      {menuOpen && (
-        // Part of the row, under its values: it pushes the rows below down instead of covering them.
-        <div
-          ref={menuRef}
-          id={menuId}
-          role="menu"
-          aria-label={`פעולות עבור ${row.alias}`}
-          onKeyDown={onMenuKeyDown}
-          className="relative z-10 ms-auto mt-2 w-60 max-w-full rounded-md border border-line bg-surface p-2 text-sm shadow-lg lg:col-span-full lg:mt-0"
-        >
-          {confirming ? (
-            <div className="space-y-2">
-              <div id={questionId}>
-                <p className="font-semibold text-danger-dark">למחוק לצמיתות?</p>
-                <p dir="auto" className="text-start font-semibold [overflow-wrap:anywhere]">
-                  {row.alias}
-                </p>
-              </div>
-              <div className="flex gap-2">
-                <button
-                  ref={confirmRef}
-                  type="button"
-                  role="menuitem"
-                  aria-describedby={questionId}
-                  disabled={deleting}
-                  onClick={() => onConfirmDelete(caseId)}
-                  className="rounded-md bg-danger px-2 py-1 font-medium text-white hover:bg-danger-dark disabled:opacity-60"
-                >
-                  כן, מחק
-                </button>
-                <button
-                  type="button"
-                  ref={cancelRef}
-                  role="menuitem"
-                  aria-describedby={questionId}
-                  onClick={cancelDelete}
-                  className="rounded-md border border-line px-2 py-1 hover:bg-surface-sunken"
-                >
-                  ביטול
-                </button>
-              </div>
-            </div>
-          ) : (
+      {menuOpen &&
+        (confirming ? (
+          <CaseDeleteQuestion
+            caseId={caseId}
+            question="למחוק לצמיתות?"
+            name={name}
+            deleting={deleting}
+            note={deleteNote}
+            onConfirm={(contents) => onConfirmDelete(caseId, contents)}
+            onCancel={cancelDelete}
+          >
+            {(question) => (
+              <RowMenu menuRef={menuRef} id={menuId} name={name} onKeyDown={onMenuKeyDown}>
+                {question}
+              </RowMenu>
+            )}
+          </CaseDeleteQuestion>
+        ) : (
+          <RowMenu menuRef={menuRef} id={menuId} name={name} onKeyDown={onMenuKeyDown}>
             <button
               type="button"
               role="menuitem"
@@ -408,17 +445,44 @@ const CaseRow = memo(function CaseRow({
             >
               מחק הליך
             </button>
-          )}
-        </div>
-      )}
-    </li>
+          </RowMenu>
+        ))}
+    </>
   );
-});
+}
+
+function RowMenu({
+  menuRef,
+  id,
+  name,
+  onKeyDown,
+  children,
+}: {
+  menuRef: RefObject<HTMLDivElement | null>;
+  id: string;
+  name: string;
+  onKeyDown: (event: KeyboardEvent) => void;
+  children: ReactNode;
+}) {
+  return (
+    // Part of the row, under its values: it pushes the rows below down instead of covering them.
+    <div
+      ref={menuRef}
+      id={id}
+      role="menu"
+      aria-label={`פעולות עבור ${name}`}
+      onKeyDown={onKeyDown}
+      className="relative z-10 ms-auto mt-2 w-60 max-w-full rounded-md border border-line bg-surface p-2 text-sm shadow-lg lg:col-span-full lg:mt-0"
+    >
+      {children}
+    </div>
+  );
+}
 
 interface CaseListProps {
-  rows: CaseSummary[];
+  rows: CaseListRow[];
   /** The loaded rows, before order, search and filter: a change of them is held in place under the hand. */
-  data: readonly CaseSummary[];
+  data: readonly CaseListRow[];
   /** The order, filter and search the user chose. */
   view: string;
   /** Rows are still being derived. */
@@ -426,10 +490,11 @@ interface CaseListProps {
   openMenu: string | undefined;
   confirmingCaseId: string | undefined;
   deletingCaseId: string | undefined;
+  deleteNote: { caseId: string; text: string } | undefined;
   onToggleMenu: (caseId: string) => void;
   onCloseMenu: (caseId: string) => void;
   onAskDelete: (caseId: string) => void;
-  onConfirmDelete: (caseId: string) => void;
+  onConfirmDelete: (caseId: string, contents: CaseContents) => void;
 }
 
 /**
@@ -447,6 +512,7 @@ function CaseList({
   openMenu,
   confirmingCaseId,
   deletingCaseId,
+  deleteNote,
   onToggleMenu,
   onCloseMenu,
   onAskDelete,
@@ -490,22 +556,20 @@ function CaseList({
       >
         {plan.indices.map((index, at) => {
           const row = rows[index]!;
-          return (
-            <CaseRow
-              key={row.id}
-              row={row}
-              position={index + 1}
-              setSize={rows.length}
-              gapBefore={plan.gapsBefore[at]!}
-              menuOpen={openMenu === row.id}
-              confirming={confirmingCaseId === row.id}
-              deleting={deletingCaseId === row.id}
-              onToggleMenu={onToggleMenu}
-              onCloseMenu={onCloseMenu}
-              onAskDelete={onAskDelete}
-              onConfirmDelete={onConfirmDelete}
-            />
-          );
+          const frame: RowFrame = {
+            position: index + 1,
+            setSize: rows.length,
+            gapBefore: plan.gapsBefore[at]!,
+            menuOpen: openMenu === row.id,
+            confirming: confirmingCaseId === row.id,
+            deleting: deletingCaseId === row.id,
+            deleteNote: deleteNote?.caseId === row.id ? deleteNote.text : undefined,
+            onToggleMenu,
+            onCloseMenu,
+            onAskDelete,
+            onConfirmDelete,
+          };
+          return isUnreadableRow(row) ? <UnreadableRow key={row.id} row={row} {...frame} /> : <CaseRow key={row.id} row={row} {...frame} />;
         })}
       </ul>
     </RowAnchor>
@@ -523,6 +587,8 @@ export default function HomePage() {
   const [confirmingCaseId, setConfirmingCaseId] = useState<string | undefined>();
   const [deletingCaseId, setDeletingCaseId] = useState<string | undefined>();
   const [pageMessage, setPageMessage] = useState<string | undefined>();
+  // Said in a deletion's question when the case turned out to hold other than the question said.
+  const [deleteNote, setDeleteNote] = useState<{ caseId: string; text: string } | undefined>();
   const demo = useDemoCaseLauncher(() => setPageMessage(undefined), setPageMessage);
   useListPaintedMark(cases !== undefined && !error);
 
@@ -538,6 +604,12 @@ export default function HomePage() {
   const closeMenu = useCallback((caseId: string) => {
     setOpenMenu((open) => (open === caseId ? undefined : open));
     setConfirmingCaseId((current) => (current === caseId ? undefined : current));
+    setDeleteNote((note) => (note?.caseId === caseId ? undefined : note));
+  }, []);
+
+  const askDelete = useCallback((caseId: string) => {
+    setConfirmingCaseId(caseId);
+    setDeleteNote(undefined);
   }, []);
 
   // A deleted row took the keyboard focus with it: it goes to the row now in its place, or to the page
@@ -545,18 +617,21 @@ export default function HomePage() {
   const focusAfterDeletion = useRef<{ caseId: string; index: number } | undefined>(undefined);
 
   const confirmDelete = useCallback(
-    (caseId: string) => {
+    (caseId: string, contents: CaseContents) => {
       void (async () => {
         setPageMessage(undefined);
+        setDeleteNote(undefined);
         setDeletingCaseId(caseId);
         // Set before the call: the list may reload without the row before the call returns.
         focusAfterDeletion.current = { caseId, index: Math.max(0, rows.findIndex((row) => row.id === caseId)) };
         try {
-          await caseRepository.deleteCase(caseId);
+          // Deleted only while the case holds what the question named.
+          await deleteCaseAsCounted(caseId, contents);
           closeMenu(caseId);
-        } catch {
+        } catch (failure) {
           focusAfterDeletion.current = undefined;
-          setPageMessage(DELETE_FAILED_TEXT);
+          if (failure instanceof CaseContentsChangedError) setDeleteNote({ caseId, text: CONTENTS_CHANGED_TEXT });
+          else setPageMessage(DELETE_FAILED_TEXT);
         } finally {
           setDeletingCaseId(undefined);
         }
@@ -574,8 +649,9 @@ export default function HomePage() {
     const item = [...document.querySelectorAll<HTMLElement>('li[data-case-id]')].find(
       (element) => element.dataset.caseId === next,
     );
-    const link = item?.querySelector<HTMLElement>('a[data-row-link]');
-    if (link) link.focus();
+    // A placeholder row has no link: its menu's button takes the keyboard.
+    const target = item?.querySelector<HTMLElement>('a[data-row-link]') ?? item?.querySelector<HTMLElement>('button');
+    if (target) target.focus();
     else focusPageHeading();
   }, [rowIds]);
 
@@ -710,9 +786,10 @@ export default function HomePage() {
                   openMenu={openMenu}
                   confirmingCaseId={confirmingCaseId}
                   deletingCaseId={deletingCaseId}
+                  deleteNote={deleteNote}
                   onToggleMenu={toggleMenu}
                   onCloseMenu={closeMenu}
-                  onAskDelete={setConfirmingCaseId}
+                  onAskDelete={askDelete}
                   onConfirmDelete={confirmDelete}
                 />
               </div>

@@ -1,7 +1,9 @@
 // Sorting, searching and filtering of the home page's case rows. Nothing about a case is computed here
-// beyond that; the rows come ready from the list loader.
+// beyond that; the rows come ready from the list loader. The placeholder of a case that cannot be shown
+// comes first in every order (a damaged record may hide a deadline) and is listed under "הכל" only: it
+// has no status to filter by.
 
-import type { CaseSummary, Urgency } from '../domain/caseSummary';
+import { isUnreadableRow, type CaseListRow, type CaseSummary, type Urgency } from '../domain/caseSummary';
 
 export type SortMode = 'updated' | 'dueDate' | 'status';
 export type CaseFilter = 'all' | 'in_progress' | 'awaiting' | 'overdue' | 'concluded';
@@ -36,8 +38,13 @@ function compareText(a: string, b: string): number {
 const updatedDescending = (a: CaseSummary, b: CaseSummary) => compareText(b.updatedAt, a.updatedAt);
 const openFirst = (a: CaseSummary, b: CaseSummary) => Number(a.isConcluded) - Number(b.isConcluded);
 
-export function sortRows(rows: readonly CaseSummary[], mode: SortMode): CaseSummary[] {
-  const copy = [...rows];
+export function sortRows(rows: readonly CaseListRow[], mode: SortMode): CaseListRow[] {
+  const placeholders = rows.filter(isUnreadableRow);
+  const copy = rows.filter((row): row is CaseSummary => !isUnreadableRow(row));
+  return [...placeholders, ...sortSummaries(copy, mode)];
+}
+
+function sortSummaries(copy: CaseSummary[], mode: SortMode): CaseSummary[] {
   switch (mode) {
     case 'updated':
       return copy.sort(updatedDescending);
@@ -57,13 +64,17 @@ export function sortRows(rows: readonly CaseSummary[], mode: SortMode): CaseSumm
   }
 }
 
-export function searchRows(rows: readonly CaseSummary[], searchText: string): CaseSummary[] {
+export function searchRows(rows: readonly CaseListRow[], searchText: string): CaseListRow[] {
   const needle = searchText.trim().toLowerCase();
   if (!needle) return [...rows];
-  return rows.filter((row) => `${row.alias} ${row.courtGeneral ?? ''}`.toLowerCase().includes(needle));
+  return rows.filter((row) => {
+    const text = isUnreadableRow(row) ? (row.alias ?? '') : `${row.alias} ${row.courtGeneral ?? ''}`;
+    return text.toLowerCase().includes(needle);
+  });
 }
 
-export function passesFilter(row: CaseSummary, filter: CaseFilter): boolean {
+export function passesFilter(row: CaseListRow, filter: CaseFilter): boolean {
+  if (isUnreadableRow(row)) return filter === 'all';
   switch (filter) {
     case 'all':
       return true;
@@ -81,10 +92,10 @@ export function passesFilter(row: CaseSummary, filter: CaseFilter): boolean {
 }
 
 export function visibleRows(
-  rows: readonly CaseSummary[],
+  rows: readonly CaseListRow[],
   sortMode: SortMode,
   searchText: string,
   filter: CaseFilter,
-): CaseSummary[] {
+): CaseListRow[] {
   return searchRows(sortRows(rows, sortMode), searchText).filter((row) => passesFilter(row, filter));
 }

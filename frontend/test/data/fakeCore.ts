@@ -4,6 +4,7 @@
 // and a row handed in for an older revision is not kept. Arguments and answers pass as JSON text, as
 // through the window's bridge.
 
+import type { DocumentRecord } from '../../src/data/documentRecords';
 import type { CaseEvent, CaseRecord } from '../../src/domain/types';
 import type { BridgeHandler } from './fakeBridge';
 
@@ -19,6 +20,8 @@ export interface FakeCore {
   events: Map<string, CaseEvent>;
   revisions: Map<string, number>;
   kept: Map<string, KeptRow>;
+  /** Stored documents' records (no files): listed by case, and deleted with their case. */
+  documents: Map<string, DocumentRecord>;
   /** Makes the next call of this command fail with the core's error object. */
   failNext(command: string): void;
 }
@@ -30,6 +33,7 @@ export function fakeCore(): FakeCore {
   const events = new Map<string, CaseEvent>();
   const revisions = new Map<string, number>();
   const kept = new Map<string, KeptRow>();
+  const documents = new Map<string, DocumentRecord>();
   const failing = new Set<string>();
   let counter = 0;
 
@@ -104,6 +108,7 @@ export function fakeCore(): FakeCore {
     },
     delete_case({ caseId }) {
       for (const event of eventsOf(caseId as string)) events.delete(event.id);
+      for (const document of [...documents.values()]) if (document.caseId === caseId) documents.delete(document.id);
       cases.delete(caseId as string);
       revisions.delete(caseId as string);
       kept.delete(caseId as string);
@@ -111,6 +116,7 @@ export function fakeCore(): FakeCore {
     },
     delete_all_data() {
       clear();
+      documents.clear();
       return null;
     },
     import_case_bundle({ caseRecord, events: incoming }) {
@@ -134,7 +140,7 @@ export function fakeCore(): FakeCore {
     },
     get_max_total_backup_document_bytes: () => 52_428_800,
     get_max_document_size_bytes: () => 52_428_800,
-    list_documents_for_case: () => [],
+    list_documents_for_case: ({ caseId }) => [...documents.values()].filter((document) => document.caseId === caseId),
     get_associations_for_case: () => [],
     get_case_list_rows({ stamp }) {
       return listCases().map(({ id }) => {
@@ -167,6 +173,7 @@ export function fakeCore(): FakeCore {
     events,
     revisions,
     kept,
+    documents,
     failNext: (command) => failing.add(command),
     async handle(command, args) {
       if (failing.delete(command)) throw { kind: 'Database', message: 'תקלה במסד הנתונים' };

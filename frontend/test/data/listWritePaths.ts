@@ -6,7 +6,7 @@ import type { BackupDeps } from '../../src/backup/backupDeps';
 import { FULL_BACKUP_FORMAT, FULL_BACKUP_FORMAT_VERSION, FULL_BACKUP_SCHEMA_VERSION, APP_VERSION } from '../../src/backup/fullBackup';
 import { mergeRestore, readDecryptedBackup, replaceRestore, type RestorePreview } from '../../src/backup/restore';
 import { expect } from 'vitest';
-import type { CaseSummary } from '../../src/domain/caseSummary';
+import type { CaseListRow, CaseSummary } from '../../src/domain/caseSummary';
 import { summarizeCase } from '../../src/domain/caseSummary';
 import type { CaseEvent, CaseRecord } from '../../src/domain/types';
 import { administrativeDemoCase, resetDemoCase } from '../../src/help/demoCases';
@@ -156,7 +156,7 @@ export const WRITE_PATHS: WritePath[] = [
 ];
 
 /** One load of the list in either mode, with the ids of the cases whose rows it derived; what it derived is kept. */
-export type ListLoad = () => Promise<{ rows: CaseSummary[]; derivedIds: string[] }>;
+export type ListLoad = () => Promise<{ rows: CaseListRow[]; derivedIds: string[] }>;
 
 /**
  * Seeds, loads until every row is kept, writes, and checks that the list equals a fresh derivation, both

@@ -13,6 +13,8 @@ const COUNT_TEXTS: readonly (readonly [string, (n: number) => string])[] = [
   ['calendar file contents', texts.calendarFileContentsText],
   ['calendar file saved', texts.calendarFileSavedText],
   ['linked documents', texts.linkedDocumentsText],
+  ['what a deleted case takes, in the window', (n) => texts.caseDeletionContentsText(n, n)],
+  ['what a deleted case takes, in a browser', (n) => texts.caseDeletionContentsText(n)],
   ['pending reliefs', texts.pendingReliefsText],
   ['review items', texts.reviewItemsText],
   ['history summary', texts.historySummaryText],
@@ -132,6 +134,14 @@ describe('what each count text says', () => {
     [texts.uploadToastText(3, 1), 'שלושה מסמכים נשמרו בהצלחה; אחד מהם נוסף לחיפוש בתוכן.'],
     [texts.uploadToastText(3, 2), 'שלושה מסמכים נשמרו בהצלחה; שניים מהם נוספו לחיפוש בתוכן.'],
     [texts.uploadToastText(12, 5), '12 מסמכים נשמרו בהצלחה; חמישה מהם נוספו לחיפוש בתוכן.'],
+    // What a deleted case takes with it: its documents (in the window) and its events of every status.
+    [texts.caseDeletionContentsText(12, 3), 'כולל שלושה מסמכים ו-12 אירועים.'],
+    [texts.caseDeletionContentsText(1, 1), 'כולל מסמך אחד ואירוע אחד.'],
+    [texts.caseDeletionContentsText(5, 0), 'כולל חמישה אירועים.'],
+    [texts.caseDeletionContentsText(0, 2), 'כולל שני מסמכים.'],
+    [texts.caseDeletionContentsText(0, 0), 'אין בו אירועים או מסמכים.'],
+    [texts.caseDeletionContentsText(14), 'כולל 14 אירועים.'],
+    [texts.caseDeletionContentsText(0), 'אין בו אירועים.'],
     // Files read back.
     [texts.otherCaseEventsText(1), 'אירוע אחד בגיבוי מתייחס להליך אחר מזה שבגיבוי.'],
     [texts.duplicatesText(2, texts.DOCUMENT_LINKS), 'שני שיוכי מסמכים בגיבוי נושאים מזהה שכבר הופיע באותו גיבוי.'],

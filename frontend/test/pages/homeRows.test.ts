@@ -79,6 +79,22 @@ describe('home rows', () => {
     expect(list.filter((r) => passesFilter(r, filter)).map((r) => r.id)).toEqual(expected);
   });
 
+  it('a placeholder of a case that cannot be shown comes first in every order, is found by its name, and is listed under "הכל" only', () => {
+    const placeholder = { id: 'damaged', unreadable: true as const, alias: 'עתירה פגומה' };
+    const nameless = { id: 'nameless', unreadable: true as const };
+    const list = [...rows, placeholder, nameless];
+    for (const mode of ['dueDate', 'status', 'updated'] as const) {
+      expect(sortRows(list, mode).slice(0, 2).map((r) => r.id)).toEqual(['damaged', 'nameless']);
+      expect(sortRows(list, mode).slice(2)).toEqual(sortRows(rows, mode));
+    }
+    expect(searchRows(list, 'פגומה').map((r) => r.id)).toEqual(['damaged']);
+    expect(searchRows(list, '  ').map((r) => r.id)).toContain('nameless');
+    expect(visibleRows(list, 'dueDate', '', 'all').map((r) => r.id).slice(0, 2)).toEqual(['damaged', 'nameless']);
+    for (const filter of ['in_progress', 'awaiting', 'overdue', 'concluded'] as const) {
+      expect(visibleRows(list, 'dueDate', '', filter).some((r) => 'unreadable' in r)).toBe(false);
+    }
+  });
+
   it('never changes the loaded list', () => {
     const frozen = Object.freeze([...rows]);
     visibleRows(frozen, 'dueDate', 'x', 'all');

@@ -3,19 +3,32 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter } from 'react-router';
-import type { CaseSummary } from '../../src/domain/caseSummary';
+import type { CaseListRow, CaseSummary } from '../../src/domain/caseSummary';
 import { summarizeCase } from '../../src/domain/caseSummary';
+import type { CaseContents, CaseContentsCount } from '../../src/data/caseDeletion';
 import { caseEvent, caseRecord } from '../fixtures/cases';
 
-const list = vi.hoisted(() => ({ rows: [] as CaseSummary[] }));
+const list = vi.hoisted(() => ({ rows: [] as CaseListRow[] }));
 vi.mock('../../src/data/useCasesList', () => ({ useCasesList: () => ({ cases: list.rows }) }));
-const repository = vi.hoisted(() => ({ deleteCase: vi.fn<(caseId: string) => Promise<void>>() }));
-vi.mock('../../src/data/caseRepository', () => ({ caseRepository: repository }));
+// What a deletion takes with it: counted by the test, one event per case unless it says otherwise.
+const deletion = vi.hoisted(() => ({
+  counts: new Map<string, CaseContentsCount>(),
+  deleteCaseAsCounted: vi.fn<(caseId: string, shown: CaseContents) => Promise<void>>(),
+}));
+vi.mock('../../src/data/caseDeletion', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../../src/data/caseDeletion')>()),
+  useCaseContents: (caseId: string) => deletion.counts.get(caseId) ?? { kind: 'counted', contents: { events: 1 } },
+  deleteCaseAsCounted: deletion.deleteCaseAsCounted,
+}));
 
 const { default: HomePage } = await import('../../src/pages/HomePage');
 const { default: NewCasePage } = await import('../../src/pages/NewCasePage');
 
-afterEach(() => cleanup());
+afterEach(() => {
+  cleanup();
+  deletion.counts.clear();
+  deletion.deleteCaseAsCounted.mockReset();
+});
 
 function row(id: string): CaseSummary {
   return summarizeCase(caseRecord(id), [caseEvent(`ev_${id}`, id)]);
@@ -39,8 +52,8 @@ describe('home list delete confirmation', () => {
     expect(document.activeElement).toBe(cancel);
     for (const answer of [cancel, confirm]) {
       const described = document.getElementById(answer.getAttribute('aria-describedby') ?? '');
-      // The question names the case it deletes.
-      expect(described?.textContent).toBe('למחוק לצמיתות?הליך case_a');
+      // The question names the case it deletes, and what goes with it.
+      expect(described?.textContent).toBe('למחוק לצמיתות?הליך case_aכולל אירוע אחד.');
     }
     fireEvent.click(cancel);
     expect(screen.queryByRole('menu')).toBeNull();
@@ -86,7 +99,7 @@ describe('home list row menu', () => {
   it('after a deletion the keyboard goes to the row now in its place, and to the page heading when none is left', async () => {
     const rects = vi.spyOn(HTMLElement.prototype, 'getClientRects').mockReturnValue([{}] as unknown as DOMRectList);
     list.rows = [row('case_a'), row('case_b')];
-    repository.deleteCase.mockImplementation(async (caseId) => {
+    deletion.deleteCaseAsCounted.mockImplementation(async (caseId) => {
       list.rows = list.rows.filter((entry) => entry.id !== caseId);
     });
     renderHome();
@@ -108,7 +121,7 @@ describe('home list row menu', () => {
 describe('home list failed deletion', () => {
   it('keeps the question open with the message and gives the keyboard back to "כן, מחק"', async () => {
     list.rows = [row('case_a')];
-    repository.deleteCase.mockRejectedValue({ kind: 'DatabaseError', message: 'disk I/O error' });
+    deletion.deleteCaseAsCounted.mockRejectedValue({ kind: 'DatabaseError', message: 'disk I/O error' });
     render(
       <MemoryRouter>
         <HomePage />
@@ -119,7 +132,7 @@ describe('home list failed deletion', () => {
     const confirm = screen.getByRole('menuitem', { name: 'כן, מחק' });
     fireEvent.click(confirm);
     await screen.findByText('מחיקת ההליך נכשלה. ההליך לא נמחק - נסה שוב.');
-    expect(repository.deleteCase).toHaveBeenCalledWith('case_a');
+    expect(deletion.deleteCaseAsCounted).toHaveBeenCalledWith('case_a', { events: 1 });
     await waitFor(() => expect(document.activeElement).toBe(confirm));
     expect(screen.getByText('למחוק לצמיתות?')).toBeTruthy();
   });

@@ -2,7 +2,7 @@
 // deletion), and the status strip that says where the case stands, what comes next, who owes it and by
 // when, with the suggested filing to record.
 
-import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useMemo, useRef, useState, type ReactNode } from 'react';
 import { Link, useNavigate } from 'react-router';
 import { caseHeadline } from '../../domain/labels';
 import { caseOverallStatus, OVERALL_STATUS_LABELS } from '../../domain/overallStatus';
@@ -16,7 +16,8 @@ import { firstActiveMeasureView } from '../../domain/directivePartyMatrix';
 import { formatDate } from '../../domain/formatDate';
 import { procedureVocabulary } from '../../domain/vocabulary';
 import type { CaseEvent, CaseState, EventType } from '../../domain/types';
-import { caseRepository } from '../../data/caseRepository';
+import { CaseContentsChangedError, deleteCaseAsCounted, type CaseContents } from '../../data/caseDeletion';
+import { CaseDeleteQuestion, CONTENTS_CHANGED_TEXT } from '../../components/CaseDeleteQuestion';
 import { isDesktop } from '../../data/hostRuntime';
 import { BackLink } from '../../components/BackButton';
 import { actionRequiredRows, focusRow } from '../../domain/actionRequiredRows';
@@ -29,8 +30,6 @@ import { useMenu } from '../../components/useMenu';
 
 export const DELETE_FAILED_TEXT = 'מחיקת ההליך נכשלה. ההליך לא נמחק - נסה שוב.';
 export const DELETE_QUESTION_TEXT = 'למחוק את ההליך לצמיתות?';
-/** In the window, deleting a case deletes its documents with it: the question says so. */
-export const DELETE_DOCUMENTS_TEXT = 'כל המסמכים של ההליך יימחקו יחד איתו.';
 
 export interface WizardPreset {
   eventType: EventType;
@@ -151,10 +150,9 @@ export function CaseHeader({ state, events, onAddEvent }: CaseHeaderProps) {
   const isDemo = isDemoCaseId(caseId);
   const menuButtonRef = useRef<HTMLButtonElement>(null);
   const menuRef = useRef<HTMLDivElement>(null);
-  const cancelRef = useRef<HTMLButtonElement>(null);
-  const confirmRef = useRef<HTMLButtonElement>(null);
   const menuId = `case-menu-${caseId}`;
-  const questionId = `case-delete-question-${caseId}`;
+  // Said in the question when the case turned out to hold other than the question said.
+  const [deleteNote, setDeleteNote] = useState<string>();
 
   const closeMenu = (giveFocusBack: boolean) => {
     setMenuOpen(false);
@@ -171,22 +169,18 @@ export function CaseHeader({ state, events, onAddEvent }: CaseHeaderProps) {
     busy: deleting,
   });
 
-  // The delete item gives way to the question: focus moves to its safe answer.
-  useEffect(() => {
-    if (confirming) cancelRef.current?.focus();
-  }, [confirming]);
-
-  const confirmDelete = async () => {
+  const confirmDelete = async (contents: CaseContents) => {
     setDeleting(true);
     setMenuError(undefined);
+    setDeleteNote(undefined);
     try {
-      await caseRepository.deleteCase(caseId);
+      // Deleted only while the case holds what the question named.
+      await deleteCaseAsCounted(caseId, contents);
       navigate('/');
-    } catch {
-      setMenuError(DELETE_FAILED_TEXT);
+    } catch (failure) {
+      if (failure instanceof CaseContentsChangedError) setDeleteNote(CONTENTS_CHANGED_TEXT);
+      else setMenuError(DELETE_FAILED_TEXT);
       setDeleting(false);
-      // Disabling the button took the focus away: give it back.
-      requestAnimationFrame(() => confirmRef.current?.focus());
     }
   };
 
@@ -203,6 +197,60 @@ export function CaseHeader({ state, events, onAddEvent }: CaseHeaderProps) {
       setResetting(false);
     }
   };
+
+  /** The menu with its items, the deletion's item or question last. */
+  const menu = (last: ReactNode) => (
+    <div
+      id={menuId}
+      ref={menuRef}
+      role="menu"
+      aria-label="פעולות נוספות"
+      onKeyDown={onMenuKeyDown}
+      className="absolute left-0 z-30 mt-1 w-64 space-y-1 rounded-md border border-line bg-surface p-2 text-sm shadow-lg"
+    >
+                {isDesktop && (
+                  <Link
+                    to={`/case/${caseId}/documents`}
+                    role="menuitem"
+                    onClick={() => setMenuOpen(false)}
+                    className={MENU_ITEM_CLASSES}
+                  >
+                    מסמכים והחלטות
+                  </Link>
+                )}
+                <Link to={`/case/${caseId}/print`} role="menuitem" onClick={() => setMenuOpen(false)} className={MENU_ITEM_CLASSES}>
+                  הדפסה / ייצוא
+                </Link>
+                <button
+                  type="button"
+                  role="menuitem"
+                  onClick={() => {
+                    setMenuOpen(false);
+                    setEditing(true);
+                  }}
+                  className={MENU_ITEM_CLASSES}
+                >
+                  עריכת פרטי הליך
+                </button>
+                {menuError && (
+                  <p role="alert" className="px-2 py-1 text-danger-dark">
+                    {menuError}
+                  </p>
+                )}
+                {isDemo && (
+                  <button
+                    type="button"
+                    role="menuitem"
+                    disabled={resetting || deleting}
+                    onClick={() => void resetDemo()}
+                    className={`${MENU_ITEM_CLASSES} disabled:opacity-60`}
+                  >
+                    {resetting ? 'מאפס…' : 'אפס תיק לדוגמה'}
+                  </button>
+                )}
+      {last}
+    </div>
+  );
 
   // The court's name is typed by the user: each part of the line keeps its own direction.
   const subtitle = [
@@ -263,101 +311,34 @@ export function CaseHeader({ state, events, onAddEvent }: CaseHeaderProps) {
             >
               ⋯
             </button>
-            {menuOpen && (
-              <div
-                id={menuId}
-                ref={menuRef}
-                role="menu"
-                aria-label="פעולות נוספות"
-                onKeyDown={onMenuKeyDown}
-                className="absolute left-0 z-30 mt-1 w-64 space-y-1 rounded-md border border-line bg-surface p-2 text-sm shadow-lg"
-              >
-                {isDesktop && (
-                  <Link
-                    to={`/case/${caseId}/documents`}
-                    role="menuitem"
-                    onClick={() => setMenuOpen(false)}
-                    className={MENU_ITEM_CLASSES}
-                  >
-                    מסמכים והחלטות
-                  </Link>
-                )}
-                <Link to={`/case/${caseId}/print`} role="menuitem" onClick={() => setMenuOpen(false)} className={MENU_ITEM_CLASSES}>
-                  הדפסה / ייצוא
-                </Link>
-                <button
-                  type="button"
-                  role="menuitem"
-                  onClick={() => {
-                    setMenuOpen(false);
-                    setEditing(true);
-                  }}
-                  className={MENU_ITEM_CLASSES}
+            {menuOpen &&
+              (confirming ? (
+                <CaseDeleteQuestion
+                  caseId={caseId}
+                  question={DELETE_QUESTION_TEXT}
+                  deleting={deleting}
+                  note={deleteNote}
+                  onConfirm={(contents) => void confirmDelete(contents)}
+                  onCancel={() => closeMenu(true)}
                 >
-                  עריכת פרטי הליך
-                </button>
-                {menuError && (
-                  <p role="alert" className="px-2 py-1 text-danger-dark">
-                    {menuError}
-                  </p>
-                )}
-                {isDemo && (
-                  <button
-                    type="button"
-                    role="menuitem"
-                    disabled={resetting || deleting}
-                    onClick={() => void resetDemo()}
-                    className={`${MENU_ITEM_CLASSES} disabled:opacity-60`}
-                  >
-                    {resetting ? 'מאפס…' : 'אפס תיק לדוגמה'}
-                  </button>
-                )}
-                {confirming ? (
-                  <div className="space-y-2 border-t border-line-soft px-2 pt-2">
-                    <div id={questionId}>
-                      <p className="font-semibold text-danger-dark">{DELETE_QUESTION_TEXT}</p>
-                      {isDesktop && <p className="text-ink-soft">{DELETE_DOCUMENTS_TEXT}</p>}
-                    </div>
-                    <div className="flex gap-2">
-                      <button
-                        ref={confirmRef}
-                        type="button"
-                        role="menuitem"
-                        aria-describedby={questionId}
-                        disabled={deleting}
-                        onClick={() => void confirmDelete()}
-                        className="rounded-md bg-danger px-2 py-1 font-medium text-white hover:bg-danger-dark disabled:opacity-60"
-                      >
-                        {deleting ? 'מוחק…' : 'כן, מחק'}
-                      </button>
-                      <button
-                        ref={cancelRef}
-                        type="button"
-                        role="menuitem"
-                        aria-describedby={questionId}
-                        disabled={deleting}
-                        onClick={() => closeMenu(true)}
-                        className="rounded-md border border-line px-2 py-1 hover:bg-surface-sunken"
-                      >
-                        ביטול
-                      </button>
-                    </div>
-                  </div>
-                ) : (
+                  {(question) => menu(<div className="border-t border-line-soft px-2 pt-2">{question}</div>)}
+                </CaseDeleteQuestion>
+              ) : (
+                menu(
                   <button
                     type="button"
                     role="menuitem"
                     onClick={() => {
                       setMenuError(undefined);
+                      setDeleteNote(undefined);
                       setConfirming(true);
                     }}
                     className={`${MENU_ITEM_CLASSES} text-danger-dark hover:bg-danger-soft`}
                   >
                     מחיקת הליך
-                  </button>
-                )}
-              </div>
-            )}
+                  </button>,
+                )
+              ))}
           </div>
         </div>
       </div>

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
-// The case header inside the application window: the delete question says the documents go too, a
-// failed delete keeps the case and says so, and the status strip names the directive due soonest.
+// The case header inside the application window: the delete question counts the documents and events
+// that go too, a failed delete keeps the case and says so, and the status strip names the directive due
+// soonest.
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { MemoryRouter, Route, Routes } from 'react-router';
@@ -8,8 +9,12 @@ import { History, makeCase } from '../../domain/fixtures/directiveCase';
 import { localDateOf } from '../../../src/domain/localDate';
 
 vi.mock('../../../src/data/hostRuntime', () => ({ isDesktop: true, invoke: vi.fn(), isAppError: () => false }));
-const repository = vi.hoisted(() => ({ deleteCase: vi.fn<(caseId: string) => Promise<void>>() }));
-vi.mock('../../../src/data/caseRepository', () => ({ caseRepository: repository }));
+const deletion = vi.hoisted(() => ({ deleteCaseAsCounted: vi.fn() }));
+vi.mock('../../../src/data/caseDeletion', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../../../src/data/caseDeletion')>()),
+  useCaseContents: () => ({ kind: 'counted', contents: { events: 3, documents: 2 } }),
+  deleteCaseAsCounted: deletion.deleteCaseAsCounted,
+}));
 
 const { CaseHeader, DELETE_FAILED_TEXT } = await import('../../../src/pages/casePage/CaseHeader');
 
@@ -51,8 +56,8 @@ describe('CaseHeader in the application window', () => {
     expect(onAddEvent).toHaveBeenCalledWith({ eventType: 'SUPPLEMENT_FILED', directiveId: 'h_directive_0' });
   });
 
-  it('offers the document links and says that deleting the case deletes its documents', async () => {
-    repository.deleteCase.mockResolvedValueOnce();
+  it('offers the document links and says what deleting the case deletes with it', async () => {
+    deletion.deleteCaseAsCounted.mockResolvedValueOnce(undefined);
     renderHeader();
     expect(screen.getByRole('link', { name: '+ הוספת PDF' }).getAttribute('href')).toBe('/case/case1/documents?upload=1');
     fireEvent.click(screen.getByRole('button', { name: 'פעולות נוספות' }));
@@ -61,21 +66,34 @@ describe('CaseHeader in the application window', () => {
     const confirm = screen.getByRole('menuitem', { name: 'כן, מחק' });
     expect(confirm.getAttribute('aria-describedby')).toBeTruthy();
     const question = document.getElementById(confirm.getAttribute('aria-describedby')!)!;
-    expect(question.textContent).toBe('למחוק את ההליך לצמיתות?כל המסמכים של ההליך יימחקו יחד איתו.');
+    expect(question.textContent).toBe('למחוק את ההליך לצמיתות?כולל שני מסמכים ושלושה אירועים.');
     expect(document.activeElement).toBe(screen.getByRole('menuitem', { name: 'ביטול' }));
     fireEvent.click(confirm);
     await screen.findByText('רשימת ההליכים');
-    expect(repository.deleteCase).toHaveBeenCalledWith('case1');
+    expect(deletion.deleteCaseAsCounted).toHaveBeenCalledWith('case1', { events: 3, documents: 2 });
   });
 
   it('keeps the case and says so when the delete fails', async () => {
-    repository.deleteCase.mockRejectedValueOnce(new Error('locked'));
+    deletion.deleteCaseAsCounted.mockRejectedValueOnce(new Error('locked'));
     renderHeader();
     fireEvent.click(screen.getByRole('button', { name: 'פעולות נוספות' }));
     fireEvent.click(screen.getByRole('menuitem', { name: 'מחיקת הליך' }));
     fireEvent.click(screen.getByRole('menuitem', { name: 'כן, מחק' }));
     expect((await screen.findByRole('alert')).textContent).toBe(DELETE_FAILED_TEXT);
     await waitFor(() => expect((screen.getByRole('menuitem', { name: 'כן, מחק' }) as HTMLButtonElement).disabled).toBe(false));
+    expect(screen.queryByText('רשימת ההליכים')).toBeNull();
+  });
+
+  it('does not delete a case that changed since it was counted, and says so in the question', async () => {
+    const { CaseContentsChangedError } = await import('../../../src/data/caseDeletion');
+    const { CONTENTS_CHANGED_TEXT } = await import('../../../src/components/CaseDeleteQuestion');
+    deletion.deleteCaseAsCounted.mockRejectedValueOnce(new CaseContentsChangedError({ events: 4, documents: 2 }));
+    renderHeader();
+    fireEvent.click(screen.getByRole('button', { name: 'פעולות נוספות' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'מחיקת הליך' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'כן, מחק' }));
+    await screen.findByText(CONTENTS_CHANGED_TEXT);
+    expect(screen.queryByRole('alert')).toBeNull();
     expect(screen.queryByText('רשימת ההליכים')).toBeNull();
   });
 });
