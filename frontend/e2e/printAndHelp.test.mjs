@@ -230,7 +230,12 @@ test('the single-case export asks for the password twice and writes only when bo
   const file = await download(() => exportButton.click());
   assert.equal(file.name, 'orvalin-case_print.json');
   assert.equal(JSON.parse(file.text).format, 'velmora-encrypted-v1');
-  await page.getByText('הקובץ המוצפן הורד בהצלחה. שמור את הסיסמה במקום בטוח — היא אינה נשמרת בשום מקום.').waitFor();
+  // In a browser the browser chooses the folder: the line names the file handed to it and says so.
+  const done = page.getByRole('status').filter({ hasText: 'נמסר לדפדפן להורדה' });
+  assert.equal(
+    await done.textContent(),
+    'הקובץ המוצפן "orvalin-case_print.json" נמסר לדפדפן להורדה. הדפדפן שומר אותו בתיקיית ההורדות שלו, או שואל היכן לשמור. שמור את הסיסמה במקום בטוח — היא אינה נשמרת בשום מקום.',
+  );
   assert.equal(await password.inputValue(), 'correct horse 8');
 });
 

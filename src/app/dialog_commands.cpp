@@ -10,7 +10,8 @@ namespace {
 std::vector<shell::FileFilter> pdf_filter() { return {{"PDF", {"pdf"}}}; }
 
 Result<PickedFile> entry_to_picked(const shell::PickedEntry& entry) {
-    if (!entry) return std::unexpected(AppError::validation(std::string(kPickedPathInvalidPrefix) + entry.error()));
+    // The dialog's description names the chosen entry (a path or an address): isolated in the sentence.
+    if (!entry) return std::unexpected(AppError::validation(std::string(kPickedPathInvalidPrefix) + storage::isolated_ltr(entry.error())));
     return storage::picked_file_info(*entry);
 }
 

@@ -129,7 +129,11 @@ void setup(shell::AppHandle& app) {
     }
     // While the credential store waits for the user to unlock it, the page says so instead of "loading".
     storage::KeyStore& store = storage::platform_key_store();
-    store.observe_user_waits([&app](bool waiting) { app.set_waiting_for_user(waiting); });
+    store.observe_user_waits([&app](bool waiting, storage::UserWaitFor what) {
+        app.set_waiting_for_user(!waiting                                   ? shell::UserWait::None
+                                 : what == storage::UserWaitFor::NewKeyring ? shell::UserWait::NewKeyring
+                                                                            : shell::UserWait::UnlockKeyring);
+    });
     auto state = std::make_shared<AppState>(open_storage(*dir, store));
     store.observe_user_waits({});
     app.state().manage(std::move(state));

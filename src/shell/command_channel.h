@@ -38,7 +38,8 @@ std::string new_channel_key();
 
 // Answered by the window itself, at once, even while the set-up runs and commands wait for it: what the
 // set-up is doing, as the JSON text "running", "waiting_for_user" (the credential store asked the user to
-// unlock a keyring) or "done".
+// unlock a keyring), "waiting_for_new_keyring" (it asked them to choose the password of a new keyring,
+// on a first use) or "done".
 inline constexpr std::string_view kSetupProgressCommand = "get_setup_progress";
 
 // A request at the channel's path (`path` starts with the channel's prefix): refused before anything of

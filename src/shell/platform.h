@@ -116,6 +116,10 @@ public:
     virtual bool was_picked(const std::filesystem::path& path) const = 0;
 };
 
+// What the set-up waits for the user to do in a window of the credential store's own: nothing, unlock a
+// keyring, or choose the password of a new keyring (a first use, with no keyring to keep the key in).
+enum class UserWait { None, UnlockKeyring, NewKeyring };
+
 // What the set-up hook and the command handler receive.
 class AppHandle {
 public:
@@ -125,9 +129,10 @@ public:
     virtual std::expected<std::filesystem::path, std::string> app_data_dir() const = 0;
     virtual FileDialog& file_dialog() = 0;
 
-    // From the set-up hook, on its thread: whether it now waits for the user (the credential store asked
-    // them to unlock a keyring). The page can learn this while its commands still wait for the set-up.
-    virtual void set_waiting_for_user(bool waiting) { (void)waiting; }
+    // From the set-up hook, on its thread: whether it now waits for the user, and for what (the credential
+    // store asked them to unlock a keyring, or to choose the password of a new one). The page can learn
+    // this while its commands still wait for the set-up.
+    virtual void set_waiting_for_user(UserWait wait) { (void)wait; }
     // From a command body, on the main thread: runs the set-up hook again, and the commands that come
     // after this one wait until it has returned. False, with nothing changed, when it cannot start.
     virtual bool restart_setup() { return false; }

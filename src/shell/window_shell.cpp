@@ -96,7 +96,7 @@ public:
 
     FileDialog& file_dialog() override { return *dialog_; }
 
-    void set_waiting_for_user(bool waiting) override { waiting_for_user_.store(waiting); }
+    void set_waiting_for_user(UserWait wait) override { waiting_for_user_.store(wait); }
 
     bool restart_setup() override {
         if (!ready_ || setup_running_) return false;
@@ -334,14 +334,19 @@ private:
     // On the main thread, once the set-up has returned.
     void setup_done() {
         wait_for_setup();
-        waiting_for_user_.store(false);
+        waiting_for_user_.store(UserWait::None);
         ready_ = true;
         queue_.open();
     }
 
     std::string setup_progress() const {
         if (ready_) return "\"done\"";
-        return waiting_for_user_.load() ? "\"waiting_for_user\"" : "\"running\"";
+        switch (waiting_for_user_.load()) {
+            case UserWait::UnlockKeyring: return "\"waiting_for_user\"";
+            case UserWait::NewKeyring: return "\"waiting_for_new_keyring\"";
+            case UserWait::None: break;
+        }
+        return "\"running\"";
     }
 
     // Every request on the documents' scheme, for the viewer of this window's own page.
@@ -364,7 +369,8 @@ private:
                     downloads_.save_failed();
                     return;
                 }
-                downloads_.save(document->bytes, document->filename);
+                // Under the stored file's name made safe, and always a ".pdf".
+                downloads_.save(document->bytes, safe_file_name(document->filename, kPdfExtension));
                 break;
             }
             case ViewerRequest::Print: {
@@ -503,7 +509,7 @@ private:
     bool printing_ = false;                // the print dialog is open
     std::optional<std::string> refusal_;   // why the window closed without opening its page
     bool ready_ = false;
-    std::atomic<bool> waiting_for_user_{false};  // written by the set-up thread
+    std::atomic<UserWait> waiting_for_user_{UserWait::None};  // written by the set-up thread
     pthread_t setup_thread_{};
     bool setup_running_ = false;
 };

@@ -84,6 +84,11 @@ AppError from_json_error(const std::exception& json_error);
 // is not an object at all: Validation "שדה חסר או לא תקין: <key>". An empty text is accepted.
 Result<std::string> required_string_field(const nlohmann::json& record, std::string_view key);
 
+// A path, a file's name or another outside text inside a Hebrew message, isolated left to right
+// (U+2066 ... U+2069) so that the right-to-left sentence around it cannot split or reorder it: the folders
+// of a path keep their order and a slash at its end stays with it. The empty text stays empty.
+std::string isolated_ltr(std::string_view text);
+
 // An Io error: "<prefix>: <system message> (os error <code>)".
 AppError io_error(std::string_view prefix, const std::error_code& error);
 AppError io_error_from_errno(std::string_view prefix, int errno_value);

@@ -60,7 +60,7 @@ KeyStoreTexts secret_service_key_store_texts() {
         "נוצר מפתח הצפנה חדש אך שמירתו במאגר הסודות של המערכת (Secret Service) נכשלה: ",
         std::string(kKeyMissingSecretService),
         "מה אפשר לעשות: לשחרר את נעילת מחזיק המפתחות של שולחן העבודה (למשל GNOME Keyring או KWallet), או "
-        "להתקין אחד אם אין (בדביאן: החבילה gnome-keyring).",
+        "להתקין אחד אם אין (בדביאן: החבילה " + isolated_ltr("gnome-keyring") + ").",
     };
 }
 

@@ -61,11 +61,15 @@ struct KeyStoreTexts {
 KeyStoreTexts windows_key_store_texts();
 KeyStoreTexts secret_service_key_store_texts();
 
+// What the store asked the user for in a window of its own: to unlock a keyring with its password, or,
+// when there is no keyring to keep the key in (a first use), to choose the password of a new one.
+enum class UserWaitFor { Unlock, NewKeyring };
+
 class KeyStore {
 public:
-    // Told, on the thread that reads or writes an entry, when the store starts waiting for the user (it
-    // asked them to unlock a keyring, or to make one) and when that wait is over.
-    using UserWaitObserver = std::function<void(bool waiting)>;
+    // Told, on the thread that reads or writes an entry, when the store starts waiting for the user and
+    // for what, and when that wait is over.
+    using UserWaitObserver = std::function<void(bool waiting, UserWaitFor what)>;
 
     virtual ~KeyStore() = default;
     // Opening reads nothing; it fails only when the client rejects the names.
@@ -80,17 +84,18 @@ public:
     // prompt.
     class UserWait {
     public:
-        explicit UserWait(const KeyStore& store) : observer_(store.user_wait_observer_) {
-            if (observer_) observer_(true);
+        UserWait(const KeyStore& store, UserWaitFor what) : observer_(store.user_wait_observer_), what_(what) {
+            if (observer_) observer_(true, what_);
         }
         ~UserWait() {
-            if (observer_) observer_(false);
+            if (observer_) observer_(false, what_);
         }
         UserWait(const UserWait&) = delete;
         UserWait& operator=(const UserWait&) = delete;
 
     private:
         const UserWaitObserver& observer_;
+        UserWaitFor what_;
     };
 
 private:

@@ -90,7 +90,7 @@ public:
             GList* unlocked = nullptr;
             {
                 // The store asks the user for the keyring's password and waits for the answer.
-                const KeyStore::UserWait waiting(store_);
+                const KeyStore::UserWait waiting(store_, UserWaitFor::Unlock);
                 secret_service_unlock_sync(secrets.ptr, &one, nullptr, &unlocked, error.out());
             }
             g_list_free_full(unlocked, g_object_unref);
@@ -126,8 +126,9 @@ public:
         const std::string label = account_ + "." + service_;
         gboolean stored = FALSE;
         {
-            // Without a keyring to keep it in, the store asks the user to make one and waits.
-            const KeyStore::UserWait waiting(store_);
+            // Without a default keyring to keep it in (a first use), the store asks the user to choose the
+            // password of a new one; with one that is locked, for its password.
+            const KeyStore::UserWait waiting(store_, has_default_collection(secrets.ptr) ? UserWaitFor::Unlock : UserWaitFor::NewKeyring);
             stored = secret_service_store_sync(secrets.ptr, &kSchema, attributes.table, SECRET_COLLECTION_DEFAULT,
                                                label.c_str(), value, nullptr, error.out());
         }
@@ -137,6 +138,14 @@ public:
     }
 
 private:
+    // Whether the store has a default keyring. When it cannot tell, it is taken to have one.
+    static bool has_default_collection(SecretService* secrets) {
+        GErrorPtr error;
+        GObjectPtr<SecretCollection> collection(secret_collection_for_alias_sync(
+            secrets, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, error.out()));
+        return collection.ptr != nullptr || error.error != nullptr;
+    }
+
     // Tries to unlock every locked collection (the store may prompt the user). Returns the failure
     // description when one stays locked, empty when all are open.
     static std::string unlock_collections(const KeyStore& store, SecretService* secrets) {
@@ -151,7 +160,7 @@ private:
             GList* unlocked = nullptr;
             gint count = 0;
             {
-                const KeyStore::UserWait waiting(store);
+                const KeyStore::UserWait waiting(store, UserWaitFor::Unlock);
                 count = secret_service_unlock_sync(secrets, locked, nullptr, &unlocked, error.out());
             }
             g_list_free_full(unlocked, g_object_unref);

@@ -347,9 +347,12 @@ TEST_F(Commands, PickingSeveralFilesStopsAtTheFirstUnusableOne) {
     EXPECT_EQ(both[0]["filename"], "a.pdf");
     EXPECT_EQ(both[1]["filename"], "c.pdf");
 
-    app_.dialog.answers.push_back(std::vector<shell::PickedEntry>{std::unexpected(std::string("not a local file"))});
+    // The entry the dialog could not turn into a path is named in its own direction inside the sentence.
+    app_.dialog.answers.push_back(
+        std::vector<shell::PickedEntry>{std::unexpected(std::string("not a local file: sftp://שרת/תיק/"))});
     EXPECT_EQ(error(call("pick_pdf_file", json::object())),
-              json({{"kind", "Validation"}, {"message", "נתיב הקובץ שנבחר אינו תקין: not a local file"}}));
+              json({{"kind", "Validation"},
+                    {"message", "נתיב הקובץ שנבחר אינו תקין: \u2066not a local file: sftp://שרת/תיק/\u2069"}}));
 }
 
 TEST_F(Commands, DeletingADocumentWhoseFileCannotBeRemovedStillReportsTheDeletion) {

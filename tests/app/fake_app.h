@@ -82,8 +82,8 @@ public:
     }
 
     // What the set-up said of its waits for the user, in order.
-    std::vector<bool> waits;
-    void set_waiting_for_user(bool waiting) override { waits.push_back(waiting); }
+    std::vector<shell::UserWait> waits;
+    void set_waiting_for_user(shell::UserWait wait) override { waits.push_back(wait); }
 
 private:
     shell::StateRegistry registry_;

@@ -170,7 +170,7 @@ describe('full backup and restore in the real window', () => {
     await type(driver, 'סיסמה לגיבוי', PASSWORD);
     await type(driver, 'אימות סיסמה', PASSWORD);
     await driver.findElement(byText('button', 'יצירת גיבוי מלא מוצפן')).click();
-    await waitForText(driver, 'הגיבוי נשמר בתיקיית ההורדות בשם "orvalin-backup-');
+    await waitForText(driver, `הגיבוי נשמר בתיקיית ההורדות (${path.join(profile.home, 'Downloads')}) בשם "orvalin-backup-`);
     const downloads = readdirSync(path.join(profile.home, 'Downloads')).filter((n) => n.startsWith('orvalin-backup-'));
     assert.equal(downloads.length, 1);
     backupFile = path.join(profile.home, 'Downloads', downloads[0]);

@@ -1,9 +1,11 @@
 // The viewer's own "שמירה" and "הדפסה" in the real window: save puts the stored bytes into the Downloads
-// folder under the document's file name (never over a file) and the viewer says under which name;
+// folder under the document's file name made safe (never over a file: a name that disguises its
+// extension with a direction override, or hides controls and zero-width characters, is saved without
+// them and as a ".pdf") and the viewer says in which folder and under which name;
 // print opens the system's print dialog, and the file printer receives the stored bytes themselves.
 // A PDF that acts when it is opened (its own JavaScript, a print on opening) changes nothing.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By } from 'selenium-webdriver';
@@ -14,6 +16,9 @@ const ARTIFACTS = path.resolve(import.meta.dirname ?? path.dirname(new URL(impor
 const CASE_ID = 'case_viewer_print_save';
 const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
 const FILENAME = 'החלטה בבקשה לצו ביניים.pdf';
+// Shows as "ahs.pdf" where it is drawn; holds a C1 control, a zero-width space and a joiner besides.
+const HOSTILE_FILENAME = 'a\u202efdp.sh\u0085\u200b\u200d';
+const CLEANED_FILENAME = 'afdp.sh.pdf';
 
 // The top-level windows with a title that were not there before (GTK maps an untitled helper beside a
 // dialog).
@@ -76,6 +81,7 @@ describe("the viewer's print and save in the real window", () => {
     assert.equal(created.ok, true, JSON.stringify(created.error));
     const documents = [
       { id: 'doc_decision', bytes: stored, title: 'החלטה בבקשה לצו ביניים', filename: FILENAME },
+      { id: 'doc_hostile', bytes: stored, title: 'a\u202efdp.sh', filename: HOSTILE_FILENAME },
       { id: 'doc_scripted', title: 'מסמך עם תסריט', bytes: scripted },
       { id: 'doc_autoprint', title: 'מסמך שמבקש הדפסה', bytes: makeActivePdf({ openAction: '<< /S /Named /N /Print >>', javaScript: 'this.pageNum = 2;' }) },
     ];
@@ -153,7 +159,7 @@ describe("the viewer's print and save in the real window", () => {
     await driver.findElement(By.id('secondaryToolbarToggle')).click();
     await press('שמירה');
     await driver.switchTo().defaultContent();
-    await waitForText(driver, `המסמך נשמר בתיקיית ההורדות בשם "${FILENAME}".`);
+    await waitForText(driver, `המסמך נשמר בתיקיית ההורדות (${downloads}) בשם "${FILENAME}".`);
     assert.ok(readFileSync(path.join(downloads, FILENAME)).equals(stored), 'the saved file holds the stored bytes');
     shot('viewer-saved', await screenshot(driver));
 
@@ -161,10 +167,26 @@ describe("the viewer's print and save in the real window", () => {
     await press('שמירה');
     await driver.switchTo().defaultContent();
     const second = 'החלטה בבקשה לצו ביניים (1).pdf';
-    await waitForText(driver, `המסמך נשמר בתיקיית ההורדות בשם "${second}".`);
+    await waitForText(driver, `המסמך נשמר בתיקיית ההורדות (${downloads}) בשם "${second}".`);
     assert.ok(readFileSync(path.join(downloads, second)).equals(stored));
     assert.ok(readFileSync(path.join(downloads, FILENAME)).equals(stored), 'the first file is untouched');
-    assert.deepEqual(await reports(), [['orvalin-download', { ok: true, filename: second }]]);
+    assert.deepEqual(await reports(), [['orvalin-download', { ok: true, filename: second, folder: downloads }]]);
+  });
+
+  test('a stored file name that disguises its extension is saved without its hidden characters, as a PDF', async () => {
+    const { driver } = program;
+    await openInViewer('doc_hostile');
+    await press('שמירה');
+    await driver.switchTo().defaultContent();
+    await waitForText(driver, `המסמך נשמר בתיקיית ההורדות (${downloads}) בשם "${CLEANED_FILENAME}".`);
+    assert.deepEqual(await reports(), [['orvalin-download', { ok: true, filename: CLEANED_FILENAME, folder: downloads }]]);
+    assert.ok(readFileSync(path.join(downloads, CLEANED_FILENAME)).equals(stored), 'the saved file holds the stored bytes');
+    // No file of the folder carries a control, a direction mark or a zero-width character in its name.
+    const hidden = /[\u0000-\u001f\u007f-\u009f\u200b-\u200f\u202a-\u202e\u2066-\u2069\ufeff]/;
+    assert.deepEqual(readdirSync(downloads).filter((name) => hidden.test(name)), []);
+    // The viewer's title shows the stored title as it is, isolated: its override turns only its own letters.
+    assert.equal(await driver.executeScript(`return document.querySelector("[role='dialog'] h2 bdi").textContent;`), 'a\u202efdp.sh');
+    shot('viewer-saved-hostile-name', await screenshot(driver));
   });
 
   // The file the viewer's save wrote, once the page reports it.
@@ -172,7 +194,7 @@ describe("the viewer's print and save in the real window", () => {
     const { driver } = program;
     await press('שמירה');
     await driver.switchTo().defaultContent();
-    await waitForText(driver, 'המסמך נשמר בתיקיית ההורדות בשם');
+    await waitForText(driver, `המסמך נשמר בתיקיית ההורדות (${downloads}) בשם`);
     const [[name, report]] = await reports();
     assert.equal(name, 'orvalin-download');
     return readFileSync(path.join(downloads, report.filename));
@@ -260,7 +282,7 @@ describe("the viewer's print and save in the real window", () => {
     await intoViewer();
     await press('שמירה');
     await driver.switchTo().defaultContent();
-    await waitForText(driver, 'המסמך נשמר בתיקיית ההורדות בשם');
+    await waitForText(driver, `המסמך נשמר בתיקיית ההורדות (${downloads}) בשם`);
     assert.deepEqual((await reports()).map(([name]) => name), ['orvalin-download']);
   });
 
@@ -285,7 +307,7 @@ describe("the viewer's print and save in the real window", () => {
       // Whatever the document asked for on opening would have reached the window before this save.
       await press('שמירה');
       await driver.switchTo().defaultContent();
-      await waitForText(driver, 'המסמך נשמר בתיקיית ההורדות בשם');
+      await waitForText(driver, `המסמך נשמר בתיקיית ההורדות (${downloads}) בשם`);
       assert.deepEqual((await reports()).map(([name]) => name), ['orvalin-download']);
       assert.deepEqual([...visibleWindows()].filter((w) => !before_.has(w)), [], 'no print dialog opened');
       assert.equal(await driver.getCurrentUrl(), `${ORIGIN}/case/${CASE_ID}/documents?documentId=${id}`);

@@ -213,7 +213,8 @@ describe('the desktop window', () => {
     const names = [];
     for (let i = 0; i < 6; i += 1) names.push(await download());
     const expected = ['מועדים.ics', ...[1, 2, 3, 4, 5].map((n) => `מועדים (${n}).ics`)];
-    assert.deepEqual(names, expected.map((filename) => ({ ok: true, filename })));
+    const folder = path.join(profile.home, 'Downloads');
+    assert.deepEqual(names, expected.map((filename) => ({ ok: true, filename, folder })));
     const files = readdirSync(path.join(profile.home, 'Downloads')).sort();
     assert.deepEqual(files, [...expected].sort());
     assert.equal(readFileSync(path.join(profile.home, 'Downloads', 'מועדים.ics'), 'utf8'), 'BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n');

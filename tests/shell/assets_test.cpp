@@ -18,9 +18,7 @@
 #include "shell/assets.h"
 #include "shell/host_config.h"
 #include "shell/command_body.h"
-#include "shell/downloads.h"
 #include "shell/origins.h"
-#include "storage/intake.h"
 
 namespace orvalin::shell {
 namespace {
@@ -242,54 +240,6 @@ TEST(Attachments, ABodyThatDeclaresMoreThanItCarriesCostsNoMemory) {
     EXPECT_FALSE(read_framed(lying));
     EXPECT_FALSE(read_framed(u32_le(0xFFFFFFF0u) + u32_le(0) + "{}"));
     EXPECT_LT(peak_resident_kib() - before, 64 * 1024);
-}
-
-TEST(Downloads, NamesAreMadeSafeForTheDownloadsFolder) {
-    EXPECT_EQ(safe_download_name("גיבוי-מלא.velmora"), "גיבוי-מלא.velmora");
-    EXPECT_EQ(safe_download_name("../../etc/passwd"), "_.._etc_passwd");
-    EXPECT_EQ(safe_download_name("a\\b:c*?.ics"), "a_b_c__.ics");
-    EXPECT_EQ(safe_download_name("..."), "download");
-    EXPECT_EQ(safe_download_name(""), "download");
-    EXPECT_EQ(safe_download_name(".hidden"), "hidden");
-}
-
-// Text is valid UTF-8 when the lossy reading changes nothing.
-bool valid_utf8(std::string_view text) { return storage::lossy_utf8(text) == text; }
-
-std::string repeat(std::string_view unit, std::size_t times) {
-    std::string out;
-    for (std::size_t i = 0; i < times; ++i) out += unit;
-    return out;
-}
-
-// A long name keeps its last 200 bytes, cut where a character begins, and is trimmed after the cut.
-TEST(Downloads, ALongNameIsCutOnACharacterBoundaryThenTrimmed) {
-    const std::string hebrew = "\xD7\x90";      // one letter, two bytes
-    const std::string emoji = "\xF0\x9F\x93\x84";  // four bytes
-    struct Case {
-        std::string suggested;
-        std::string expected;
-    };
-    const std::vector<Case> cases = {
-        // 211 bytes whose last 200 begin with a dot.
-        {repeat("x", 11) + "." + repeat("b", 199), repeat("b", 199)},
-        {repeat("x", 10) + ". ." + repeat("b", 198), repeat("b", 198)},
-        // 205 bytes of Hebrew: the cut would split the third letter.
-        {repeat(hebrew, 100) + "x.pdf", repeat(hebrew, 97) + "x.pdf"},
-        {repeat(hebrew, 101) + ".pdf", repeat(hebrew, 98) + ".pdf"},
-        {repeat(emoji, 60) + "a.ics", repeat(emoji, 48) + "a.ics"},
-        // Exactly 200 bytes stay whole; trailing dots and blanks go.
-        {repeat("a", 196) + ".pdf", repeat("a", 196) + ".pdf"},
-        {repeat("a", 300) + ". . ", repeat("a", 196)},
-        {repeat(".", 300), "download"},
-    };
-    for (const auto& c : cases) {
-        const std::string safe = safe_download_name(c.suggested);
-        EXPECT_EQ(safe, c.expected) << c.suggested.size() << " bytes";
-        EXPECT_LE(safe.size(), kMaxDownloadNameBytes);
-        EXPECT_TRUE(valid_utf8(safe));
-        EXPECT_NE(safe.front(), '.');
-    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "storage/key_store.h"
@@ -54,7 +55,7 @@ TEST(SecretServiceKeyStore, FirstStartWritesAndLaterStartsReadTheSameKey) {
     // makes nobody wait.
     SecretServiceKeyStore later;
     std::vector<bool> waits;
-    later.observe_user_waits([&waits](bool waiting) { waits.push_back(waiting); });
+    later.observe_user_waits([&waits](bool waiting, UserWaitFor) { waits.push_back(waiting); });
     const auto read = get_or_create_master_key(later, "test.first-start", kKeyAccount, true);
     ASSERT_TRUE(read.has_value()) << read.error().message();
     EXPECT_EQ(*read, *created);
@@ -111,11 +112,11 @@ TEST(SecretServiceKeyStoreLocked, LockedKeyringIsAReadFailureNotAMissingKey) {
     // "no entry" nor a new key may come out of it, with or without a database file. Each time the store
     // says that it waits for the user, and then that the wait is over.
     for (bool db_exists : {false, true}) {
-        std::vector<bool> waits;
-        store.observe_user_waits([&waits](bool waiting) { waits.push_back(waiting); });
+        std::vector<std::pair<bool, UserWaitFor>> waits;
+        store.observe_user_waits([&waits](bool waiting, UserWaitFor what) { waits.emplace_back(waiting, what); });
         const auto result = get_or_create_master_key(store, "test.locked", kKeyAccount, db_exists);
         store.observe_user_waits({});
-        EXPECT_EQ(waits, (std::vector<bool>{true, false}));
+        EXPECT_EQ(waits, (std::vector<std::pair<bool, UserWaitFor>>{{true, UserWaitFor::Unlock}, {false, UserWaitFor::Unlock}}));
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error().kind(), ErrorKind::KeyStoreError);
         EXPECT_TRUE(result.error().message().starts_with(
@@ -126,6 +127,20 @@ TEST(SecretServiceKeyStoreLocked, LockedKeyringIsAReadFailureNotAMissingKey) {
     const auto fresh = get_or_create_master_key(store, "test.locked-new", kKeyAccount, false);
     ASSERT_FALSE(fresh.has_value());
     EXPECT_EQ(fresh.error().kind(), ErrorKind::KeyStoreError);
+}
+
+// Run in a session whose keyring daemon has no keyring at all, as on a first use: storing the new key makes
+// the store ask the user to choose the password of a new keyring, and the wait says so (an unlock is
+// another wait). With no display the prompt cannot be shown, which is a user dismissing it: no key.
+TEST(SecretServiceKeyStoreFirstUse, ANewKeyringIsAWaitOfItsOwn) {
+    SecretServiceKeyStore store;
+    std::vector<std::pair<bool, UserWaitFor>> waits;
+    store.observe_user_waits([&waits](bool waiting, UserWaitFor what) { waits.emplace_back(waiting, what); });
+    const auto result = get_or_create_master_key(store, "test.first-use", kKeyAccount, false);
+    store.observe_user_waits({});
+    EXPECT_EQ(waits, (std::vector<std::pair<bool, UserWaitFor>>{{true, UserWaitFor::NewKeyring}, {false, UserWaitFor::NewKeyring}}));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind(), ErrorKind::KeyStoreError);
 }
 
 // Run with a session bus address that leads nowhere: no daemon is not "no entry".

@@ -99,7 +99,7 @@ export async function backupDocumentsSize(
 }
 
 function refuseUnrestorable(caseRecord: CaseRecord | undefined, what: string): never {
-  const name = caseRecord ? `"${caseRecord.alias || caseRecord.id}"` : '';
+  const name = caseRecord ? `"${isolated(caseRecord.alias || caseRecord.id)}"` : '';
   throw new BackupUnrestorableError(
     `לא ניתן ליצור גיבוי שאפשר לשחזר: ${what} של ההליך ${name} חורג מהמגבלות שהשחזור מקבל. יש לתקן אותו ולנסות שוב.`,
   );
@@ -133,7 +133,7 @@ export async function buildFullBackup(deps: BackupDeps = defaultBackupDeps()): P
     const caseOfDocument = new Map<string, CaseRecord>();
     cases.forEach((caseRecord, index) => {
       for (const document of perCase[index]!.documents) {
-        if (!documentRecordSchema.safeParse(document).success) refuseUnrestorable(caseRecord, `המסמך "${document.title}"`);
+        if (!documentRecordSchema.safeParse(document).success) refuseUnrestorable(caseRecord, `המסמך "${isolated(document.title)}"`);
         documents.push(document);
         caseOfDocument.set(document.id, caseRecord);
       }
@@ -200,9 +200,8 @@ export async function exportFullBackup(
       `לא ניתן ליצור גיבוי שאפשר לשחזר: קובץ הגיבוי היה גדול מ-${formatMegabytes(maxFileBytes)}, והשחזור אינו קורא קובץ גדול מזה.`,
     );
   }
-  const fileName = fullBackupFileName(backup.exportedAt);
   const report = desktop ? awaitDownloadReport() : Promise.resolve<DownloadOutcome>({ kind: 'unknown' });
-  offerDownload(text, fileName);
+  const fileName = offerDownload(text, fullBackupFileName(backup.exportedAt));
   return {
     fileName,
     caseCount: backup.caseCount,

@@ -7,7 +7,7 @@ import { newId } from '../domain/factories';
 import type { CaseEvent, CaseRecord } from '../domain/types';
 import { caseOfEachStoredRecord, defaultBackupDeps, defaultSaveFile, mapConcurrently, type BackupDeps } from './backupDeps';
 import { fullBackupSchema, isVaultSafeId } from './backupSchemas';
-import { safeFileName, type DownloadOutcome } from './download';
+import { fileNameForDisk, safeFileName, type DownloadOutcome } from './download';
 import { base64ToBytes } from './envelope';
 import { countDuplicates, openEnvelopeFile } from './envelopeFile';
 import {
@@ -645,7 +645,7 @@ export async function mergeCaseDocuments(
             // Once its bytes are back in the store the document is not lost, even if its edit time
             // and extracted text could not be set again.
             if (!recreated) {
-              const fileName = safeFileName(stored.originalFilename);
+              const fileName = fileNameForDisk(stored.originalFilename, '.pdf');
               const saveFile = deps.saveFile ?? defaultSaveFile;
               const saved = await saveFile(storedBytes, fileName, stored.mimeType).catch(
                 (): DownloadOutcome => ({ kind: 'failed' }),

@@ -11,7 +11,8 @@ import type { CaseEvent, CaseRecord } from '../domain/types';
 import { caseOfEachStoredRecord, mapConcurrently } from './backupDeps';
 import { encryptEnvelope } from './envelope';
 import { countDuplicates, openEnvelopeFile } from './envelopeFile';
-import { offerDownload } from './download';
+import { isDesktop } from '../data/hostRuntime';
+import { awaitDownloadReport, offerDownload, type DownloadOutcome } from './download';
 import { FULL_BACKUP_FORMAT, MAX_RESTORE_FILE_BYTES } from './fullBackup';
 import { sameContent } from './sameContent';
 
@@ -65,10 +66,16 @@ export function caseBundleFileName(caseId: string): string {
 }
 
 /**
- * Builds, encrypts and offers the case's file. A case whose file the import would refuse (too many
- * events, too large, or a record outside the import's limits) is refused here with a message instead.
+ * Builds, encrypts and offers the case's file, and says what became of it: inside the application window
+ * what the window reported (where it saved the file, or that it could not); in a browser `unknown`. A
+ * case whose file the import would refuse (too many events, too large, or a record outside the import's
+ * limits) is refused here with a message instead.
  */
-export async function exportCaseBundle(caseId: string, password: string): Promise<{ fileName: string }> {
+export async function exportCaseBundle(
+  caseId: string,
+  password: string,
+  desktop: boolean = isDesktop,
+): Promise<{ fileName: string; download: DownloadOutcome }> {
   const bundle = await buildCaseBundle(caseId);
   if (bundle.events.length > MAX_BUNDLE_EVENTS) {
     throw new CaseExportRefusedError(
@@ -88,9 +95,9 @@ export async function exportCaseBundle(caseId: string, password: string): Promis
         'והייבוא לא יקבל אותו. ניתן לגבות אותו בגיבוי המלא שבהגדרות.',
     );
   }
-  const fileName = caseBundleFileName(bundle.case.id);
-  offerDownload(text, fileName);
-  return { fileName };
+  const report = desktop ? awaitDownloadReport() : Promise.resolve<DownloadOutcome>({ kind: 'unknown' });
+  const fileName = offerDownload(text, caseBundleFileName(bundle.case.id));
+  return { fileName, download: await report };
 }
 
 export type CaseBundleCheck = { ok: true; bundle: SingleCaseBundle } | { ok: false; error: string };

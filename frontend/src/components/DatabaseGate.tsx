@@ -1,15 +1,20 @@
 // The start-up gate: inside the application window it asks the core whether the local database opened,
 // and holds the application back until it knows. While the core's set-up waits for the user to unlock
-// the system's keyring it says so; when the key store could not be reached it offers to try again. In a
-// browser it lets the application through at once.
+// the system's keyring, or on a first use to choose the password of a new one, it says which; when the
+// key store could not be reached it offers to try again. In a browser it lets the application through at
+// once.
 
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { invoke, isAppError, isDesktop } from '../data/hostRuntime';
 import { quarantineBannerText } from '../domain/countTexts';
-import { latinRuns } from '../domain/hebrewText';
+import { withMessageRunsIsolated } from '../domain/hebrewText';
+import { IsolatedText } from './UserText';
+
+/** What the core's set-up waits for the user to do in the keyring's own window. */
+export type KeyringWait = 'none' | 'unlock' | 'new-keyring';
 
 export type GateState =
-  | { kind: 'checking'; waitingForKeyring: boolean }
+  | { kind: 'checking'; waitingFor: KeyringWait }
   | { kind: 'failed'; message: string; errorKind?: string }
   | { kind: 'ready'; quarantineCount: number };
 
@@ -24,24 +29,27 @@ export const KEYRING_WAIT_HEADING = 'ממתין לשחרור הנעילה של �
 export const KEYRING_WAIT_TEXT =
   'מפתח ההצפנה של הנתונים שמור במחזיק המפתחות של המערכת (Secret Service), והוא ממתין לאישורך: יש להזין את סיסמת מחזיק המפתחות (בדרך כלל סיסמת הכניסה למחשב) בחלון שנפתח לשם כך. התוכנה תמשיך מעצמה מיד לאחר מכן. אם החלון אינו נראה, ייתכן שהוא מוסתר מאחורי חלון זה.';
 
+// A first use: the keyring asks the user to make a new keyring and choose its password, not to type one
+// they have.
+export const NEW_KEYRING_HEADING = 'ממתין לבחירת סיסמה למחזיק מפתחות חדש';
+export const NEW_KEYRING_TEXT =
+  'מפתח ההצפנה של הנתונים יישמר במחזיק המפתחות של המערכת (Secret Service). במחשב זה עדיין אין מחזיק מפתחות, ולכן נפתח חלון ליצירת מחזיק מפתחות חדש: יש לבחור בו סיסמה חדשה, להקליד אותה פעמיים ולאשר. שמור את הסיסמה במקום בטוח: היא תידרש כדי לפתוח את מחזיק המפתחות בפעמים הבאות, ובלעדיה לא ניתן לגשת לנתונים. התוכנה תמשיך מעצמה מיד לאחר מכן. אם החלון אינו נראה, ייתכן שהוא מוסתר מאחורי חלון זה.';
+
+/** What the set-up's progress says the gate waits for. */
+export function keyringWaitOf(progress: unknown): KeyringWait {
+  return progress === 'waiting_for_user' ? 'unlock' : progress === 'waiting_for_new_keyring' ? 'new-keyring' : 'none';
+}
+
 /** How long the core's set-up may take before the gate asks what it is doing (and then between questions). */
 export const SETUP_PROGRESS_POLL_MS = 400;
 
-/** The message with each Latin run isolated, so that it reads left to right inside the Hebrew sentence. */
-export function isolateLatinRuns(text: string): ReactNode[] {
-  const parts: ReactNode[] = [];
-  let at = 0;
-  for (const [start, end] of latinRuns(text, 'message')) {
-    if (start > at) parts.push(text.slice(at, start));
-    parts.push(
-      <bdi key={start} dir="ltr">
-        {text.slice(start, end)}
-      </bdi>,
-    );
-    at = end;
-  }
-  if (at < text.length) parts.push(text.slice(at));
-  return parts;
+/**
+ * A message of the program or the core with each Latin run isolated, so that it reads left to right
+ * inside the Hebrew sentence; what the core isolated already (a path, a name) keeps its own isolation, and
+ * a short word such as gnome-keyring or a path is not broken at the end of a line.
+ */
+export function isolateLatinRuns(text: string): ReactNode {
+  return <IsolatedText text={withMessageRunsIsolated(text)} keepWordsWhole />;
 }
 
 export function FullScreenLoading() {
@@ -70,7 +78,7 @@ export function DatabaseGate({
   pollMs?: number;
 }) {
   const [state, setState] = useState<GateState>(() =>
-    desktop ? { kind: 'checking', waitingForKeyring: false } : { kind: 'ready', quarantineCount: 0 },
+    desktop ? { kind: 'checking', waitingFor: 'none' } : { kind: 'ready', quarantineCount: 0 },
   );
   // Each attempt asks the core again; a retry starts the next one.
   const [attempt, setAttempt] = useState(0);
@@ -91,11 +99,9 @@ export function DatabaseGate({
           return;
         }
         if (cancelled || answered || progress === 'done') return;
-        const waitingForKeyring = progress === 'waiting_for_user';
+        const waitingFor = keyringWaitOf(progress);
         setState((current) =>
-          current.kind === 'checking' && current.waitingForKeyring !== waitingForKeyring
-            ? { kind: 'checking', waitingForKeyring }
-            : current,
+          current.kind === 'checking' && current.waitingFor !== waitingFor ? { kind: 'checking', waitingFor } : current,
         );
       }
     })();
@@ -123,7 +129,7 @@ export function DatabaseGate({
   }, [desktop, attempt, pollMs]);
 
   const retry = useCallback(async () => {
-    setState({ kind: 'checking', waitingForKeyring: false });
+    setState({ kind: 'checking', waitingFor: 'none' });
     try {
       await invoke('retry_setup');
     } catch (failure) {
@@ -133,7 +139,7 @@ export function DatabaseGate({
     setAttempt((n) => n + 1);
   }, []);
 
-  if (state.kind === 'checking') return state.waitingForKeyring ? <KeyringWait /> : <FullScreenLoading />;
+  if (state.kind === 'checking') return state.waitingFor === 'none' ? <FullScreenLoading /> : <KeyringWaitNotice waitingFor={state.waitingFor} />;
   if (state.kind === 'failed') return <GateFailure state={state} onRetry={() => void retry()} />;
   return (
     <>
@@ -147,12 +153,13 @@ export function DatabaseGate({
   );
 }
 
-function KeyringWait() {
+function KeyringWaitNotice({ waitingFor }: { waitingFor: Exclude<KeyringWait, 'none'> }) {
+  const newKeyring = waitingFor === 'new-keyring';
   return (
     <main dir="rtl" lang="he" className="flex min-h-screen items-center justify-center p-6">
       <div role="status" className="max-w-xl space-y-3">
-        <h1 className="text-xl font-bold text-ink">{KEYRING_WAIT_HEADING}</h1>
-        <p className="text-ink">{isolateLatinRuns(KEYRING_WAIT_TEXT)}</p>
+        <h1 className="text-xl font-bold text-ink">{newKeyring ? NEW_KEYRING_HEADING : KEYRING_WAIT_HEADING}</h1>
+        <p className="text-ink">{isolateLatinRuns(newKeyring ? NEW_KEYRING_TEXT : KEYRING_WAIT_TEXT)}</p>
       </div>
     </main>
   );

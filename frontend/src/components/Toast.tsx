@@ -56,7 +56,7 @@ function ToastStrip({ toast, onDismiss }: { toast: ToastValue; onDismiss: () => 
         role="status"
         className="pointer-events-auto flex items-center gap-3 rounded-lg bg-ink px-4 py-2.5 text-sm text-white shadow-lg"
       >
-        <span>{undoFailed ? 'הביטול נכשל - נסה שוב.' : <IsolatedText text={toast.message} />}</span>
+        <span>{undoFailed ? 'הביטול נכשל - נסה שוב.' : <IsolatedText text={toast.message} keepWordsWhole />}</span>
         {toast.undo && (
           <button
             type="button"

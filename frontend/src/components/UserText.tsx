@@ -48,12 +48,20 @@ const ISOLATE_DIRECTIONS: Readonly<Record<string, 'auto' | 'ltr' | 'rtl'>> = { '
 const POP_DIRECTIONAL_ISOLATE = '\u2069';
 
 /**
+ * An isolated word of up to this many characters is kept on one line; a longer one may break where the
+ * line ends (still in its own direction), so that it never runs out of its box.
+ */
+export const WHOLE_WORD_MAX_CHARS = 40;
+
+/**
  * A sentence of the program that holds user texts isolated by marks (the domain's `isolated`), drawn with
  * each isolated text in an element of its own instead of the invisible marks: a printed page or a
- * copied line then carries none of them.
+ * copied line then carries none of them. With `keepWordsWhole`, a short isolated text without blanks (a
+ * file name, a path, a package's name such as gnome-keyring) is not broken at its hyphens or slashes at
+ * the end of a line, and the quotation marks and stop around it stay with it.
  */
-export function IsolatedText({ text }: { text: string }) {
-  const frames: { dir: 'auto' | 'ltr' | 'rtl'; parts: ReactNode[] }[] = [{ dir: 'auto', parts: [] }];
+export function IsolatedText({ text, keepWordsWhole = false }: { text: string; keepWordsWhole?: boolean }) {
+  const frames: { dir: 'auto' | 'ltr' | 'rtl'; parts: ReactNode[]; text: string }[] = [{ dir: 'auto', parts: [], text: '' }];
   let run = '';
   let key = 0;
   const flush = () => {
@@ -63,8 +71,9 @@ export function IsolatedText({ text }: { text: string }) {
   const close = () => {
     flush();
     const frame = frames.pop()!;
+    const whole = keepWordsWhole && frame.text !== '' && frame.text.length <= WHOLE_WORD_MAX_CHARS && !/\s/.test(frame.text);
     frames[frames.length - 1]!.parts.push(
-      <bdi key={(key += 1)} dir={frame.dir}>
+      <bdi key={(key += 1)} dir={frame.dir} className={whole ? 'whitespace-nowrap' : undefined}>
         {frame.parts}
       </bdi>,
     );
@@ -73,11 +82,12 @@ export function IsolatedText({ text }: { text: string }) {
     const dir = ISOLATE_DIRECTIONS[char];
     if (dir !== undefined) {
       flush();
-      frames.push({ dir, parts: [] });
+      frames.push({ dir, parts: [], text: '' });
     } else if (char === POP_DIRECTIONAL_ISOLATE) {
       if (frames.length > 1) close();
     } else {
       run += char;
+      for (const frame of frames) frame.text += char;
     }
   }
   while (frames.length > 1) close();

@@ -76,6 +76,52 @@ export function isolated(text: string): string {
   return text === '' ? '' : `${FIRST_STRONG_ISOLATE}${withLatinRunsIsolated(text)}${POP_DIRECTIONAL_ISOLATE}`;
 }
 
+/**
+ * A path (a folder or a file on disk), isolated left to right whatever its first letter: its folders
+ * stand in their order and a slash at its end stays with it. The empty text stays empty.
+ */
+export function isolatedPath(path: string): string {
+  return path === '' ? '' : `${LEFT_TO_RIGHT_ISOLATE}${path}${POP_DIRECTIONAL_ISOLATE}`;
+}
+
+const ISOLATE_OPENERS = /[\u2066-\u2068]/;
+
+/**
+ * A message of the program or the core, with each Latin run that is not already inside an isolate (a
+ * system's error text, a package's name such as gnome-keyring, a product's name) isolated left to right,
+ * so that it reads in its own order inside the Hebrew sentence. What is isolated already stays as it is.
+ */
+export function withMessageRunsIsolated(text: string): string {
+  let out = '';
+  let plain = '';
+  let depth = 0;
+  const flush = () => {
+    let at = 0;
+    for (const [start, end] of latinRuns(plain, 'message')) {
+      out += `${plain.slice(at, start)}${LEFT_TO_RIGHT_ISOLATE}${plain.slice(start, end)}${POP_DIRECTIONAL_ISOLATE}`;
+      at = end;
+    }
+    out += plain.slice(at);
+    plain = '';
+  };
+  for (const char of text) {
+    if (ISOLATE_OPENERS.test(char)) {
+      if (depth === 0) flush();
+      depth += 1;
+      out += char;
+    } else if (char === POP_DIRECTIONAL_ISOLATE && depth > 0) {
+      depth -= 1;
+      out += char;
+    } else if (depth > 0) {
+      out += char;
+    } else {
+      plain += char;
+    }
+  }
+  flush();
+  return out;
+}
+
 /** The text without the isolation marks of `isolated`, as a person reads or types it. */
 export function withoutIsolation(text: string): string {
   return text.replace(/[\u2066-\u2069]/g, '');

@@ -43,7 +43,8 @@ import { loadUploadWrites, prepareContentSearch } from './documents/uploadDocume
 import { caseDocumentsCountText, notPreparedDocumentsText, preparedSearchText } from '../domain/countTexts';
 import { needsText } from '../data/documentText';
 import { usePrepareDocumentsWithoutText } from '../data/documentTextPreparation';
-import { UserText } from '../components/UserText';
+import { IsolatedText, UserText } from '../components/UserText';
+import { isolated, withMessageRunsIsolated } from '../domain/hebrewText';
 
 // The search as the rows' match reasons read it: a keystroke redraws only the reasons, not every row.
 const MatchContext = createContext<{ key: string; index: DocumentSearchIndex; alias: string } | undefined>(undefined);
@@ -236,7 +237,7 @@ function DocumentCentre({
   // document, reason and menu did not change is not drawn again.
   const toggleMenu = useCallback((id: string) => setOpenMenu((open) => (open === id ? undefined : id)), []);
   const closeMenu = useCallback((id: string) => setOpenMenu((open) => (open === id ? undefined : open)), []);
-  const showDeleted = useCallback((document: DocumentRecord) => showToast(`המסמך "${document.title}" נמחק.`), [showToast]);
+  const showDeleted = useCallback((document: DocumentRecord) => showToast(`המסמך "${isolated(document.title)}" נמחק.`), [showToast]);
   const chooseAssociation = useCallback(
     (a: DocumentAssociation) => setParams(new URLSearchParams({ kind: a.kind, targetId: a.targetId })),
     [setParams],
@@ -499,7 +500,7 @@ const DocumentRow = memo(function DocumentRow({
       // Deleted meanwhile in another view: it is gone, as asked.
       if (!(isAppError(failure) && failure.kind === 'NotFound')) {
         setDeleting(false);
-        setError(documentErrorText(failure, `מחיקת המסמך "${document.title}" נכשלה. נסה שוב.`));
+        setError(documentErrorText(failure, `מחיקת המסמך "${isolated(document.title)}" נכשלה. נסה שוב.`));
         return;
       }
     }
@@ -544,7 +545,9 @@ const DocumentRow = memo(function DocumentRow({
               }}
               className="flex flex-wrap items-center gap-2 text-sm"
             >
-              <span className="font-semibold">{`למחוק לצמיתות את "${document.title}"?`}</span>
+              <span className="font-semibold">
+                <IsolatedText text={`למחוק לצמיתות את "${isolated(document.title)}"?`} />
+              </span>
               <button type="button" onClick={remove} disabled={deleting} className={DANGER_BUTTON_CLASSES}>
                 כן, מחק
               </button>
@@ -632,7 +635,7 @@ const DocumentRow = memo(function DocumentRow({
       )}
       {error && (
         <p role="alert" className="text-sm text-danger-dark">
-          {error}
+          <IsolatedText text={withMessageRunsIsolated(error)} keepWordsWhole />
         </p>
       )}
     </li>

@@ -15,6 +15,9 @@ import { CaseNotFound } from './CaseNotFound';
 import { printSnapshot, PRINT_FOOTER } from './print/printSnapshot';
 import { minimumCharactersText } from '../domain/countTexts';
 import { IsolatedText } from '../components/UserText';
+import type { DownloadOutcome } from '../backup/download';
+import { BROWSER_CHOOSES_FOLDER_TEXT, quotedFileName, savedInDownloadsText } from '../backup/downloadTexts';
+import { isDesktop } from '../data/hostRuntime';
 
 const BOX = 'rounded-lg border border-line bg-surface p-5 shadow-sm';
 
@@ -40,9 +43,36 @@ export const EXPORT_PASSWORD_MIN_LENGTH = 8;
 export const EXPORT_TEXTS = {
   tooShort: `יש להזין סיסמה של ${minimumCharactersText(EXPORT_PASSWORD_MIN_LENGTH)}.`,
   mismatch: 'הסיסמה ואימות הסיסמה אינם תואמים. הקלד את אותה סיסמה בשני השדות.',
-  done: 'הקובץ המוצפן הורד בהצלחה. שמור את הסיסמה במקום בטוח — היא אינה נשמרת בשום מקום.',
+  keepPassword: 'שמור את הסיסמה במקום בטוח — היא אינה נשמרת בשום מקום.',
+  saveFailed: 'שמירת הקובץ המוצפן נכשלה - הקובץ לא נשמר. נסה שוב.',
   failed: 'הייצוא נכשל. נסה שוב.',
 } as const;
+
+/**
+ * What the export says once the file was offered: where the window saved it (folder and name), that it
+ * could not or did not say; in a browser, the name handed to the browser, which chooses the folder.
+ */
+export function exportDoneMessage(
+  result: { fileName: string; download: DownloadOutcome },
+  desktop: boolean = isDesktop,
+): { text: string; ok: boolean } {
+  switch (result.download.kind) {
+    case 'saved':
+      return { text: `${savedInDownloadsText('הקובץ המוצפן', result.download)}. ${EXPORT_TEXTS.keepPassword}`, ok: true };
+    case 'failed':
+      return { text: EXPORT_TEXTS.saveFailed, ok: false };
+    case 'unknown':
+      return desktop
+        ? {
+            text: `לא התקבל אישור שהקובץ המוצפן נשמר. יש לבדוק בתיקיית ההורדות אם נשמר הקובץ ${quotedFileName(result.fileName)}.`,
+            ok: false,
+          }
+        : {
+            text: `הקובץ המוצפן ${quotedFileName(result.fileName)} נמסר לדפדפן להורדה. ${BROWSER_CHOOSES_FOLDER_TEXT} ${EXPORT_TEXTS.keepPassword}`,
+            ok: true,
+          };
+  }
+}
 
 const STRENGTH_CLASSES = { danger: 'text-danger-dark', success: 'text-success-dark', warn: 'text-warn-dark', neutral: 'text-warn-dark' };
 const FIELD = 'mt-1 w-full rounded-md border border-line bg-surface px-3 py-2 text-sm placeholder:text-ink-soft';
@@ -70,8 +100,7 @@ function CaseExportBox({ caseId }: { caseId: string | undefined }) {
     setExporting(true);
     setMessage(undefined);
     try {
-      await exportCaseBundle(caseId, password);
-      setMessage({ text: EXPORT_TEXTS.done, ok: true });
+      setMessage(exportDoneMessage(await exportCaseBundle(caseId, password)));
     } catch (failure) {
       setMessage({ text: failure instanceof CaseExportRefusedError ? failure.message : EXPORT_TEXTS.failed, ok: false });
     } finally {
@@ -138,7 +167,7 @@ function CaseExportBox({ caseId }: { caseId: string | undefined }) {
           {exporting ? 'מייצא…' : 'ייצא קובץ מוצפן'}
         </button>
         <p role="status" className={`min-h-5 text-sm ${message ? (message.ok ? 'text-success-dark' : 'text-danger-dark') : ''}`}>
-          {message?.text}
+          {message && <IsolatedText text={message.text} keepWordsWhole />}
         </p>
       </form>
     </section>

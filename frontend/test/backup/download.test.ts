@@ -1,8 +1,29 @@
 // @vitest-environment jsdom
 // Handing bytes to the user as a file: the file offered holds exactly the bytes under the given name,
-// and the outcome is what the window reports (it may save under another name rather than overwrite).
+// and the outcome is what the window reports (it may save under another name rather than overwrite, and
+// says in which folder). Every name offered goes through the one file-name rule, which the window's own
+// tests run over the same table of hostile names.
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { saveBytesAsDownload } from '../../src/backup/download';
+import hostileNames from '../../../tests/fixtures/hostile-file-names.json';
+import { fileNameForDisk, MAX_FILE_NAME_BYTES, offerDownload, saveBytesAsDownload } from '../../src/backup/download';
+
+type NamePart = string | [string, number] | { notACharacter: true };
+interface NameCase {
+  why: string;
+  name: string | NamePart[];
+  extension: string;
+  expected: string | NamePart[];
+}
+
+const table = hostileNames as unknown as { maxBytes: number; cases: NameCase[] };
+
+/** A name of the table: a text, or parts (a text, [text, times], or a lone half of a surrogate pair). */
+function expand(name: string | NamePart[]): string {
+  if (typeof name === 'string') return name;
+  return name.map((part) => (typeof part === 'string' ? part : Array.isArray(part) ? part[0].repeat(part[1]) : '\ud800')).join('');
+}
+
+const utf8Bytes = (text: string) => new TextEncoder().encode(text).length;
 
 const offered: { blob: Blob; name: string | null }[] = [];
 afterEach(() => {
@@ -24,7 +45,12 @@ function watchOffers(fail = false) {
 
 describe('saving bytes as a download', () => {
   it.each<[string, unknown, unknown]>([
-    ['saved under another name', { ok: true, filename: 'החלטה (1).pdf' }, { kind: 'saved', filename: 'החלטה (1).pdf' }],
+    [
+      'saved under another name',
+      { ok: true, filename: 'החלטה (1).pdf', folder: '/home/דנה/הורדות' },
+      { kind: 'saved', filename: 'החלטה (1).pdf', folder: '/home/דנה/הורדות' },
+    ],
+    ['saved by a window that names no folder', { ok: true, filename: 'a.pdf' }, { kind: 'saved', filename: 'a.pdf', folder: '' }],
     ['refused by the window', { ok: false }, { kind: 'failed' }],
   ])('in the window, %s', async (_name, detail, outcome) => {
     watchOffers();
@@ -41,5 +67,24 @@ describe('saving bytes as a download', () => {
   it('a file that cannot even be offered is reported as failed', async () => {
     watchOffers(true);
     expect(await saveBytesAsDownload(new Uint8Array([1]), 'a.pdf', 'application/pdf', false)).toEqual({ kind: 'failed' });
+  });
+});
+
+describe('the one file-name rule', () => {
+  it('has the window\'s limit', () => {
+    expect(table.maxBytes).toBe(MAX_FILE_NAME_BYTES);
+  });
+
+  it.each(table.cases.map((c) => [c.why, c] as const))('%s', (_why, c) => {
+    const safe = fileNameForDisk(expand(c.name), c.extension);
+    expect(safe).toBe(expand(c.expected));
+    expect(fileNameForDisk(safe, c.extension)).toBe(safe);
+    expect(utf8Bytes(safe)).toBeLessThanOrEqual(MAX_FILE_NAME_BYTES);
+  });
+
+  it('is applied to every name offered for download', () => {
+    watchOffers();
+    expect(offerDownload('{}', 'orvalin-\u202e../x.json')).toBe('orvalin-.._x.json');
+    expect(offered[0]!.name).toBe('orvalin-.._x.json');
   });
 });

@@ -435,16 +435,17 @@ describe('full backup and restore with documents (desktop mode)', () => {
     {
       name: 'putting back fails twice: the file is saved for the user',
       failCreates: 3,
-      download: { kind: 'saved', filename: 'd1 (1).pdf' },
+      download: { kind: 'saved', filename: 'd1 (1).pdf', folder: '/home/u/Downloads' },
       stored: false,
-      lost: { kind: 'saved', filename: 'd1 (1).pdf' },
+      lost: { kind: 'saved', filename: 'd1 (1).pdf', folder: '/home/u/Downloads' },
     },
     { name: 'putting back fails twice and the download fails', failCreates: 3, download: { kind: 'failed' }, stored: false, lost: { kind: 'failed' } },
     { name: 'putting back fails twice and the download throws', failCreates: 3, download: 'throws', stored: false, lost: { kind: 'failed' } },
   ])('merge replacing a stored document: $name', async ({ failCreates, failUpdates = 0, download, stored, lost }) => {
     const target = store(true);
     await seed(target.deps);
-    await storeDocument(target.documents!, 'd1', 'c1', 'one-stored', [{ kind: 'event', targetId: 'e1' }]);
+    // Its stored file name hides an override and a zero-width space: a file saved for the user is named without them.
+    await storeDocument(target.documents!, 'd1', 'c1', 'one-stored', [{ kind: 'event', targetId: 'e1' }], { originalFilename: 'd1\u202e\u200b' });
     const storedBytes = target.documents!.files.get('d1')!.slice();
     const storedRecord = structuredClone(target.documents!.records.get('d1')!);
     const handed: { bytes: Uint8Array; fileName: string; type: string }[] = [];

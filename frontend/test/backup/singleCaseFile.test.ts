@@ -269,7 +269,7 @@ describe('single-case export', () => {
   it('offers orvalin-<id>.json, indented by two spaces, that the import reads back', async () => {
     const downloads = captureDownloads();
     await caseRepository.createCase(caseRecord('c_1'), caseEvent('e1', 'c_1'));
-    expect(await exportCaseBundle('c_1', PASSWORD)).toEqual({ fileName: 'orvalin-c_1.json' });
+    expect(await exportCaseBundle('c_1', PASSWORD)).toEqual({ fileName: 'orvalin-c_1.json', download: { kind: 'unknown' } });
     expect(downloads.map((d) => [d.name, d.blob.type])).toEqual([['orvalin-c_1.json', 'application/json']]);
     const text = await downloads[0]!.blob.text();
     expect(text.split('\n')[1]).toBe('  "format": "velmora-encrypted-v1",');
@@ -277,6 +277,24 @@ describe('single-case export', () => {
     expect([decrypted.case.id, decrypted.events.length]).toEqual(['c_1', 1]);
     await caseRepository.deleteAllData();
     expect((await importFile(new File([text], 'orvalin-c_1.json'))).ok).toBe(true);
+  });
+
+  it('inside the window, says where the window saved the file; a hostile id gives a safe name', async () => {
+    const downloads = captureDownloads();
+    // The window reports the file it saved beside one of the same name.
+    vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
+      downloads[downloads.length - 1]!.name = this.download;
+      window.dispatchEvent(
+        new CustomEvent('orvalin-download', { detail: { ok: true, filename: `${this.download.slice(0, -5)} (1).json`, folder: '/home/u/Downloads' } }),
+      );
+    });
+    const id = 'c/\u202e3';
+    await caseRepository.createCase(caseRecord(id), caseEvent('e3', id));
+    expect(await exportCaseBundle(id, PASSWORD, true)).toEqual({
+      fileName: 'orvalin-c_3.json',
+      download: { kind: 'saved', filename: 'orvalin-c_3 (1).json', folder: '/home/u/Downloads' },
+    });
+    expect(downloads.map((d) => d.name)).toEqual(['orvalin-c_3.json']);
   });
 
   it('refuses, before anything is offered, a case its own import would refuse', async () => {

@@ -8,6 +8,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { MemoryRouter } from 'react-router';
 import type { DownloadOutcome } from '../../src/backup/download';
 import type { FullBackupExport } from '../../src/backup/fullBackup';
+import { withoutIsolation } from '../../src/domain/hebrewText';
 
 const exportFullBackup = vi.fn<(password: string) => Promise<FullBackupExport>>();
 const previewRestore = vi.fn();
@@ -77,8 +78,11 @@ describe('SettingsDialog', () => {
     const line = await screen.findByText((_text, element) =>
       element?.getAttribute('role') === 'status' && (element.textContent ?? '').includes('נמסר לדפדפן להורדה'),
     );
-    expect(line.textContent).toBe('קובץ הגיבוי "orvalin-backup-2026-03-01.json" נמסר לדפדפן להורדה — שלושה הליכים, שבעה אירועים, בתאריך 1.3.2026.');
-    expect(line.querySelector('bdi[dir="ltr"]')?.textContent).toBe('orvalin-backup-2026-03-01.json');
+    expect(line.textContent).toBe(
+      'קובץ הגיבוי "orvalin-backup-2026-03-01.json" נמסר לדפדפן להורדה — שלושה הליכים, שבעה אירועים, בתאריך 1.3.2026. הדפדפן שומר אותו בתיקיית ההורדות שלו, או שואל היכן לשמור.',
+    );
+    const name = line.querySelector('bdi');
+    expect([name?.textContent, name?.getAttribute('dir'), name?.className]).toEqual(['orvalin-backup-2026-03-01.json', 'auto', 'whitespace-nowrap']);
     expect(field('סיסמה לגיבוי').value).toBe('');
     fireEvent.click(close);
     expect(onClose).toHaveBeenCalledTimes(1);
@@ -173,11 +177,35 @@ describe('the documents beside the full backup\'s limit', () => {
 });
 
 describe('the export outcome line', () => {
+  // The folder and the file's name stand isolated in the sentence: the path left to right, the name in
+  // the direction of its first letter.
+  const FOLDER = '\u2066/home/דנה/הורדות\u2069';
   it.each<[FullBackupExport['download'], number, boolean, string]>([
-    [{ kind: 'saved', filename: 'orvalin-backup-2026-03-01 (1).json' }, 6, true, 'הגיבוי נשמר בתיקיית ההורדות בשם "orvalin-backup-2026-03-01 (1).json" — שלושה הליכים, שבעה אירועים, שישה מסמכים, בתאריך 1.3.2026.'],
-    [{ kind: 'saved', filename: 'orvalin-backup-2026-03-01.json' }, 1, true, 'הגיבוי נשמר בתיקיית ההורדות בשם "orvalin-backup-2026-03-01.json" — שלושה הליכים, שבעה אירועים, מסמך אחד, בתאריך 1.3.2026.'],
+    [
+      { kind: 'saved', filename: 'orvalin-backup-2026-03-01 (1).json', folder: '/home/דנה/הורדות' },
+      6,
+      true,
+      `הגיבוי נשמר בתיקיית ההורדות (${FOLDER}) בשם "\u2068orvalin-backup-2026-03-01 (1).json\u2069" — שלושה הליכים, שבעה אירועים, שישה מסמכים, בתאריך 1.3.2026.`,
+    ],
+    [
+      { kind: 'saved', filename: 'orvalin-backup-2026-03-01.json', folder: '' },
+      1,
+      true,
+      'הגיבוי נשמר בתיקיית ההורדות בשם "\u2068orvalin-backup-2026-03-01.json\u2069" — שלושה הליכים, שבעה אירועים, מסמך אחד, בתאריך 1.3.2026.',
+    ],
     [{ kind: 'failed' }, 0, true, 'שמירת קובץ הגיבוי נכשלה - הגיבוי לא נשמר. נסה שוב.'],
-    [{ kind: 'unknown' }, 0, false, 'קובץ הגיבוי "orvalin-backup-2026-03-01.json" נמסר לדפדפן להורדה — שלושה הליכים, שבעה אירועים, בתאריך 1.3.2026.'],
+    [
+      { kind: 'unknown' },
+      0,
+      true,
+      'לא התקבל אישור שקובץ הגיבוי נשמר. יש לבדוק בתיקיית ההורדות אם נשמר הקובץ "\u2068orvalin-backup-2026-03-01.json\u2069".',
+    ],
+    [
+      { kind: 'unknown' },
+      0,
+      false,
+      'קובץ הגיבוי "\u2068orvalin-backup-2026-03-01.json\u2069" נמסר לדפדפן להורדה — שלושה הליכים, שבעה אירועים, בתאריך 1.3.2026. הדפדפן שומר אותו בתיקיית ההורדות שלו, או שואל היכן לשמור.',
+    ],
   ])('%j with %i documents (inside the window: %s)', (download, documentCount, desktop, text) => {
     expect(exportOutcomeLine({ ...result(download), documentCount }, desktop).text).toBe(text);
   });
@@ -198,6 +226,9 @@ describe('a merge that stops', () => {
   const partial = { ...emptyMergeResult(), casesUpdated: 1, eventsAdded: 2, documentsAdded: 1 };
   const lost = (saved: DownloadOutcome) =>
     new DocumentLostError('החלטה בבקשה לעיכוב', 'decision.pdf', saved, { kind: 'Io' }, { kind: 'Io' });
+  // What the dialog shows: the sentence as read, the isolated names drawn in elements of their own.
+  const shown = (text: string) => async () =>
+    screen.findByText((_t, element) => element?.tagName === 'P' && element.textContent === text);
   const stoppedText =
     'המיזוג נעצר באמצע. לפני התקלה נשמרו הליך אחד, שני אירועים ומסמך אחד, והשאר לא נשמר. שום נתון קיים לא נמחק. ניתן לבחור את הקובץ שוב ולמזג שוב - מה שכבר נשמר יימצא זהה.';
   const lostText = (file: string) =>
@@ -205,7 +236,11 @@ describe('a merge that stops', () => {
 
   it.each<[string, unknown, string]>([
     ['an ordinary failure', { kind: 'Io', message: 'disk full' }, stoppedText],
-    ['a lost document saved to the downloads folder', lost({ kind: 'saved', filename: 'decision (1).pdf' }), lostText('הקובץ שלו נשמר בתיקיית ההורדות בשם "decision (1).pdf".')],
+    [
+      'a lost document saved to the downloads folder',
+      lost({ kind: 'saved', filename: 'decision (1).pdf', folder: '/home/u/Downloads' }),
+      lostText('הקובץ שלו נשמר בתיקיית ההורדות (/home/u/Downloads) בשם "decision (1).pdf".'),
+    ],
     ['a lost document whose file could not be saved', lost({ kind: 'failed' }), lostText('גם שמירת הקובץ שלו ("decision.pdf") נכשלה.')],
     ['a lost document whose download went unreported', lost({ kind: 'unknown' }), lostText('לא התקבל אישור שהקובץ שלו נשמר. יש לבדוק בתיקיית ההורדות אם נשמר הקובץ "decision.pdf".')],
   ])('%s: the dialog says what happened', async (_name, failure, text) => {
@@ -219,12 +254,18 @@ describe('a merge that stops', () => {
     // The dialog's other sections finish loading first.
     await waitFor(() => expect(run.disabled).toBe(false));
     fireEvent.click(run);
-    await screen.findByText(text);
-    if (failure instanceof DocumentLostError) expect(screen.queryByText(/שום נתון קיים לא נמחק/)).toBeNull();
+    const line = await shown(text)();
+    if (failure instanceof DocumentLostError) {
+      expect(screen.queryByText(/שום נתון קיים לא נמחק/)).toBeNull();
+      // The document's title and the file's name stand in elements of their own, in their own direction.
+      expect([...line.querySelectorAll('bdi')].map((b) => b.textContent)).toEqual(
+        expect.arrayContaining(['החלטה בבקשה לעיכוב', expect.stringMatching(/^decision/)]),
+      );
+    }
   });
 
   it('a document lost before anything was written does not say the stored data stayed unchanged', () => {
-    expect(mergeStoppedText(emptyMergeResult(), lost({ kind: 'saved', filename: 'decision.pdf' }))).toBe(
+    expect(withoutIsolation(mergeStoppedText(emptyMergeResult(), lost({ kind: 'saved', filename: 'decision.pdf', folder: '' })))).toBe(
       'המיזוג נכשל. שום נתון לא נשמר. המסמך הקיים "החלטה בבקשה לעיכוב" הוסר ולא ניתן היה להחזירו. הקובץ שלו נשמר בתיקיית ההורדות בשם "decision.pdf". שום נתון קיים אחר לא נמחק.',
     );
     expect(mergeStoppedText(emptyMergeResult(), new Error('io'))).toBe('המיזוג נכשל. שום נתון לא נשמר - הנתונים הקיימים נשארו ללא שינוי.');

@@ -4,6 +4,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { useState } from 'react';
 import { MemoryRouter } from 'react-router';
 import { DatabaseGate } from '../../src/components/DatabaseGate';
+import { withoutIsolation } from '../../src/domain/hebrewText';
 import { Modal } from '../../src/components/Modal';
 import { Toast, TOAST_DURATION_MS, type ToastValue } from '../../src/components/Toast';
 import { AppLayout } from '../../src/components/AppLayout';
@@ -94,6 +95,13 @@ describe('DatabaseGate', () => {
         isolated: ['/root/.local/share/local.orvalin.desktop/orvalin.db', 'os error 2'],
         advice: /אין ליצור הליך חדש/,
       },
+      {
+        // A path the core isolated, with Hebrew folders in it: whole, not split at its Hebrew letters.
+        kind: 'Io',
+        message: 'תיקיית הנתונים \u2066/home/דנה/.local/share/local.orvalin.desktop/\u2069 תפוסה (os error 11).',
+        isolated: ['/home/דנה/.local/share/local.orvalin.desktop/', 'os error 11'],
+        advice: /אין ליצור הליך חדש/,
+      },
     ];
     for (const c of cases) {
       bridge(async () => {
@@ -102,10 +110,13 @@ describe('DatabaseGate', () => {
       const { container, unmount } = render(<DatabaseGate desktop>application</DatabaseGate>);
       await screen.findByRole('heading', { name: 'לא ניתן לפתוח את מסד הנתונים המקומי' });
       const shown = container.querySelector('p.whitespace-pre-wrap')!;
-      expect(shown.textContent).toBe(c.message);
+      expect(shown.textContent).toBe(withoutIsolation(c.message));
       const isolates = [...shown.querySelectorAll('bdi')];
       expect(isolates.map((b) => b.textContent)).toEqual(c.isolated);
       expect(isolates.every((b) => b.getAttribute('dir') === 'ltr')).toBe(true);
+      // A package's name or a path is not broken at its hyphen or slash; a sentence of a system may wrap.
+      const whole = isolates.filter((b) => b.className === 'whitespace-nowrap').map((b) => b.textContent);
+      expect(whole).toEqual(c.isolated.filter((text) => !/\s/.test(text) && text.length <= 40));
       expect(screen.getByRole('alert').textContent).toMatch(c.advice);
       unmount();
     }
@@ -142,6 +153,26 @@ describe('DatabaseGate', () => {
     expect(screen.getByText('טוען…')).toBeTruthy();
     pending[1]!.resolve(null);
     await screen.findByText('application');
+  });
+
+  it('on a first use says that the password of a new keyring is being chosen, not that one is to be typed', async () => {
+    let progress = 'waiting_for_new_keyring';
+    bridge((command) => {
+      if (command === 'get_setup_progress') return Promise.resolve(progress);
+      if (command === 'check_db_ready') return new Promise(() => {});
+      return Promise.resolve([]);
+    });
+    render(<DatabaseGate desktop pollMs={0}>application</DatabaseGate>);
+    const heading = await screen.findByRole('heading', { name: 'ממתין לבחירת סיסמה למחזיק מפתחות חדש' });
+    const status = heading.closest('[role="status"]')!;
+    expect(status.textContent).toMatch(/יש לבחור בו סיסמה חדשה, להקליד אותה פעמיים ולאשר/);
+    expect(status.textContent).not.toMatch(/יש להזין את סיסמת מחזיק המפתחות/);
+    expect([...status.querySelectorAll('bdi[dir="ltr"]')].map((b) => b.textContent)).toEqual(['Secret Service']);
+
+    // A keyring that exists and is locked asks for its password instead.
+    progress = 'waiting_for_user';
+    await screen.findByRole('heading', { name: 'ממתין לשחרור הנעילה של מחזיק המפתחות' });
+    expect(screen.getByRole('status').textContent).toMatch(/יש להזין את סיסמת מחזיק המפתחות/);
   });
 
   it('offers no retry for a failure that is not the key store\'s, and shows a refused retry\'s error', async () => {

@@ -1,9 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import {
   isolated,
+  isolatedPath,
   joinHebrewList,
   latinRuns,
   withLatinRunsIsolated,
+  withMessageRunsIsolated,
   withoutIsolation,
   withPrefix,
 } from '../../src/domain/hebrewText';
@@ -63,5 +65,28 @@ describe('a user text inside a sentence', () => {
     [['משיב 1', 'Alon Assets Ltd.'], '[משיב 1] ו-[Alon Assets Ltd.]'],
   ])('the list %j', (items, expected) => {
     expect(shown(joinHebrewList(items))).toBe(expected);
+  });
+});
+
+describe('a message of the program or the core', () => {
+  it.each([
+    // A package's name and a product's name, each in its own direction.
+    [
+      'להתקין אחד אם אין (בדביאן: החבילה gnome-keyring). למשל GNOME Keyring או KWallet',
+      'להתקין אחד אם אין (בדביאן: החבילה [LTR gnome-keyring]). למשל [LTR GNOME Keyring] או [LTR KWallet]',
+    ],
+    // What the core isolated already (a path with Hebrew folders) is left whole, not split at its Hebrew letters.
+    ['נתיב הקובץ שנבחר אינו תקין: \u2066not a local file: sftp://שרת/תיק/\u2069', 'נתיב הקובץ שנבחר אינו תקין: [LTR not a local file: sftp://שרת/תיק/]'],
+    // A title isolated by the page keeps its isolation; the Latin run after it gets its own.
+    ['המסמך "\u2068<img src=x>&amp;\u2069" נמחק: disk full', 'המסמך "[<img src=x>&amp;]" נמחק: [LTR disk full]'],
+    ['', ''],
+  ])('%s', (text, expected) => {
+    expect(shown(withMessageRunsIsolated(text))).toBe(expected);
+    expect(withoutIsolation(withMessageRunsIsolated(text))).toBe(withoutIsolation(text));
+  });
+
+  it('a path stands left to right whatever its first letter, with the slash at its end', () => {
+    expect(shown(isolatedPath('/home/דנה/הורדות/'))).toBe('[LTR /home/דנה/הורדות/]');
+    expect(isolatedPath('')).toBe('');
   });
 });

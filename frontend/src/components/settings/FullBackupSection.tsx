@@ -27,6 +27,8 @@ import {
   type RestorePreview,
 } from '../../backup/restore';
 import { isDesktop } from '../../data/hostRuntime';
+import { BROWSER_CHOOSES_FOLDER_TEXT, quotedFileName, savedInDownloadsText } from '../../backup/downloadTexts';
+import { isolated } from '../../domain/hebrewText';
 import { IsolatedText } from '../UserText';
 import { backupOverLimitText } from '../../backup/backupLimitTexts';
 import { ConfirmWordField } from './DeleteAllData';
@@ -53,7 +55,7 @@ type RestoreUiState =
   | { kind: 'restoring' }
   | { kind: 'done'; message: string };
 
-type Line = { text: string; tone: 'danger' | 'success' | 'neutral'; fileName?: string };
+type Line = { text: string; tone: 'danger' | 'success' | 'neutral' };
 
 const TONE_CLASSES = { danger: 'text-danger-dark', success: 'text-success-dark', warn: 'text-warn-dark', neutral: 'text-ink' };
 
@@ -76,31 +78,25 @@ export function exportOutcomeLine(result: FullBackupExport, desktop: boolean = i
   const counts = `${backupContentsText(result.caseCount, result.eventCount, result.documentCount)}, בתאריך ${localDateText(result.exportedAt)}`;
   switch (result.download.kind) {
     case 'saved':
-      return { text: `הגיבוי נשמר בתיקיית ההורדות בשם "${result.download.filename}" — ${counts}.`, tone: 'success', fileName: result.download.filename };
+      return { text: `${savedInDownloadsText('הגיבוי', result.download)} — ${counts}.`, tone: 'success' };
     case 'failed':
       return { text: 'שמירת קובץ הגיבוי נכשלה - הגיבוי לא נשמר. נסה שוב.', tone: 'danger' };
     case 'unknown':
       return desktop
         ? {
-            text: `לא התקבל אישור שקובץ הגיבוי נשמר. יש לבדוק בתיקיית ההורדות אם נשמר הקובץ "${result.fileName}".`,
+            text: `לא התקבל אישור שקובץ הגיבוי נשמר. יש לבדוק בתיקיית ההורדות אם נשמר הקובץ ${quotedFileName(result.fileName)}.`,
             tone: 'danger',
-            fileName: result.fileName,
           }
-        : { text: `קובץ הגיבוי "${result.fileName}" נמסר לדפדפן להורדה — ${counts}.`, tone: 'success', fileName: result.fileName };
+        : {
+            text: `קובץ הגיבוי ${quotedFileName(result.fileName)} נמסר לדפדפן להורדה — ${counts}. ${BROWSER_CHOOSES_FOLDER_TEXT}`,
+            tone: 'success',
+          };
   }
 }
 
-/** A line with the file name in it isolated in its own direction, so that a Latin name keeps its order inside the Hebrew sentence. */
-function LineText({ line }: { line: Line }) {
-  const at = line.fileName ? line.text.indexOf(line.fileName) : -1;
-  if (!line.fileName || at < 0) return <IsolatedText text={line.text} />;
-  return (
-    <>
-      {line.text.slice(0, at)}
-      <bdi dir="ltr">{line.fileName}</bdi>
-      {line.text.slice(at + line.fileName.length)}
-    </>
-  );
+/** A line with the names and paths in it isolated in their own direction and kept whole at the end of a line. */
+function LineText({ text }: { text: string }) {
+  return <IsolatedText text={text} keepWordsWhole />;
 }
 
 export function mergeDoneText(r: MergeResult): string {
@@ -157,13 +153,13 @@ function documentLostText(partial: MergeResult, written: number, lost: DocumentL
     written === 0
       ? 'המיזוג נכשל. שום נתון לא נשמר.'
       : `המיזוג נעצר באמצע. ${writtenBefore(partial)}`;
-  const removed = `המסמך הקיים "${lost.title}" הוסר ולא ניתן היה להחזירו.`;
+  const removed = `המסמך הקיים "${isolated(lost.title)}" הוסר ולא ניתן היה להחזירו.`;
   const file =
     lost.saved.kind === 'saved'
-      ? `הקובץ שלו נשמר בתיקיית ההורדות בשם "${lost.saved.filename}".`
+      ? `${savedInDownloadsText('הקובץ שלו', lost.saved)}.`
       : lost.saved.kind === 'failed'
-        ? `גם שמירת הקובץ שלו ("${lost.fileName}") נכשלה.`
-        : `לא התקבל אישור שהקובץ שלו נשמר. יש לבדוק בתיקיית ההורדות אם נשמר הקובץ "${lost.fileName}".`;
+        ? `גם שמירת הקובץ שלו (${quotedFileName(lost.fileName)}) נכשלה.`
+        : `לא התקבל אישור שהקובץ שלו נשמר. יש לבדוק בתיקיית ההורדות אם נשמר הקובץ ${quotedFileName(lost.fileName)}.`;
   const after =
     written === 0 ? 'שום נתון קיים אחר לא נמחק.' : 'שום נתון קיים אחר לא נמחק. ניתן לבחור את הקובץ שוב ולמזג שוב - מה שכבר נשמר יימצא זהה.';
   return `${before} ${removed} ${file} ${after}`;
@@ -413,7 +409,7 @@ export function FullBackupSection({
             {exportBusy ? 'יוצר גיבוי…' : 'יצירת גיבוי מלא מוצפן'}
           </button>
           <p role="status" className={`min-h-5 ${exportMessage ? TONE_CLASSES[exportMessage.tone] : ''}`}>
-            {exportMessage && <LineText line={exportMessage} />}
+            {exportMessage && <LineText text={exportMessage.text} />}
           </p>
         </form>
 
@@ -438,10 +434,14 @@ export function FullBackupSection({
             {state.kind === 'restoring' && <p className="text-ink">משחזר…</p>}
             {state.kind === 'error' && (
               <p className="font-semibold text-danger-dark">
-                <IsolatedText text={state.message} />
+                <LineText text={state.message} />
               </p>
             )}
-            {state.kind === 'done' && <p className="font-semibold text-success-dark">{state.message}</p>}
+            {state.kind === 'done' && (
+              <p className="font-semibold text-success-dark">
+                <LineText text={state.message} />
+              </p>
+            )}
           </div>
           {state.kind === 'preview' && (
             <PreviewBox

@@ -264,7 +264,7 @@ export function EventDocumentLinks({
     <div role="group" aria-label="מסמכים המצורפים להתפתחות" className="flex flex-wrap gap-2 pt-1">
       {linked.map((document) => (
         <Link key={document.id} to={eventDocumentsPath(caseId, eventId)} className="text-xs text-accent underline">
-          {`PDF: ${document.title}`}
+          PDF: <UserText>{document.title}</UserText>
         </Link>
       ))}
     </div>

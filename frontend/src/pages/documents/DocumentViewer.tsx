@@ -15,6 +15,7 @@
 import { useEffect, useId, useState } from 'react';
 import { Modal } from '../../components/Modal';
 import { IsolatedText, UserText } from '../../components/UserText';
+import { savedInDownloadsText } from '../../backup/downloadTexts';
 import type { DocumentRecord } from '../../data/documentRecords';
 import { windowDocumentsOrigin } from '../../data/hostRuntime';
 import { documentErrorText } from './documentQueries';
@@ -33,22 +34,24 @@ export async function windowCanServe(address: string): Promise<boolean> {
 
 type View = { kind: 'loading' } | { kind: 'ready'; src: string } | { kind: 'failed'; message: string };
 
-/** What the viewer says of a save or a print the window reported. */
-export type ViewerNotice = { tone: 'status' | 'alert'; text: string; filename?: string };
+/** What the viewer says of a save or a print the window reported (names and paths isolated by marks). */
+export type ViewerNotice = { tone: 'status' | 'alert'; text: string };
 
 /**
- * The line for a report of the window: "orvalin-download" (the document saved, under which name) or
- * "orvalin-print" (sent to the printer). A report that does not say the work was done is a failure.
+ * The line for a report of the window: "orvalin-download" (the document saved, in which folder and under
+ * which name) or "orvalin-print" (sent to the printer). A report that does not say the work was done is a
+ * failure.
  */
 export function viewerNotice(event: 'orvalin-download' | 'orvalin-print', detail: unknown): ViewerNotice {
-  const report = (typeof detail === 'object' && detail !== null ? detail : {}) as { ok?: unknown; filename?: unknown };
+  const report = (typeof detail === 'object' && detail !== null ? detail : {}) as { ok?: unknown; filename?: unknown; folder?: unknown };
   if (event === 'orvalin-print') {
     return report.ok === true
       ? { tone: 'status', text: 'המסמך נשלח להדפסה.' }
       : { tone: 'alert', text: 'שליחת המסמך להדפסה נכשלה. נסה שוב.' };
   }
   if (report.ok === true && typeof report.filename === 'string' && report.filename !== '') {
-    return { tone: 'status', text: 'המסמך נשמר בתיקיית ההורדות בשם', filename: report.filename };
+    const folder = typeof report.folder === 'string' ? report.folder : '';
+    return { tone: 'status', text: `${savedInDownloadsText('המסמך', { filename: report.filename, folder })}.` };
   }
   return { tone: 'alert', text: 'שמירת המסמך נכשלה. נסה שוב.' };
 }
@@ -147,7 +150,7 @@ export function DocumentViewer({
     <Modal onClose={onClose} labelledBy={titleId} maxWidth="min(72rem, 96vw)">
       <div className="flex items-center justify-between gap-3 border-b border-line px-5 py-3">
         <h2 id={titleId} className="min-w-0 truncate text-lg font-bold">
-          {document.title}
+          <UserText>{document.title}</UserText>
         </h2>
         <button type="button" aria-label="סגור" onClick={onClose} className="rounded-sm px-2 py-1 text-ink-soft hover:text-ink">
           ✕
@@ -155,18 +158,7 @@ export function DocumentViewer({
       </div>
       {/* Present while the viewer is open, so that a screen reader hears what is put into it. */}
       <div role="status" className="border-b border-line px-5 py-2 text-sm text-ink empty:border-0 empty:p-0">
-        {shownNotice?.tone === 'status' && (
-          <>
-            {shownNotice.text}
-            {shownNotice.filename !== undefined && (
-              <>
-                {' "'}
-                <UserText>{shownNotice.filename}</UserText>
-                {'".'}
-              </>
-            )}
-          </>
-        )}
+        {shownNotice?.tone === 'status' && <IsolatedText text={shownNotice.text} keepWordsWhole />}
       </div>
       {shownNotice?.tone === 'alert' && (
         <p role="alert" className="border-b border-line px-5 py-2 text-sm text-danger-dark">

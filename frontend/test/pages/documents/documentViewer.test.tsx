@@ -17,7 +17,18 @@ afterEach(() => cleanup());
 
 describe('viewerNotice', () => {
   it.each([
-    ['a saved file', 'orvalin-download', { ok: true, filename: 'החלטה.pdf' }, { tone: 'status', text: 'המסמך נשמר בתיקיית ההורדות בשם', filename: 'החלטה.pdf' }],
+    [
+      'a saved file',
+      'orvalin-download',
+      { ok: true, filename: 'החלטה.pdf', folder: '/home/u/Downloads' },
+      { tone: 'status', text: 'המסמך נשמר בתיקיית ההורדות (\u2066/home/u/Downloads\u2069) בשם "\u2068החלטה.\u2066pdf\u2069\u2069".' },
+    ],
+    [
+      'a file saved by a window that names no folder',
+      'orvalin-download',
+      { ok: true, filename: 'a.pdf' },
+      { tone: 'status', text: 'המסמך נשמר בתיקיית ההורדות בשם "\u2068a.pdf\u2069".' },
+    ],
     ['a failed save', 'orvalin-download', { ok: false, filename: '' }, { tone: 'alert', text: 'שמירת המסמך נכשלה. נסה שוב.' }],
     ['a save reported without a name', 'orvalin-download', { ok: true, filename: '' }, { tone: 'alert', text: 'שמירת המסמך נכשלה. נסה שוב.' }],
     ['a save reported without a detail', 'orvalin-download', null, { tone: 'alert', text: 'שמירת המסמך נכשלה. נסה שוב.' }],
@@ -44,10 +55,12 @@ describe('DocumentViewer in the window', () => {
     expect(frame.getAttribute('src')).toBe('app-document://documents/doc%201');
     expect(windowDocumentAddress('a/b')).toBe('app-document://documents/a%2Fb');
 
-    report('orvalin-download', { ok: true, filename: 'Decision (1).pdf' });
+    report('orvalin-download', { ok: true, filename: 'Decision (1).pdf', folder: '/home/דנה/הורדות' });
     const status = screen.getByRole('status');
-    expect(status.textContent).toBe('המסמך נשמר בתיקיית ההורדות בשם "Decision (1).pdf".');
-    // The name keeps its own direction inside the Hebrew sentence.
+    expect(status.textContent).toBe('המסמך נשמר בתיקיית ההורדות (/home/דנה/הורדות) בשם "Decision (1).pdf".');
+    // The folder reads left to right and is kept whole; the name keeps its own direction.
+    expect(status.querySelector('bdi[dir="ltr"]')?.textContent).toBe('/home/דנה/הורדות');
+    expect(status.querySelector('bdi[dir="ltr"]')?.className).toBe('whitespace-nowrap');
     expect(status.querySelector('bdi[dir="auto"]')?.textContent).toBe('Decision (1).pdf');
 
     report('orvalin-print', { ok: false });
