@@ -211,3 +211,32 @@ test('the start-up gate while the keyring waits, after a cancelled prompt, and "
   await page.getByRole('navigation', { name: 'ניווט ראשי' }).waitFor();
   await page.close();
 });
+
+test('the start-up gate when another window holds the same data: where to go, checked by axe, and "נסה שוב" by keyboard', async () => {
+  const page = await run.browser.context.newPage();
+  page.on('pageerror', (error) => console.error('page error:', error));
+  await page.addInitScript(waitingCore);
+  await page.goto(`${run.server.url}/`);
+  await page.waitForFunction(() => window.__SETUP__.pending.length === 1);
+  await page.evaluate(() =>
+    window.__SETUP__.pending.shift().reject({
+      kind: 'ProfileInUse',
+      message: 'התוכנה כבר פתוחה בחלון אחר על אותם נתונים. כדי ששני חלונות לא יכתבו בהם בבת אחת, חלון זה לא פתח את הנתונים ולא שינה בהם דבר.',
+    }),
+  );
+  const alert = page.getByRole('alert');
+  await alert.getByRole('heading', { name: 'לא ניתן לפתוח את מסד הנתונים המקומי' }).waitFor();
+  assert.match(await alert.textContent(), /עבור לחלון הפתוח של התוכנה/);
+  assert.doesNotMatch(await alert.textContent(), /פנה לתמיכה טכנית/);
+  const retry = page.getByRole('button', { name: 'נסה שוב' });
+  await page.waitForFunction(() => document.activeElement?.textContent === 'נסה שוב');
+  await page.screenshot({ path: screenshotPath('desktop-gate-profile-in-use') });
+  await expectNoAxeViolations(page, 'the gate when another window holds the data');
+
+  // The other window has closed: Enter tries again, and the application comes up.
+  await retry.press('Enter');
+  await page.waitForFunction(() => window.__SETUP__.pending.length === 1);
+  await page.evaluate(() => window.__SETUP__.pending.shift().resolve(null));
+  await page.getByRole('navigation', { name: 'ניווט ראשי' }).waitFor();
+  await page.close();
+});

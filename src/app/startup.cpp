@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <system_error>
 
 #include "app/log.h"
 #include "storage/database.h"
 #include "storage/private_files.h"
+#include "storage/profile_lock.h"
 #include "storage/reconcile.h"
 
 namespace orvalin::app {
@@ -121,14 +123,30 @@ AppState open_storage(const fs::path& app_data_dir, storage::KeyStore& key_store
     return AppState::ready(ReadyState{vault_dir, *key, std::move(warnings), std::move(shared_db)});
 }
 
-void setup(shell::AppHandle& app) {
+std::optional<storage::AppError> hold_profile(shell::AppHandle& app, const fs::path& app_data_dir) {
+    if (app.state().try_get<storage::ProfileLock>() != nullptr) return std::nullopt;  // taken at an earlier run
+    auto lock = storage::ProfileLock::acquire(app_data_dir);
+    if (!lock) {
+        log(LogLevel::Error, format_log("נעילת תיקיית הנתונים נכשלה: {}", {lock.error().text()}));
+        return lock.error();
+    }
+    app.state().manage(std::make_shared<storage::ProfileLock>(std::move(*lock)));
+    return std::nullopt;
+}
+
+void setup_with(shell::AppHandle& app, const std::function<storage::KeyStore&()>& key_store) {
     auto dir = app.app_data_dir();
     if (!dir) {
         std::fprintf(stderr, "app_data_dir לא זמין - זו שגיאת סביבה חמורה, לא תלוית משתמש: %s\n", dir.error().c_str());
         std::abort();
     }
+    // Nothing of the folder is read or written, and no key asked for, before this process holds it.
+    if (auto refused = hold_profile(app, *dir)) {
+        app.state().manage(std::make_shared<AppState>(AppState::failed(std::move(*refused))));
+        return;
+    }
     // While the credential store waits for the user to unlock it, the page says so instead of "loading".
-    storage::KeyStore& store = storage::platform_key_store();
+    storage::KeyStore& store = key_store();
     store.observe_user_waits([&app](bool waiting, storage::UserWaitFor what) {
         app.set_waiting_for_user(!waiting                                   ? shell::UserWait::None
                                  : what == storage::UserWaitFor::NewKeyring ? shell::UserWait::NewKeyring
@@ -137,6 +155,10 @@ void setup(shell::AppHandle& app) {
     auto state = std::make_shared<AppState>(open_storage(*dir, store));
     store.observe_user_waits({});
     app.state().manage(std::move(state));
+}
+
+void setup(shell::AppHandle& app) {
+    setup_with(app, []() -> storage::KeyStore& { return storage::platform_key_store(); });
 }
 
 }  // namespace orvalin::app

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "app/app_state.h"
@@ -30,9 +32,18 @@ std::vector<storage::RecoveryWarning> repair_vault(const storage::Database& db, 
 std::vector<storage::RecoveryWarning> collect_recovery_warnings(const std::vector<storage::BackupVerdict>& verdicts,
                                                                 const storage::Database& db);
 
+// Takes the data folder's lock for this process, once: it is then kept in the state registry until the
+// process ends, and a later run of the set-up finds it there. Another process holding the folder: that
+// error (ProfileInUse), with nothing of the folder opened.
+std::optional<storage::AppError> hold_profile(shell::AppHandle& app, const std::filesystem::path& app_data_dir);
+
 // The set-up hook: resolves the application data directory (the program ends when there is none),
-// opens the storage and registers the state, telling the shell while the credential store waits for
-// the user. Run again, after a failure, when the page asks for it (retry_setup).
+// takes the folder's lock (refused: the state is Failed, and neither the key store nor the folder's
+// files were touched), opens the storage and registers the state, telling the shell while the
+// credential store waits for the user. Run again, after a failure, when the page asks for it
+// (retry_setup). `setup` uses the platform's credential store; `setup_with` the one given, asked for
+// only once the folder is held.
+void setup_with(shell::AppHandle& app, const std::function<storage::KeyStore&()>& key_store);
 void setup(shell::AppHandle& app);
 
 }  // namespace orvalin::app

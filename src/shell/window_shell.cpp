@@ -62,6 +62,19 @@ bool has_render_device() {
     return false;
 }
 
+// The application's identifier on the session bus: the host's identifier and the profile's data folder,
+// so that a second start on the same folder reaches the running window, and another folder (another
+// user's home, a test's fresh one) is a program of its own. Empty when no such identifier can be made.
+std::string application_id(const std::string& identifier, const fs::path& data_dir) {
+    std::error_code error;
+    fs::path folder = fs::weakly_canonical(data_dir, error);
+    if (error) folder = data_dir;
+    gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, folder.c_str(), -1);
+    std::string id = identifier + ".p" + std::string(digest, 16);
+    g_free(digest);
+    return g_application_id_is_valid(id.c_str()) ? id : std::string();
+}
+
 class WindowApp final : public AppHandle {
 public:
     WindowApp(HostConfig config, bool with_dialog, SetupHook setup, CommandHandler handler, DocumentSource documents,
@@ -237,9 +250,7 @@ public:
         gtk_window_set_role(window_, config_.window.label.c_str());
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
         g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
-                             auto* app = static_cast<WindowApp*>(self);
-                             app->window_ = nullptr;
-                             gtk_main_quit();
+                             static_cast<WindowApp*>(self)->window_ = nullptr;
                          }),
                          this);
         if (auto* gtk_dialog = dynamic_cast<GtkFileDialog*>(dialog_.get())) gtk_dialog->set_parent(window_);
@@ -249,6 +260,25 @@ public:
         protect_then_load(web_cache / "content-filter");
         return {};
     }
+
+    // The application's activation: the first one opens the window; a later one, a second start of the
+    // program on this profile, brings the window forward.
+    void activate(GtkApplication* application) {
+        if (window_ != nullptr) {
+            gtk_window_present(window_);
+            return;
+        }
+        if (activated_) return;  // the window was closed, and the program is ending
+        activated_ = true;
+        if (auto started = start(); !started) {
+            failure_ = started.error();
+            return;  // no window: the application ends at once
+        }
+        gtk_application_add_window(application, window_);
+    }
+
+    // Why the window could not open, when it could not.
+    const std::optional<std::string>& failure() const { return failure_; }
 
     // Why the window did not open, once it has closed for that reason.
     const std::optional<std::string>& refusal() const noexcept { return refusal_; }
@@ -512,6 +542,8 @@ private:
     std::atomic<UserWait> waiting_for_user_{UserWait::None};  // written by the set-up thread
     pthread_t setup_thread_{};
     bool setup_running_ = false;
+    bool activated_ = false;
+    std::optional<std::string> failure_;
 };
 
 // Why the window cannot open when GTK finds no display, in the words of the variables that name one.
@@ -559,15 +591,39 @@ std::expected<void, std::string> Builder::run(HostConfig config, int argc, char*
     if (!gtk_init_check(&argc, &argv)) return std::unexpected(no_display_reason());
     g_set_prgname(config.main_binary_name.c_str());
     g_set_application_name(config.product_name.c_str());
+    const std::string identifier = config.identifier;
     auto app = std::make_unique<WindowApp>(std::move(config), file_dialog_, setup_, handler_, documents_, automation);
-    if (auto started = app->start(); !started) return started;
-    gtk_main();
+
+    // One window per profile: a second start on the same data folder hands its start to the running
+    // window over the session bus and ends. Without a bus to meet on (none, or one that refuses us) the
+    // window opens on its own, and the data folder's lock keeps the storage to one process.
+    std::string id;
+    if (auto data_dir = app->app_data_dir()) id = application_id(identifier, *data_dir);
+    GtkApplication* application =
+        gtk_application_new(id.empty() ? nullptr : id.c_str(), id.empty() ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS);
+    GError* error = nullptr;
+    if (!g_application_register(G_APPLICATION(application), nullptr, &error)) {
+        std::fprintf(stderr, "orvalin: the running window cannot be looked for (%s); this one opens on its own\n",
+                     error != nullptr ? error->message : "no reason given");
+        g_clear_error(&error);
+        g_object_unref(application);
+        application = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
+    }
+    g_signal_connect(application, "activate", G_CALLBACK(+[](GApplication* a, gpointer self) {
+                         static_cast<WindowApp*>(self)->activate(GTK_APPLICATION(a));
+                     }),
+                     app.get());
+    // The program's own arguments were read above; the application is given none.
+    char* arguments[] = {argv[0], nullptr};
+    const int status = g_application_run(G_APPLICATION(application), 1, arguments);
     app->wait_for_setup();
+    if (app->failure()) return std::unexpected(*app->failure());
     if (app->refusal()) {
         auto refusal = *app->refusal();
         (void)app.release();
         return std::unexpected(refusal);
     }
+    if (status != 0) return std::unexpected(std::string("the application ended with status ") + std::to_string(status));
     // The window is gone. The state and the window objects live until the process ends; there is no
     // shutdown step of the program's own.
     (void)app.release();

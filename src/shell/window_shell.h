@@ -21,8 +21,9 @@ public:
     Builder& invoke_handler(CommandHandler handler);
     Builder& document_source(DocumentSource source);
 
-    // Creates the window and runs the event loop until the window is closed. An error means that
-    // the shell could not start (no display, no web engine).
+    // Creates the window and runs the event loop until the window is closed. When the program already
+    // runs on the same data folder, it brings that window forward instead and returns at once. An error
+    // means that the shell could not start (no display, no web engine).
     std::expected<void, std::string> run(HostConfig config, int argc, char** argv);
 
 private:

@@ -15,6 +15,7 @@ std::string_view kind_name(ErrorKind kind) noexcept {
         case ErrorKind::NotFound: return "NotFound";
         case ErrorKind::Validation: return "Validation";
         case ErrorKind::Io: return "Io";
+        case ErrorKind::ProfileInUse: return "ProfileInUse";
     }
     return "DatabaseError";
 }

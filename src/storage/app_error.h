@@ -23,6 +23,8 @@ enum class ErrorKind : int {
     NotFound = 4,
     Validation = 5,
     Io = 6,
+    // Another live process holds the profile's data folder (storage/profile_lock.h).
+    ProfileInUse = 7,
 };
 
 // The kind's name exactly as it travels on the wire ("NotFound", "DecryptionFailed", ...).

@@ -71,8 +71,11 @@ async function waitForDriver(url, child) {
   throw new Error('WebKitWebDriver did not start');
 }
 
-// Starts the program for a profile. Returns { driver, stop, log }: log() is what the driver and the
-// program wrote to their standard error so far (it is passed on to this process's as well).
+// Starts the program for a profile. Returns { driver, stop, log, pid }: log() is what the driver and the
+// program wrote to their standard error so far (it is passed on to this process's as well); pid() is the
+// program's process id while it runs. stop() ends the session and returns once the program's processes
+// are gone, so that the next start on the profile finds it free (one process holds a profile at a time);
+// it resolves true when the program ended by itself, false when it had to be killed.
 export async function startProgram(profile) {
   const port = await freePort();
   const child = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
@@ -111,8 +114,10 @@ export async function startProgram(profile) {
         // finds its profile free.
         if (!ended) endAll(started);
       }
+      return processesGone(started.filter((p) => p.cmd === programPath));
     };
-    return { driver, stop, log };
+    const pid = () => processTree(child.pid).find((p) => p.cmd === programPath)?.pid;
+    return { driver, stop, log, pid };
   } catch (error) {
     const started = processTree(child.pid);
     child.kill('SIGTERM');
@@ -135,11 +140,37 @@ async function withinLimit(promise, what) {
   }
 }
 
+/** Whether a process is still there (a zombie counts as gone: it has let go of everything it held). */
+export function processAlive(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * Waits until the processes are gone, up to the limit of a loaded machine; then ends them. True when they
+ * went by themselves.
+ */
+export async function processesGone(processes) {
+  const deadline = Date.now() + LOADED_MACHINE_TIMEOUT;
+  while (processes.some(({ pid }) => processAlive(pid))) {
+    if (Date.now() > deadline) {
+      endAll(processes, 'SIGKILL');
+      return false;
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return true;
+}
+
 /** Ends the processes the test started that are still there (by their ids). */
-function endAll(processes) {
+function endAll(processes, signal = 'SIGTERM') {
   for (const { pid } of processes) {
     try {
-      process.kill(pid, 'SIGTERM');
+      process.kill(pid, signal);
     } catch {
       // already gone
     }

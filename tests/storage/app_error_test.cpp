@@ -32,6 +32,7 @@ TEST(AppError, KindsKeepTheirIndexAndWireNames) {
         {ErrorKind::NotFound, "NotFound"},
         {ErrorKind::Validation, "Validation"},
         {ErrorKind::Io, "Io"},
+        {ErrorKind::ProfileInUse, "ProfileInUse"},
     };
     int index = 0;
     for (const auto& [kind, name] : kinds) {

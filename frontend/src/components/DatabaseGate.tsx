@@ -1,8 +1,8 @@
 // The start-up gate: inside the application window it asks the core whether the local database opened,
 // and holds the application back until it knows. While the core's set-up waits for the user to unlock
 // the system's keyring, or on a first use to choose the password of a new one, it says which; when the
-// key store could not be reached it offers to try again. In a browser it lets the application through at
-// once.
+// key store could not be reached, or another window of the program holds the same data, it offers to try
+// again. In a browser it lets the application through at once.
 
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { invoke, isAppError, isDesktop } from '../data/hostRuntime';
@@ -24,6 +24,11 @@ export const GATE_FALLBACK_MESSAGE = 'שגיאה לא צפויה בפתיחת מ
 // store available and try again.
 export const KEY_STORE_ADVICE =
   'כשמאגר הסודות של המערכת זמין ופתוח, לחץ "נסה שוב" - הנתונים השמורים לא שונו. אם ההודעה חוזרת, פנה לתמיכה טכנית עם ההודעה המדויקת שלמעלה.';
+
+// When another window of the program holds the same data, this one opened nothing: the user goes to that
+// window, or tries again once it has closed.
+export const PROFILE_IN_USE_ADVICE =
+  'עבור לחלון הפתוח של התוכנה והמשך לעבוד בו, וסגור חלון זה. אם אינך רואה חלון כזה, ייתכן שהתוכנה עדיין נסגרת: המתן רגע ולחץ "נסה שוב".';
 
 export const KEYRING_WAIT_HEADING = 'ממתין לשחרור הנעילה של מחזיק המפתחות';
 export const KEYRING_WAIT_TEXT =
@@ -167,6 +172,7 @@ function KeyringWaitNotice({ waitingFor }: { waitingFor: Exclude<KeyringWait, 'n
 
 function GateFailure({ state, onRetry }: { state: Extract<GateState, { kind: 'failed' }>; onRetry: () => void }) {
   const keyStore = state.errorKind === 'KeyStoreError';
+  const inUse = state.errorKind === 'ProfileInUse';
   const retryRef = useRef<HTMLButtonElement>(null);
   // Nothing else on the screen takes the keyboard: the way on has it.
   useEffect(() => retryRef.current?.focus(), []);
@@ -176,8 +182,8 @@ function GateFailure({ state, onRetry }: { state: Extract<GateState, { kind: 'fa
         <div role="alert" className="space-y-3">
           <h1 className="text-xl font-bold text-danger-dark">לא ניתן לפתוח את מסד הנתונים המקומי</h1>
           <p className="whitespace-pre-wrap text-ink">{isolateLatinRuns(state.message)}</p>
-          {keyStore ? (
-            <p className="text-sm text-ink-soft">{KEY_STORE_ADVICE}</p>
+          {keyStore || inUse ? (
+            <p className="text-sm text-ink-soft">{inUse ? PROFILE_IN_USE_ADVICE : KEY_STORE_ADVICE}</p>
           ) : (
             <p className="text-sm text-ink-soft">
               אין ליצור הליך חדש או לנסות "לתקן" את הבעיה לבד - פעולה נוספת עלולה לסכן מידע קיים. פנה לתמיכה טכנית
@@ -185,7 +191,7 @@ function GateFailure({ state, onRetry }: { state: Extract<GateState, { kind: 'fa
             </p>
           )}
         </div>
-        {keyStore && (
+        {(keyStore || inUse) && (
           <button
             ref={retryRef}
             type="button"

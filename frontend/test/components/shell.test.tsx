@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { useState } from 'react';
 import { MemoryRouter } from 'react-router';
-import { DatabaseGate } from '../../src/components/DatabaseGate';
+import { DatabaseGate, PROFILE_IN_USE_ADVICE } from '../../src/components/DatabaseGate';
 import { withoutIsolation } from '../../src/domain/hebrewText';
 import { Modal } from '../../src/components/Modal';
 import { Toast, TOAST_DURATION_MS, type ToastValue } from '../../src/components/Toast';
@@ -192,6 +192,32 @@ describe('DatabaseGate', () => {
     fireEvent.click(await screen.findByRole('button', { name: 'נסה שוב' }));
     await screen.findByText('עדיין נעול.');
     expect(screen.getByRole('button', { name: 'נסה שוב' })).toBeTruthy();
+  });
+
+  it('when another window holds the same data, says where to go instead of calling support, and "נסה שוב" opens once it closed', async () => {
+    let otherWindowOpen = true;
+    const calls = bridge(async (command) => {
+      if (command === 'retry_setup') return null;
+      if (command === 'check_db_ready' && otherWindowOpen) throw { kind: 'ProfileInUse', message: 'התוכנה כבר פתוחה בחלון אחר.' };
+      return [];
+    });
+    render(<DatabaseGate desktop pollMs={0}>application</DatabaseGate>);
+    const alert = (await screen.findByText('התוכנה כבר פתוחה בחלון אחר.')).closest('[role="alert"]')!;
+    expect(alert.textContent).toContain(PROFILE_IN_USE_ADVICE);
+    // Nothing is wrong with the data: no warning against touching it, no call to support.
+    expect(alert.textContent).not.toContain('פנה לתמיכה טכנית');
+    const retry = screen.getByRole('button', { name: 'נסה שוב' });
+    await waitFor(() => expect(document.activeElement).toBe(retry));
+
+    otherWindowOpen = false;
+    fireEvent.click(retry);
+    await screen.findByText('application');
+    expect(calls.filter((c) => c !== 'get_setup_progress')).toEqual([
+      'check_db_ready',
+      'retry_setup',
+      'check_db_ready',
+      'get_document_recovery_warnings',
+    ]);
   });
 
   it('a failed warnings call only hides the banner', async () => {

@@ -1,0 +1,52 @@
+#include "storage/profile_lock.h"
+
+#include "storage/private_files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+namespace orvalin::storage {
+
+namespace fs = std::filesystem;
+
+ProfileLock::~ProfileLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Result<ProfileLock> ProfileLock::acquire(const fs::path& app_data_dir) {
+    // The folder is the user's alone from the start: made here, before the database makes it.
+    if (auto made = create_private_directories(app_data_dir); !made) {
+        return std::unexpected(io_error("יצירת תיקיית נתונים נכשלה", made.error()));
+    }
+
+    // Close-on-exec: the engine's helper processes must not inherit the descriptor, or the lock would
+    // outlive the program in them.
+    const fs::path file = app_data_dir / kProfileLockFileName;
+    int fd = -1;
+    do {
+        // Read-only: the lock needs no more, and a file the umask left without write permission still opens.
+        fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::unexpected(io_error_from_errno("פתיחת קובץ הנעילה של תיקיית הנתונים נכשלה", errno));
+    ProfileLock lock(fd);
+
+    int rc = 0;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        if (errno == EWOULDBLOCK) {
+            return std::unexpected(AppError(ErrorKind::ProfileInUse, std::string(kProfileInUseMessage)));
+        }
+        return std::unexpected(io_error_from_errno("נעילת תיקיית הנתונים נכשלה", errno));
+    }
+    return lock;
+}
+
+}  // namespace orvalin::storage
