@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -60,6 +61,23 @@ bool has_render_device() {
         if (node.filename().string().starts_with("renderD") && access(node.c_str(), R_OK | W_OK) == 0) return true;
     }
     return false;
+}
+
+// How long closing the window waits for the page to say whether a form is half filled. The page answers
+// at once unless it is hung or gone; then the window closes without asking.
+constexpr std::chrono::milliseconds kPageAnswerBound{3000};
+
+// Asked of the page when the window is closed: whether it holds a half-filled form (the front end
+// answers through this function; a page without it has none).
+constexpr const char* kUnsavedFormQuestion =
+    "(() => { const ask = window.__ORVALIN_UNSAVED_FORM__; return typeof ask === 'function' && ask() === true; })()";
+
+// Lays a native dialog out right to left, whatever the system's language: the widget and everything in it.
+void right_to_left(GtkWidget* widget) {
+    gtk_widget_set_direction(widget, GTK_TEXT_DIR_RTL);
+    if (GTK_IS_CONTAINER(widget)) {
+        gtk_container_forall(GTK_CONTAINER(widget), +[](GtkWidget* child, gpointer) { right_to_left(child); }, nullptr);
+    }
 }
 
 // The application's identifier on the session bus: the host's identifier and the profile's data folder,
@@ -250,7 +268,11 @@ public:
         gtk_window_set_role(window_, config_.window.label.c_str());
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
         g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
-                             static_cast<WindowApp*>(self)->window_ = nullptr;
+                             static_cast<WindowApp*>(self)->window_gone();
+                         }),
+                         this);
+        g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                             return static_cast<WindowApp*>(self)->on_delete();
                          }),
                          this);
         if (auto* gtk_dialog = dynamic_cast<GtkFileDialog*>(dialog_.get())) gtk_dialog->set_parent(window_);
@@ -266,6 +288,7 @@ public:
     void activate(GtkApplication* application) {
         if (window_ != nullptr) {
             gtk_window_present(window_);
+            if (leave_dialog_ != nullptr) gtk_window_present(GTK_WINDOW(leave_dialog_));
             return;
         }
         if (activated_) return;  // the window was closed, and the program is ending
@@ -377,6 +400,126 @@ private:
             case UserWait::None: break;
         }
         return "\"running\"";
+    }
+
+    // Closing the window. The page is asked first whether it holds a half-filled form; if so, a dialog
+    // asks whether to leave without saving. The page's answer is awaited for kPageAnswerBound at most: a
+    // page that is hung, busy or gone (its process crashed) never keeps the window open. The view's own
+    // "close" (the page's window.close, or an automation session ending) closes at once.
+    gboolean on_delete() {
+        switch (closing_) {
+            case Closing::Open:
+                ask_page_before_closing();
+                return TRUE;
+            case Closing::AskingPage:
+                return TRUE;  // the page's answer, or the bound, decides
+            case Closing::AskingUser:
+                if (leave_dialog_ != nullptr) gtk_window_present(GTK_WINDOW(leave_dialog_));
+                return TRUE;
+            case Closing::Closing:
+                return FALSE;
+        }
+        return FALSE;
+    }
+
+    void ask_page_before_closing() {
+        closing_ = Closing::AskingPage;
+        close_question_ = g_cancellable_new();
+        close_bound_ = g_timeout_add(kPageAnswerBound.count(), +[](gpointer self) -> gboolean {
+            auto* app = static_cast<WindowApp*>(self);
+            app->close_bound_ = 0;
+            app->close_without_asking();
+            return G_SOURCE_REMOVE;
+        }, this);
+        webkit_web_view_evaluate_javascript(view_, kUnsavedFormQuestion, -1, nullptr, nullptr, close_question_,
+                                            +[](GObject* view, GAsyncResult* result, gpointer self) {
+                                                static_cast<WindowApp*>(self)->page_answered(WEBKIT_WEB_VIEW(view), result);
+                                            },
+                                            this);
+    }
+
+    void page_answered(WebKitWebView* view, GAsyncResult* result) {
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(view, result, &error);
+        const bool unsaved = value != nullptr && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+        if (value != nullptr) g_object_unref(value);
+        const bool cancelled = error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        g_clear_error(&error);
+        if (cancelled || closing_ != Closing::AskingPage) return;  // the bound closed the window already
+        stop_asking_page();
+        if (unsaved) {
+            ask_user_before_closing();
+        } else {
+            close_without_asking();
+        }
+    }
+
+    void stop_asking_page() {
+        if (close_bound_ != 0) g_source_remove(close_bound_);
+        close_bound_ = 0;
+        if (close_question_ != nullptr) {
+            g_cancellable_cancel(close_question_);
+            g_clear_object(&close_question_);
+        }
+    }
+
+    void ask_user_before_closing() {
+        if (window_ == nullptr) return;
+        closing_ = Closing::AskingUser;
+        GtkWidget* dialog = gtk_message_dialog_new(window_, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                                   GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", "לצאת בלי לשמור?");
+        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
+                                                 "בחלון יש טופס שמילאת ועדיין לא שמרת. אם תצא עכשיו, מה שהקלדת בו יאבד.");
+        gtk_window_set_title(GTK_WINDOW(dialog), config_.product_name.c_str());
+        // The texts are read, not selected: the keyboard moves between the two answers only.
+        GtkWidget* texts = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+        gtk_container_foreach(GTK_CONTAINER(texts), +[](GtkWidget* child, gpointer) {
+            if (GTK_IS_LABEL(child)) gtk_label_set_selectable(GTK_LABEL(child), FALSE);
+        }, nullptr);
+        // The safe answer comes first and has the keyboard: Enter and Escape both stay.
+        GtkWidget* stay = gtk_dialog_add_button(GTK_DIALOG(dialog), "הישאר", GTK_RESPONSE_CANCEL);
+        GtkWidget* leave = gtk_dialog_add_button(GTK_DIALOG(dialog), "צא בלי לשמור", GTK_RESPONSE_ACCEPT);
+        gtk_style_context_add_class(gtk_widget_get_style_context(leave), GTK_STYLE_CLASS_DESTRUCTIVE_ACTION);
+        gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        right_to_left(dialog);
+        g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer self) {
+                             static_cast<WindowApp*>(self)->user_answered(d, response);
+                         }),
+                         this);
+        leave_dialog_ = dialog;
+        gtk_widget_show_all(dialog);
+        gtk_widget_grab_focus(stay);
+        gtk_window_present(GTK_WINDOW(dialog));
+    }
+
+    void user_answered(GtkDialog* dialog, gint response) {
+        leave_dialog_ = nullptr;
+        gtk_widget_destroy(GTK_WIDGET(dialog));
+        if (response == GTK_RESPONSE_ACCEPT) {
+            close_without_asking();
+            return;
+        }
+        // Staying: the page and its form are as they were, and the keyboard goes back to them.
+        closing_ = Closing::Open;
+        if (view_ != nullptr && window_ != nullptr) gtk_widget_grab_focus(GTK_WIDGET(view_));
+    }
+
+    void close_without_asking() {
+        stop_asking_page();
+        closing_ = Closing::Closing;
+        if (leave_dialog_ != nullptr) {
+            GtkWidget* dialog = leave_dialog_;
+            leave_dialog_ = nullptr;
+            gtk_widget_destroy(dialog);
+        }
+        if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
+    }
+
+    void window_gone() {
+        window_ = nullptr;
+        stop_asking_page();
+        closing_ = Closing::Closing;
+        leave_dialog_ = nullptr;  // destroyed with its parent
     }
 
     // Every request on the documents' scheme, for the viewer of this window's own page.
@@ -544,6 +687,11 @@ private:
     bool setup_running_ = false;
     bool activated_ = false;
     std::optional<std::string> failure_;
+    enum class Closing { Open, AskingPage, AskingUser, Closing };
+    Closing closing_ = Closing::Open;
+    GCancellable* close_question_ = nullptr;
+    guint close_bound_ = 0;
+    GtkWidget* leave_dialog_ = nullptr;
 };
 
 // Why the window cannot open when GTK finds no display, in the words of the variables that name one.
