@@ -55,11 +55,6 @@ Result<std::string> required_string_field(const nlohmann::json& record, std::str
     return std::unexpected(AppError::validation("שדה חסר או לא תקין: " + std::string(key)));
 }
 
-std::string isolated_ltr(std::string_view text) {
-    if (text.empty()) return {};
-    return "\u2066" + std::string(text) + "\u2069";
-}
-
 AppError io_error(std::string_view prefix, const std::error_code& error) {
     std::string message(prefix);
     message += ": ";

@@ -88,8 +88,13 @@ Result<std::string> required_string_field(const nlohmann::json& record, std::str
 
 // A path, a file's name or another outside text inside a Hebrew message, isolated left to right
 // (U+2066 ... U+2069) so that the right-to-left sentence around it cannot split or reorder it: the folders
-// of a path keep their order and a slash at its end stays with it. The empty text stays empty.
-std::string isolated_ltr(std::string_view text);
+// of a path keep their order and a slash at its end stays with it. The empty text stays empty. Defined
+// here, not beside the error type's other helpers, because the key stores of other systems use it too
+// and are built without the database engine.
+inline std::string isolated_ltr(std::string_view text) {
+    if (text.empty()) return {};
+    return "\u2066" + std::string(text) + "\u2069";
+}
 
 // An Io error: "<prefix>: <system message> (os error <code>)".
 AppError io_error(std::string_view prefix, const std::error_code& error);
