@@ -26,9 +26,8 @@ import {
   useEventRecorder,
   type DateChoiceInputs,
 } from './dialogParts';
-import { ImpactPreview } from './ImpactPreview';
+import { BulletLines, ImpactPreview } from './ImpactPreview';
 import { PANEL_BUTTON_CLASSES } from './tones';
-import { IsolatedText } from '../../components/UserText';
 import { useAskBeforeLeaving } from '../../components/useAskBeforeLeaving';
 
 export interface EditCivilStageDialogProps {
@@ -130,13 +129,7 @@ export function EditCivilStageDialog({ state, events, anchors, stage, onClose, o
               {preview.locked.length > 0 && (
                 <>
                   <p className="pt-2 font-semibold">המועדים הבאים לא ישתנו</p>
-                  <ul>
-                    {preview.locked.map((line) => (
-                      <li key={line}>
-                        <IsolatedText text={`• ${line}`} />
-                      </li>
-                    ))}
-                  </ul>
+                  <BulletLines lines={preview.locked} />
                 </>
               )}
             </ImpactPreview>

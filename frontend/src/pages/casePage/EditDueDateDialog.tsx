@@ -33,7 +33,8 @@ import {
   useEventRecorder,
   type DateChoiceInputs,
 } from './dialogParts';
-import { IsolatedText, UserText } from '../../components/UserText';
+import { UserText } from '../../components/UserText';
+import { BulletLines, ImpactPreview } from './ImpactPreview';
 import { useAskBeforeLeaving } from '../../components/useAskBeforeLeaving';
 
 export interface EditDueDateDialogProps {
@@ -209,32 +210,14 @@ function OwnDateHolders({
 
 /** The preview: whose date moves, from and to; whose stays, and why; or that nothing would change. */
 function DateEditPreviewBox({ id, preview, directiveLabel }: { id: string; preview: DateEditPreview; directiveLabel: string }) {
-  const lines = dateEditChangeLines(preview, directiveLabel);
   return (
-    <div id={id} role="status" className="space-y-2 rounded-md border border-line bg-accent-soft p-3 text-sm">
-      {preview.changesNothing ? (
-        <p className="font-semibold">{NOTHING_TO_SAVE_TEXT}</p>
-      ) : (
-        <>
-          <p className="font-semibold">שינוי זה יעדכן את המועדים הבאים</p>
-          <ul>
-            {lines.map((line) => (
-              <li key={line}>
-                <IsolatedText text={`• ${line}`} />
-              </li>
-            ))}
-          </ul>
-        </>
-      )}
-      {preview.kept.length > 0 && (
-        <ul className="text-ink-soft">
-          {preview.kept.map((kept) => (
-            <li key={kept.actorId}>
-              <IsolatedText text={`• ${partyDateKeptText(kept)}`} />
-            </li>
-          ))}
-        </ul>
-      )}
-    </div>
+    <ImpactPreview
+      id={id}
+      lines={dateEditChangeLines(preview, directiveLabel)}
+      changesNothing={preview.changesNothing}
+      nothing={<p className="font-semibold">{NOTHING_TO_SAVE_TEXT}</p>}
+    >
+      {preview.kept.length > 0 && <BulletLines className="pt-1 text-ink-soft" lines={preview.kept.map(partyDateKeptText)} />}
+    </ImpactPreview>
   );
 }
