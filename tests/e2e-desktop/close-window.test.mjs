@@ -17,8 +17,10 @@ import {
   processAlive,
   processTree,
   processesGone,
+  shownWindows,
   startProgram,
   waitForPage,
+  waitUntil,
   xdotool,
 } from './harness.mjs';
 
@@ -31,25 +33,6 @@ const TYPED = 'תביעה חוזית — ספק';
 /** What only the X server can do for the test: a close request as a window manager sends it, a picture. */
 function x11(...args) {
   return execFileSync('python3', [path.join(here, 'x11.py'), ...args], { encoding: 'utf8', timeout: LOADED_MACHINE_TIMEOUT });
-}
-
-/** The program's windows that are on the screen now. */
-function shownWindows(pid) {
-  try {
-    return xdotool('search', '--onlyvisible', '--pid', String(pid)).split('\n').filter(Boolean);
-  } catch {
-    return []; // xdotool ends with 1 when it finds none
-  }
-}
-
-async function waitUntil(what, check) {
-  const deadline = Date.now() + LOADED_MACHINE_TIMEOUT;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`waited in vain for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
 }
 
 /** Starts the program on the profile, past the tutorial, with the new-case form open and half filled. */

@@ -6,13 +6,10 @@
 // after today, and the stored decision carries 18 May, on which "ציר הזמן" and the history show it,
 // below the defence filed two days later.
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
-import { LOADED_MACHINE_TIMEOUT, ORIGIN, clickWhenReady, invokeInPage, markTutorialSeen, newProfile, screenshot, startProgram, waitForPage, waitForText } from './harness.mjs';
+import { LOADED_MACHINE_TIMEOUT, ORIGIN, clickWhenReady, invokeInPage, keepScreenshot, markTutorialSeen, newProfile, startProgram, waitForPage, waitForText } from './harness.mjs';
 
-const ARTIFACTS = path.resolve(import.meta.dirname ?? path.dirname(new URL(import.meta.url).pathname), '../../test-artifacts/e2e-desktop');
 const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
 const CASE_ID = 'case_window_defence_filed_earlier';
 
@@ -37,13 +34,6 @@ async function typeDate(driver, input, text) {
   for (const key of text) typing = typing.sendKeys(key).pause(50);
   await typing.perform();
   return driver.executeScript('return arguments[0].value;', input);
-}
-
-/** A screenshot of the window once the page has painted what it holds now (two animation frames). */
-async function keepScreenshot(driver, name) {
-  await driver.executeAsyncScript('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
-  mkdirSync(ARTIFACTS, { recursive: true });
-  writeFileSync(path.join(ARTIFACTS, `${name}.png`), await screenshot(driver), 'base64');
 }
 
 describe('a filing dated before the day it is recorded, in the real window', () => {

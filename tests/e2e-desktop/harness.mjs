@@ -2,7 +2,7 @@
 // Each profile is a fresh HOME with its own XDG folders; the same profile can be started again to
 // see what survived a restart.
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -394,4 +394,112 @@ export async function screenshot(driver) {
   } finally {
     await driver.executeScript(`document.getElementById('orvalin-test-frame-mark')?.remove();`).catch(() => {});
   }
+}
+
+const artifacts = path.join(root, 'test-artifacts/e2e-desktop');
+
+/**
+ * Keeps a picture of the window as `name`.png among the run's artifacts, once the page has painted what
+ * it holds now (two animation frames).
+ */
+export async function keepScreenshot(driver, name) {
+  await driver.executeAsyncScript('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
+  mkdirSync(artifacts, { recursive: true });
+  writeFileSync(path.join(artifacts, `${name}.png`), await screenshot(driver), 'base64');
+}
+
+/** Waits until `check` gives a value (which it hands back), up to the limit of a loaded machine. */
+export async function waitUntil(what, check) {
+  const deadline = Date.now() + LOADED_MACHINE_TIMEOUT;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`waited in vain for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+/** The program's windows (of the process `pid`) that are on the screen now. */
+export function shownWindows(pid) {
+  try {
+    return xdotool('search', '--onlyvisible', '--pid', String(pid)).split('\n').filter(Boolean);
+  } catch {
+    return []; // xdotool ends with 1 when it finds none
+  }
+}
+
+/**
+ * A D-Bus session of the profile's own (its socket in the profile's home), so that what a test does to
+ * the keyring in it touches no other test. Gives its address, the environment of a process inside it, and
+ * `stop`, which ends the session (and the keyring daemon started in it with it).
+ */
+export async function privateSessionBus(profile) {
+  const socket = path.join(profile.home, 'session-bus');
+  const daemon = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1', `--address=unix:path=${socket}`], {
+    env: { ...process.env, ...profile.env },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const address = await new Promise((resolve, reject) => {
+    let out = '';
+    daemon.stdout.on('data', (chunk) => {
+      out += chunk;
+      if (out.includes('\n')) resolve(out.split('\n')[0].trim());
+    });
+    daemon.once('exit', (code) => reject(new Error(`dbus-daemon ended with ${code}`)));
+  });
+  return {
+    address,
+    env: { ...process.env, ...profile.env, DBUS_SESSION_BUS_ADDRESS: address },
+    stop: () =>
+      new Promise((resolve) => {
+        if (daemon.exitCode !== null) return resolve();
+        daemon.once('exit', resolve);
+        daemon.kill('SIGTERM');
+      }),
+  };
+}
+
+/** The keyring's own prompt (a window of its own on the display), once it is there. */
+export async function keyringPrompt() {
+  const deadline = Date.now() + LOADED_MACHINE_TIMEOUT;
+  while (Date.now() < deadline) {
+    let found = [];
+    try {
+      found = xdotool('search', '--onlyvisible', '--class', 'gcr-prompter').split('\n').filter(Boolean);
+    } catch {
+      // none yet: xdotool ends with 1
+    }
+    if (found.length > 0) return found[found.length - 1];
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  throw new Error("the keyring's prompt did not appear");
+}
+
+async function windowGone(window, timeout) {
+  const deadline = Date.now() + timeout;
+  while (Date.now() < deadline) {
+    if (!visibleWindows().has(window)) return true;
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  return false;
+}
+
+/**
+ * Keys typed into the keyring's prompt as a user would; the keyboard reaches it only once it has the
+ * focus, so the keys are sent again while it stays (on a busy machine it may close only some time after
+ * it took them). Returns once the prompt is gone.
+ */
+export async function answerKeyringPrompt(window, keys) {
+  const deadline = Date.now() + LOADED_MACHINE_TIMEOUT;
+  while (Date.now() < deadline) {
+    try {
+      xdotool('windowfocus', '--sync', window);
+      keys();
+    } catch (error) {
+      if (!visibleWindows().has(window)) return;
+      throw error;
+    }
+    if (await windowGone(window, 10_000)) return;
+  }
+  throw new Error('the prompt did not take the keys');
 }

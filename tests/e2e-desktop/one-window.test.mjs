@@ -6,40 +6,19 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { test } from 'node:test';
 import {
   LOADED_MACHINE_TIMEOUT,
   invokeInPage,
+  keepScreenshot,
   newProfile,
   programPath,
-  screenshot,
+  shownWindows,
   startProgram,
   waitForPage,
+  waitUntil,
   xdotool,
 } from './harness.mjs';
-
-const artifacts = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../test-artifacts/e2e-desktop');
-mkdirSync(artifacts, { recursive: true });
-
-/** The program's windows that are on the screen now. */
-function shownWindows(pid) {
-  try {
-    return xdotool('search', '--onlyvisible', '--pid', String(pid)).split('\n').filter(Boolean);
-  } catch {
-    return []; // xdotool ends with 1 when it finds none
-  }
-}
-
-async function waitUntil(what, check) {
-  const deadline = Date.now() + LOADED_MACHINE_TIMEOUT;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`waited in vain for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
 
 /** Runs the program as a user starts it, without automation; resolves with its exit code and what it wrote. */
 function startAgain(env) {
@@ -112,7 +91,7 @@ test('a start that cannot reach the running window is refused by the profile and
       LOADED_MACHINE_TIMEOUT,
       'no message with its button',
     );
-    writeFileSync(path.join(artifacts, 'profile-in-use.png'), Buffer.from(await screenshot(second.driver), 'base64'));
+    await keepScreenshot(second.driver, 'profile-in-use');
     assert.equal(shown.heading, 'לא ניתן לפתוח את מסד הנתונים המקומי');
     assert.match(shown.text, /התוכנה כבר פתוחה בחלון אחר על אותם נתונים/);
     assert.match(shown.text, /עבור לחלון הפתוח של התוכנה/);
