@@ -2,18 +2,19 @@
 // file chooser (GTK), which is driven as a user would, by typing the file's path into it; the saved
 // event then has the document linked to it, stored in the vault with the text read out of it.
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
 import {
   LOADED_MACHINE_TIMEOUT,
   ORIGIN,
+  createPetition,
   invokeInPage,
+  keepScreenshot,
   markTutorialSeen,
   newProfile,
   newWindow,
-  screenshot,
   startProgram,
   typePathInChooser,
   visibleWindows,
@@ -22,8 +23,6 @@ import {
 } from './harness.mjs';
 import { textPdf } from '../../frontend/test/fixtures/textPdf.mjs';
 
-const ARTIFACTS = path.resolve(import.meta.dirname ?? path.dirname(new URL(import.meta.url).pathname), '../../test-artifacts/e2e-desktop');
-const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
 const CASE_ID = 'case_window_decision';
 
 async function call(driver, command, args) {
@@ -46,19 +45,11 @@ describe('a decision recorded with its PDF in the real window', () => {
     program = await startProgram(profile);
     await waitForPage(program.driver);
     await markTutorialSeen(program.driver);
-    const createdAt = new Date(Date.now() - 86_400_000).toISOString();
-    await call(program.driver, 'create_case', {
-      caseRecord: { id: CASE_ID, alias: 'עתירה עם החלטה סרוקה', procedureType: 'administrative_petition', createdAt },
-      firstEvent: {
-        id: `${CASE_ID}_filed`, caseId: CASE_ID, type: 'PETITION_FILED', recordedAt: createdAt, status: 'active', ...NO_IDS,
-        payload: {
-          initialSetup: {
-            petitioners: [{ id: 'p1', label: 'העותרת' }],
-            respondents: [{ id: 'r1', label: 'הוועדה המקומית' }],
-            reliefs: [{ id: 'rel1', label: 'ביטול ההיתר', initialStatus: 'live' }],
-          },
-        },
-      },
+    await createPetition(program.driver, {
+      caseId: CASE_ID,
+      alias: 'עתירה עם החלטה סרוקה',
+      respondent: 'הוועדה המקומית',
+      reliefs: [{ id: 'rel1', label: 'ביטול ההיתר', initialStatus: 'live' }],
     });
   });
 
@@ -86,8 +77,7 @@ describe('a decision recorded with its PDF in the real window', () => {
     await waitForText(driver, 'פותח בחירת קובץ…');
     // A path typed into the chooser opens its location field; Enter picks the file.
     await typePathInChooser(driver, chooser, pdfPath, 'decision-2026-06.pdf');
-    mkdirSync(ARTIFACTS, { recursive: true });
-    writeFileSync(path.join(ARTIFACTS, 'add-event-attachment.png'), await screenshot(driver), 'base64');
+    await keepScreenshot(driver, 'add-event-attachment');
     await driver.findElement(button('שמור אירוע')).click();
     await waitForText(driver, 'האירוע והמסמך נשמרו וקושרו זה לזה.');
 

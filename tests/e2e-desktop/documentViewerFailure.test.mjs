@@ -4,15 +4,25 @@
 // save and print refuse a file that was swapped while it was shown, and say why; a full backup that meets such a file
 // is refused with the same reason and nothing is saved; and the other documents still open.
 import assert from 'node:assert/strict';
-import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
-import { makePdf, storeDocument } from './documents.mjs';
-import { DOCUMENTS, LOADED_MACHINE_TIMEOUT, ORIGIN, invokeInPage, markTutorialSeen, newProfile, screenshot, startProgram, visibleWindows, waitForPage, waitForText } from './harness.mjs';
+import { intoViewer, makePdf, storeDocument } from './documents.mjs';
+import {
+  DOCUMENTS,
+  LOADED_MACHINE_TIMEOUT,
+  ORIGIN,
+  createPetition,
+  keepScreenshot,
+  markTutorialSeen,
+  newProfile,
+  startProgram,
+  visibleWindows,
+  waitForPage,
+  waitForText,
+} from './harness.mjs';
 
-const ARTIFACTS = path.resolve(import.meta.dirname ?? path.dirname(new URL(import.meta.url).pathname), '../../test-artifacts/e2e-desktop');
-const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
 const PASSWORD = 'סיסמת-גיבוי-ארוכה';
 
 // The core's reasons, as the user reads them (the title stands in its own direction, without marks).
@@ -35,22 +45,9 @@ function vaultFile(folder, id) {
   return found[0];
 }
 
-function shot(name, base64) {
-  mkdirSync(ARTIFACTS, { recursive: true });
-  writeFileSync(path.join(ARTIFACTS, `${name}.png`), base64, 'base64');
-}
-
 // A case with the documents, stored through the page's bridge.
 async function seed(driver, caseId, alias, documents) {
-  const createdAt = new Date(Date.now() - 86_400_000).toISOString();
-  const created = await invokeInPage(driver, 'create_case', {
-    caseRecord: { id: caseId, alias, procedureType: 'administrative_petition', createdAt },
-    firstEvent: {
-      id: `${caseId}_filed`, caseId, type: 'PETITION_FILED', recordedAt: createdAt, status: 'active', ...NO_IDS,
-      payload: { initialSetup: { petitioners: [{ id: 'p1', label: 'העותר' }], respondents: [{ id: 'r1', label: 'המשיבה' }], reliefs: [] } },
-    },
-  });
-  assert.equal(created.ok, true, JSON.stringify(created.error));
+  await createPetition(driver, { caseId, alias, petitioner: 'העותר', respondent: 'המשיבה' });
   for (const document of documents) {
     const stored = await storeDocument(driver, { caseId, bytes: makePdf(document.id), ...document });
     assert.equal(stored.error, undefined, JSON.stringify(stored.error));
@@ -101,7 +98,7 @@ describe('a damaged or swapped document in the viewer of the real window', () =>
     await driver.get(`${ORIGIN}/case/${CASE_ID}/documents?documentId=doc_damaged`);
     assert.equal(await viewerAlert(driver), damagedText('קובץ פגום'));
     assert.equal((await driver.findElements(By.css("[role='dialog'] iframe"))).length, 0);
-    shot('documents-viewer-damaged', await screenshot(driver));
+    await keepScreenshot(driver, 'documents-viewer-damaged');
     await closeViewer(driver);
 
     // The sound one still opens in the frame, from the documents' own origin.
@@ -129,7 +126,7 @@ describe('a damaged or swapped document in the viewer of the real window', () =>
     );
     assert.equal(answer.status, 404, JSON.stringify(answer));
     assert.notEqual(answer.type, 'application/pdf');
-    shot('documents-viewer-swapped', await screenshot(driver));
+    await keepScreenshot(driver, 'documents-viewer-swapped');
     await closeViewer(driver);
   });
 
@@ -140,23 +137,7 @@ describe('a damaged or swapped document in the viewer of the real window', () =>
     await waitForPage(driver);
     await driver.executeScript(`window.__reports = [];
       for (const name of ['orvalin-download', 'orvalin-print']) window.addEventListener(name, (e) => window.__reports.push([name, e.detail]));`);
-    // Into the engine's viewer frame, once it shows the document's pages.
-    await driver.wait(
-      async () => {
-        try {
-          await driver.switchTo().defaultContent();
-          await driver.switchTo().frame(await driver.findElement(By.css("[role='dialog'] iframe")));
-          await driver.switchTo().frame(0);
-          return await driver.executeScript(
-            "return !!window.PDFViewerApplication?.pdfDocument && document.querySelectorAll('.page canvas, .page img').length > 0;",
-          );
-        } catch {
-          return false;
-        }
-      },
-      LOADED_MACHINE_TIMEOUT,
-      'the viewer does not show the document',
-    );
+    await intoViewer(driver);
 
     copyFileSync(vaultFile(profile.home, 'doc_sound'), vaultFile(profile.home, 'doc_shown'));
     const press = async (label) => {
@@ -180,7 +161,7 @@ describe('a damaged or swapped document in the viewer of the real window', () =>
       ['orvalin-download', { ok: false, filename: '' }],
       ['orvalin-print', { ok: false }],
     ]);
-    shot('documents-viewer-swapped-save-print', await screenshot(driver));
+    await keepScreenshot(driver, 'documents-viewer-swapped-save-print');
     // The keyboard is inside the engine's viewer, which keeps Escape: closed by its button.
     await driver.findElement(By.css("[role='dialog'] button[aria-label='סגור']")).click();
     await driver.wait(async () => (await driver.findElements(By.css("[role='dialog']"))).length === 0, LOADED_MACHINE_TIMEOUT);
@@ -228,6 +209,6 @@ describe('a full backup in the real window that meets a swapped document', () =>
     );
     const downloads = path.join(profile.home, 'Downloads');
     assert.deepEqual(existsSync(downloads) ? readdirSync(downloads) : [], [], 'no backup file was saved');
-    shot('backup-refused-swapped-document', await screenshot(driver));
+    await keepScreenshot(driver, 'backup-refused-swapped-document');
   });
 });

@@ -9,12 +9,24 @@ import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By } from 'selenium-webdriver';
-import { makeActivePdf, makePdf, storeDocument } from './documents.mjs';
-import { DOCUMENTS, LOADED_MACHINE_TIMEOUT, ORIGIN, invokeInPage, markTutorialSeen, newProfile, screenshot, startProgram, visibleWindows, waitForPage, waitForText, xdotool } from './harness.mjs';
+import { intoViewer, makeActivePdf, makePdf, storeDocument } from './documents.mjs';
+import {
+  DOCUMENTS,
+  LOADED_MACHINE_TIMEOUT,
+  ORIGIN,
+  createPetition,
+  invokeInPage,
+  keepScreenshot,
+  markTutorialSeen,
+  newProfile,
+  startProgram,
+  visibleWindows,
+  waitForPage,
+  waitForText,
+  xdotool,
+} from './harness.mjs';
 
-const ARTIFACTS = path.resolve(import.meta.dirname ?? path.dirname(new URL(import.meta.url).pathname), '../../test-artifacts/e2e-desktop');
 const CASE_ID = 'case_viewer_print_save';
-const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
 const FILENAME = 'החלטה בבקשה לצו ביניים.pdf';
 // Shows as "ahs.pdf" where it is drawn; holds a C1 control, a zero-width space and a joiner besides.
 const HOSTILE_FILENAME = 'a\u202efdp.sh\u0085\u200b\u200d';
@@ -46,11 +58,6 @@ async function newDialog(driver, before) {
   return found;
 }
 
-function shot(name, base64) {
-  mkdirSync(ARTIFACTS, { recursive: true });
-  writeFileSync(path.join(ARTIFACTS, `${name}.png`), base64, 'base64');
-}
-
 describe("the viewer's print and save in the real window", () => {
   const profile = newProfile();
   // The file printer writes into the Documents folder, which the profile names.
@@ -70,15 +77,7 @@ describe("the viewer's print and save in the real window", () => {
     const { driver } = program;
     await waitForPage(driver);
     await markTutorialSeen(driver);
-    const createdAt = new Date(Date.now() - 86_400_000).toISOString();
-    const created = await invokeInPage(driver, 'create_case', {
-      caseRecord: { id: CASE_ID, alias: 'עתירה נגד הוועדה', procedureType: 'administrative_petition', createdAt },
-      firstEvent: {
-        id: `${CASE_ID}_filed`, caseId: CASE_ID, type: 'PETITION_FILED', recordedAt: createdAt, status: 'active', ...NO_IDS,
-        payload: { initialSetup: { petitioners: [{ id: 'p1', label: 'העותרת' }], respondents: [{ id: 'r1', label: 'הוועדה' }], reliefs: [] } },
-      },
-    });
-    assert.equal(created.ok, true, JSON.stringify(created.error));
+    await createPetition(driver, { caseId: CASE_ID, alias: 'עתירה נגד הוועדה' });
     const documents = [
       { id: 'doc_decision', bytes: stored, title: 'החלטה בבקשה לצו ביניים', filename: FILENAME },
       { id: 'doc_hostile', bytes: stored, title: 'a\u202efdp.sh', filename: HOSTILE_FILENAME },
@@ -105,35 +104,7 @@ describe("the viewer's print and save in the real window", () => {
     await waitForPage(driver);
     await driver.executeScript(`window.__reports = [];
       for (const name of ['orvalin-download', 'orvalin-print']) window.addEventListener(name, (e) => window.__reports.push([name, e.detail]));`);
-    await intoViewer();
-  }
-
-  // Moves the driver from the page into the engine's viewer frame of the open viewer, once it shows the
-  // document's pages. The frames are built while the document loads: until then a step may miss.
-  async function intoViewer() {
-    const { driver } = program;
-    await driver.wait(
-      async () => {
-        try {
-          await driver.switchTo().defaultContent();
-          await driver.switchTo().frame(await driver.findElement(By.css("[role='dialog'] iframe")));
-          await driver.switchTo().frame(0);
-          return await driver.executeScript(
-            "return !!window.PDFViewerApplication?.pdfDocument && document.querySelectorAll('.page canvas, .page img').length > 0;",
-          );
-        } catch {
-          return false;
-        }
-      },
-      LOADED_MACHINE_TIMEOUT,
-      'the viewer does not show the document',
-    ).catch(async (e) => {
-      await driver.switchTo().defaultContent();
-      // What the page showed instead, beside the failure.
-      shot('viewer-not-shown', await screenshot(driver));
-      console.log('the page instead:', await driver.executeScript("return { url: location.href, dialogs: document.querySelectorAll('[role=dialog]').length, frames: [...document.querySelectorAll('iframe')].map((f) => f.src), text: document.body.innerText.slice(0, 300) };"));
-      throw e;
-    });
+    await intoViewer(program.driver);
   }
 
   const reports = async () => {
@@ -161,7 +132,7 @@ describe("the viewer's print and save in the real window", () => {
     await driver.switchTo().defaultContent();
     await waitForText(driver, `המסמך נשמר בתיקיית ההורדות (${downloads}) בשם "${FILENAME}".`);
     assert.ok(readFileSync(path.join(downloads, FILENAME)).equals(stored), 'the saved file holds the stored bytes');
-    shot('viewer-saved', await screenshot(driver));
+    await keepScreenshot(driver, 'viewer-saved');
 
     await openInViewer('doc_decision');
     await press('שמירה');
@@ -186,7 +157,7 @@ describe("the viewer's print and save in the real window", () => {
     assert.deepEqual(readdirSync(downloads).filter((name) => hidden.test(name)), []);
     // The viewer's title shows the stored title as it is, isolated: its override turns only its own letters.
     assert.equal(await driver.executeScript(`return document.querySelector("[role='dialog'] h2 bdi").textContent;`), 'a\u202efdp.sh');
-    shot('viewer-saved-hostile-name', await screenshot(driver));
+    await keepScreenshot(driver, 'viewer-saved-hostile-name');
   });
 
   // The file the viewer's save wrote, once the page reports it.
@@ -231,7 +202,7 @@ describe("the viewer's print and save in the real window", () => {
     const before_ = visibleWindows();
     await press('הדפסה');
     const dialog = await newDialog(driver, before_);
-    shot('viewer-print-dialog', await screenshot(driver));
+    await keepScreenshot(driver, 'viewer-print-dialog');
     // The dialog lists the printers; the file printer is the only one here. Chosen by the keyboard,
     // again while the dialog is still open and nothing was printed (its list may fill late), up to the
     // limit of a loaded machine.
@@ -279,7 +250,7 @@ describe("the viewer's print and save in the real window", () => {
       'the print dialog did not close',
     );
     // A save afterwards is reported; nothing was reported before it.
-    await intoViewer();
+    await intoViewer(program.driver);
     await press('שמירה');
     await driver.switchTo().defaultContent();
     await waitForText(driver, `המסמך נשמר בתיקיית ההורדות (${downloads}) בשם`);
@@ -312,7 +283,7 @@ describe("the viewer's print and save in the real window", () => {
       assert.deepEqual([...visibleWindows()].filter((w) => !before_.has(w)), [], 'no print dialog opened');
       assert.equal(await driver.getCurrentUrl(), `${ORIGIN}/case/${CASE_ID}/documents?documentId=${id}`);
       assert.deepEqual(await invokeInPage(driver, 'list_cases', {}), cases);
-      await intoViewer();
+      await intoViewer(program.driver);
       assert.equal(await driver.executeScript('return window.PDFViewerApplication.page;'), 1);
       await driver.switchTo().defaultContent();
     });

@@ -1,4 +1,5 @@
-import { screenshot } from './harness.mjs';
+import { By } from 'selenium-webdriver';
+import { LOADED_MACHINE_TIMEOUT, keepScreenshot, screenshot } from './harness.mjs';
 
 // Small documents made on the spot for the real-window tests: a valid one-page PDF with a red box (easy
 // to find on a screenshot), and ways to store one through the page's bridge and to see whether a region
@@ -99,4 +100,38 @@ export async function redPixelsIn(driver, rect) {
     png,
     rect,
   );
+}
+
+// Moves the driver from the page into the engine's viewer frame of the open viewer, once it shows the
+// document's pages. The frames are built while the document loads: until then a step may miss. When they
+// never show it, what the page showed instead is kept beside the failure.
+export async function intoViewer(driver) {
+  await driver
+    .wait(
+      async () => {
+        try {
+          await driver.switchTo().defaultContent();
+          await driver.switchTo().frame(await driver.findElement(By.css("[role='dialog'] iframe")));
+          await driver.switchTo().frame(0);
+          return await driver.executeScript(
+            "return !!window.PDFViewerApplication?.pdfDocument && document.querySelectorAll('.page canvas, .page img').length > 0;",
+          );
+        } catch {
+          return false;
+        }
+      },
+      LOADED_MACHINE_TIMEOUT,
+      'the viewer does not show the document',
+    )
+    .catch(async (e) => {
+      await driver.switchTo().defaultContent();
+      await keepScreenshot(driver, 'viewer-not-shown');
+      console.log(
+        'the page instead:',
+        await driver.executeScript(
+          "return { url: location.href, dialogs: document.querySelectorAll('[role=dialog]').length, frames: [...document.querySelectorAll('iframe')].map((f) => f.src), text: document.body.innerText.slice(0, 300) };",
+        ),
+      );
+      throw e;
+    });
 }

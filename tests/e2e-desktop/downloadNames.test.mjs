@@ -4,15 +4,12 @@
 // that skipped its own rule would ask for). Each is saved into the Downloads folder under a name without
 // them, and the page is told that folder and that name, which the export's line shows.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
-import { LOADED_MACHINE_TIMEOUT, ORIGIN, invokeInPage, markTutorialSeen, newProfile, screenshot, startProgram, waitForPage, waitForText } from './harness.mjs';
+import { LOADED_MACHINE_TIMEOUT, ORIGIN, createPetition, keepScreenshot, markTutorialSeen, newProfile, startProgram, waitForPage, waitForText } from './harness.mjs';
 
-const artifacts = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../test-artifacts/e2e-desktop');
-const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
 const CASE_ID = 'case/\u202e\u200bnames';
 const PASSWORD = 'a-long-password';
 const HIDDEN = /[\u0000-\u001f\u007f-\u009f\u200b-\u200f\u202a-\u202e\u2066-\u2069\ufeff]/;
@@ -26,15 +23,7 @@ before(async () => {
   const { driver } = program;
   await waitForPage(driver);
   await markTutorialSeen(driver);
-  const createdAt = new Date(Date.now() - 86_400_000).toISOString();
-  const created = await invokeInPage(driver, 'create_case', {
-    caseRecord: { id: CASE_ID, alias: 'עתירה נגד הוועדה', procedureType: 'administrative_petition', createdAt },
-    firstEvent: {
-      id: 'names_filed', caseId: CASE_ID, type: 'PETITION_FILED', recordedAt: createdAt, status: 'active', ...NO_IDS,
-      payload: { initialSetup: { petitioners: [{ id: 'p1', label: 'העותרת' }], respondents: [{ id: 'r1', label: 'הוועדה' }], reliefs: [] } },
-    },
-  });
-  assert.equal(created.ok, true, JSON.stringify(created.error));
+  await createPetition(driver, { caseId: CASE_ID, alias: 'עתירה נגד הוועדה', firstEventId: 'names_filed' });
 });
 
 after(async () => {
@@ -58,8 +47,7 @@ test("one case's encrypted file, for an id with a separator, an override and a z
   await waitForText(driver, `הקובץ המוצפן נשמר בתיקיית ההורדות (${downloads}) בשם "${name}". שמור את הסיסמה במקום בטוח`);
   assert.deepEqual(readdirSync(downloads), [name]);
   assert.match(readFileSync(path.join(downloads, name), 'utf8'), /"format": "velmora-encrypted-v1"/);
-  mkdirSync(artifacts, { recursive: true });
-  writeFileSync(path.join(artifacts, 'download-names-export.png'), Buffer.from(await screenshot(driver), 'base64'));
+  await keepScreenshot(driver, 'download-names-export');
 });
 
 test('a file offered straight under a hostile name is saved under the name the window makes safe', async () => {

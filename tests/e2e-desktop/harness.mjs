@@ -428,6 +428,28 @@ export function shownWindows(pid) {
   }
 }
 
+// The links an event has to none of the case's parties, reliefs, directives or other events.
+export const NO_LINKS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
+
+/**
+ * An administrative petition with one petitioner and one respondent, made yesterday through the page's
+ * own bridge; fails when the core refuses it.
+ */
+export async function createPetition(
+  driver,
+  { caseId, alias, petitioner = 'העותרת', respondent = 'הוועדה', reliefs = [], firstEventId = `${caseId}_filed` },
+) {
+  const createdAt = new Date(Date.now() - 86_400_000).toISOString();
+  const created = await invokeInPage(driver, 'create_case', {
+    caseRecord: { id: caseId, alias, procedureType: 'administrative_petition', createdAt },
+    firstEvent: {
+      id: firstEventId, caseId, type: 'PETITION_FILED', recordedAt: createdAt, status: 'active', ...NO_LINKS,
+      payload: { initialSetup: { petitioners: [{ id: 'p1', label: petitioner }], respondents: [{ id: 'r1', label: respondent }], reliefs } },
+    },
+  });
+  if (!created.ok) throw new Error(`the case was not created: ${JSON.stringify(created.error)}`);
+}
+
 /**
  * A D-Bus session of the profile's own (its socket in the profile's home), so that what a test does to
  * the keyring in it touches no other test. Gives its address, the environment of a process inside it, and

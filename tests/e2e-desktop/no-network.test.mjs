@@ -10,10 +10,9 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By } from 'selenium-webdriver';
 import { makePdf, storeDocument } from './documents.mjs';
-import { LOADED_MACHINE_TIMEOUT, ORIGIN, invokeInPage, markTutorialSeen, newProfile, startProgram, waitForPage } from './harness.mjs';
+import { LOADED_MACHINE_TIMEOUT, ORIGIN, createPetition, markTutorialSeen, newProfile, startProgram, waitForPage } from './harness.mjs';
 
 const CASE_ID = 'case_no_network';
-const NO_IDS = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
 // A picture of one pixel, put on the disk for the file: probes: were it read, an image would load.
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64');
 
@@ -97,15 +96,7 @@ async function startWithDocument(profile) {
   const { driver } = program;
   await waitForPage(driver);
   await markTutorialSeen(driver);
-  const createdAt = new Date(Date.now() - 86_400_000).toISOString();
-  const created = await invokeInPage(driver, 'create_case', {
-    caseRecord: { id: CASE_ID, alias: 'עתירה', procedureType: 'administrative_petition', createdAt },
-    firstEvent: {
-      id: `${CASE_ID}_filed`, caseId: CASE_ID, type: 'PETITION_FILED', recordedAt: createdAt, status: 'active', ...NO_IDS,
-      payload: { initialSetup: { petitioners: [{ id: 'p1', label: 'העותרת' }], respondents: [{ id: 'r1', label: 'הוועדה' }], reliefs: [] } },
-    },
-  });
-  assert.equal(created.ok, true, JSON.stringify(created.error));
+  await createPetition(driver, { caseId: CASE_ID, alias: 'עתירה' });
   const stored = await storeDocument(driver, { caseId: CASE_ID, id: 'doc_secret', bytes: makePdf('Secret'), title: 'החלטה' });
   assert.equal(stored.error, undefined, JSON.stringify(stored.error));
   return program;
