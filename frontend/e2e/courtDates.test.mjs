@@ -9,17 +9,20 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
+  dateDigits,
   expectNoAxeViolations,
   heDate,
   localDatePlusDays,
   openHome,
+  petitionFiledOn,
+  retypeDate,
   screenshotPath,
   storeInBrowserDb,
   storedCaseEvents,
-  typeDate,
+  tabOutOf,
+  tabTo,
   useBrowserRun,
 } from './support.mjs';
-import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
 let page;
 
@@ -41,27 +44,7 @@ const run = useBrowserRun({
   async setUp(started) {
     page = started.page;
     await openHome(page, started.server.url);
-    await storeInBrowserDb(page, [
-      {
-        caseRecord: { id: CASE_ID, alias: ALIAS, procedureType: 'administrative_petition', filingDate: FILED, createdAt: `${FILED}T07:00:00.000Z` },
-        events: [
-          {
-            id: `${CASE_ID}_filed`, caseId: CASE_ID, type: 'PETITION_FILED', recordedAt: `${FILED}T07:00:00.000Z`, status: 'active', ...noLinks(),
-            occurredAt: FILED,
-            payload: {
-              initialSetup: {
-                petitioners: [{ id: 'p1', label: 'העמותה' }],
-                respondents: [
-                  { id: 'r1', label: 'העירייה' },
-                  { id: 'r2', label: 'היזם' },
-                ],
-                reliefs: [{ id: 'rel1', label: 'ביטול ההיתר', initialStatus: 'live' }],
-              },
-            },
-          },
-        ],
-      },
-    ]);
+    await storeInBrowserDb(page, [petitionFiledOn(CASE_ID, ALIAS, FILED)]);
   },
 });
 
@@ -73,38 +56,6 @@ const save = () => dialog().getByRole('button', { name: 'שמור אירוע' })
 async function openCase() {
   await page.goto(`${run.server.url}/case/${CASE_ID}`);
   await page.getByRole('heading', { level: 1, name: ALIAS }).waitFor();
-}
-
-/** Presses Tab until the focused element's label or text matches, as a keyboard user walks the dialog. */
-async function tabTo(matches, limit = 40) {
-  for (let i = 0; i < limit; i += 1) {
-    await page.keyboard.press('Tab');
-    const here = await page.evaluate(() => {
-      const el = document.activeElement;
-      const label = el?.id ? document.querySelector(`label[for="${el.id}"]`)?.textContent : undefined;
-      return (label ?? el?.textContent ?? '').trim();
-    });
-    if (matches(here)) return;
-  }
-  throw new Error('not reached by Tab');
-}
-
-/** Headless Chromium lays a date field's parts out as month/day/year: the digits of a day in that order. */
-const digitsOf = (iso) => {
-  const [y, m, d] = iso.split('-');
-  return `${m}${d}${y}`;
-};
-
-/** Types a date into a field again, from its first part. */
-async function retype(field, digits) {
-  await field.fill('');
-  await typeDate(page, field, digits);
-}
-
-/** Leaves a date field by Tab (its calendar button inside takes one press first). */
-async function tabOutOf(field) {
-  for (let i = 0; i < 3 && (await field.evaluate((el) => el === document.activeElement)); i += 1) await page.keyboard.press('Tab');
-  assert.equal(await field.evaluate((el) => el === document.activeElement), false);
 }
 
 /** The field's own message, read as a screen reader reads it with the field. */
@@ -150,24 +101,24 @@ test('an order given three weeks ago, recorded today: refused after today or unf
   await page.getByRole('button', { name: '+ הוסף התפתחות' }).click();
   await dialog().waitFor();
   // By keyboard: the category, the sub-group, the type, the respondent ordered to respond.
-  await tabTo((text) => text.startsWith('בית המשפט נתן החלטה'));
+  await tabTo(page, (text) => text.startsWith('בית המשפט נתן החלטה'));
   await page.keyboard.press('Enter');
-  await tabTo((text) => text === 'בנושא תגובות');
+  await tabTo(page, (text) => text === 'בנושא תגובות');
   await page.keyboard.press('Enter');
-  await tabTo((text) => text === 'הוראה לכתב תשובה');
+  await tabTo(page, (text) => text === 'הוראה לכתב תשובה');
   await page.keyboard.press('Enter');
-  await tabTo((text) => text === 'העירייה');
+  await tabTo(page, (text) => text === 'העירייה');
   await page.keyboard.press('Enter');
   assert.equal(await chip('העירייה').getAttribute('aria-pressed'), 'true');
 
   const field = dialog().getByLabel('ניתן ביום', { exact: true });
-  await tabTo((text) => text === 'ניתן ביום');
+  await tabTo(page, (text) => text === 'ניתן ביום');
   assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('type')), 'date');
   assert.deepEqual(await describedBy(field), ['לא חובה. בלי תאריך, ההחלטה מוצגת ביום שבו נרשמה כאן. מועדים אינם נספרים מתאריך זה.']);
   assert.equal(await save().isDisabled(), false);
 
   // Tomorrow is refused at once, with the reason at the field.
-  await page.keyboard.type(digitsOf(localDatePlusDays(1)));
+  await page.keyboard.type(dateDigits(localDatePlusDays(1)));
   await dialog().getByText(GIVEN_FUTURE).waitFor();
   assert.equal(await field.getAttribute('aria-invalid'), 'true');
   assert.equal(await save().isDisabled(), true);
@@ -176,8 +127,8 @@ test('an order given three weeks ago, recorded today: refused after today or unf
 
   // 32.13 of next year: the field either refuses the parts or holds the last day of that year, which is
   // after today. Neither can be saved, and the field says why.
-  await retype(field, `1332${NEXT_YEAR}`);
-  await tabOutOf(field);
+  await retypeDate(page, field, `1332${NEXT_YEAR}`);
+  await tabOutOf(page, field);
   const held = await field.inputValue();
   if (held === '') await dialog().getByText(NOT_A_DATE).waitFor();
   else {
@@ -188,15 +139,15 @@ test('an order given three weeks ago, recorded today: refused after today or unf
 
   // A day and a month without the year: no date yet, refused when the field is left.
   const [, m, d] = GIVEN.split('-');
-  await retype(field, `${m}${d}`);
-  await tabOutOf(field);
+  await retypeDate(page, field, `${m}${d}`);
+  await tabOutOf(page, field);
   await dialog().getByText(NOT_A_DATE).waitFor();
   assert.equal(await field.getAttribute('aria-invalid'), 'true');
   assert.equal(await save().isDisabled(), true);
   await page.screenshot({ path: screenshotPath('court-date-2-unfinished-1280') });
   await expectNoAxeViolations(page, 'an order date without its year');
 
-  await retype(field, digitsOf(GIVEN));
+  await retypeDate(page, field, dateDigits(GIVEN));
   assert.equal(await field.inputValue(), GIVEN);
   // The chosen day beside the field, as the program writes dates.
   await field.locator('xpath=..').getByText(heDate(GIVEN), { exact: true }).waitFor();
@@ -216,7 +167,7 @@ test('an order given three weeks ago, recorded today: refused after today or unf
   await dialog().getByRole('button', { name: /^כתב תשובה/ }).click();
   await chip('העירייה').click();
   assert.equal(await chip('כתב תשובה').getAttribute('aria-pressed'), 'true');
-  await retype(dialog().getByLabel('תאריך ההגשה', { exact: true }), digitsOf(RESPONDED));
+  await retypeDate(page, dialog().getByLabel('תאריך ההגשה', { exact: true }), dateDigits(RESPONDED));
   await saveAndExpectToast();
 
   const stored = await storedEvents();
@@ -254,9 +205,9 @@ test('a hearing held: "התקיים ביום" refuses a day ahead and says where
   await dialog().getByRole('button', { name: /^התקיים דיון/ }).click();
   await dialog().getByRole('button', { name: 'התקיים דיון', exact: true }).click();
   const field = dialog().getByLabel('התקיים ביום', { exact: true });
-  await tabTo((text) => text === 'התקיים ביום');
+  await tabTo(page, (text) => text === 'התקיים ביום');
 
-  await page.keyboard.type(digitsOf(localDatePlusDays(7)));
+  await page.keyboard.type(dateDigits(localDatePlusDays(7)));
   await dialog().getByText(HELD_FUTURE).waitFor();
   assert.equal(await save().isDisabled(), true);
   await page.setViewportSize({ width: 1000, height: 800 });
@@ -264,7 +215,7 @@ test('a hearing held: "התקיים ביום" refuses a day ahead and says where
   await expectNoAxeViolations(page, 'a hearing held after today');
   await page.setViewportSize({ width: 1280, height: 800 });
 
-  await retype(field, digitsOf(HELD));
+  await retypeDate(page, field, dateDigits(HELD));
   await field.locator('xpath=..').getByText(heDate(HELD), { exact: true }).waitFor();
   assert.equal(await save().isDisabled(), false);
   await saveAndExpectToast();

@@ -1,4 +1,3 @@
-/* global document */
 // A directive's date edited from "דורש פעולה" in browser mode in Debian's Chromium, as the lawyer who
 // reported it did: a petition filed months ago, a statement of response ordered from two respondents,
 // one of them answered, the other got an extension of its own to 24.1.2027, and then the order's date is
@@ -8,7 +7,7 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { expectNoAxeViolations, openHome, readUntil, screenshotPath, storeInBrowserDb, storedCaseEvents, useBrowserRun } from './support.mjs';
+import { expectNoAxeViolations, openHome, readUntil, screenshotPath, storeInBrowserDb, storedCaseEvents, tabTo, useBrowserRun } from './support.mjs';
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
 let page;
@@ -70,25 +69,6 @@ const dialog = () => page.getByRole('dialog', { name: 'עריכת מועד — �
 const row = () => page.locator(`li[data-directive-id="${DIRECTIVE}"]`);
 const squeezed = (text) => text.replace(/[\u2066-\u2069]/g, '').replace(/\s+/g, ' ').trim();
 
-/** The focused element's label (its <label for>, the label around it, or its own text). */
-function focusedLabel() {
-  return page.evaluate(() => {
-    const el = document.activeElement;
-    const byFor = el?.id ? document.querySelector(`label[for="${el.id}"]`)?.textContent : undefined;
-    const around = el?.closest('label')?.textContent;
-    return (byFor ?? around ?? el?.textContent ?? '').replace(/[\u2066-\u2069]/g, '').trim();
-  });
-}
-
-/** Presses Tab until the focused element's label matches, as a keyboard user walks the dialog. */
-async function tabTo(matches, limit = 30) {
-  for (let i = 0; i < limit; i += 1) {
-    await page.keyboard.press('Tab');
-    if (matches(await focusedLabel())) return;
-  }
-  throw new Error('not reached by Tab');
-}
-
 async function shoot(name) {
   await page.screenshot({ path: screenshotPath(`${name}-1280`) });
   await page.setViewportSize({ width: 1000, height: 800 });
@@ -106,12 +86,12 @@ test('the order\'s date set to 27.12.2026: the answered respondent untouched, th
   await page.keyboard.press('Enter');
   await dialog().waitFor();
 
-  await tabTo((label) => label === 'מועד חדש');
+  await tabTo(page, (label) => label === 'מועד חדש', 30);
   assert.equal(await dialog().getByLabel('מועד חדש').inputValue(), '2026-11-01');
   // Chromium lays the date's parts out as month/day/year from the field's left edge, where Tab enters.
   await page.keyboard.type('12272026');
   assert.equal(await dialog().getByLabel('מועד חדש').inputValue(), '2026-12-27');
-  await tabTo((label) => label === 'סיבת השינוי');
+  await tabTo(page, (label) => label === 'סיבת השינוי', 30);
   // "בחר סיבה", "החלטת בית המשפט", "החלטה על הארכת מועד", "הסכמת הצדדים".
   for (let i = 0; i < 3; i += 1) await page.keyboard.press('ArrowDown');
   assert.equal(await dialog().getByLabel('סיבת השינוי').inputValue(), 'party_agreement');
@@ -133,7 +113,7 @@ test('the order\'s date set to 27.12.2026: the answered respondent untouched, th
   await shoot('order-date-1-nothing-to-save');
 
   // Including the extended respondent, by the keyboard.
-  await tabTo((label) => label === 'כלול בשינוי גם את היזם');
+  await tabTo(page, (label) => label === 'כלול בשינוי גם את היזם', 30);
   await page.keyboard.press('Space');
   assert.equal(await include.isChecked(), true);
   await readUntil(page, async () => squeezed(await preview.textContent()), (text) => text.includes('יוקדם'), 'the preview');
@@ -146,7 +126,7 @@ test('the order\'s date set to 27.12.2026: the answered respondent untouched, th
   assert.equal(await save.isDisabled(), false);
   await shoot('order-date-2-extension-included');
 
-  await tabTo((label) => label === 'שמור מועד');
+  await tabTo(page, (label) => label === 'שמור מועד', 30);
   await page.keyboard.press('Enter');
   await dialog().waitFor({ state: 'detached' });
   await page.getByRole('status').filter({ hasText: 'המועד עודכן.' }).waitFor();

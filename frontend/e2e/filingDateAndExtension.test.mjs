@@ -9,13 +9,16 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
+  dateDigits,
   expectNoAxeViolations,
   heDate,
   localDatePlusDays,
   openHome,
+  retypeDate,
   screenshotPath,
   storeInBrowserDb,
-  typeDate,
+  tabOutOf,
+  tabTo,
   useBrowserRun,
 } from './support.mjs';
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
@@ -97,32 +100,6 @@ const dialog = () => page.getByRole('dialog', { name: 'הוסף התפתחות' 
 const chip = (name) => dialog().getByRole('button', { name, exact: true });
 const focusedText = () => page.evaluate(() => document.activeElement?.textContent?.trim());
 
-/** Presses Tab until the focused element's accessible text or label matches, as a keyboard user walks the dialog. */
-async function tabTo(matches, limit = 40) {
-  for (let i = 0; i < limit; i += 1) {
-    await page.keyboard.press('Tab');
-    const here = await page.evaluate(() => {
-      const el = document.activeElement;
-      const label = el?.id ? document.querySelector(`label[for="${el.id}"]`)?.textContent : undefined;
-      return (label ?? el?.textContent ?? '').trim();
-    });
-    if (matches(here)) return;
-  }
-  throw new Error('not reached by Tab');
-}
-
-/** Types a date into a field again, from its first part. */
-async function retype(field, digits) {
-  await field.fill('');
-  await typeDate(page, field, digits);
-}
-
-/** Leaves a date field by Tab (its calendar button inside takes one press first). */
-async function tabOutOf(field) {
-  for (let i = 0; i < 3 && (await field.evaluate((el) => el === document.activeElement)); i += 1) await page.keyboard.press('Tab');
-  assert.equal(await field.evaluate((el) => el === document.activeElement), false);
-}
-
 async function openCase(id, alias) {
   await page.goto(`${run.server.url}/case/${id}`);
   await page.getByRole('heading', { level: 1, name: alias }).waitFor();
@@ -139,13 +116,13 @@ test('a statement of defence filed on 20 May 2026 and recorded today counts the 
   await page.getByRole('button', { name: '+ הוסף התפתחות' }).click();
   await dialog().waitFor();
   // By keyboard: the category, the sub-group, the type.
-  await tabTo((text) => text.startsWith('צד הגיש מסמך'));
+  await tabTo(page, (text) => text.startsWith('צד הגיש מסמך'));
   await page.keyboard.press('Enter');
-  await tabTo((text) => text === 'תגובות');
+  await tabTo(page, (text) => text === 'תגובות');
   await page.keyboard.press('Enter');
-  await tabTo((text) => text === 'כתב הגנה הוגש');
+  await tabTo(page, (text) => text === 'כתב הגנה הוגש');
   await page.keyboard.press('Enter');
-  await tabTo((text) => text === 'הקבלן בע"מ');
+  await tabTo(page, (text) => text === 'הקבלן בע"מ');
   await page.keyboard.press('Enter');
   assert.equal(await chip('הקבלן בע"מ').getAttribute('aria-pressed'), 'true');
   // The defence directive is the only one awaiting a defence: chosen by itself.
@@ -153,12 +130,11 @@ test('a statement of defence filed on 20 May 2026 and recorded today counts the 
 
   const field = dialog().getByLabel('תאריך ההגשה');
   const save = dialog().getByRole('button', { name: 'שמור אירוע' });
-  await tabTo((text) => text === 'תאריך ההגשה');
+  await tabTo(page, (text) => text === 'תאריך ההגשה');
   assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('type')), 'date');
   // Headless Chromium lays the parts out as month/day/year from the input's left edge, where Tab enters.
   // Tomorrow is refused at once, with the reason.
-  const [y, m, d] = localDatePlusDays(1).split('-');
-  await page.keyboard.type(`${m}${d}${y}`);
+  await page.keyboard.type(dateDigits(localDatePlusDays(1)));
   await dialog().getByText('תאריך ההגשה מאוחר מהיום').waitFor();
   assert.equal(await field.getAttribute('aria-invalid'), 'true');
   assert.equal(await save.isDisabled(), true);
@@ -166,12 +142,12 @@ test('a statement of defence filed on 20 May 2026 and recorded today counts the 
   await expectNoAxeViolations(page, 'a filing date after today');
 
   // 30 February is no date: refused when the field is left.
-  await retype(field, '02302026');
-  await tabOutOf(field);
+  await retypeDate(page, field, '02302026');
+  await tabOutOf(page, field);
   await dialog().getByText('התאריך אינו שלם או שאינו תאריך קיים').waitFor();
   assert.equal(await save.isDisabled(), true);
 
-  await retype(field, '05202026');
+  await retypeDate(page, field, '05202026');
   assert.equal(await field.inputValue(), '2026-05-20');
   await dialog().getByText('20.5.2026', { exact: true }).waitFor();
   assert.equal(await field.getAttribute('aria-invalid'), null);
@@ -223,7 +199,7 @@ test('an extension for one respondent: offered and chosen by what it owes, named
   assert.equal(await chip('הודעת עדכון').getAttribute('aria-pressed'), 'false');
   await dialog().getByText('הארכה לא תשנה אף מועד עד שתיבחר ההוראה שהיא מאריכה.').waitFor();
 
-  await tabTo((text) => text === 'היזם');
+  await tabTo(page, (text) => text === 'היזם');
   await page.keyboard.press('Enter');
   // What the respondent owes comes first and is chosen; the petitioner's notice is offered apart.
   assert.equal(await chip('כתב תשובה').getAttribute('aria-pressed'), 'true');

@@ -8,18 +8,19 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
+  dateDigits,
   downloadedFile,
   expectNoAxeViolations,
   heDate,
   localDatePlusDays,
   openHome,
+  petitionFiledOn,
   readCalendar,
   screenshotPath,
   storeInBrowserDb,
   typeDate,
   useBrowserRun,
 } from './support.mjs';
-import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
 let page;
 
@@ -37,27 +38,7 @@ const run = useBrowserRun({
   async setUp(started) {
     page = started.page;
     await openHome(page, started.server.url);
-    await storeInBrowserDb(page, [
-      {
-        caseRecord: { id: CASE_ID, alias: ALIAS, procedureType: 'administrative_petition', filingDate: FILED, createdAt: `${FILED}T07:00:00.000Z` },
-        events: [
-          {
-            id: `${CASE_ID}_filed`, caseId: CASE_ID, type: 'PETITION_FILED', recordedAt: `${FILED}T07:00:00.000Z`, status: 'active', ...noLinks(),
-            occurredAt: FILED,
-            payload: {
-              initialSetup: {
-                petitioners: [{ id: 'p1', label: 'העמותה' }],
-                respondents: [
-                  { id: 'r1', label: 'העירייה' },
-                  { id: 'r2', label: 'היזם' },
-                ],
-                reliefs: [{ id: 'rel1', label: 'ביטול ההיתר', initialStatus: 'live' }],
-              },
-            },
-          },
-        ],
-      },
-    ]);
+    await storeInBrowserDb(page, [petitionFiledOn(CASE_ID, ALIAS, FILED)]);
   },
 });
 
@@ -80,9 +61,8 @@ async function startEvent(category, subgroup, type) {
 }
 
 async function typeDateAt(label, iso) {
-  const [y, m, d] = iso.split('-');
   const field = dialog().getByLabel(label, { exact: true });
-  await typeDate(page, field, `${m}${d}${y}`);
+  await typeDate(page, field, dateDigits(iso));
   assert.equal(await field.inputValue(), iso, label);
   // The chosen date beside the field, as the program writes dates.
   await field.locator('xpath=..').getByText(heDate(iso), { exact: true }).waitFor();

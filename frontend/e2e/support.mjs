@@ -3,6 +3,7 @@
 // page served for every route, as the window does), and Debian's Chromium started headless with a fresh
 // profile. Never a downloaded browser.
 
+import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { mkdtempSync, readFileSync, rmSync, statSync, mkdirSync } from 'node:fs';
 import { extname, join, normalize, resolve, dirname } from 'node:path';
@@ -11,6 +12,7 @@ import { fileURLToPath } from 'node:url';
 import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
 import ICAL from 'ical.js';
+import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const DIST_DIR = resolve(here, '../dist');
@@ -186,6 +188,32 @@ export function storeInBrowserDb(page, records) {
   );
 }
 
+/**
+ * A petition filed on `filed` (YYYY-MM-DD) by העמותה against העירייה and היזם, asking to cancel a
+ * permit, with nothing after its filing: the case the tests of dates entered after the fact start from.
+ */
+export function petitionFiledOn(caseId, alias, filed) {
+  return {
+    caseRecord: { id: caseId, alias, procedureType: 'administrative_petition', filingDate: filed, createdAt: `${filed}T07:00:00.000Z` },
+    events: [
+      {
+        id: `${caseId}_filed`, caseId, type: 'PETITION_FILED', recordedAt: `${filed}T07:00:00.000Z`, status: 'active', ...noLinks(),
+        occurredAt: filed,
+        payload: {
+          initialSetup: {
+            petitioners: [{ id: 'p1', label: 'העמותה' }],
+            respondents: [
+              { id: 'r1', label: 'העירייה' },
+              { id: 'r2', label: 'היזם' },
+            ],
+            reliefs: [{ id: 'rel1', label: 'ביטול ההיתר', initialStatus: 'live' }],
+          },
+        },
+      },
+    ],
+  };
+}
+
 /** The events of one case as the page's browser database holds them, in the order they were recorded. */
 export function storedCaseEvents(page, caseId) {
   return page.evaluate(
@@ -227,6 +255,46 @@ export async function typeDate(page, field, digits) {
   const box = await field.boundingBox();
   await page.mouse.click(box.x + 18, box.y + box.height / 2);
   await page.keyboard.type(digits);
+}
+
+/** The digits of a day in the order `typeDate` types them (month, day, year). */
+export function dateDigits(iso) {
+  const [y, m, d] = iso.split('-');
+  return `${m}${d}${y}`;
+}
+
+/** Types a date into a field again, from its first part, over what it held. */
+export async function retypeDate(page, field, digits) {
+  await field.fill('');
+  await typeDate(page, field, digits);
+}
+
+/** Leaves a date field by Tab (its calendar button inside takes one press first). */
+export async function tabOutOf(page, field) {
+  for (let i = 0; i < 3 && (await field.evaluate((el) => el === document.activeElement)); i += 1) await page.keyboard.press('Tab');
+  assert.equal(await field.evaluate((el) => el === document.activeElement), false);
+}
+
+/**
+ * What a screen reader names the focused element by: its <label for>, the label around it, or its own
+ * text (without the marks that isolate a name's direction).
+ */
+export function focusedLabel(page) {
+  return page.evaluate(() => {
+    const el = document.activeElement;
+    const byFor = el?.id ? document.querySelector(`label[for="${el.id}"]`)?.textContent : undefined;
+    const around = el?.closest('label')?.textContent;
+    return (byFor ?? around ?? el?.textContent ?? '').replace(/[\u2066-\u2069]/g, '').trim();
+  });
+}
+
+/** Presses Tab until the focused element's label matches, as a keyboard user walks a dialog. */
+export async function tabTo(page, matches, limit = 40) {
+  for (let i = 0; i < limit; i += 1) {
+    await page.keyboard.press('Tab');
+    if (matches(await focusedLabel(page))) return;
+  }
+  throw new Error('not reached by Tab');
 }
 
 /** Opens the list page and waits for its heading (an h1 from 1024 pixels up, an h2 below). */
