@@ -1,4 +1,4 @@
-/* global indexedDB, document, URL */
+/* global document, URL */
 // What a new user meets first, in Debian's Chromium against the built front end: a typed date that is not
 // a whole, real day never lets the wizard save a case without it, and the dialogs of the side bar are
 // drawn over the case list, with nothing behind them reachable.
@@ -11,6 +11,7 @@ import {
   localDatePlusDays,
   screenshotPath,
   storedCaseEvents,
+  storedCases,
   typeDate,
   useBrowserRun,
 } from './support.mjs';
@@ -24,25 +25,6 @@ const run = useBrowserRun({
 });
 
 const INVALID_MESSAGE = 'התאריך אינו שלם או שאינו תאריך קיים. יש להזין יום, חודש ושנה.';
-
-function storedCases() {
-  return page.evaluate(
-    () =>
-      new Promise((resolve, reject) => {
-        const open = indexedDB.open('velmora');
-        open.onerror = () => reject(open.error);
-        open.onsuccess = () => {
-          const names = [...open.result.objectStoreNames];
-          if (!names.includes('cases')) {
-            resolve([]);
-            return;
-          }
-          const all = open.result.transaction('cases').objectStore('cases').getAll();
-          all.onsuccess = () => resolve(all.result);
-        };
-      }),
-  );
-}
 
 async function openWizardStepThree(alias) {
   await page.goto(`${run.server.url}/new`);
@@ -88,7 +70,7 @@ for (const field of FIELDS) {
       assert.ok(described.includes(wrong.message), described.join(' | '));
       assert.match(await page.getByRole('alert').textContent(), /יש לתקן את התאריך/);
       await page.screenshot({ path: screenshotPath(`date-${field.id}-${wrong.name}`), fullPage: true });
-      assert.equal((await storedCases()).some((stored) => stored.alias === alias), false);
+      assert.equal((await storedCases(page)).some((stored) => stored.alias === alias), false);
     }
 
     // The same field typed right: the message goes and the case is saved with the date.
@@ -106,7 +88,7 @@ for (const field of FIELDS) {
     assert.equal(await input.getAttribute('aria-invalid'), null);
     await page.getByRole('button', { name: 'צור הליך' }).click();
     await page.waitForURL(/\/case\/case_/);
-    const saved = (await storedCases()).find((stored) => stored.alias === alias);
+    const saved = (await storedCases(page)).find((stored) => stored.alias === alias);
     assert.ok(saved, 'the case was stored');
     if (!field.responseOrdered) {
       assert.equal(saved.filingDate, '2026-03-15');
@@ -141,7 +123,7 @@ test('"ניתן ביום" of an order entered with the case: a day after today b
   assert.match(await page.getByRole('alert').textContent(), /יש לתקן את התאריך/);
   assert.equal(new URL(page.url()).pathname, '/new');
   assert.equal(await page.evaluate(() => document.activeElement?.id), 'response-ordered-on');
-  assert.equal((await storedCases()).some((stored) => stored.alias === alias), false);
+  assert.equal((await storedCases(page)).some((stored) => stored.alias === alias), false);
   for (const width of [1280, 1000]) {
     await page.setViewportSize({ width, height: 800 });
     await page.screenshot({ path: screenshotPath(`new-case-order-given-future-${width}`), fullPage: true });
@@ -156,7 +138,7 @@ test('"ניתן ביום" of an order entered with the case: a day after today b
   assert.equal(await page.getByText(future).count(), 0);
   await page.getByRole('button', { name: 'צור הליך' }).click();
   await page.waitForURL(/\/case\/case_/);
-  const saved = (await storedCases()).find((stored) => stored.alias === alias);
+  const saved = (await storedCases(page)).find((stored) => stored.alias === alias);
   const order = (await storedCaseEvents(page, saved.id)).find((event) => event.type === 'RESPONSE_ORDERED');
   assert.equal(order.occurredAt, given);
   // "ציר הזמן": the order on the day it was given, though it was recorded today (the claim, entered
@@ -176,7 +158,7 @@ for (const width of [1280, 1000]) {
   test(`at ${width} pixels the help and settings dialogs are on top of the case list; closing one reaches nothing behind`, async () => {
     await page.setViewportSize({ width, height: 800 });
     await page.goto(`${run.server.url}/`);
-    if ((await storedCases()).length === 0) {
+    if ((await storedCases(page)).length === 0) {
       await openWizardStepThree('הליך מאחורי החלון');
       await page.getByRole('button', { name: 'צור הליך' }).click();
       await page.waitForURL(/\/case\/case_/);

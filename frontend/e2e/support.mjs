@@ -188,6 +188,30 @@ export function storeInBrowserDb(page, records) {
   );
 }
 
+/** Every case record the page's browser database holds (none before the program has made its stores). */
+export function storedCases(page) {
+  return page.evaluate(
+    () =>
+      new Promise((resolve, reject) => {
+        const open = indexedDB.open('velmora');
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          if (!open.result.objectStoreNames.contains('cases')) {
+            open.result.close();
+            resolve([]);
+            return;
+          }
+          const all = open.result.transaction('cases').objectStore('cases').getAll();
+          all.onsuccess = () => {
+            open.result.close();
+            resolve(all.result);
+          };
+          all.onerror = () => reject(all.error);
+        };
+      }),
+  );
+}
+
 /**
  * A petition filed on `filed` (YYYY-MM-DD) by העמותה against העירייה and היזם, asking to cancel a
  * permit, with nothing after its filing: the case the tests of dates entered after the fact start from.

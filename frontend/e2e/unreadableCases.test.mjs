@@ -3,10 +3,10 @@
 // list as a placeholder, the other cases are listed whole (also when the derivation workers derive
 // them), and a placeholder's deletion question counts every event that goes with it.
 
-/* global indexedDB */
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { expectNoAxeViolations, openHome, readUntil, screenshotPath, storeInBrowserDb, storedCaseEvents, useBrowserRun } from './support.mjs';
+import { expectNoAxeViolations, openHome, readUntil, screenshotPath, storeInBrowserDb, storedCaseEvents, storedCases, useBrowserRun } from './support.mjs';
+import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
 let page;
 
@@ -20,20 +20,7 @@ const run = useBrowserRun({
 const CREATED = '2026-03-01T10:00:00.000Z';
 
 function event(id, caseId, extra = {}) {
-  return {
-    id,
-    caseId,
-    type: 'PETITION_FILED',
-    recordedAt: CREATED,
-    actorIds: [],
-    targetIds: [],
-    relatedReliefIds: [],
-    relatedDirectiveIds: [],
-    supersedesEventIds: [],
-    dependsOnEventIds: [],
-    status: 'active',
-    ...extra,
-  };
+  return { id, caseId, type: 'PETITION_FILED', recordedAt: CREATED, status: 'active', ...noLinks(), ...extra };
 }
 
 function wholeCase(id, alias) {
@@ -103,20 +90,7 @@ test('damaged records stand as placeholders beside the whole list, and one is de
 test('among many cases derived by the workers, a damaged one is a placeholder and every other row is whole', async () => {
   const many = Array.from({ length: 80 }, (_, n) => wholeCase(`case_many_${String(n).padStart(3, '0')}`, `תיק ${n + 1}`));
   await storeInBrowserDb(page, many);
-  const stored = await page.evaluate(
-    () =>
-      new Promise((resolve, reject) => {
-        const open = indexedDB.open('velmora');
-        open.onerror = () => reject(open.error);
-        open.onsuccess = () => {
-          const count = open.result.transaction('cases').objectStore('cases').count();
-          count.onsuccess = () => {
-            open.result.close();
-            resolve(count.result);
-          };
-        };
-      }),
-  );
+  const stored = (await storedCases(page)).length;
   await openHome(page, run.server.url);
   // 80 new cases beside those left by the test before: more than the page derives alone, so the workers
   // derive most of them. The list is whole once it is no longer busy.
