@@ -102,6 +102,7 @@ bench-desktop: automation-program
 	ORVALIN_PROGRAM=$(CURDIR)/$(AUTOMATION_DIR)/orvalin tests/e2e-desktop/run.sh backup.bench.mjs
 	ORVALIN_PROGRAM=$(CURDIR)/$(AUTOMATION_DIR)/orvalin tests/e2e-desktop/run.sh documents-search.bench.mjs
 	ORVALIN_PROGRAM=$(CURDIR)/$(AUTOMATION_DIR)/orvalin tests/e2e-desktop/run.sh home-list.bench.mjs
+	ORVALIN_PROGRAM=$(CURDIR)/$(AUTOMATION_DIR)/orvalin tests/e2e-desktop/run.sh import-preview.bench.mjs
 
 # Every benchmark, then the one table of their figures (printed even when a benchmark failed; the
 # failure still fails `make bench`). The figures of an earlier run are cleared first.
@@ -113,6 +114,7 @@ bench-steps: native frontend bench-desktop
 	cd frontend && npm run bench
 	cd frontend && node bench/homeList.bench.mjs
 	cd frontend && node bench/casePageBrowser.bench.mjs
+	cd frontend && node bench/importPreviewBrowser.bench.mjs
 	@for b in $(BUILD_DIR)/*_bench; do [ -x "$$b" ] && "$$b"; done; true
 
 clean:

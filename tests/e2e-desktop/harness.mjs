@@ -71,12 +71,13 @@ async function waitForDriver(url, child) {
   throw new Error('WebKitWebDriver did not start');
 }
 
-// Starts the program for a profile. Returns { driver, stop, log, pid }: log() is what the driver and the
+// Starts the program for a profile (another build when `program` names one, as a benchmark that sets
+// two builds side by side does). Returns { driver, stop, log, pid }: log() is what the driver and the
 // program wrote to their standard error so far (it is passed on to this process's as well); pid() is the
 // program's process id while it runs. stop() ends the session and returns once the program's processes
 // are gone, so that the next start on the profile finds it free (one process holds a profile at a time);
 // it resolves true when the program ended by itself, false when it had to be killed.
-export async function startProgram(profile) {
+export async function startProgram(profile, { program = programPath } = {}) {
   const port = await freePort();
   const child = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
     env: { ...process.env, ...profile.env },
@@ -94,7 +95,7 @@ export async function startProgram(profile) {
   try {
     await waitForDriver(url, child);
     const capabilities = new Capabilities.Capabilities({
-      'webkitgtk:browserOptions': { binary: programPath, args: ['--automation'] },
+      'webkitgtk:browserOptions': { binary: program, args: ['--automation'] },
     });
     const driver = WebDriver.createSession(new Executor(new HttpClient(url)), capabilities);
     // The driver waits without a limit for the program's window to come up: a program that never gets

@@ -9,15 +9,13 @@
 import { readFileSync } from 'node:fs';
 import { appendBenchRow } from '../../scripts/bench-rows.mjs';
 import { markTutorialSeen, newProfile, peakMiB, processTree, startProgram, waitForPage } from './harness.mjs';
+import { seedPractice } from './practice.mjs';
 
 const SIZES = (process.env.HOME_LIST_SIZES ?? '0,200,2000,10000').split(',').map(Number);
 const EVENTS_PER_CASE = 50;
 const MARK = 'orvalin:home-list-painted';
 // Set when every row of the list is ready for the first time (the first rows may be painted before).
 const COMPLETE_MARK = 'orvalin:home-list-complete';
-/** Cases written in one replace_all_data; the rest go in one case at a time (import_case_bundle). */
-const REPLACE_AT_ONCE = 2000;
-const IMPORT_STEP = 500;
 /** Starts after the first one on the same profile, for the later-start figure. */
 const LATER_STARTS = 3;
 
@@ -68,67 +66,6 @@ async function pageMark(driver, name) {
 /** Waits for the page's painted-list mark. */
 const paintedMark = (driver) => pageMark(driver, MARK);
 
-/** Builds case number c with its events, in the page (the function's text is sent with each script). */
-const BUILD_CASE = `(c, perCase) => {
-  const none = { actorIds: [], targetIds: [], relatedReliefIds: [], relatedDirectiveIds: [], supersedesEventIds: [], dependsOnEventIds: [] };
-  const day = 86400000;
-  const id = 'case_bench_' + String(c).padStart(5, '0');
-  const caseRecord = { id, alias: 'הליך ' + c, procedureType: c % 2 ? 'civil_claim' : 'administrative_petition',
-    courtGeneral: 'בית המשפט המחוזי', createdAt: new Date(Date.UTC(2026, 0, 1) + c * 60000).toISOString() };
-  const events = [];
-  for (let e = 0; e < perCase; e++) {
-    const base = { id: id + '_e' + String(e).padStart(2, '0'), caseId: id, status: 'active', ...none,
-      recordedAt: new Date(Date.UTC(2026, 0, 1) + c * 60000 + e * 1000).toISOString() };
-    if (e === 0) events.push({ ...base, type: 'PETITION_FILED', payload: { initialSetup: {
-      petitioners: [{ id: id + '_p0', label: 'העותר' }],
-      respondents: [{ id: id + '_r0', label: 'משיב 1' }, { id: id + '_r1', label: 'משיב 2' }],
-      reliefs: [{ id: id + '_rel0', label: "סעד א'", initialStatus: 'live' }], interimReliefRequested: false } } });
-    else if (e === 1) events.push({ ...base, type: 'RESPONSE_ORDERED', actorIds: [id + '_r0', id + '_r1'],
-      payload: { newDueDate: new Date(Date.now() + ((c % 40) - 10) * day).toISOString().slice(0, 10) } });
-    else events.push({ ...base, type: 'HEARING_SCHEDULED', occurredAt: new Date(Date.UTC(2026, 0, 1) + e * day).toISOString().slice(0, 10) });
-  }
-  return { caseRecord, events };
-}`;
-
-/** Runs one seeding step in the page: cases [from, to) by replace_all_data (replace) or one at a time. */
-async function seedStep(driver, from, to, replace) {
-  const result = await driver.executeAsyncScript(
-    `const [from, to, perCase, replace, done] = arguments;
-    const build = ${BUILD_CASE};
-    (async () => {
-      const bridge = window.__ORVALIN_BRIDGE__;
-      if (replace) {
-        const bundles = [];
-        for (let c = from; c < to; c++) bundles.push(build(c, perCase));
-        await bridge.invoke('replace_all_data', { cases: bundles.map((b) => b.caseRecord), events: bundles.flatMap((b) => b.events) });
-      } else {
-        let next = from;
-        const worker = async () => {
-          while (next < to) await bridge.invoke('import_case_bundle', build(next++, perCase));
-        };
-        await Promise.all(Array.from({ length: 4 }, worker));
-      }
-      return { cases: (await bridge.invoke('list_cases', {})).length };
-    })().then(done, (error) => done({ error: String(error?.message ?? JSON.stringify(error)) }));`,
-    from,
-    to,
-    EVENTS_PER_CASE,
-    replace,
-  );
-  if (result.error) throw new Error(result.error);
-  return result.cases;
-}
-
-/** The cases written: the first ones in one replace_all_data, the rest one case at a time, in steps. */
-async function seed(driver, cases) {
-  await driver.manage().setTimeouts({ script: 600_000 });
-  let written = await seedStep(driver, 0, Math.min(cases, REPLACE_AT_ONCE), true);
-  for (let from = REPLACE_AT_ONCE; from < cases; from += IMPORT_STEP) {
-    written = await seedStep(driver, from, Math.min(cases, from + IMPORT_STEP), false);
-  }
-  if (written !== cases) throw new Error(`seeded ${written} cases, not ${cases}`);
-}
-
 const fmt = (ms) => `${Math.round(ms)} ms`;
 
 /** One start figure for the table, with the goal of its size (none, or 2,000 cases). */
@@ -154,7 +91,7 @@ for (const cases of SIZES) {
       await waitForPage(program.driver);
       await markTutorialSeen(program.driver);
       const started = performance.now();
-      if (cases > 0) await seed(program.driver, cases);
+      if (cases > 0) await seedPractice(program.driver, cases, EVENTS_PER_CASE);
       console.log(`${label}: seeded in ${fmt(performance.now() - started)}`);
     } finally {
       await program.stop();
