@@ -55,6 +55,10 @@ export function fakeDocumentCore({ caseRecord, events: firstEvents, documents: f
         .map((id) => ({ caseRecord: cases.get(id), revision, events: [...events.values()].filter((e) => e.caseId === id) }));
       return new TextEncoder().encode(JSON.stringify(sources)).buffer;
     },
+    get_record_cases: ({ eventIds, documentIds }) => {
+      const held = (ids, records) => [...new Set(ids)].filter((id) => records.has(id)).map((id) => ({ id, caseId: records.get(id).caseId }));
+      return { eventCount: events.size, events: held(eventIds, events), documentCount: documents.size, documents: held(documentIds, documents) };
+    },
     put_case_list_summaries: ({ summaries }) => summaries.length,
     add_event: ({ event }) => {
       if (events.has(event.id)) throw { kind: 'DatabaseError', message: 'UNIQUE constraint failed: events.id' };

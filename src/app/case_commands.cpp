@@ -83,6 +83,24 @@ Result<std::vector<storage::CaseListSummary>> read_summaries(const Json& list) {
     return out;
 }
 
+// The texts of a list of ids; a member that is not a text refuses the list, naming `key`.
+Result<std::vector<std::string>> read_ids(const Json& list, std::string_view key) {
+    if (!list.is_array()) return std::unexpected(AppError::validation(field_message(key)));
+    std::vector<std::string> ids;
+    ids.reserve(list.size());
+    for (const auto& id : list) {
+        if (!id.is_string()) return std::unexpected(AppError::validation(field_message(key)));
+        ids.push_back(id.get<std::string>());
+    }
+    return ids;
+}
+
+Json held_list(const std::vector<storage::RecordCases::Held>& held) {
+    Json out = Json::array();
+    for (const auto& h : held) out.push_back({{"caseId", h.case_id}, {"id", h.id}});
+    return out;
+}
+
 }  // namespace
 
 Result<void> check_db_ready(const AppState& state) {
@@ -180,6 +198,24 @@ Result<void> import_case_bundle(const AppState& state, const Json& case_record, 
     return (*r)->db->import_case_bundle(case_record, elements(events));
 }
 
+Result<Json> get_record_cases(const AppState& state, const Json& event_ids, const Json& document_ids) {
+    auto r = ready(state);
+    if (!r) return std::unexpected(r.error());
+    auto events = read_ids(event_ids, "eventIds");
+    if (!events) return std::unexpected(events.error());
+    auto documents = read_ids(document_ids, "documentIds");
+    if (!documents) return std::unexpected(documents.error());
+    if (events->size() + documents->size() > kMaxRecordCaseIds) {
+        return std::unexpected(AppError::validation("אפשר לבדוק עד 20,000 מזהים בבקשה אחת."));
+    }
+    auto found = (*r)->db->record_cases(*events, *documents);
+    if (!found) return std::unexpected(found.error());
+    return Json{{"documentCount", found->document_count},
+                {"documents", held_list(found->documents)},
+                {"eventCount", found->event_count},
+                {"events", held_list(found->events)}};
+}
+
 Result<JsonText> get_case_list_rows(const AppState& state, const std::string& stamp) {
     auto r = ready(state);
     if (!r) return std::unexpected(r.error());
@@ -196,13 +232,9 @@ Result<std::vector<std::uint8_t>> get_case_list_sources(const AppState& state, c
     if (case_ids.size() > kMaxCaseListSources) {
         return std::unexpected(AppError::validation("אפשר לקרוא עד 5,000 הליכים בבקשה אחת."));
     }
-    std::vector<std::string> ids;
-    ids.reserve(case_ids.size());
-    for (const auto& id : case_ids) {
-        if (!id.is_string()) return std::unexpected(AppError::validation(field_message("caseIds")));
-        ids.push_back(id.get<std::string>());
-    }
-    auto text = (*r)->db->case_list_sources(ids);
+    auto ids = read_ids(case_ids, "caseIds");
+    if (!ids) return std::unexpected(ids.error());
+    auto text = (*r)->db->case_list_sources(*ids);
     if (!text) return std::unexpected(text.error());
     return std::vector<std::uint8_t>(text->begin(), text->end());
 }

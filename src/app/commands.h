@@ -1,4 +1,4 @@
-// The bodies of the 33 commands. Each body that takes the state answers with a copy of the stored
+// The bodies of the 34 commands. Each body that takes the state answers with a copy of the stored
 // error while the state is Failed and touches nothing else; otherwise it calls its storage routine
 // and passes the answer on.
 #pragma once
@@ -53,6 +53,11 @@ Result<void> delete_event(const AppState& state, const std::string& event_id);
 Result<void> delete_all_data(const AppState& state);
 Result<void> replace_all_data(const AppState& state, const Json& cases, const Json& events);
 Result<void> import_case_bundle(const AppState& state, const Json& case_record, const Json& events);
+// The stored case of each named event and document id, and how many events and documents are stored:
+// {"eventCount", "events": [{"id", "caseId"}], "documentCount", "documents": [...]}, ids not stored
+// left out. What an import or a restore judges a file's records by without reading every stored case.
+inline constexpr std::size_t kMaxRecordCaseIds = 20'000;
+Result<Json> get_record_cases(const AppState& state, const Json& event_ids, const Json& document_ids);
 
 // The home list: the index of every case (its revision, and its summary when one is kept for the
 // stamp), the sources (records, revisions, events) of the cases whose rows the front end derives, a

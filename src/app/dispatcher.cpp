@@ -108,6 +108,7 @@ constexpr ArgumentSpec kBundle[] = {{"caseRecord", ArgumentForm::Json}, {"events
 constexpr ArgumentSpec kStamp[] = {{"stamp", ArgumentForm::Json}};
 constexpr ArgumentSpec kSummaries[] = {{"summaries", ArgumentForm::Json}};
 constexpr ArgumentSpec kCaseIds[] = {{"caseIds", ArgumentForm::Json}};
+constexpr ArgumentSpec kRecordIds[] = {{"eventIds", ArgumentForm::Json}, {"documentIds", ArgumentForm::Json}};
 constexpr ArgumentSpec kFromPath[] = {{"input", ArgumentForm::Json}, {"filePath", ArgumentForm::Json}};
 constexpr ArgumentSpec kFromBytes[] = {{"input", ArgumentForm::Json}, {"fileBytes", ArgumentForm::ByteArray}};
 constexpr ArgumentSpec kMetadata[] = {{"document", ArgumentForm::Json}, {"associations", ArgumentForm::Json}};
@@ -190,6 +191,12 @@ void do_import_case_bundle(Call& call) {
     ARG(events, call.args.list("events"));
     STATE(state);
     answer(call.responder, import_case_bundle(*state, *record, *events));
+}
+void do_get_record_cases(Call& call) {
+    ARG(event_ids, call.args.list("eventIds"));
+    ARG(document_ids, call.args.list("documentIds"));
+    STATE(state);
+    answer(call.responder, get_record_cases(*state, *event_ids, *document_ids));
 }
 void do_get_case_list_rows(Call& call) {
     ARG(stamp, call.args.text("stamp"));
@@ -317,7 +324,7 @@ void do_get_max_total_backup_document_bytes(Call& call) {
 #undef ARG
 #undef STATE
 
-const std::array<Command, 33> kCommands{{
+const std::array<Command, 34> kCommands{{
     {"check_db_ready", none(), do_check_db_ready},
     {"retry_setup", none(), do_retry_setup},
     {"list_cases", none(), do_list_cases},
@@ -333,6 +340,7 @@ const std::array<Command, 33> kCommands{{
     {"delete_all_data", none(), do_delete_all_data},
     {"replace_all_data", kCasesEvents, do_replace_all_data},
     {"import_case_bundle", kBundle, do_import_case_bundle},
+    {"get_record_cases", kRecordIds, do_get_record_cases},
     {"get_case_list_rows", kStamp, do_get_case_list_rows},
     {"get_case_list_sources", kCaseIds, do_get_case_list_sources},
     {"put_case_list_summaries", kSummaries, do_put_case_list_summaries},
@@ -353,8 +361,8 @@ const std::array<Command, 33> kCommands{{
     {"get_max_total_backup_document_bytes", none(), do_get_max_total_backup_document_bytes},
 }};
 
-const std::array<std::string_view, 33> kNames = [] {
-    std::array<std::string_view, 33> names{};
+const std::array<std::string_view, 34> kNames = [] {
+    std::array<std::string_view, 34> names{};
     for (std::size_t i = 0; i < kCommands.size(); ++i) names[i] = kCommands[i].name;
     return names;
 }();

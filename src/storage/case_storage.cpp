@@ -318,6 +318,53 @@ Result<void> Database::replace_all_data(const std::vector<json>& cases, const st
     return with_transaction([&](sqlite3* conn) { return replace_case_and_event_rows(conn, cases, events); });
 }
 
+namespace {
+
+// The rows of a table whose ids are in a JSON array of ids: each id with its case.
+Result<std::vector<RecordCases::Held>> held_by_cases(sqlite3* conn, std::string_view sql, const std::vector<std::string>& ids) {
+    std::vector<RecordCases::Held> held;
+    if (ids.empty()) return held;
+    json named = json::array();
+    for (const auto& id : ids) named.push_back(id);
+    auto statement = Statement::prepare(conn, sql);
+    if (!statement) return std::unexpected(statement.error());
+    if (auto r = statement->bind_text(1, named.dump()); !r) return std::unexpected(r.error());
+    for (;;) {
+        auto row = statement->step();
+        if (!row) return std::unexpected(row.error());
+        if (!*row) break;
+        held.push_back({statement->column_text(0), statement->column_text(1)});
+    }
+    return held;
+}
+
+constexpr std::string_view kEventCases = "SELECT id, case_id FROM events WHERE id IN (SELECT value FROM json_each(?1))";
+constexpr std::string_view kDocumentCases =
+    "SELECT id, case_id FROM documents WHERE id IN (SELECT value FROM json_each(?1))";
+constexpr std::string_view kRecordCounts = "SELECT (SELECT count(*) FROM events), (SELECT count(*) FROM documents)";
+
+}  // namespace
+
+Result<RecordCases> Database::record_cases(const std::vector<std::string>& event_ids,
+                                           const std::vector<std::string>& document_ids) const {
+    return with_transaction([&](sqlite3* conn) -> Result<RecordCases> {
+        RecordCases found;
+        auto events = held_by_cases(conn, kEventCases, event_ids);
+        if (!events) return std::unexpected(events.error());
+        found.events = std::move(*events);
+        auto documents = held_by_cases(conn, kDocumentCases, document_ids);
+        if (!documents) return std::unexpected(documents.error());
+        found.documents = std::move(*documents);
+        auto counts = Statement::prepare(conn, kRecordCounts);
+        if (!counts) return std::unexpected(counts.error());
+        auto row = counts->step();
+        if (!row) return std::unexpected(row.error());
+        found.event_count = counts->column_int64(0);
+        found.document_count = counts->column_int64(1);
+        return found;
+    });
+}
+
 Result<void> replace_case_and_event_rows(sqlite3* conn, const std::vector<json>& cases,
                                          const std::vector<json>& events) {
     return replace_all_case_rows(conn, [&]() -> Result<void> {

@@ -120,6 +120,19 @@ struct CaseListSummary {
     std::string summary;  // compact JSON text of an object
 };
 
+// Which stored case holds each of some event and document ids, and how many events and documents are
+// stored in all: what an import or a restore must know before it judges a file's records.
+struct RecordCases {
+    struct Held {
+        std::string id;
+        std::string case_id;
+    };
+    std::vector<Held> events;     // the named event ids that are stored, each with its case
+    std::vector<Held> documents;  // the named document ids that are stored, each with its case
+    std::int64_t event_count = 0;
+    std::int64_t document_count = 0;
+};
+
 class Database {
     struct Shared;
 
@@ -215,6 +228,11 @@ public:
     // Replaces every case and event in one transaction; documents are not touched.
     Result<void> replace_all_data(const std::vector<nlohmann::json>& cases,
                                   const std::vector<nlohmann::json>& events) const;
+    // The case of each named event and document id that is stored (the case a write of that id is
+    // held to), with the number of stored events and documents, read in one transaction. An id named
+    // twice is answered once; an id not stored is not answered.
+    Result<RecordCases> record_cases(const std::vector<std::string>& event_ids,
+                                     const std::vector<std::string>& document_ids) const;
 
     // ---- The home list's rows (case_list_cache.cpp) ---------------------------------------------
     // Every case's id with its list revision and, when the summary stored for it was made under

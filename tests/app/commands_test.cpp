@@ -498,5 +498,67 @@ TEST_F(Commands, ABundleNeverTakesAnEventFromAnotherCase) {
     }
 }
 
+// The cases that hold a file's ids, asked before an import or a restore judges the file: the answer
+// names the case each stored id is held to, the very case the writes refuse to take it from.
+TEST_F(Commands, RecordCasesNameTheCaseEachStoredIdIsHeldTo) {
+    create_case();
+    ok(call("add_event", {{"event", {{"id", "e2"}, {"caseId", "case_1"}, {"recordedAt", "2026-01-02"}}}}));
+    ok(call("create_case", {{"caseRecord", {{"id", "case_2"}, {"createdAt", "2026-01-03T00:00:00.000Z"}}},
+                            {"firstEvent", {{"id", "f1"}, {"caseId", "case_2"}, {"recordedAt", "2026-01-03"}}}}));
+    ok(call("create_document_from_bytes", {{"input", input("doc_1")}, {"fileBytes", pdf()}}));
+    json other = input("doc_2");
+    other["caseId"] = "case_2";
+    ok(call("create_document_from_bytes", {{"input", other}, {"fileBytes", pdf()}}));
+
+    const auto held = [](const json& list) {
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (const auto& h : list) pairs.emplace_back(h.at("id").get<std::string>(), h.at("caseId").get<std::string>());
+        std::sort(pairs.begin(), pairs.end());
+        return pairs;
+    };
+    const json answer = ok(call("get_record_cases", {{"eventIds", {"f1", "e2", "not_stored", "e2", "doc_1"}},
+                                                     {"documentIds", {"doc_2", "e1", "not_stored"}}}));
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(held(answer["events"]), (Pairs{{"e2", "case_1"}, {"f1", "case_2"}}));
+    EXPECT_EQ(held(answer["documents"]), (Pairs{{"doc_2", "case_2"}}));
+    EXPECT_EQ(answer["eventCount"], 3);
+    EXPECT_EQ(answer["documentCount"], 2);
+    EXPECT_EQ(ok(call("get_record_cases", {{"eventIds", json::array()}, {"documentIds", json::array()}})),
+              json({{"documentCount", 2}, {"documents", json::array()}, {"eventCount", 3}, {"events", json::array()}}));
+
+    // An id the answer holds to another case is one the core will not write under a new case; an id it
+    // leaves out is free.
+    const json newcomer = {{"id", "case_new"}, {"createdAt", "2026-03-01T00:00:00.000Z"}};
+    for (const std::string id : {"e1", "e2", "f1"}) {
+        const json asked = ok(call("get_record_cases", {{"eventIds", {id}}, {"documentIds", json::array()}}));
+        ASSERT_EQ(asked["events"].size(), 1u) << id;
+        EXPECT_NE(asked["events"][0]["caseId"], "case_new") << id;
+        const json bundle = {{"caseRecord", newcomer},
+                             {"events", json::array({{{"id", id}, {"caseId", "case_new"}, {"recordedAt", "2026-03-02"}}})}};
+        EXPECT_EQ(error(call("import_case_bundle", bundle)),
+                  json({{"kind", "Validation"}, {"message", "שדה חסר או לא תקין: id"}})) << id;
+    }
+    ok(call("import_case_bundle", {{"caseRecord", newcomer},
+                                   {"events", json::array({{{"id", "not_stored"}, {"caseId", "case_new"}, {"recordedAt", "2026-03-02"}}})}}));
+    EXPECT_EQ(held(ok(call("get_record_cases", {{"eventIds", {"not_stored"}}, {"documentIds", json::array()}}))["events"]),
+              (Pairs{{"not_stored", "case_new"}}));
+}
+
+TEST_F(Commands, RecordCasesRefuseIdsThatAreNoTextAndTooManyAtOnce) {
+    const auto field = [](const std::string& key) {
+        return json{{"kind", "Validation"}, {"message", "שדה חסר או לא תקין: " + key}};
+    };
+    EXPECT_EQ(error(call("get_record_cases", {{"eventIds", {"e1", 7}}, {"documentIds", json::array()}})), field("eventIds"));
+    EXPECT_EQ(error(call("get_record_cases", {{"eventIds", json::array()}, {"documentIds", {nullptr}}})), field("documentIds"));
+    json events = json::array();
+    for (int i = 0; i < 15'000; ++i) events.push_back("e" + std::to_string(i));
+    json documents = json::array();
+    for (int i = 0; i < 5'000; ++i) documents.push_back("d" + std::to_string(i));
+    EXPECT_EQ(ok(call("get_record_cases", {{"eventIds", events}, {"documentIds", documents}}))["events"], json::array());
+    documents.push_back("one_more");
+    EXPECT_EQ(error(call("get_record_cases", {{"eventIds", events}, {"documentIds", documents}})),
+              json({{"kind", "Validation"}, {"message", "אפשר לבדוק עד 20,000 מזהים בבקשה אחת."}}));
+}
+
 }  // namespace
 }  // namespace orvalin::app

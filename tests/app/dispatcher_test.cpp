@@ -92,6 +92,10 @@ std::vector<Row> rows() {
          {A::Rejection,
           "invalid args `caseIds` for command `get_case_list_sources`: invalid type: string \"c\", expected a sequence"}},
         {"get_case_list_sources", R"({"caseIds":[7]})", {A::Error, stored_wire()}},
+        {"get_record_cases", R"({"eventIds":[]})", {A::Rejection, "command get_record_cases missing required key documentIds"}},
+        {"get_record_cases", R"({"eventIds":{},"documentIds":[]})",
+         {A::Rejection, "invalid args `eventIds` for command `get_record_cases`: invalid type: map, expected a sequence"}},
+        {"get_record_cases", R"({"eventIds":[7],"documentIds":[]})", {A::Error, stored_wire()}},
         {"put_case_list_summaries", R"({"summaries":{}})",
          {A::Rejection,
           "invalid args `summaries` for command `put_case_list_summaries`: invalid type: map, expected a sequence"}},
@@ -203,11 +207,11 @@ TEST_P(DispatcherTable, AnswersAsThePageExpects) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, DispatcherTable, ::testing::ValuesIn(rows()));
 
-TEST(Dispatcher, KnowsExactlyTheThirtyThreeCommands) {
+TEST(Dispatcher, KnowsExactlyTheThirtyFourCommands) {
     auto names = command_names();
-    EXPECT_EQ(names.size(), 33u);
+    EXPECT_EQ(names.size(), 34u);
     std::set<std::string_view> unique(names.begin(), names.end());
-    EXPECT_EQ(unique.size(), 33u);
+    EXPECT_EQ(unique.size(), 34u);
     for (auto name : names) {
         EXPECT_GE(name.size(), 8u) << name;
         EXPECT_LE(name.size(), 35u) << name;
@@ -234,6 +238,7 @@ TEST(Dispatcher, TheFailedStateAnswersEveryStateCommandWithTheStoredError) {
         {"get_case_list_rows", R"({"stamp":"s"})"},
         {"get_case_list_sources", R"({"caseIds":["c"]})"},
         {"put_case_list_summaries", R"({"summaries":[]})"},
+        {"get_record_cases", R"({"eventIds":["e"],"documentIds":[]})"},
         {"get_document_recovery_warnings", "{}"},
         {"create_document", R"({"input":)" + kInput + R"(,"filePath":"/etc/passwd"})"},
         {"create_document_from_bytes", R"({"input":)" + kInput + R"(,"fileBytes":[]})"},

@@ -6,10 +6,12 @@ import type { CaseRepository } from '../data/caseRepositoryTypes';
 import * as documentsApi from '../data/documentsApi';
 import { isDesktop } from '../data/hostRuntime';
 import { saveBytesAsDownload, type DownloadOutcome } from './download';
+import { readStoredEvents, type StoredEventReader } from './storedEvents';
 
 export type DocumentOperations = Pick<
   typeof documentsApi,
   | 'listDocumentsForCase'
+  | 'getDocumentCases'
   | 'getAssociationsForCase'
   | 'getDocumentFileBytes'
   | 'getMaxTotalBackupDocumentBytes'
@@ -21,6 +23,8 @@ export type DocumentOperations = Pick<
 
 export interface BackupDeps {
   cases: CaseRepository;
+  /** Reads what the restore judges a file's cases and events against (`readStoredEvents`: this mode's store). */
+  storedEvents: StoredEventReader;
   /** Present in desktop mode only. */
   documents: DocumentOperations | null;
   /** Hands bytes to the user as a file (the program's download); the program's own when absent. */
@@ -32,6 +36,7 @@ export interface BackupDeps {
 export function defaultBackupDeps(): BackupDeps {
   return {
     cases: caseRepository,
+    storedEvents: readStoredEvents,
     documents: isDesktop ? documentsApi : null,
     saveFile: defaultSaveFile,
     ...(isDesktop ? { prepareDocumentTexts: prepareEveryStoredDocument } : {}),
@@ -67,19 +72,4 @@ export async function mapConcurrently<T, R>(
   };
   await Promise.all(Array.from({ length: Math.min(limit, items.length) }, worker));
   return results;
-}
-
-/**
- * The case that holds each stored record, by the record's id, from the records read case by case (the
- * lists in the order of `caseIds`). A record belongs to the case it was read under.
- */
-export function caseOfEachStoredRecord(
-  caseIds: readonly string[],
-  lists: readonly (readonly { id: string }[])[],
-): Map<string, string> {
-  const owners = new Map<string, string>();
-  caseIds.forEach((caseId, index) => {
-    for (const record of lists[index] ?? []) owners.set(record.id, caseId);
-  });
-  return owners;
 }

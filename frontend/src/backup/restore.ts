@@ -5,7 +5,7 @@
 import type { DocumentAssociation, DocumentRecord } from '../data/documentRecords';
 import { newId } from '../domain/factories';
 import type { CaseEvent, CaseRecord } from '../domain/types';
-import { caseOfEachStoredRecord, defaultBackupDeps, defaultSaveFile, mapConcurrently, type BackupDeps } from './backupDeps';
+import { defaultBackupDeps, defaultSaveFile, mapConcurrently, type BackupDeps } from './backupDeps';
 import { fullBackupSchema, isVaultSafeId } from './backupSchemas';
 import { fileNameForDisk, safeFileName, type DownloadOutcome } from './download';
 import { base64ToBytes } from './envelope';
@@ -20,6 +20,7 @@ import {
 } from './fullBackup';
 import { sameContent } from './sameContent';
 import { singleCaseBundleSchema } from './singleCaseFile';
+import { fileEventsOf, heldByCases } from './storedEvents';
 import {
   brokenDocumentsText,
   CASES,
@@ -328,15 +329,13 @@ export async function previewRestore(
     heldByAnotherCase: { events: 0, documents: 0 },
     replaceDeletes: { cases: 0, events: 0, documents: 0 },
   };
-  // Everything stored is read: what the file would change, and what a replacement would delete.
+  // What the file would change, and what a replacement would delete: the stored cases, the file's cases
+  // and events as stored, and of the other stored records their number and which of the file's ids they hold.
   const storedCases = await deps.cases.listCases();
-  const storedCaseIds = storedCases.map((c) => c.id);
   const storedById = new Map(storedCases.map((c) => [c.id, c]));
-  const storedEventLists = await mapConcurrently(storedCaseIds, (caseId) => deps.cases.getEventsForCase(caseId));
-  const eventCase = caseOfEachStoredRecord(storedCaseIds, storedEventLists);
-  const storedEventsByCase = new Map(storedCaseIds.map((caseId, index) => [caseId, storedEventLists[index]!]));
   const fileCaseIds = new Set(parsed.cases.map((c) => c.id));
-  const fileEventCase = new Map(parsed.events.map((e) => [e.id, e.caseId]));
+  const storedEvents = await deps.storedEvents(fileEventsOf(fileCaseIds, parsed.events, { countNotInFile: true }));
+  const eventCase = storedEvents.caseOfEvent;
   const eventsByCase = groupBy(parsed.events, (e) => e.caseId);
 
   for (const caseRecord of parsed.cases) {
@@ -344,7 +343,7 @@ export async function previewRestore(
     if (verdict === 'new') preview.newCaseCount += 1;
     else if (verdict === 'identical') preview.identicalCaseCount += 1;
     else preview.conflictingCaseCount += 1;
-    const storedEvents = new Map((storedEventsByCase.get(caseRecord.id) ?? []).map((e) => [e.id, e]));
+    const storedOfCase = new Map((storedEvents.eventsByCase.get(caseRecord.id) ?? []).map((e) => [e.id, e]));
     for (const event of eventsByCase.get(caseRecord.id) ?? []) {
       const owner = eventCase.get(event.id);
       if (owner !== undefined && owner !== caseRecord.id) {
@@ -352,23 +351,24 @@ export async function previewRestore(
         preview.conflictingEventCount += 1;
         continue;
       }
-      const eventVerdict = judge(event, storedEvents);
+      const eventVerdict = judge(event, storedOfCase);
       if (eventVerdict === 'new') preview.newEventCount += 1;
       else if (eventVerdict === 'identical') preview.identicalEventCount += 1;
       else preview.conflictingEventCount += 1;
     }
   }
   preview.replaceDeletes.cases = storedCases.filter((c) => !fileCaseIds.has(c.id)).length;
-  storedCaseIds.forEach((caseId, index) => {
-    for (const event of storedEventLists[index]!) if (fileEventCase.get(event.id) !== caseId) preview.replaceDeletes.events += 1;
-  });
+  preview.replaceDeletes.events = storedEvents.notInFile!;
 
   const documentOperations = deps.documents;
   if (documentOperations) {
-    const storedDocumentLists = await mapConcurrently(storedCaseIds, (caseId) => documentOperations.listDocumentsForCase(caseId));
-    const documentCase = caseOfEachStoredRecord(storedCaseIds, storedDocumentLists);
-    const storedDocumentById = new Map(storedDocumentLists.flat().map((d) => [d.id, d]));
     const fileDocumentCase = new Map(parsed.documents.map((d) => [d.id, d.caseId]));
+    const found = await documentOperations.getDocumentCases([...fileDocumentCase.keys()]);
+    const { caseOf: documentCase, notInFile } = heldByCases(fileDocumentCase, found.held, found.count);
+    // A stored version of a document of the file is in the list of the case the file names for it.
+    const casesWithStoredVersions = [...new Set(parsed.documents.filter((d) => documentCase.get(d.id) === d.caseId).map((d) => d.caseId))];
+    const storedDocumentLists = await mapConcurrently(casesWithStoredVersions, (caseId) => documentOperations.listDocumentsForCase(caseId));
+    const storedDocumentById = new Map(storedDocumentLists.flat().map((d) => [d.id, d]));
     for (const document of parsed.documents) {
       const owner = documentCase.get(document.id);
       if (owner !== undefined && owner !== document.caseId) {
@@ -381,11 +381,7 @@ export async function previewRestore(
       else if (verdict === 'identical') preview.identicalDocumentCount += 1;
       else preview.conflictingDocumentCount += 1;
     }
-    storedCaseIds.forEach((caseId, index) => {
-      for (const document of storedDocumentLists[index]!) {
-        if (fileDocumentCase.get(document.id) !== caseId) preview.replaceDeletes.documents += 1;
-      }
-    });
+    preview.replaceDeletes.documents = notInFile;
   }
   return { ok: true, preview };
 }
@@ -479,21 +475,15 @@ export async function mergeRestore(
   const parsed = preview.parsed;
   const result = emptyMergeResult();
   try {
-    // The stored data are read again, all of it: an event or a document of the file whose id another
-    // case holds is never written, whichever case of the file it comes with.
-    const storedCases = await deps.cases.listCases();
-    const storedCaseIds = storedCases.map((c) => c.id);
-    const storedById = new Map(storedCases.map((c) => [c.id, c]));
-    const storedEventLists = await mapConcurrently(storedCaseIds, (caseId) => deps.cases.getEventsForCase(caseId));
-    const eventCase = caseOfEachStoredRecord(storedCaseIds, storedEventLists);
-    const storedEventsByCase = new Map(storedCaseIds.map((caseId, index) => [caseId, storedEventLists[index]!]));
+    // What is stored is read again: an event or a document of the file whose id another case holds is
+    // never written, whichever case of the file it comes with.
+    const storedEvents = await deps.storedEvents(fileEventsOf(parsed.cases.map((c) => c.id), parsed.events));
+    const storedById = storedEvents.caseRecords;
+    const eventCase = storedEvents.caseOfEvent;
     const documentOperations = deps.documents;
     const documentCase =
       documentOperations && parsed.documents.length > 0
-        ? caseOfEachStoredRecord(
-            storedCaseIds,
-            await mapConcurrently(storedCaseIds, (caseId) => documentOperations.listDocumentsForCase(caseId)),
-          )
+        ? new Map((await documentOperations.getDocumentCases(parsed.documents.map((d) => d.id))).held.map((h) => [h.id, h.caseId]))
         : new Map<string, string>();
     const eventsByCase = groupBy(parsed.events, (e) => e.caseId);
     const documentsByCase = groupBy(parsed.documents, (d) => d.caseId);
@@ -501,7 +491,7 @@ export async function mergeRestore(
       const stored = storedById.get(caseRecord.id);
       const identical = stored !== undefined && sameContent(stored, caseRecord);
       const writeCase = stored === undefined || (!identical && policy === 'use-backup');
-      const storedEvents = new Map((storedEventsByCase.get(caseRecord.id) ?? []).map((e) => [e.id, e]));
+      const storedOfCase = new Map((storedEvents.eventsByCase.get(caseRecord.id) ?? []).map((e) => [e.id, e]));
       const queue: CaseEvent[] = [];
       let added = 0;
       let updated = 0;
@@ -509,7 +499,7 @@ export async function mergeRestore(
       let skippedKept = 0;
       for (const event of eventsByCase.get(caseRecord.id) ?? []) {
         const owner = eventCase.get(event.id);
-        const found = storedEvents.get(event.id);
+        const found = storedOfCase.get(event.id);
         if (owner !== undefined && owner !== caseRecord.id) {
           skippedKept += 1;
         } else if (!found) {

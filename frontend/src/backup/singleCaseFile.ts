@@ -8,13 +8,13 @@ import { countOf, EVENTS, importHeldByAnotherCaseText, otherCaseEventsText, dupl
 import { nowIso } from '../domain/factories';
 import { caseEventSchema, caseRecordSchema } from '../domain/schemas';
 import type { CaseEvent, CaseRecord } from '../domain/types';
-import { caseOfEachStoredRecord, mapConcurrently } from './backupDeps';
 import { encryptEnvelope } from './envelope';
 import { countDuplicates, openEnvelopeFile } from './envelopeFile';
 import { isDesktop } from '../data/hostRuntime';
 import { awaitDownloadReport, offerDownload, type DownloadOutcome } from './download';
 import { FULL_BACKUP_FORMAT, MAX_RESTORE_FILE_BYTES } from './fullBackup';
 import { sameContent } from './sameContent';
+import { fileEventsOf, readStoredEvents, type StoredEventReader, type StoredEventsOfFile } from './storedEvents';
 
 export const BUNDLE_FORMAT = 'velmora-bundle-v1';
 export const SINGLE_CASE_FILE_MAX_BYTES = 2_097_152;
@@ -139,42 +139,25 @@ export interface CaseImportOptions {
    * answers true.
    */
   confirmChange: (change: CaseImportChange) => Promise<boolean>;
+  /** Reads what is stored of the file's events; this mode's store when absent. */
+  storedEvents?: StoredEventReader;
 }
 
 function isFullBackupValue(value: unknown): boolean {
   return typeof value === 'object' && value !== null && (value as { format?: unknown }).format === FULL_BACKUP_FORMAT;
 }
 
-/** The stored data the import compares the file with: every case, with its events. */
-interface StoredCases {
-  cases: Map<string, CaseRecord>;
-  eventsByCase: Map<string, CaseEvent[]>;
-  /** The case that holds each stored event, by the event's id. */
-  eventCase: Map<string, string>;
-}
-
-async function readStoredCases(): Promise<StoredCases> {
-  const cases = await caseRepository.listCases();
-  const caseIds = cases.map((c) => c.id);
-  const lists = await mapConcurrently(caseIds, (caseId) => caseRepository.getEventsForCase(caseId));
-  return {
-    cases: new Map(cases.map((c) => [c.id, c])),
-    eventsByCase: new Map(caseIds.map((caseId, index) => [caseId, lists[index]!])),
-    eventCase: caseOfEachStoredRecord(caseIds, lists),
-  };
-}
-
 /** Events of the file whose ids are stored under another case: writing them would take them from it. */
-function eventsHeldByAnotherCase(bundle: SingleCaseBundle, stored: StoredCases): number {
+function eventsHeldByAnotherCase(bundle: SingleCaseBundle, stored: StoredEventsOfFile): number {
   return bundle.events.filter((event) => {
-    const owner = stored.eventCase.get(event.id);
+    const owner = stored.caseOfEvent.get(event.id);
     return owner !== undefined && owner !== bundle.case.id;
   }).length;
 }
 
 /** What writing the bundle would change in the stored case, or nothing when the case is not stored or would not change. */
-function changeToStoredCase(bundle: SingleCaseBundle, storedCases: StoredCases): CaseImportChange | undefined {
-  const stored = storedCases.cases.get(bundle.case.id);
+function changeToStoredCase(bundle: SingleCaseBundle, storedCases: StoredEventsOfFile): CaseImportChange | undefined {
+  const stored = storedCases.caseRecords.get(bundle.case.id);
   if (!stored) return undefined;
   const storedEvents = new Map((storedCases.eventsByCase.get(bundle.case.id) ?? []).map((e) => [e.id, e]));
   let replacedEvents = 0;
@@ -205,7 +188,7 @@ function changeToStoredCase(bundle: SingleCaseBundle, storedCases: StoredCases):
 export async function importCaseBundleFile(
   file: File,
   password: string,
-  { confirmChange }: CaseImportOptions,
+  { confirmChange, storedEvents = readStoredEvents }: CaseImportOptions,
 ): Promise<CaseImportResult> {
   try {
     if (!file.name.toLowerCase().endsWith('.json')) return { ok: false, error: IMPORT_TEXTS.wrongType };
@@ -227,9 +210,10 @@ export async function importCaseBundleFile(
     if (oversized) return { ok: false, error: IMPORT_TEXTS.tooLarge };
     const checked = checkCaseBundle(opened.value);
     if (!checked.ok) return checked;
-    let stored: StoredCases;
+    // The file's case as stored, and which stored case holds each of its event ids.
+    let stored: StoredEventsOfFile;
     try {
-      stored = await readStoredCases();
+      stored = await storedEvents(fileEventsOf([checked.bundle.case.id], checked.bundle.events));
     } catch {
       return { ok: false, error: IMPORT_TEXTS.storedReadFailed };
     }

@@ -3,6 +3,7 @@
 
 import { invokeCommand } from './invokeCommand';
 import { notifyDataChanged } from './dataChangeBus';
+import { getRecordCases, type HeldRecord } from './recordCases';
 import type { CaseEvent, CaseRecord } from '../domain/types';
 import type {
   DocumentAssociation,
@@ -60,6 +61,11 @@ export async function createDocumentFromBytes(
 
 export function listDocumentsForCase(caseId: string): Promise<DocumentRecord[]> {
   return invokeCommand<DocumentRecord[]>('list_documents_for_case', { caseId });
+}
+
+/** The stored case of each of these document ids that is stored, and how many documents are stored. */
+export function getDocumentCases(documentIds: readonly string[]): Promise<{ held: HeldRecord[]; count: number }> {
+  return getRecordCases('documents', documentIds);
 }
 
 export function getAssociationsForCase(caseId: string): Promise<DocumentAssociation[]> {

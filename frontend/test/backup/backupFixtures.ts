@@ -9,6 +9,7 @@ import { VelmoraDb } from '../../src/data/browserDb';
 import { makeBrowserCaseRepository } from '../../src/data/caseRepositoryBrowser';
 import type { DocumentAssociation, DocumentRecord, NewDocumentInput } from '../../src/data/documentRecords';
 import type { BackupDeps, DocumentOperations } from '../../src/backup/backupDeps';
+import { readStoredEventsFromBrowser } from '../../src/backup/storedEventsBrowser';
 
 let counter = 0;
 
@@ -47,6 +48,14 @@ export function memoryDocuments(cases: () => BackupDeps['cases']): MemoryDocumen
     async listDocumentsForCase(caseId) {
       store.calls.push('list');
       return [...store.records.values()].filter((d) => d.caseId === caseId).map((d) => structuredClone(d));
+    },
+    async getDocumentCases(documentIds) {
+      store.calls.push('cases');
+      const held = [...new Set(documentIds)].flatMap((id) => {
+        const record = store.records.get(id);
+        return record ? [{ id, caseId: record.caseId }] : [];
+      });
+      return { held, count: store.records.size };
     },
     async getAssociationsForCase(caseId) {
       const ids = new Set([...store.records.values()].filter((d) => d.caseId === caseId).map((d) => d.id));
@@ -119,7 +128,7 @@ export function backupStore(desktop: boolean) {
   const db = new VelmoraDb(`velmora-backup-test-${++counter}`);
   const cases = makeBrowserCaseRepository(() => db);
   const documents = desktop ? memoryDocuments(() => cases) : null;
-  const deps: BackupDeps = { cases, documents };
+  const deps: BackupDeps = { cases, storedEvents: (file) => readStoredEventsFromBrowser(db, file), documents };
   return { db, cases, documents, deps };
 }
 

@@ -242,10 +242,13 @@ describe('single-case import', () => {
       expect(asked).toEqual([]);
     });
 
-    it('a stored case that cannot be read is not written over', async () => {
+    it.each([
+      ['the stored case', () => vi.spyOn(browserDb().cases, 'bulkGet').mockRejectedValueOnce(new Error('read failed'))],
+      ['the stored events', () => vi.spyOn(browserDb().events, 'bulkGet').mockRejectedValueOnce(new Error('read failed'))],
+    ])('a stored case is not written over when %s cannot be read', async (_what, fail) => {
       await storeChangedSince();
       const before = await storeContents();
-      vi.spyOn(caseRepository, 'getEventsForCase').mockRejectedValueOnce(new Error('read failed'));
+      fail();
       expect(await importFile(await fileOf(older()))).toEqual({ ok: false, error: IMPORT_TEXTS.storedReadFailed });
       expect(await storeContents()).toEqual(before);
     });

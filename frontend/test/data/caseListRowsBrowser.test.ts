@@ -7,13 +7,14 @@ import 'fake-indexeddb/auto';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { browserDb, type CaseListCacheEntry } from '../../src/data/browserDb';
 import { caseRepository } from '../../src/data/caseRepository';
+import { readStoredEvents } from '../../src/backup/storedEvents';
 import { INDEX_READ_CHUNK, keepBrowserRows, loadBrowserList, readBrowserIndex } from '../../src/data/caseListRows';
 import { storedCaseSummary } from '../../src/domain/caseSummary';
 import { caseEvent } from '../fixtures/cases';
 import { expectFreshAfterWrite, freshRows, LIST_NOW, orderedCase, seed, WRITE_PATHS } from './listWritePaths';
 
 const STAMP = 'stamp-now';
-const deps = { cases: caseRepository, documents: null };
+const deps = { cases: caseRepository, storedEvents: readStoredEvents, documents: null };
 
 /** One load of the list as the home page makes it, then the keeping of what it derived. */
 async function list(stamp = STAMP) {

@@ -6,6 +6,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as documentsApi from '../../src/data/documentsApi';
 import { desktopCaseRepository } from '../../src/data/caseRepositoryDesktop';
+import { readStoredEventsFromCore } from '../../src/backup/storedEvents';
 import { keepDesktopRows, loadDesktopList } from '../../src/data/caseListRows';
 import { installFakeBridge, removeFakeBridge, type BridgeCall } from './fakeBridge';
 import { fakeCore, type FakeCore } from './fakeCore';
@@ -18,7 +19,7 @@ vi.mock('../../src/data/caseRepository', async () => ({
 
 const STAMP = 'stamp-now';
 const repo = desktopCaseRepository;
-const deps = { cases: repo, documents: documentsApi };
+const deps = { cases: repo, storedEvents: readStoredEventsFromCore, documents: documentsApi };
 let core: FakeCore;
 let calls: BridgeCall[];
 

@@ -149,6 +149,14 @@ export function fakeCore(): FakeCore {
         return row && row.stamp === stamp && row.revision === revision ? { id, revision, summary: row.summary } : { id, revision };
       });
     },
+    get_record_cases({ eventIds }) {
+      const held = [...new Set(eventIds as string[])].flatMap((id) => {
+        const event = events.get(id);
+        return event ? [{ id, caseId: event.caseId }] : [];
+      });
+      // This core holds no documents.
+      return { eventCount: events.size, events: held, documentCount: 0, documents: [] };
+    },
     get_case_list_sources({ caseIds }) {
       const sources = (caseIds as string[])
         .filter((id) => cases.has(id))
