@@ -37,6 +37,8 @@ std::map<std::string, std::vector<std::uint8_t>> snapshot(const fs::path& dir) {
 
 class SingleProfile : public ::testing::Test {
 protected:
+    SingleProfile() { app_.data_dir = dir_; }
+
     // A profile a user has worked in, closed: a case with a stored document, and in the vault an orphan
     // file and the remains of an unfinished write, both of which a start that opens the storage removes.
     void make_profile() {
@@ -54,18 +56,40 @@ protected:
         testing::write_file_bytes(dir_ / "vault" / "doc_9.tmp", std::vector<std::uint8_t>(8, 2));
     }
 
-    // The set-up as the program runs it, with this test's credential store; counts the times it was asked for.
-    void run_setup(testing::FakeApp& app, storage::KeyStore& store) {
-        setup_with(app, [&]() -> storage::KeyStore& {
+    // The set-up as the program runs it on the profile, with this test's credential store; counts the
+    // times it was asked for.
+    void run_setup(storage::KeyStore& store) {
+        setup_with(app_, [&]() -> storage::KeyStore& {
             ++key_store_asked_;
             return store;
         });
+    }
+    void run_setup() { run_setup(store_); }
+
+    const AppState* state() { return app_.state().try_get<AppState>(); }
+
+    // Whether the last set-up ended in a failure of `kind`; what it ended in otherwise.
+    ::testing::AssertionResult failed_with(ErrorKind kind) {
+        const AppState* now = state();
+        if (now == nullptr) return ::testing::AssertionFailure() << "the set-up left no state";
+        if (now->failure() == nullptr) return ::testing::AssertionFailure() << "the set-up opened the storage";
+        if (now->failure()->kind() != kind) return ::testing::AssertionFailure() << "another failure: " << now->failure()->message();
+        return ::testing::AssertionSuccess();
+    }
+
+    // Whether the last set-up opened the storage; why not otherwise.
+    ::testing::AssertionResult opened() {
+        const AppState* now = state();
+        if (now == nullptr) return ::testing::AssertionFailure() << "the set-up left no state";
+        if (now->ready() == nullptr) return ::testing::AssertionFailure() << now->failure()->message();
+        return ::testing::AssertionSuccess();
     }
 
     testing::TempFolder folder_{"orvalin-single-profile"};
     fs::path dir_ = folder_.path() / "data";
     storage::MemoryKeyStore store_;
     int key_store_asked_ = 0;
+    testing::FakeApp app_;
 };
 
 TEST_F(SingleProfile, AStartAgainstAHeldProfileIsRefusedChangesNothingAndOpensOnceTheHolderIsGone) {
@@ -76,14 +100,9 @@ TEST_F(SingleProfile, AStartAgainstAHeldProfileIsRefusedChangesNothingAndOpensOn
     const auto before = snapshot(dir_);
     const int reads_before = store_.reads;
 
-    testing::FakeApp app;
-    app.data_dir = dir_;
-    run_setup(app, store_);
-    const AppState* state = app.state().try_get<AppState>();
-    ASSERT_NE(state, nullptr);
-    ASSERT_NE(state->failure(), nullptr);
-    EXPECT_EQ(state->failure()->kind(), ErrorKind::ProfileInUse);
-    EXPECT_EQ(state->failure()->message(), storage::kProfileInUseMessage);
+    run_setup();
+    ASSERT_TRUE(failed_with(ErrorKind::ProfileInUse));
+    EXPECT_EQ(state()->failure()->message(), storage::kProfileInUseMessage);
     // No key asked for, no database opened (no journal beside it), no file of the vault settled.
     EXPECT_EQ(key_store_asked_, 0);
     EXPECT_EQ(store_.reads, reads_before);
@@ -93,10 +112,8 @@ TEST_F(SingleProfile, AStartAgainstAHeldProfileIsRefusedChangesNothingAndOpensOn
     // The other window closed (here: it crashed). Trying again opens the storage, and only now are the
     // leftovers settled.
     other.crash();
-    run_setup(app, store_);
-    state = app.state().try_get<AppState>();
-    ASSERT_NE(state, nullptr);
-    ASSERT_NE(state->ready(), nullptr) << state->failure()->message();
+    run_setup();
+    ASSERT_TRUE(opened());
     EXPECT_FALSE(fs::exists(dir_ / "vault" / "orphan.bin"));
     EXPECT_FALSE(fs::exists(dir_ / "vault" / "doc_9.tmp"));
     EXPECT_TRUE(fs::exists(dir_ / "vault" / "doc_1.bin"));
@@ -109,13 +126,8 @@ TEST_F(SingleProfile, AStartAgainstAHeldProfileIsRefusedChangesNothingAndOpensOn
 TEST_F(SingleProfile, AFirstStartRefusedByAnotherProcessMakesNoKeyAndNoDatabase) {
     testing::ProfileLockHolder other(dir_);
     ASSERT_TRUE(other.held());
-    testing::FakeApp app;
-    app.data_dir = dir_;
-    run_setup(app, store_);
-    const AppState* state = app.state().try_get<AppState>();
-    ASSERT_NE(state, nullptr);
-    ASSERT_NE(state->failure(), nullptr);
-    EXPECT_EQ(state->failure()->kind(), ErrorKind::ProfileInUse);
+    run_setup();
+    ASSERT_TRUE(failed_with(ErrorKind::ProfileInUse));
     EXPECT_TRUE(store_.blobs.empty());
     EXPECT_FALSE(fs::exists(dir_ / storage::kDatabaseFileName));
     EXPECT_FALSE(fs::exists(dir_ / "vault"));
@@ -123,21 +135,17 @@ TEST_F(SingleProfile, AFirstStartRefusedByAnotherProcessMakesNoKeyAndNoDatabase)
 
 TEST_F(SingleProfile, ASetUpRunAgainKeepsTheLockItTookInsteadOfRefusingItself) {
     make_profile();
-    testing::FakeApp app;
-    app.data_dir = dir_;
     // The first run takes the folder, then the credential store fails (a keyring left locked).
     storage::MemoryKeyStore locked = store_;
     locked.read_failure = "the keyring is locked";
-    run_setup(app, locked);
-    ASSERT_NE(app.state().try_get<AppState>()->failure(), nullptr);
-    EXPECT_EQ(app.state().try_get<AppState>()->failure()->kind(), ErrorKind::KeyStoreError);
+    run_setup(locked);
+    ASSERT_TRUE(failed_with(ErrorKind::KeyStoreError));
     testing::ProfileLockHolder meanwhile(dir_);
     EXPECT_FALSE(meanwhile.held());
 
-    run_setup(app, store_);
-    const AppState* state = app.state().try_get<AppState>();
-    ASSERT_NE(state->ready(), nullptr) << state->failure()->message();
-    auto cases = state->ready()->db->list_cases();
+    run_setup();
+    ASSERT_TRUE(opened());
+    auto cases = state()->ready()->db->list_cases();
     ASSERT_TRUE(cases);
     EXPECT_EQ(cases->size(), 1u);
 }
