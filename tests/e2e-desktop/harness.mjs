@@ -470,9 +470,13 @@ export async function privateSessionBus(profile) {
     });
     daemon.once('exit', (code) => reject(new Error(`dbus-daemon ended with ${code}`)));
   });
+  const env = { ...process.env, ...profile.env, DBUS_SESSION_BUS_ADDRESS: address };
   return {
     address,
-    env: { ...process.env, ...profile.env, DBUS_SESSION_BUS_ADDRESS: address },
+    env,
+    // The database's master key as the program keeps it in the keyring of this session.
+    masterKey: () =>
+      execFileSync('secret-tool', ['lookup', 'service', 'local.orvalin.desktop', 'account', 'sqlcipher-master-key'], { env, encoding: 'utf8' }).trim(),
     stop: () =>
       new Promise((resolve) => {
         if (daemon.exitCode !== null) return resolve();
@@ -525,4 +529,13 @@ export async function answerKeyringPrompt(window, keys) {
     if (await windowGone(window, 10_000)) return;
   }
   throw new Error('the prompt did not take the keys');
+}
+
+/** Waits until the window shows the cases (the program's main navigation is there). */
+export async function waitForCases(driver) {
+  await driver.wait(
+    async () => (await driver.executeScript(`return !!document.querySelector('nav[aria-label="ניווט ראשי"]');`)) === true,
+    LOADED_MACHINE_TIMEOUT,
+    'the cases did not open',
+  );
 }

@@ -10,13 +10,13 @@ import { existsSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import {
-  LOADED_MACHINE_TIMEOUT,
   answerKeyringPrompt,
   keepScreenshot,
   keyringPrompt,
   newProfile,
   privateSessionBus,
   startProgram,
+  waitForCases,
   waitForPage,
   waitForText,
   xdotool,
@@ -81,16 +81,9 @@ test('a first use: the window says a new keyring password is being chosen; once 
     xdotool('type', '--delay', '20', NEW_PASSWORD);
     xdotool('key', 'Return');
   });
-  await driver.wait(
-    async () => (await driver.executeScript(`return !!document.querySelector('nav[aria-label="ניווט ראשי"]');`)) === true,
-    LOADED_MACHINE_TIMEOUT,
-    'the cases did not open',
-  );
+  await waitForCases(driver);
   assert.ok(existsSync(path.join(profile.env.XDG_DATA_HOME, 'local.orvalin.desktop', 'orvalin.db')));
   assert.notEqual(bus.defaultKeyring(), "(objectpath '/',)", 'a default keyring now exists');
-  const key = execFileSync('secret-tool', ['lookup', 'service', 'local.orvalin.desktop', 'account', 'sqlcipher-master-key'], {
-    env: bus.env,
-    encoding: 'utf8',
-  }).trim();
+  const key = bus.masterKey();
   assert.match(key, /^[0-9a-f]{64}$/);
 });

@@ -11,7 +11,6 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { By } from 'selenium-webdriver';
 import {
-  LOADED_MACHINE_TIMEOUT,
   answerKeyringPrompt,
   keepScreenshot,
   keyringPrompt,
@@ -19,6 +18,7 @@ import {
   privateSessionBus,
   startProgram,
   visibleWindows,
+  waitForCases,
   waitForPage,
   waitForText,
   xdotool,
@@ -107,20 +107,13 @@ test('a locked keyring: the window says it waits for the user; after a cancelled
     xdotool('type', '--delay', '20', KEYRING_PASSWORD);
     xdotool('key', 'Return');
   });
-  await driver.wait(
-    async () => (await driver.executeScript(`return !!document.querySelector('nav[aria-label="ניווט ראשי"]');`)) === true,
-    LOADED_MACHINE_TIMEOUT,
-    'the cases did not open',
-  );
+  await waitForCases(driver);
   assert.equal(bus.locked(), false);
   assert.ok(existsSync(path.join(profile.env.XDG_DATA_HOME, 'local.orvalin.desktop', 'orvalin.db')));
   await keepScreenshot(driver, 'keyring-unlocked');
 
   // The key itself reached neither the page nor a log.
-  const key = execFileSync('secret-tool', ['lookup', 'service', 'local.orvalin.desktop', 'account', 'sqlcipher-master-key'], {
-    env: bus.env,
-    encoding: 'utf8',
-  }).trim();
+  const key = bus.masterKey();
   assert.match(key, /^[0-9a-f]{64}$/);
   assert.equal((await driver.executeScript('return document.documentElement.outerHTML;')).includes(key), false);
   assert.equal(program.log().includes(key), false);
