@@ -1,4 +1,4 @@
-/* global indexedDB, structuredClone, Buffer */
+/* global indexedDB, structuredClone */
 // The settings in browser mode, in Debian's Chromium: the view lock over a reload, a full backup, deleting
 // all data and restoring by replacement, a merge with a conflict, and a single-case file brought into an
 // empty browser profile. The single-case file is written here with Node's own crypto, independently of
@@ -6,13 +6,13 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createCipheriv, pbkdf2Sync, randomBytes } from 'node:crypto';
-import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import AxeBuilder from '@axe-core/playwright';
 import { launchBrowser, screenshotPath, useBrowserRun } from './support.mjs';
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
+import { writeEncryptedFile } from '../test/fixtures/encryptedFile.mjs';
 
 let page;
 const work = mkdtempSync(join(tmpdir(), 'orvalin-backup-e2e-'));
@@ -238,14 +238,7 @@ test('a single-case file is imported into an empty browser profile and opens its
   const { cases, events } = await idb('read');
   const source = cases.find((c) => c.id === 'c_east');
   const bundle = { format: 'velmora-bundle-v1', exportedAt: new Date().toISOString(), case: source, events: events.filter((e) => e.caseId === 'c_east') };
-  const salt = randomBytes(16);
-  const iv = randomBytes(12);
-  const key = pbkdf2Sync(Buffer.from(PASSWORD, 'utf8'), salt, 250_000, 32, 'sha256');
-  const cipher = createCipheriv('aes-256-gcm', key, iv);
-  const body = Buffer.concat([cipher.update(JSON.stringify(bundle), 'utf8'), cipher.final(), cipher.getAuthTag()]);
-  const filePath = join(work, 'orvalin-c_east.json');
-  const envelope = { format: 'velmora-encrypted-v1', salt: salt.toString('base64'), iv: iv.toString('base64'), ciphertext: body.toString('base64') };
-  writeFileSync(filePath, JSON.stringify(envelope, null, 2));
+  const filePath = writeEncryptedFile(join(work, 'orvalin-c_east.json'), PASSWORD, bundle);
 
   const empty = await launchBrowser({ width: 1280, height: 900 });
   try {

@@ -1,4 +1,4 @@
-/* global indexedDB, document, Buffer */
+/* global indexedDB, document */
 // The settings' single-case import in browser mode, in Debian's Chromium, with files the program itself
 // wrote: its own full backup given to the single-case import is recognised and the user is sent to the
 // restore, with nothing written; a single-case file exported from the print page and imported after the
@@ -9,12 +9,12 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createCipheriv, pbkdf2Sync, randomBytes } from 'node:crypto';
-import { mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { expectNoAxeViolations, openHome, screenshotPath, storeInBrowserDb, useBrowserRun } from './support.mjs';
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
+import { writeEncryptedFile } from '../test/fixtures/encryptedFile.mjs';
 
 const work = mkdtempSync(join(tmpdir(), 'orvalin-import-e2e-'));
 const PASSWORD = 'ייבוא-בדיקה-2026';
@@ -227,18 +227,8 @@ test('an older single-case file over a case changed since: asked with the counts
   );
 });
 
-/** A file encrypted as the program's envelope, written here with Node's own crypto. */
-function encryptedFile(name, value) {
-  const salt = randomBytes(16);
-  const iv = randomBytes(12);
-  const key = pbkdf2Sync(Buffer.from(PASSWORD, 'utf8'), salt, 250_000, 32, 'sha256');
-  const cipher = createCipheriv('aes-256-gcm', key, iv);
-  const body = Buffer.concat([cipher.update(JSON.stringify(value), 'utf8'), cipher.final(), cipher.getAuthTag()]);
-  const envelope = { format: 'velmora-encrypted-v1', salt: salt.toString('base64'), iv: iv.toString('base64'), ciphertext: body.toString('base64') };
-  const filePath = join(work, name);
-  writeFileSync(filePath, JSON.stringify(envelope, null, 2));
-  return filePath;
-}
+/** A file encrypted as the program's envelope, in the test's folder. */
+const encryptedFile = (name, value) => writeEncryptedFile(join(work, name), PASSWORD, value);
 
 test('crafted files that would take an event from another case: the import refuses them, the restore never writes them, the other case stays as it was', async () => {
   await openHome(page, run.server.url);

@@ -5,12 +5,13 @@
 // files that would take an event from another case, refused by the core and never written by the
 // screens.
 import assert from 'node:assert/strict';
-import { createCipheriv, createHash, pbkdf2Sync, randomBytes } from 'node:crypto';
+import { createHash } from 'node:crypto';
 import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
 import { invokeInPage, LOADED_MACHINE_TIMEOUT, markTutorialSeen, newProfile, screenshot, startProgram, waitForPage } from './harness.mjs';
+import { writeEncryptedFile } from '../../frontend/test/fixtures/encryptedFile.mjs';
 
 const ARTIFACTS = path.resolve(import.meta.dirname, '../../test-artifacts/e2e-desktop');
 
@@ -90,18 +91,8 @@ async function chooseRestoreFile(driver, file, testId = 'full-restore-file') {
   await input.sendKeys(file);
 }
 
-/** A file encrypted as the program's envelope, written with Node's own crypto. */
-function encryptedFile(folder, name, value) {
-  const salt = randomBytes(16);
-  const iv = randomBytes(12);
-  const key = pbkdf2Sync(Buffer.from(PASSWORD, 'utf8'), salt, 250_000, 32, 'sha256');
-  const cipher = createCipheriv('aes-256-gcm', key, iv);
-  const body = Buffer.concat([cipher.update(JSON.stringify(value), 'utf8'), cipher.final(), cipher.getAuthTag()]);
-  const envelope = { format: 'velmora-encrypted-v1', salt: salt.toString('base64'), iv: iv.toString('base64'), ciphertext: body.toString('base64') };
-  const filePath = path.join(folder, name);
-  writeFileSync(filePath, JSON.stringify(envelope, null, 2));
-  return filePath;
-}
+/** A file encrypted as the program's envelope, in the folder. */
+const encryptedFile = (folder, name, value) => writeEncryptedFile(path.join(folder, name), PASSWORD, value);
 
 /** Everything of one case as the page reads it: the record, its events, its documents with their links and bytes. */
 async function caseContents(driver, caseId) {
