@@ -1,4 +1,4 @@
-/* global window, document, getComputedStyle, Buffer */
+/* global window, document, getComputedStyle, Buffer, MutationObserver */
 // The document centre of a case and the all-documents page, walked with the keyboard alone in Debian's
 // Chromium, with a fake core behind the window's bridge that keeps the documents in memory: the upload,
 // edit and viewer dialogs, the delete question, the filters and the search. Every dialog opens and
@@ -262,6 +262,51 @@ test('the document centre by keyboard: search, filters, upload, edit, delete and
   assert.equal((await focused(page)).name, 'פתיחת PDF: החלטה על הארכת מועד');
 
   assert.deepEqual(await page.evaluate(() => window.__CORE__.unknown), []);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the count beside the search speaks of the rows drawn under it in every state the page draws, typing and after the reset', async () => {
+  const { page, errors } = await desktopPage();
+  await page.goto(`${run.server.url}/case/${CASE_ID}/documents`);
+  await page.getByText('שני מסמכים בתיק').waitFor();
+  // Every state the page draws, as an observer sees it right after each change: the count's text and
+  // the rows under it (the list follows the typing a render later, and the count must follow it with it).
+  await page.evaluate(() => {
+    const seen = [];
+    window.__drawn = seen;
+    const note = () => {
+      const count = document.querySelector('[aria-label="חיפוש וסינון"] [role="status"] p')?.textContent ?? '';
+      const rows = document.querySelectorAll('ul[aria-label="מסמכי התיק"] > li').length;
+      const last = seen[seen.length - 1];
+      if (!last || last.count !== count || last.rows !== rows) seen.push({ count, rows });
+    };
+    note();
+    new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true });
+  });
+  const ROWS_OF = new Map([
+    ['שני מסמכים בתיק', 2],
+    ['שני מסמכים תואמים מתוך שני מסמכים בתיק', 2],
+    ['מסמך אחד תואם מתוך שני מסמכים בתיק', 1],
+    ['אין מסמכים תואמים מתוך שני מסמכים בתיק', 0],
+  ]);
+  const rowsShown = () => page.locator('ul[aria-label="מסמכי התיק"] > li').count();
+
+  await tabTo(page, (f) => f.name === 'חיפוש מסמכים');
+  await page.keyboard.type('מאריך');
+  await page.getByText('מסמך אחד תואם מתוך שני מסמכים בתיק').waitFor();
+  await page.keyboard.type('זזז');
+  await page.getByText('יש מסמכים בתיק, אך אף אחד מהם לא תואם את החיפוש/הסינון הנוכחי.').waitFor();
+  await tabTo(page, named('איפוס חיפוש וסינון'));
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.querySelectorAll('ul[aria-label="מסמכי התיק"] > li').length === 2);
+  await page.getByText('שני מסמכים בתיק').waitFor();
+  assert.equal(await rowsShown(), 2);
+
+  const drawn = await page.evaluate(() => window.__drawn);
+  for (const { count, rows } of drawn) assert.equal(rows, ROWS_OF.get(count), `"${count}" over ${rows} rows (${JSON.stringify(drawn)})`);
+  // The observer saw the search narrow the list and the reset widen it again.
+  assert.ok(drawn.some(({ rows }) => rows === 0) && drawn.at(-1).rows === 2, JSON.stringify(drawn));
   assert.deepEqual(errors, []);
   await page.close();
 });

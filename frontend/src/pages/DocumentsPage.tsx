@@ -192,6 +192,9 @@ function DocumentCentre({
   const listedSearch = useDeferredValue(search);
 
   const filtersActive = search.trim() !== '' || typeFilter !== 'all' || tagFilter !== 'all' || association !== undefined;
+  // The count speaks of the rows the list shows, so it follows the search when the list does: cleared,
+  // it does not say "every document in the case" over the rows of the search before.
+  const listedFiltersActive = listedSearch.trim() !== '' || typeFilter !== 'all' || tagFilter !== 'all' || association !== undefined;
   const tags = useMemo(() => distinctTags(documents), [documents]);
   // Links compare by what their targets stand for: a corrected event's links and its correction's, a
   // directive's under the id a correction once gave it, are one target.
@@ -341,7 +344,7 @@ function DocumentCentre({
             )}
           </div>
           <div role="status" aria-live="polite" className="space-y-1 text-sm">
-            <p className="font-semibold">{caseDocumentsCountText(listed.length, documents.length, filtersActive)}</p>
+            <p className="font-semibold">{caseDocumentsCountText(listed.length, documents.length, listedFiltersActive)}</p>
             {withoutText.length > 0 && <p className="font-medium text-warn-dark">{notPreparedDocumentsText(withoutText.length)}</p>}
           </div>
           <div className="flex flex-wrap items-center gap-3 text-sm text-ink-soft">
