@@ -1,6 +1,6 @@
 // A short message strip at the bottom of the window, with an optional Undo.
 
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { IsolatedText } from './UserText';
 
 export const TOAST_DURATION_MS = 6000;
@@ -10,11 +10,23 @@ export interface ToastValue {
   undo?: () => Promise<unknown>;
 }
 
+/**
+ * A screen's toast: `show` puts up a new one, and a toast's own timer, Undo or close button takes away
+ * that toast only. A toast shown meanwhile stays: the earlier one's time may run out in the moment
+ * between the later one being shown and being drawn, and its message must not go unseen.
+ */
+export function useToast() {
+  const [toast, setToast] = useState<ToastValue>();
+  const show = useCallback((value: ToastValue) => setToast(value), []);
+  const dismiss = useCallback((gone: ToastValue) => setToast((current) => (current === gone ? undefined : current)), []);
+  return { toast, show, dismiss };
+}
+
 const toastKeys = new WeakMap<ToastValue, number>();
 let nextToastKey = 0;
 
 /** A new toast value starts afresh: its own timer, and no Undo state left from the previous one. */
-export function Toast({ toast, onDismiss }: { toast: ToastValue; onDismiss: () => void }) {
+export function Toast({ toast, onDismiss }: { toast: ToastValue; onDismiss: (toast: ToastValue) => void }) {
   let key = toastKeys.get(toast);
   if (key === undefined) {
     key = ++nextToastKey;
@@ -23,7 +35,7 @@ export function Toast({ toast, onDismiss }: { toast: ToastValue; onDismiss: () =
   return <ToastStrip key={key} toast={toast} onDismiss={onDismiss} />;
 }
 
-function ToastStrip({ toast, onDismiss }: { toast: ToastValue; onDismiss: () => void }) {
+function ToastStrip({ toast, onDismiss }: { toast: ToastValue; onDismiss: (toast: ToastValue) => void }) {
   const [undoing, setUndoing] = useState(false);
   const [undoFailed, setUndoFailed] = useState(false);
 
@@ -31,7 +43,7 @@ function ToastStrip({ toast, onDismiss }: { toast: ToastValue; onDismiss: () => 
   // the full time starts again, so that there is time to try once more.
   useEffect(() => {
     if (undoing) return undefined;
-    const timer = setTimeout(onDismiss, TOAST_DURATION_MS);
+    const timer = setTimeout(() => onDismiss(toast), TOAST_DURATION_MS);
     return () => clearTimeout(timer);
     // A new toast value restarts the timer; a new dismiss callback for the same toast does not.
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -43,7 +55,7 @@ function ToastStrip({ toast, onDismiss }: { toast: ToastValue; onDismiss: () => 
     setUndoFailed(false);
     try {
       await toast.undo();
-      onDismiss();
+      onDismiss(toast);
     } catch {
       setUndoFailed(true);
       setUndoing(false);
@@ -67,7 +79,7 @@ function ToastStrip({ toast, onDismiss }: { toast: ToastValue; onDismiss: () => 
             {undoing ? 'מבטל…' : 'בטל פעולה'}
           </button>
         )}
-        <button type="button" aria-label="סגור הודעה" onClick={onDismiss} className="rounded-sm px-2 py-1">
+        <button type="button" aria-label="סגור הודעה" onClick={() => onDismiss(toast)} className="rounded-sm px-2 py-1">
           ✕
         </button>
       </div>

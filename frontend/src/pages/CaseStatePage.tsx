@@ -2,10 +2,10 @@
 // every development is recorded. It keeps no data of its own: every panel is a view over the state
 // derived from the case and its events, which the loader derives again after every change.
 
-import { useCallback, useState } from 'react';
+import { useState } from 'react';
 import { useParams } from 'react-router';
 import { useCaseState } from '../data/useCaseState';
-import { Toast, type ToastValue } from '../components/Toast';
+import { Toast, useToast } from '../components/Toast';
 import { CaseNotFound } from './CaseNotFound';
 import { CaseHeader, type WizardPreset } from './casePage/CaseHeader';
 import { WhatChangedPanel } from './casePage/WhatChangedPanel';
@@ -50,12 +50,10 @@ export default function CaseStatePage() {
 /** The loaded page of one case: the header, the panels, and the wizard, dialogs and toast they open. */
 export function CaseStateView({ state, events }: { state: CaseState; events: CaseEvent[] }) {
   const [wizard, setWizard] = useState<WizardState>({ open: false });
-  const [toast, setToast] = useState<ToastValue>();
+  const { toast, show: onSaved, dismiss: dismissToast } = useToast();
   const [dueDateDirective, setDueDateDirective] = useState<Directive>();
   const [stageDialog, setStageDialog] = useState<StageDialogRequest>();
   const [detailsOpened, setDetailsOpened] = useState(false);
-  const onSaved = useCallback((value: ToastValue) => setToast(value), []);
-  const dismissToast = useCallback(() => setToast(undefined), []);
 
   return (
     <main className="mx-auto max-w-7xl space-y-4 p-4 sm:p-6">

@@ -5,7 +5,7 @@ import { createContext, memo, useCallback, useContext, useDeferredValue, useEffe
 import { Link, useParams, useSearchParams } from 'react-router';
 import { HelpTopicButton } from '../components/HelpTopicButton';
 import { focusPageHeading } from '../components/pageFocus';
-import { Toast, type ToastValue } from '../components/Toast';
+import { Toast, useToast } from '../components/Toast';
 import { useMenu } from '../components/useMenu';
 import type { DocumentAssociation, DocumentRecord } from '../data/documentRecords';
 import { isAppError, isDesktop } from '../data/hostRuntime';
@@ -152,7 +152,7 @@ function DocumentCentre({
   const [uploadOpen, setUploadOpen] = useState(() => params.get('upload') === '1');
   const [viewing, setViewing] = useState<DocumentRecord>();
   const [editing, setEditing] = useState<DocumentRecord>();
-  const [toast, setToast] = useState<ToastValue>();
+  const { toast, show, dismiss: dismissToast } = useToast();
   const [preparing, setPreparing] = useState(false);
   const preparingRef = useRef(false);
   // One row menu is open at a time.
@@ -234,8 +234,7 @@ function DocumentCentre({
     setParams(new URLSearchParams(), { replace: true });
   };
 
-  const showToast = useCallback((message: string) => setToast({ message }), []);
-  const dismissToast = useCallback(() => setToast(undefined), []);
+  const showToast = useCallback((message: string) => show({ message }), [show]);
   // The rows' actions stay the same functions from one keystroke to the next, so that a row whose
   // document, reason and menu did not change is not drawn again.
   const toggleMenu = useCallback((id: string) => setOpenMenu((open) => (open === id ? undefined : id)), []);

@@ -1,12 +1,12 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { MemoryRouter } from 'react-router';
 import { DatabaseGate, PROFILE_IN_USE_ADVICE } from '../../src/components/DatabaseGate';
 import { withoutIsolation } from '../../src/domain/hebrewText';
 import { Modal } from '../../src/components/Modal';
-import { Toast, TOAST_DURATION_MS, type ToastValue } from '../../src/components/Toast';
+import { Toast, TOAST_DURATION_MS, useToast, type ToastValue } from '../../src/components/Toast';
 import { AppLayout } from '../../src/components/AppLayout';
 import { AppFrame } from '../../src/App';
 
@@ -368,6 +368,33 @@ describe('Toast', () => {
     expect(onDismiss).not.toHaveBeenCalled();
     act(() => vi.advanceTimersByTime(1));
     expect(onDismiss).toHaveBeenCalledTimes(1);
+  });
+
+  it("an earlier toast's time running out takes away that toast only, not one shown after it and not yet drawn", () => {
+    vi.useFakeTimers();
+    const screenToast: { show?: (value: ToastValue) => void } = {};
+    function Screen() {
+      const { toast, show, dismiss } = useToast();
+      useEffect(() => {
+        screenToast.show = show;
+      }, [show]);
+      return toast ? <Toast toast={toast} onDismiss={dismiss} /> : null;
+    }
+    render(<Screen />);
+    const show = (value: ToastValue) => screenToast.show!(value);
+    act(() => show({ message: 'שלושה מסמכים נשמרו.' }));
+    act(() => vi.advanceTimersByTime(TOAST_DURATION_MS - 1));
+    // A save ends and shows its toast; before it is drawn, the first toast's time runs out.
+    act(() => {
+      show({ message: 'השינויים נשמרו.' });
+      vi.advanceTimersByTime(1);
+    });
+    expect(screen.getByRole('status').textContent).toContain('השינויים נשמרו.');
+    // It has its own full time.
+    act(() => vi.advanceTimersByTime(TOAST_DURATION_MS - 1));
+    expect(screen.getByRole('status').textContent).toContain('השינויים נשמרו.');
+    act(() => vi.advanceTimersByTime(1));
+    expect(screen.queryByRole('status')).toBeNull();
   });
 
   it('a successful Undo shows "מבטל…" while it runs, then dismisses; ✕ dismisses', async () => {
