@@ -18,6 +18,7 @@ import {
   markTutorialSeen,
   newProfile,
   newWindow,
+  replaceText,
   screenshot,
   startProgram,
   visibleWindows,
@@ -184,8 +185,7 @@ describe('the document centre in the real window', () => {
     await driver.findElement(By.xpath("//button[normalize-space()='פעולות ⋯']")).click();
     await driver.findElement(By.xpath("//button[normalize-space()='עריכה']")).click();
     const title = await driver.wait(until.elementLocated(By.xpath("//*[@role='dialog']//label[normalize-space()='כותרת']/following-sibling::input")), LOADED_MACHINE_TIMEOUT);
-    await title.clear();
-    await title.sendKeys('החלטת ביניים בבקשה לצו זמני');
+    await replaceText(title, 'החלטת ביניים בבקשה לצו זמני');
     await driver.findElement(By.xpath("//*[@role='dialog']//label[normalize-space()='תגיות (לא חובה, מופרדות בפסיק)']/following-sibling::input")).sendKeys('דחוף');
     await driver.findElement(inDialog('שמור שינויים')).click();
     await waitForText(driver, 'השינויים נשמרו.');
@@ -197,7 +197,14 @@ describe('the document centre in the real window', () => {
 
     // Delete another one: the question names it.
     await driver.findElement(By.xpath("//button[normalize-space()='איפוס חיפוש וסינון']")).click();
-    await waitForText(driver, 'שלושה מסמכים בתיק');
+    // The count as a whole: the one the search left ("... מתוך שלושה מסמכים בתיק") holds these words too.
+    await driver.wait(
+      async () => (await driver.executeScript(`return document.querySelector("[aria-label='חיפוש וסינון'] [role='status'] p")?.textContent;`)) === 'שלושה מסמכים בתיק',
+      LOADED_MACHINE_TIMEOUT,
+      'the count does not say that the case holds three documents',
+    );
+    // It speaks of the rows drawn under it: once it says three, the three are there.
+    assert.equal((await driver.findElements(By.css('main li h2'))).length, 3);
     await driver.findElement(By.xpath("//button[@aria-label='פעולות: response-notice']")).click();
     await driver.findElement(By.xpath("//button[normalize-space()='מחיקה']")).click();
     await waitForText(driver, 'למחוק לצמיתות את "response-notice"?');

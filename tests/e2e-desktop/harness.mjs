@@ -7,7 +7,7 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { WebDriver } from 'selenium-webdriver';
+import { Key, WebDriver } from 'selenium-webdriver';
 import { Executor, HttpClient } from 'selenium-webdriver/http/index.js';
 import Capabilities from 'selenium-webdriver/lib/capabilities.js';
 
@@ -349,6 +349,17 @@ export async function waitForText(driver, text, timeout = LOADED_MACHINE_TIMEOUT
     timeout,
     `waiting for: ${text}`,
   );
+}
+
+/**
+ * Puts `text` in place of what a field holds, as a user does: all of it selected, then typed over. The
+ * driver's own clear empties the field from a script, which a React field does not hear: a render of the
+ * dialog before the typing (a toast going, focus moving) puts the old text back in front of the new one.
+ * The two steps are two commands: the driver keeps Control held to the end of the one it came in.
+ */
+export async function replaceText(element, text) {
+  await element.sendKeys(Key.CONTROL, 'a');
+  await element.sendKeys(text);
 }
 
 // Clicks the element the locator finds once the click lands: a page that draws the element again
