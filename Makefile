@@ -96,7 +96,8 @@ test-run: native
 # A 50 MiB document in and out of the real window, and a full backup and restore of 2,000 cases with
 # 50 MiB of documents through the settings dialog (time and peak memory), and the text of a 200-page PDF
 # and the documents search over 1,000 documents of 100 KB of text (time per page and per keystroke), and
-# the home list with no cases and with 200, 2,000 and 10,000 (start to painted list, page load to rows).
+# the home list with no cases and with 200, 2,000 and 10,000 (start to painted list, page load to rows),
+# and the single-case import's question and a restore's preview and merge at those sizes.
 bench-desktop: automation-program
 	ORVALIN_PROGRAM=$(CURDIR)/$(AUTOMATION_DIR)/orvalin tests/e2e-desktop/run.sh document-channel.bench.mjs
 	ORVALIN_PROGRAM=$(CURDIR)/$(AUTOMATION_DIR)/orvalin tests/e2e-desktop/run.sh backup.bench.mjs

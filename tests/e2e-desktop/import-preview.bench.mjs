@@ -12,101 +12,50 @@
 // IMPORT_PREVIEW_COMPARE="label=/path/to/orvalin,..." sets other builds of the program beside this one,
 // in the same run on the same profiles, started in turn (their figures are printed, not tabled).
 // Each figure of this build is also appended to the benchmark table (scripts/bench-rows.mjs).
-import { createCipheriv, pbkdf2Sync, randomBytes } from 'node:crypto';
-import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { By, until } from 'selenium-webdriver';
-import { appendBenchRow, currentLoad } from '../../scripts/bench-rows.mjs';
+import { currentLoad } from '../../scripts/bench-rows.mjs';
+import {
+  armPageClock,
+  EVENTS_PER_CASE,
+  median,
+  otherBuilds,
+  PASSWORD,
+  reportFigures,
+  RUNS,
+  SIZES,
+  writeBenchFiles,
+} from '../../frontend/bench/importPreview.mjs';
 import { invokeInPage, markTutorialSeen, newProfile, programPath, startProgram, waitForPage } from './harness.mjs';
 import { buildCase, seedPractice } from './practice.mjs';
 
-const SIZES = (process.env.IMPORT_PREVIEW_SIZES ?? '200,2000,10000').split(',').map(Number);
-const EVENTS_PER_CASE = 50;
-const RUNS = Number(process.env.IMPORT_PREVIEW_RUNS ?? 3);
-const PASSWORD = 'סיסמת-מדידה-ארוכה';
-/** Goals at the practice's usual size, 2,000 cases. */
-const GOALS_AT_2000 = { question: 1000, preview: 1000 };
 // Set when every row of the home list is ready: the measure starts only then, so the list's own reads
 // (every row derived at a build's first start on a profile) do not share the command queue with it.
 const COMPLETE_MARK = 'orvalin:home-list-complete';
 
 const builds = [
   { label: 'this build', program: programPath },
-  ...(process.env.IMPORT_PREVIEW_COMPARE ?? '')
-    .split(',')
-    .filter(Boolean)
-    .map((entry) => {
-      const at = entry.indexOf('=');
-      return { label: entry.slice(0, at), program: entry.slice(at + 1) };
-    }),
+  ...otherBuilds(process.env.IMPORT_PREVIEW_COMPARE).map(({ label, path: program }) => ({ label, program })),
 ];
 
 const byText = (tag, text) => By.xpath(`//${tag}[normalize-space()='${text}']`);
 const inputLabelled = (label) => By.xpath(`//input[@id=//label[normalize-space()='${label}']/@for]`);
 
-/** A file encrypted as the program's envelope, written with Node's own crypto. */
-function encryptedFile(folder, name, value) {
-  const salt = randomBytes(16);
-  const iv = randomBytes(12);
-  const key = pbkdf2Sync(Buffer.from(PASSWORD, 'utf8'), salt, 250_000, 32, 'sha256');
-  const cipher = createCipheriv('aes-256-gcm', key, iv);
-  const body = Buffer.concat([cipher.update(JSON.stringify(value), 'utf8'), cipher.final(), cipher.getAuthTag()]);
-  const envelope = { format: 'velmora-encrypted-v1', salt: salt.toString('base64'), iv: iv.toString('base64'), ciphertext: body.toString('base64') };
-  const filePath = path.join(folder, name);
-  writeFileSync(filePath, JSON.stringify(envelope, null, 2));
-  return filePath;
-}
-
 /** The two files: a stored case (number 7) changed, and a full backup of one case that is not stored. */
 function benchFiles(folder) {
-  mkdirSync(folder, { recursive: true });
   const stored = buildCase(7, EVENTS_PER_CASE);
   const added = { ...stored.events[2], id: `${stored.caseRecord.id}_added`, note: 'אירוע מהקובץ' };
-  const single = encryptedFile(folder, `orvalin-${stored.caseRecord.id}.json`, {
-    format: 'velmora-bundle-v1',
-    exportedAt: '2026-03-06T10:00:00.000Z',
-    case: { ...stored.caseRecord, alias: `${stored.caseRecord.alias} (מהקובץ)` },
-    events: [...stored.events, added],
-  });
   const fresh = buildCase(99_999, EVENTS_PER_CASE);
-  const full = encryptedFile(folder, 'orvalin-backup-one-case.json', {
-    format: 'velmora-full-backup-v1',
-    formatVersion: 1,
-    schemaVersion: 2,
-    exportedAt: '2026-03-06T10:00:00.000Z',
-    appVersion: '0.3.3',
-    caseCount: 1,
-    eventCount: fresh.events.length,
-    documentCount: 0,
-    cases: [fresh.caseRecord],
-    events: fresh.events,
-    documents: [],
-    documentAssociations: [],
-    documentFiles: [],
+  const files = writeBenchFiles(folder, {
+    single: { caseRecord: { ...stored.caseRecord, alias: `${stored.caseRecord.alias} (מהקובץ)` }, events: [...stored.events, added] },
+    fresh,
   });
-  return { single, full, freshCaseId: fresh.caseRecord.id };
+  return { ...files, freshCaseId: fresh.caseRecord.id };
 }
 
-/**
- * Arms the page's clock: from the next `start` event on `target` (capture) to the first change of the
- * page after which its text holds `text`. Read back with `armedTime`.
- */
+/** Arms the page's clock on `target` (see armPageClock). */
 async function arm(driver, target, start, text) {
-  await driver.executeScript(
-    `const [target, start, text] = arguments;
-     const timing = (window.__orvalinBenchTiming = {});
-     target.addEventListener(start, () => { timing.start = performance.now(); }, { once: true, capture: true });
-     const observer = new MutationObserver(() => {
-       if (timing.start !== undefined && document.body.textContent.includes(text)) {
-         timing.end = performance.now();
-         observer.disconnect();
-       }
-     });
-     observer.observe(document.body, { childList: true, subtree: true, characterData: true });`,
-    target,
-    start,
-    text,
-  );
+  await driver.executeScript(armPageClock, target, [start, text]);
 }
 
 async function armedTime(driver) {
@@ -178,13 +127,7 @@ async function measureOnce(profile, build, files) {
   }
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const fmt = (ms) => `${Math.round(ms)} ms`;
-const MEASURES = {
-  question: 'choosing a one-case file of a stored case to the import\'s question',
-  preview: 'choosing a full backup of one case to the restore\'s preview',
-  merge: 'merging that one case, from "ביצוע שחזור" to the report',
-};
 
 for (const cases of SIZES) {
   const label = `${cases.toLocaleString('en-US')} cases x ${EVENTS_PER_CASE} events`;
@@ -221,29 +164,7 @@ for (const cases of SIZES) {
         samples.get(build.label).push(await measureOnce(profile, build, files));
       }
     }
-    const load = median(loads);
-    for (const build of builds) {
-      const runs = samples.get(build.label);
-      const figures = Object.fromEntries(Object.keys(MEASURES).map((key) => [key, median(runs.map((r) => r[key]))]));
-      console.log(
-        `${build.label}, ${label} (load ${load}): ` +
-          Object.keys(MEASURES)
-            .map((key) => `${key} ${fmt(figures[key])} [${runs.map((r) => fmt(r[key])).join(', ')}]`)
-            .join('; '),
-      );
-      if (build.program !== programPath) continue;
-      for (const [key, what] of Object.entries(MEASURES)) {
-        const goal = cases === 2000 ? GOALS_AT_2000[key] : undefined;
-        appendBenchRow({
-          group: 'backup',
-          measure: `window: ${what}, ${label} (median of ${RUNS})`,
-          figure: fmt(figures[key]),
-          goal: goal === undefined ? 'report' : `< ${goal / 1000} s`,
-          met: goal === undefined ? null : figures[key] < goal,
-          load,
-        });
-      }
-    }
+    reportFigures({ where: 'window', cases, labels: builds.map((build) => build.label), samples: builds.map((build) => samples.get(build.label)), load: median(loads) });
   } finally {
     profile.remove();
   }
