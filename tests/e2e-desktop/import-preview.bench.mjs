@@ -65,7 +65,8 @@ async function armedTime(driver) {
     if (timing?.end !== undefined) return timing.end - timing.start;
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
-  throw new Error('the page never showed its answer');
+  const shown = await driver.executeScript('return document.querySelector("[role=dialog]")?.innerText ?? document.body.innerText;');
+  throw new Error(`the page never showed its answer; it shows:\n${shown}`);
 }
 
 async function type(driver, label, value) {
@@ -115,6 +116,8 @@ async function measureOnce(profile, build, files) {
     await full.sendKeys(files.full);
     const preview = await armedTime(driver);
     const run = await driver.findElement(byText('button', 'ביצוע שחזור'));
+    // The button stays disabled while the dialog is busy with other work; a click before then is lost.
+    await driver.wait(until.elementIsEnabled(run), 600_000, '"ביצוע שחזור" never became enabled');
     await arm(driver, run, 'click', 'המיזוג הושלם');
     await run.click();
     const merge = await armedTime(driver);
