@@ -208,46 +208,46 @@ export function CaseHeader({ state, events, onAddEvent }: CaseHeaderProps) {
       onKeyDown={onMenuKeyDown}
       className="absolute left-0 z-30 mt-1 w-64 space-y-1 rounded-md border border-line bg-surface p-2 text-sm shadow-lg"
     >
-                {isDesktop && (
-                  <Link
-                    to={`/case/${caseId}/documents`}
-                    role="menuitem"
-                    onClick={() => setMenuOpen(false)}
-                    className={MENU_ITEM_CLASSES}
-                  >
-                    מסמכים והחלטות
-                  </Link>
-                )}
-                <Link to={`/case/${caseId}/print`} role="menuitem" onClick={() => setMenuOpen(false)} className={MENU_ITEM_CLASSES}>
-                  הדפסה / ייצוא
-                </Link>
-                <button
-                  type="button"
-                  role="menuitem"
-                  onClick={() => {
-                    setMenuOpen(false);
-                    setEditing(true);
-                  }}
-                  className={MENU_ITEM_CLASSES}
-                >
-                  עריכת פרטי הליך
-                </button>
-                {menuError && (
-                  <p role="alert" className="px-2 py-1 text-danger-dark">
-                    {menuError}
-                  </p>
-                )}
-                {isDemo && (
-                  <button
-                    type="button"
-                    role="menuitem"
-                    disabled={resetting || deleting}
-                    onClick={() => void resetDemo()}
-                    className={`${MENU_ITEM_CLASSES} disabled:opacity-60`}
-                  >
-                    {resetting ? 'מאפס…' : 'אפס תיק לדוגמה'}
-                  </button>
-                )}
+      {isDesktop && (
+        <Link
+          to={`/case/${caseId}/documents`}
+          role="menuitem"
+          onClick={() => setMenuOpen(false)}
+          className={MENU_ITEM_CLASSES}
+        >
+          מסמכים והחלטות
+        </Link>
+      )}
+      <Link to={`/case/${caseId}/print`} role="menuitem" onClick={() => setMenuOpen(false)} className={MENU_ITEM_CLASSES}>
+        הדפסה / ייצוא
+      </Link>
+      <button
+        type="button"
+        role="menuitem"
+        onClick={() => {
+          setMenuOpen(false);
+          setEditing(true);
+        }}
+        className={MENU_ITEM_CLASSES}
+      >
+        עריכת פרטי הליך
+      </button>
+      {menuError && (
+        <p role="alert" className="px-2 py-1 text-danger-dark">
+          {menuError}
+        </p>
+      )}
+      {isDemo && (
+        <button
+          type="button"
+          role="menuitem"
+          disabled={resetting || deleting}
+          onClick={() => void resetDemo()}
+          className={`${MENU_ITEM_CLASSES} disabled:opacity-60`}
+        >
+          {resetting ? 'מאפס…' : 'אפס תיק לדוגמה'}
+        </button>
+      )}
       {last}
     </div>
   );
