@@ -49,7 +49,8 @@ const KNOWN_PROCEDURES: ReadonlySet<unknown> = new Set(PROCEDURE_TYPE_VALUES);
  * history the row cannot be made of (the derivation fails, or its summary would not read back whole)
  * gives the case's placeholder instead: the list shows the others beside it.
  */
-export function deriveListRow(caseRecord: CaseRecord, events: readonly CaseEvent[], seenRevision: string, caseId: string = caseRecord.id): DerivedListRow {
+export function deriveListRow(caseRecord: CaseRecord, events: readonly CaseEvent[], seenRevision: string): DerivedListRow {
+  const caseId = caseRecord.id;
   try {
     if (KNOWN_PROCEDURES.has(caseRecord.procedureType)) {
       const summary = storedCaseSummary(caseRecord, events);
@@ -99,7 +100,7 @@ export async function deriveBrowserBatch(db: VelmoraDb, batch: BrowserBatch): Pr
   const rows: DerivedListRow[] = [];
   caseIds.forEach((caseId, at) => {
     const record = recordById.get(caseId);
-    if (record) rows.push(deriveListRow(record, eventsByCase[at]!, revisionKey(entryById.get(caseId)), caseId));
+    if (record) rows.push(deriveListRow(record, eventsByCase[at]!, revisionKey(entryById.get(caseId))));
   });
   return rows;
 }
