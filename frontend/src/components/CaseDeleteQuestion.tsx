@@ -10,6 +10,8 @@ import { IsolatedText } from './UserText';
 
 export const COUNTING_CONTENTS_TEXT = 'בודק מה יימחק עם ההליך…';
 export const COUNT_FAILED_TEXT = 'לא ניתן היה לבדוק מה יימחק עם ההליך, ולכן הוא לא יימחק כעת.';
+/** Said when the deletion failed: the case is still there. */
+export const DELETE_FAILED_TEXT = 'מחיקת ההליך נכשלה. ההליך לא נמחק - נסה שוב.';
 /** Said in the question when the deletion did not go ahead because the case changed since it was counted. */
 export const CONTENTS_CHANGED_TEXT = 'ההליך השתנה מאז שנשאלת, ולכן לא נמחק. בדוק את הפירוט המעודכן ואשר שוב.';
 

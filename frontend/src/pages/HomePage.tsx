@@ -16,7 +16,7 @@ import {
 import { Link } from 'react-router';
 import { useCasesList, type ListProgress } from '../data/useCasesList';
 import { CaseContentsChangedError, deleteCaseAsCounted, type CaseContents } from '../data/caseDeletion';
-import { CaseDeleteQuestion, CONTENTS_CHANGED_TEXT } from '../components/CaseDeleteQuestion';
+import { CaseDeleteQuestion, CONTENTS_CHANGED_TEXT, DELETE_FAILED_TEXT } from '../components/CaseDeleteQuestion';
 import {
   caseRowName,
   isUnreadableRow,
@@ -46,8 +46,6 @@ import {
 } from './homeRows';
 import { IsolatedText, UserTextList } from '../components/UserText';
 import { withLatinRunsIsolated } from '../domain/hebrewText';
-
-const DELETE_FAILED_TEXT = 'מחיקת ההליך נכשלה. ההליך לא נמחק - נסה שוב.';
 
 const GRID_COLUMNS =
   'lg:grid lg:grid-cols-[minmax(0,2fr)_110px_120px_minmax(0,1.3fr)_minmax(0,1.5fr)_120px_100px_40px] lg:items-center';

@@ -17,7 +17,7 @@ import { formatDate } from '../../domain/formatDate';
 import { procedureVocabulary } from '../../domain/vocabulary';
 import type { CaseEvent, CaseState, EventType } from '../../domain/types';
 import { CaseContentsChangedError, deleteCaseAsCounted, type CaseContents } from '../../data/caseDeletion';
-import { CaseDeleteQuestion, CONTENTS_CHANGED_TEXT } from '../../components/CaseDeleteQuestion';
+import { CaseDeleteQuestion, CONTENTS_CHANGED_TEXT, DELETE_FAILED_TEXT } from '../../components/CaseDeleteQuestion';
 import { isDesktop } from '../../data/hostRuntime';
 import { BackLink } from '../../components/BackButton';
 import { actionRequiredRows, focusRow } from '../../domain/actionRequiredRows';
@@ -28,7 +28,6 @@ import { YEAR_DATA_MISSING_TEXT } from './tones';
 import { IsolatedText, UserText, UserTextList } from '../../components/UserText';
 import { useMenu } from '../../components/useMenu';
 
-export const DELETE_FAILED_TEXT = 'מחיקת ההליך נכשלה. ההליך לא נמחק - נסה שוב.';
 export const DELETE_QUESTION_TEXT = 'למחוק את ההליך לצמיתות?';
 
 export interface WizardPreset {

@@ -16,7 +16,8 @@ vi.mock('../../../src/data/caseDeletion', async (importOriginal) => ({
   deleteCaseAsCounted: deletion.deleteCaseAsCounted,
 }));
 
-const { CaseHeader, DELETE_FAILED_TEXT } = await import('../../../src/pages/casePage/CaseHeader');
+const { CaseHeader } = await import('../../../src/pages/casePage/CaseHeader');
+const { DELETE_FAILED_TEXT } = await import('../../../src/components/CaseDeleteQuestion');
 
 afterEach(() => cleanup());
 
