@@ -191,10 +191,11 @@ function DocumentCentre({
   useEffect(() => searchIndex.warm(documents.map((document) => ({ document, alias }))).stop, [searchIndex, documents, alias]);
   const listedSearch = useDeferredValue(search);
 
-  const filtersActive = search.trim() !== '' || typeFilter !== 'all' || tagFilter !== 'all' || association !== undefined;
+  const otherFiltersActive = typeFilter !== 'all' || tagFilter !== 'all' || association !== undefined;
+  const filtersActive = search.trim() !== '' || otherFiltersActive;
   // The count speaks of the rows the list shows, so it follows the search when the list does: cleared,
   // it does not say "every document in the case" over the rows of the search before.
-  const listedFiltersActive = listedSearch.trim() !== '' || typeFilter !== 'all' || tagFilter !== 'all' || association !== undefined;
+  const listedFiltersActive = listedSearch.trim() !== '' || otherFiltersActive;
   const tags = useMemo(() => distinctTags(documents), [documents]);
   // Links compare by what their targets stand for: a corrected event's links and its correction's, a
   // directive's under the id a correction once gave it, are one target.
