@@ -20,5 +20,10 @@ export function savedInDownloadsText(subject: string, saved: { filename: string;
   return `${subject} נשמר ${downloadsFolderText(saved.folder)} בשם ${quotedFileName(saved.filename)}`;
 }
 
+/** "לא התקבל אישור ש<subject> נשמר. …": the window did not say whether the file was saved; where to look. */
+export function notConfirmedSavedText(subject: string, fileName: string): string {
+  return `לא התקבל אישור ש${subject} נשמר. יש לבדוק בתיקיית ההורדות אם נשמר הקובץ ${quotedFileName(fileName)}.`;
+}
+
 /** In a browser the page hands the file over; the browser keeps it in its own downloads folder or asks where. */
 export const BROWSER_CHOOSES_FOLDER_TEXT = 'הדפדפן שומר אותו בתיקיית ההורדות שלו, או שואל היכן לשמור.';

@@ -16,7 +16,7 @@ import { printSnapshot, PRINT_FOOTER } from './print/printSnapshot';
 import { minimumCharactersText } from '../domain/countTexts';
 import { IsolatedText } from '../components/UserText';
 import type { DownloadOutcome } from '../backup/download';
-import { BROWSER_CHOOSES_FOLDER_TEXT, quotedFileName, savedInDownloadsText } from '../backup/downloadTexts';
+import { BROWSER_CHOOSES_FOLDER_TEXT, notConfirmedSavedText, quotedFileName, savedInDownloadsText } from '../backup/downloadTexts';
 import { isDesktop } from '../data/hostRuntime';
 
 const BOX = 'rounded-lg border border-line bg-surface p-5 shadow-sm';
@@ -64,7 +64,7 @@ export function exportDoneMessage(
     case 'unknown':
       return desktop
         ? {
-            text: `לא התקבל אישור שהקובץ המוצפן נשמר. יש לבדוק בתיקיית ההורדות אם נשמר הקובץ ${quotedFileName(result.fileName)}.`,
+            text: notConfirmedSavedText('הקובץ המוצפן', result.fileName),
             ok: false,
           }
         : {

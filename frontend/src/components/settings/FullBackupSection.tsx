@@ -27,7 +27,7 @@ import {
   type RestorePreview,
 } from '../../backup/restore';
 import { isDesktop } from '../../data/hostRuntime';
-import { BROWSER_CHOOSES_FOLDER_TEXT, quotedFileName, savedInDownloadsText } from '../../backup/downloadTexts';
+import { BROWSER_CHOOSES_FOLDER_TEXT, notConfirmedSavedText, quotedFileName, savedInDownloadsText } from '../../backup/downloadTexts';
 import { isolated } from '../../domain/hebrewText';
 import { IsolatedText } from '../UserText';
 import { backupOverLimitText } from '../../backup/backupLimitTexts';
@@ -84,7 +84,7 @@ export function exportOutcomeLine(result: FullBackupExport, desktop: boolean = i
     case 'unknown':
       return desktop
         ? {
-            text: `לא התקבל אישור שקובץ הגיבוי נשמר. יש לבדוק בתיקיית ההורדות אם נשמר הקובץ ${quotedFileName(result.fileName)}.`,
+            text: notConfirmedSavedText('קובץ הגיבוי', result.fileName),
             tone: 'danger',
           }
         : {
@@ -159,7 +159,7 @@ function documentLostText(partial: MergeResult, written: number, lost: DocumentL
       ? `${savedInDownloadsText('הקובץ שלו', lost.saved)}.`
       : lost.saved.kind === 'failed'
         ? `גם שמירת הקובץ שלו (${quotedFileName(lost.fileName)}) נכשלה.`
-        : `לא התקבל אישור שהקובץ שלו נשמר. יש לבדוק בתיקיית ההורדות אם נשמר הקובץ ${quotedFileName(lost.fileName)}.`;
+        : notConfirmedSavedText('הקובץ שלו', lost.fileName);
   const after =
     written === 0 ? 'שום נתון קיים אחר לא נמחק.' : 'שום נתון קיים אחר לא נמחק. ניתן לבחור את הקובץ שוב ולמזג שוב - מה שכבר נשמר יימצא זהה.';
   return `${before} ${removed} ${file} ${after}`;
