@@ -1,5 +1,7 @@
 #include "storage/private_files.h"
 
+#include "storage/file_descriptor.h"
+
 #include <cerrno>
 #include <optional>
 #include <vector>
@@ -10,8 +12,6 @@ namespace orvalin::storage {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::error_code errno_code() { return {errno, std::generic_category()}; }
 
 // The mode the entry must have: 0700 for a folder, the owner's read and write bits for a file; nothing
 // for anything else.
@@ -26,11 +26,11 @@ std::error_code make_entry_private(const fs::path& path, bool follow, bool& is_d
     is_directory = false;
     struct stat st {};
     const int rc = follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
-    if (rc != 0) return errno == ENOENT ? std::error_code() : errno_code();
+    if (rc != 0) return errno == ENOENT ? std::error_code() : last_error();
     const auto wanted = private_mode(st);
     if (!wanted) return {};
     is_directory = S_ISDIR(st.st_mode);
-    if ((st.st_mode & 07777) != *wanted && ::chmod(path.c_str(), *wanted) != 0) return errno_code();
+    if ((st.st_mode & 07777) != *wanted && ::chmod(path.c_str(), *wanted) != 0) return last_error();
     return {};
 }
 
@@ -46,7 +46,7 @@ std::expected<bool, std::error_code> create_private_directories(const fs::path& 
             if (!S_ISDIR(st.st_mode)) return std::unexpected(std::make_error_code(std::errc::not_a_directory));
             break;
         }
-        if (errno != ENOENT) return std::unexpected(errno_code());
+        if (errno != ENOENT) return std::unexpected(last_error());
         missing.push_back(at);
         const fs::path parent = at.parent_path();
         if (parent == at) break;
@@ -55,20 +55,20 @@ std::expected<bool, std::error_code> create_private_directories(const fs::path& 
     bool created_last = false;
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         if (::mkdir(it->c_str(), kPrivateDirectoryMode) != 0) {
-            if (errno != EEXIST) return std::unexpected(errno_code());
+            if (errno != EEXIST) return std::unexpected(last_error());
             continue;  // made meanwhile by someone else: made private below if it is the folder itself
         }
         // mkdir's mode passes through the umask, which can only take bits away; said again all the same,
         // so that the mode is exactly the one asked for.
-        if (::chmod(it->c_str(), kPrivateDirectoryMode) != 0) return std::unexpected(errno_code());
+        if (::chmod(it->c_str(), kPrivateDirectoryMode) != 0) return std::unexpected(last_error());
         if (*it == dir) created_last = true;
     }
     if (!created_last) {
         struct stat st {};
-        if (::stat(dir.c_str(), &st) != 0) return std::unexpected(errno_code());
+        if (::stat(dir.c_str(), &st) != 0) return std::unexpected(last_error());
         if (!S_ISDIR(st.st_mode)) return std::unexpected(std::make_error_code(std::errc::not_a_directory));
         if ((st.st_mode & 07777) != kPrivateDirectoryMode && ::chmod(dir.c_str(), kPrivateDirectoryMode) != 0) {
-            return std::unexpected(errno_code());
+            return std::unexpected(last_error());
         }
     }
     return created_last;
