@@ -1,5 +1,5 @@
-// A POSIX file descriptor that closes itself, the errno of the last failed call as an error code, and
-// the read of a descriptor's content.
+// A POSIX file descriptor that closes itself, the errno of the last failed call as an error code, an
+// open that is not cut short by a signal, and the read of a descriptor's content.
 #pragma once
 
 #include <algorithm>
@@ -10,11 +10,23 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace orvalin::storage {
 
 inline std::error_code last_error() { return {errno, std::generic_category()}; }
+
+// open(2), always close-on-exec (no program the process starts inherits the descriptor), tried again
+// when a signal interrupts it. -1 with errno set on failure.
+inline int open_retrying(const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path, flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
 
 class FileDescriptor {
 public:

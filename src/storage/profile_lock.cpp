@@ -1,10 +1,10 @@
 #include "storage/profile_lock.h"
 
+#include "storage/file_descriptor.h"
 #include "storage/private_files.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,14 +25,11 @@ Result<ProfileLock> ProfileLock::acquire(const fs::path& app_data_dir) {
         return std::unexpected(io_error("יצירת תיקיית נתונים נכשלה", made.error()));
     }
 
-    // Close-on-exec: the engine's helper processes must not inherit the descriptor, or the lock would
-    // outlive the program in them.
+    // Close-on-exec (as open_retrying opens every file): the engine's helper processes must not inherit
+    // the descriptor, or the lock would outlive the program in them. Read-only: the lock needs no more,
+    // and a file the umask left without write permission still opens.
     const fs::path file = app_data_dir / kProfileLockFileName;
-    int fd = -1;
-    do {
-        // Read-only: the lock needs no more, and a file the umask left without write permission still opens.
-        fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = open_retrying(file.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW, kPrivateFileMode);
     if (fd < 0) return std::unexpected(io_error_from_errno("פתיחת קובץ הנעילה של תיקיית הנתונים נכשלה", errno));
     ProfileLock lock(fd);
 

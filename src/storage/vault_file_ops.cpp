@@ -18,14 +18,6 @@ namespace fs = std::filesystem;
 
 using Fd = FileDescriptor;
 
-int open_retrying(const char* path, int flags, mode_t mode = 0) {
-    int fd;
-    do {
-        fd = ::open(path, flags | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 std::error_code fsync_path(const fs::path& path, int flags) {
     Fd fd(open_retrying(path.c_str(), flags));
     if (!fd.valid()) return last_error();
