@@ -42,6 +42,11 @@ std::string quoted_document_name(const DocumentRecord& record) {
     return "\"" + std::string(kFirstStrongIsolate) + name + std::string(kPopDirectionalIsolate) + "\"";
 }
 
+bool matches_record(const DocumentRecord& record, std::span<const std::uint8_t> bytes) {
+    return record.size_bytes >= 0 && static_cast<std::uint64_t>(record.size_bytes) == bytes.size() &&
+           sha256_hex(bytes) == record.checksum_sha256;
+}
+
 Result<std::vector<std::uint8_t>> read_document_file(const std::filesystem::path& vault_dir, VaultKeyBytes master_key,
                                                      const DocumentRecord& record, VaultFileOps& ops) {
     auto path = vault_file_path(vault_dir, record.id);
@@ -59,8 +64,7 @@ Result<std::vector<std::uint8_t>> read_document_file(const std::filesystem::path
     }
     // The file decrypted, so this installation wrote it; only the record tells whether it wrote it for
     // this document, and whether what it holds now is what was stored.
-    const bool same_size = record.size_bytes >= 0 && static_cast<std::uint64_t>(record.size_bytes) == plaintext->size();
-    if (!same_size || sha256_hex(*plaintext) != record.checksum_sha256) {
+    if (!matches_record(record, *plaintext)) {
         return std::unexpected(AppError::decryption_failed(with_name(kDocumentFileMismatchMessage, record)));
     }
     return plaintext;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ inline constexpr std::string_view kDocumentFileUndecryptableMessage =
 inline constexpr std::string_view kDocumentFileMismatchMessage =
     "תוכן הקובץ של המסמך {} בכספת המקומית אינו תואם את הגודל או את טביעת האצבע (SHA-256) שנרשמו לו "
     "בשמירתו - ייתכן שהקובץ הוחלף או ניזוק.";
+
+// Whether the bytes are the ones the record was stored with: its size and its SHA-256.
+bool matches_record(const DocumentRecord& record, std::span<const std::uint8_t> bytes);
 
 // The plaintext of the document's vault file, only when its size and SHA-256 are those of the record.
 // Failures name the document: NotFound (no file, or it cannot be read), DecryptionFailed (the file does

@@ -1,5 +1,7 @@
 #include "storage/restore.h"
 
+#include "storage/document_file.h"
+
 #include <set>
 #include <string>
 #include <string_view>
@@ -131,8 +133,7 @@ Result<void> replace_all_with_files(const Database& db, const fs::path& vault_di
         }
         if (!new_ids.insert(document.id).second) return std::unexpected(duplicate_id_error(document.id));
         const auto& bytes = found->second;
-        if (document.size_bytes < 0 || static_cast<std::uint64_t>(document.size_bytes) != bytes.size() ||
-            sha256_hex(bytes) != document.checksum_sha256) {
+        if (!matches_record(document, bytes)) {
             return std::unexpected(content_mismatch_error(document.id));
         }
         contents.push_back(&bytes);
