@@ -139,16 +139,9 @@ std::string without_trailing_edge(std::string_view text) {
 
 std::string trimmed(std::string_view text) { return without_trailing_edge(without_leading_edge(text)); }
 
-std::string lower_ascii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 bool ends_with_ascii_case(std::string_view text, std::string_view ending) {
-    return text.size() >= ending.size() && lower_ascii(text.substr(text.size() - ending.size())) == lower_ascii(ending);
+    return text.size() >= ending.size() &&
+           g_ascii_strncasecmp(text.data() + text.size() - ending.size(), ending.data(), ending.size()) == 0;
 }
 
 // The extension a long name keeps when none is required: a final dot and up to 16 Latin letters or digits.
