@@ -8,9 +8,6 @@
 #include <gio/gio.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +16,7 @@
 #include "shell/host_config.h"
 #include "shell/command_body.h"
 #include "shell/origins.h"
+#include "support/test_files.h"
 
 namespace orvalin::shell {
 namespace {
@@ -123,13 +121,7 @@ TEST(SecurityPolicy, AddsTheScriptHashesRightAfterSelfAndNothingElse) {
     EXPECT_EQ(build_security_policy("script-src 'none'", hashes), "script-src 'sha256-AAAA' 'sha256-BBBB' 'none'");
 }
 
-std::string read_source_file(const std::string& relative) {
-    const char* root = std::getenv("ORVALIN_SOURCE_DIR");
-    std::ifstream in(std::string(root != nullptr ? root : ".") + "/" + relative);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using orvalin::testing::read_source_file;
 
 TEST(HostConfiguration, DescribesTheOneWindowAndItsPolicy) {
     static const std::vector<std::uint8_t> page = {};
@@ -212,7 +204,7 @@ TEST(Attachments, AreTakenApartOnlyWhenTheFramingAddsUp) {
     long_json[0] = '\x05';
     const std::string refused[] = {truncated, frame("{}", {"abc"}) + "!", "\x01", "", huge_count, long_json,
                                    frame("{}", {}).substr(0, 7)};
-    for (const auto& body : refused) EXPECT_FALSE(read_framed(body)) << testing::PrintToString(body);
+    for (const auto& body : refused) EXPECT_FALSE(read_framed(body)) << ::testing::PrintToString(body);
 }
 
 TEST(Attachments, ComeThroughWholeAtFileSizeAndLieAboutNothing) {

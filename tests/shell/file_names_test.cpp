@@ -5,24 +5,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "shell/downloads.h"
 #include "storage/intake.h"
+#include "support/test_files.h"
 
 namespace orvalin::shell {
 namespace {
 
 nlohmann::json read_table() {
-    const char* root = std::getenv("ORVALIN_SOURCE_DIR");
-    std::ifstream in(std::string(root != nullptr ? root : ".") + "/tests/fixtures/hostile-file-names.json");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return nlohmann::json::parse(text.str());
+    return nlohmann::json::parse(testing::read_source_file("tests/fixtures/hostile-file-names.json"));
 }
 
 // A name of the table: a text, or parts that are texts, [text, times], or {"notACharacter": true} (here

@@ -1,5 +1,5 @@
-// Files for tests: a fresh temporary folder of a test's own, whole-file reads and writes, and
-// documents that pass the PDF checks.
+// Files for tests: a fresh temporary folder of a test's own, whole-file reads and writes, a file of the
+// source tree, and documents that pass the PDF checks.
 #pragma once
 
 #include <stdlib.h>
@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,6 +53,16 @@ inline std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& p)
 inline void write_file_bytes(const std::filesystem::path& p, std::span<const std::uint8_t> bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The text of a file of the source tree, by its path from the tree's root (ORVALIN_SOURCE_DIR, else the
+// working folder); empty when it cannot be read.
+inline std::string read_source_file(const std::string& relative) {
+    const char* root = std::getenv("ORVALIN_SOURCE_DIR");
+    std::ifstream in(std::string(root != nullptr ? root : ".") + "/" + relative);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 // A document that passes the PDF checks: signature, `size` bytes in all, "%%EOF" at the end,
