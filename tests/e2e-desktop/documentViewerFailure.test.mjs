@@ -1,13 +1,14 @@
 // A stored document whose file in the vault is not what was stored (damaged on disk, or the file of
 // another document put in its place): the viewer shows the core's Hebrew reason, which names the
 // document, never the window's answer inside its frame nor another document's pages; the viewer's own
-// save and print refuse a file that was swapped while it was shown, and say why; a full backup that meets such a file
-// is refused with the same reason and nothing is saved; and the other documents still open.
+// save and print refuse a file that was swapped while it was shown, and say why; a full backup that meets a
+// damaged file is made with everything else and names it with the same reason; and the other documents still open.
 import assert from 'node:assert/strict';
 import { copyFileSync, existsSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
+import { readEncryptedFile } from '../../frontend/test/fixtures/encryptedFile.mjs';
 import { intoViewer, makePdf, storeDocument } from './documents.mjs';
 import {
   DOCUMENTS,
@@ -43,6 +44,14 @@ function vaultFile(folder, id) {
   walk(folder);
   assert.equal(found.length, 1, `one vault file of ${id}: ${found}`);
   return found[0];
+}
+
+// Damages a vault file on disk: 16 bytes in its middle flipped, so that it no longer decrypts.
+function damage(file) {
+  const bytes = readFileSync(file);
+  const middle = Math.floor(bytes.length / 2);
+  for (let i = middle; i < middle + 16; i += 1) bytes[i] ^= 0xff;
+  writeFileSync(file, bytes);
 }
 
 // A case with the documents, stored through the page's bridge.
@@ -89,11 +98,7 @@ describe('a damaged or swapped document in the viewer of the real window', () =>
 
   test('a damaged file: the viewer names the document and says the file cannot be decrypted, and closes by keyboard', async () => {
     const { driver } = program;
-    const file = vaultFile(profile.home, 'doc_damaged');
-    const bytes = readFileSync(file);
-    const middle = Math.floor(bytes.length / 2);
-    for (let i = middle; i < middle + 16; i += 1) bytes[i] ^= 0xff;
-    writeFileSync(file, bytes);
+    damage(vaultFile(profile.home, 'doc_damaged'));
 
     await driver.get(`${ORIGIN}/case/${CASE_ID}/documents?documentId=doc_damaged`);
     assert.equal(await viewerAlert(driver), damagedText('קובץ פגום'));
@@ -168,7 +173,7 @@ describe('a damaged or swapped document in the viewer of the real window', () =>
   });
 });
 
-describe('a full backup in the real window that meets a swapped document', () => {
+describe('a full backup in the real window that meets a damaged document', () => {
   const profile = newProfile();
   let program;
 
@@ -178,7 +183,7 @@ describe('a full backup in the real window that meets a swapped document', () =>
     await markTutorialSeen(program.driver);
     await seed(program.driver, 'case_backup', 'עתירה נגד הוועדה', [
       { id: 'doc_kept', title: 'כתב העתירה' },
-      { id: 'doc_replaced', title: 'תגובת המשיבה' },
+      { id: 'doc_damaged', title: 'תגובת המשיבה' },
     ]);
     await program.driver.navigate().refresh();
     await waitForPage(program.driver);
@@ -189,9 +194,9 @@ describe('a full backup in the real window that meets a swapped document', () =>
     profile.remove();
   });
 
-  test('is refused with the reason, naming the document and its case, and saves nothing', async () => {
+  test('is made with everything else, and names the document left out with its case and the reason', async () => {
     const { driver } = program;
-    copyFileSync(vaultFile(profile.home, 'doc_kept'), vaultFile(profile.home, 'doc_replaced'));
+    damage(vaultFile(profile.home, 'doc_damaged'));
 
     const settings = await driver.wait(until.elementLocated(By.xpath('//aside//button[normalize-space()="הגדרות"]')), LOADED_MACHINE_TIMEOUT);
     await driver.executeScript('arguments[0].scrollIntoView({ block: "center" });', settings);
@@ -202,13 +207,24 @@ describe('a full backup in the real window that meets a swapped document', () =>
       await field.sendKeys(PASSWORD);
     }
     await driver.findElement(By.xpath("//button[normalize-space()='יצירת גיבוי מלא מוצפן']")).click();
-    const refusal = `הגיבוי לא נוצר. ${swappedText('תגובת המשיבה')} המסמך שייך להליך "עתירה נגד הוועדה".`;
-    await waitForText(driver, refusal);
-    await driver.executeScript(
-      "[...document.querySelectorAll('[role=\"status\"]')].find((e) => e.textContent.startsWith('הגיבוי לא נוצר'))?.scrollIntoView({ block: 'center' });",
+    await waitForText(driver, 'מסמך אחד לא נכלל בגיבוי, כי לא ניתן היה לקרוא את הקובץ שלו. כל שאר הנתונים נכללו בגיבוי.');
+    const status = await driver.executeScript(
+      `const status = [...document.querySelectorAll('[role="status"]')].find((e) => e.textContent.includes('לא נכלל בגיבוי'));
+       status.scrollIntoView({ block: 'center' });
+       return { line: status.querySelector('p').innerText, items: [...status.querySelectorAll('li')].map((item) => item.innerText) };`,
     );
+    assert.match(status.line, /^הגיבוי נשמר בתיקיית ההורדות .* — הליך אחד, אירוע אחד, מסמך אחד, בתאריך /);
+    assert.deepEqual(status.items, [`"תגובת המשיבה" בהליך "עתירה נגד הוועדה": ${damagedText('תגובת המשיבה')}`]);
+    await keepScreenshot(driver, 'backup-without-damaged-document');
+
+    // The saved file holds the case with its event and the readable document, and nothing of the other.
     const downloads = path.join(profile.home, 'Downloads');
-    assert.deepEqual(existsSync(downloads) ? readdirSync(downloads) : [], [], 'no backup file was saved');
-    await keepScreenshot(driver, 'backup-refused-swapped-document');
+    const saved = readdirSync(downloads);
+    assert.equal(saved.length, 1, `one backup file: ${saved}`);
+    const backup = readEncryptedFile(path.join(downloads, saved[0]), PASSWORD);
+    assert.deepEqual(
+      [backup.caseCount, backup.eventCount, backup.documentCount, backup.documents.map((d) => d.id), backup.documentFiles.map((f) => f.documentId)],
+      [1, 1, 1, ['doc_kept'], ['doc_kept']],
+    );
   });
 });

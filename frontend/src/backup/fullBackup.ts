@@ -70,21 +70,23 @@ export class BackupUnrestorableError extends Error {
   override name = 'BackupUnrestorableError';
 }
 
-/**
- * A backup refused because a stored document's file cannot be read as that document (missing, damaged,
- * or not the file stored for it): the message is the core's, which names the document, and the case.
- */
-export class BackupDocumentUnreadableError extends Error {
-  override name = 'BackupDocumentUnreadableError';
-}
-
-/** The kinds of core failures whose message says what is wrong with a document's file. */
+/** The kinds of core failures whose message says what is wrong with one document's file. */
 const DOCUMENT_FILE_FAILURE_KINDS = ['NotFound', 'DecryptionFailed', 'Validation'];
 
-function refuseUnreadable(failure: unknown, caseRecord: CaseRecord | undefined): never {
+/**
+ * A document that a backup was made without: the core would not hand out its file as that document
+ * (missing, damaged, or not the file stored for it). `reason` is the core's message, which names it.
+ */
+export interface LeftOutDocument {
+  title: string;
+  caseAlias: string;
+  reason: string;
+}
+
+/** The core's reason when the failure is about this one document's file; anything else is passed on. */
+function documentFileFailure(failure: unknown): string {
   if (!isAppError(failure) || !DOCUMENT_FILE_FAILURE_KINDS.includes(failure.kind)) throw failure;
-  const inCase = caseRecord ? ` המסמך שייך להליך "${isolated(caseRecord.alias || caseRecord.id)}".` : '';
-  throw new BackupDocumentUnreadableError(`הגיבוי לא נוצר. ${failure.message}${inCase}`);
+  return failure.message;
 }
 
 export async function backupDocumentsSize(
@@ -119,10 +121,17 @@ async function collectCases(repository: CaseRepository) {
   return { cases, events };
 }
 
-export async function buildFullBackup(deps: BackupDeps = defaultBackupDeps()): Promise<FullBackup> {
+/**
+ * Everything stored, as the backup's value. The documents it is made without are added to `leftOut`
+ * (the file does not name them).
+ */
+export async function buildFullBackup(
+  deps: BackupDeps = defaultBackupDeps(),
+  leftOut: LeftOutDocument[] = [],
+): Promise<FullBackup> {
   const { cases, events } = await collectCases(deps.cases);
-  const documents: DocumentRecord[] = [];
-  const documentAssociations: DocumentAssociation[] = [];
+  let documents: DocumentRecord[] = [];
+  let documentAssociations: DocumentAssociation[] = [];
   const documentFiles: DocumentFileEntry[] = [];
   const operations = deps.documents;
   if (operations) {
@@ -145,16 +154,27 @@ export async function buildFullBackup(deps: BackupDeps = defaultBackupDeps()): P
     const totalBytes = documents.reduce((sum, document) => sum + document.sizeBytes, 0);
     const maxBytes = await operations.getMaxTotalBackupDocumentBytes();
     if (totalBytes > maxBytes) throw new BackupTooLargeError(totalBytes, maxBytes);
+    const unreadable = new Set<string>();
     for (const document of documents) {
       // The core hands out a document's bytes only when they are the ones stored for it: a backup never
-      // carries a swapped or damaged file under a document's name.
-      const bytes = await operations.getDocumentFileBytes(document.id).catch((failure: unknown) =>
-        refuseUnreadable(failure, caseOfDocument.get(document.id)),
-      );
-      documentFiles.push({ documentId: document.id, contentBase64: bytesToBase64(bytes) });
+      // carries a swapped or damaged file under a document's name. Such a document is left out with its
+      // links, so that the backup holds every other one and still restores as a whole.
+      try {
+        const bytes = await operations.getDocumentFileBytes(document.id);
+        documentFiles.push({ documentId: document.id, contentBase64: bytesToBase64(bytes) });
+      } catch (failure) {
+        const reason = documentFileFailure(failure);
+        const caseRecord = caseOfDocument.get(document.id);
+        leftOut.push({ title: document.title, caseAlias: caseRecord?.alias || caseRecord?.id || document.caseId, reason });
+        unreadable.add(document.id);
+      }
+    }
+    if (unreadable.size > 0) {
+      documents = documents.filter((document) => !unreadable.has(document.id));
+      documentAssociations = documentAssociations.filter((association) => !unreadable.has(association.documentId));
     }
   }
-  return {
+  const backup: FullBackup = {
     format: FULL_BACKUP_FORMAT,
     formatVersion: FULL_BACKUP_FORMAT_VERSION,
     schemaVersion: FULL_BACKUP_SCHEMA_VERSION,
@@ -169,6 +189,7 @@ export async function buildFullBackup(deps: BackupDeps = defaultBackupDeps()): P
     documentAssociations,
     documentFiles,
   };
+  return backup;
 }
 
 export function fullBackupFileName(exportedAt: string): string {
@@ -183,6 +204,8 @@ export interface FullBackupExport {
   exportedAt: string;
   /** Inside the application window, what the window said of the download; in a browser, `unknown`. */
   download: DownloadOutcome;
+  /** The documents whose files the core would not hand out: the backup holds everything else. */
+  leftOut: LeftOutDocument[];
 }
 
 export async function exportFullBackup(
@@ -191,7 +214,8 @@ export async function exportFullBackup(
   desktop: boolean = deps.documents !== null,
   maxFileBytes: number = MAX_RESTORE_FILE_BYTES,
 ): Promise<FullBackupExport> {
-  const backup = await buildFullBackup(deps);
+  const leftOut: LeftOutDocument[] = [];
+  const backup = await buildFullBackup(deps, leftOut);
   const text = JSON.stringify(await encryptEnvelope(backup, password));
   // The envelope's text is ASCII, so its length is its size in bytes. A file the restore would refuse
   // to read is never offered as a backup.
@@ -209,5 +233,6 @@ export async function exportFullBackup(
     documentCount: backup.documentCount,
     exportedAt: backup.exportedAt,
     download: await report,
+    leftOut,
   };
 }

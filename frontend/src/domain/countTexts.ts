@@ -282,6 +282,15 @@ export function backupContentsText(cases: number, events: number, documents = 0)
   return parts.join(', ');
 }
 
+/**
+ * A backup made without the documents whose files could not be read, said before they are named:
+ * "מסמך אחד לא נכלל בגיבוי, כי לא ניתן היה לקרוא את הקובץ שלו. כל שאר הנתונים נכללו בגיבוי."
+ */
+export function leftOutDocumentsText(count: number): string {
+  const files = pickByCount(count, 'את הקובץ שלו', 'את הקבצים שלהם');
+  return `${countWithVerb(count, DOCUMENTS, 'לא נכלל', 'לא נכללו')} בגיבוי, כי לא ניתן היה לקרוא ${files}. כל שאר הנתונים נכללו בגיבוי.`;
+}
+
 /** How the records of one kind fare in a restore, as a tally: "הליכים – חדשים: 3, זהים: 0". */
 export function restoreTallyText(kind: string, tally: readonly (readonly [string, number])[]): string {
   return `${kind} – ${tally.map(([label, count]) => `${label}: ${countDigits(count)}`).join(', ')}`;

@@ -5,13 +5,13 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { bytesToBase64, encryptEnvelope } from '../../src/backup/envelope';
 import {
-  BackupDocumentUnreadableError,
   BackupTooLargeError,
   BackupUnrestorableError,
   buildFullBackup,
   exportFullBackup,
   formatMegabytes,
   type FullBackup,
+  type LeftOutDocument,
 } from '../../src/backup/fullBackup';
 import type { DownloadOutcome } from '../../src/backup/download';
 import {
@@ -31,7 +31,6 @@ import { replaceDeletesCountText } from '../../src/domain/countTexts';
 import { caseEvent, caseRecord } from '../fixtures/cases';
 import { storedDocumentText } from '../../src/data/documentText';
 import { CommandTimeoutError } from '../../src/data/invokeCommand';
-import { isolated } from '../../src/domain/hebrewText';
 import { backupStore, pdfBytes, sha256, storeDocument } from './backupFixtures';
 
 // Every envelope and PIN costs 250,000 PBKDF2 rounds: allow for a machine busy with other suites.
@@ -300,33 +299,35 @@ describe('full backup and restore with documents (desktop mode)', () => {
   });
 
   it.each([
-    ['a file swapped for another document\'s', 'DecryptionFailed', true],
-    ['a file missing from the vault', 'NotFound', true],
-    ['a command that timed out', 'timeout', false],
-  ] as const)('a backup that meets %s is refused', async (_, failure, named) => {
+    ['a file swapped for another document\'s', 'DecryptionFailed', 'תוכן הקובץ של המסמך "מסמך d1" אינו תואם.'],
+    ['a file missing from the vault', 'NotFound', 'אין מסמך'],
+    ['a command that timed out', 'timeout', undefined],
+  ] as const)('a backup that meets %s', async (_, failure, reason) => {
     const { deps, documents } = store(true);
     await seed(deps);
-    await storeDocument(documents!, 'd1', 'c1', 'one');
-    await storeDocument(documents!, 'd2', 'c2', 'two');
+    await storeDocument(documents!, 'd1', 'c1', 'one', [{ kind: 'event', targetId: 'e1' }]);
+    await storeDocument(documents!, 'd2', 'c2', 'two', [{ kind: 'event', targetId: 'e3' }]);
     if (failure === 'DecryptionFailed') documents!.files.set('d1', documents!.files.get('d2')!);
     if (failure === 'NotFound') documents!.files.delete('d1');
     const timeout = new CommandTimeoutError('get_document_file_bytes');
-    if (failure === 'timeout') {
-      documents!.getDocumentFileBytes = () => Promise.reject(timeout);
-    }
-    const refused = await buildFullBackup(deps).catch((e: unknown) => e);
-    if (!named) {
-      // Not a fault of a document: the failure passes on as it came, for the screen's own text.
-      expect(refused).toBe(timeout);
+    if (failure === 'timeout') documents!.getDocumentFileBytes = () => Promise.reject(timeout);
+    const leftOut: LeftOutDocument[] = [];
+    const made = await buildFullBackup(deps, leftOut).catch((e: unknown) => e);
+    if (reason === undefined) {
+      // Not a fault of one document: the whole backup fails, the failure passed on for the screen's text.
+      expect(made).toBe(timeout);
       return;
     }
-    expect(refused).toBeInstanceOf(BackupDocumentUnreadableError);
-    const message = (refused as Error).message;
-    expect(message.startsWith('הגיבוי לא נוצר. ')).toBe(true);
-    // The core's message, and the case the document belongs to, isolated in its own direction.
-    expect(message).toContain(failure === 'NotFound' ? 'אין מסמך' : 'תוכן הקובץ של המסמך "מסמך d1" אינו תואם.');
-    expect(message).toContain(`המסמך שייך להליך "${isolated('הליך c1')}".`);
-    expect(message).toContain('\u2068הליך');
+    // Made with everything else: the other document with its link, every case and event; the damaged
+    // one is named with its case and the core's reason, and neither it nor its link is in the file.
+    const backup = made as FullBackup;
+    expect(leftOut).toEqual([{ title: 'מסמך d1', caseAlias: 'הליך c1', reason }]);
+    expect([backup.caseCount, backup.eventCount, backup.documentCount]).toEqual([2, 3, 1]);
+    expect(backup.documents.map((d) => d.id)).toEqual(['d2']);
+    expect(backup.documentAssociations.map((a) => a.documentId)).toEqual(['d2']);
+    expect(backup.documentFiles.map((f) => f.documentId)).toEqual(['d2']);
+    // The file restores as a whole: the reader finds it consistent.
+    expect((await readDecryptedBackup(backup, store(true).deps)).ok).toBe(true);
   });
 
   it('replacement brings back every document byte for byte, and says beforehand what it deletes', async () => {

@@ -37,6 +37,7 @@ const result = (download: FullBackupExport['download']): FullBackupExport => ({
   documentCount: 0,
   exportedAt: '2026-03-01T08:00:00.000Z',
   download,
+  leftOut: [],
 });
 
 beforeEach(() => {
@@ -208,6 +209,40 @@ describe('the export outcome line', () => {
     ],
   ])('%j with %i documents (inside the window: %s)', (download, documentCount, desktop, text) => {
     expect(exportOutcomeLine({ ...result(download), documentCount }, desktop).text).toBe(text);
+  });
+});
+
+describe('a backup made without documents whose files could not be read', () => {
+  const leftOut = [
+    { title: 'החלטה (Decision)', caseAlias: 'עת"מ 1234-05-26', reason: 'הקובץ של המסמך "\u2068החלטה (Decision)\u2069" לא נמצא בכספת המקומית.' },
+    { title: 'כתב תשובה', caseAlias: 'בג"ץ 77/26', reason: 'תוכן הקובץ של המסמך "\u2068כתב תשובה\u2069" אינו תואם לרשומה שלו.' },
+  ];
+  async function exportWith(outcome: FullBackupExport) {
+    exportFullBackup.mockResolvedValue(outcome);
+    renderDialog();
+    fireEvent.change(field('סיסמה לגיבוי'), { target: { value: 'long-password' } });
+    fireEvent.change(field('אימות סיסמה'), { target: { value: 'long-password' } });
+    fireEvent.click(screen.getByRole('button', { name: 'יצירת גיבוי מלא מוצפן' }));
+    return screen.findByText((_text, element) => element?.getAttribute('role') === 'status' && (element.textContent ?? '') !== '');
+  }
+
+  it('the outcome names each one with its case and the core\'s reason, and says the backup holds the rest', async () => {
+    const saved = { kind: 'saved', filename: 'orvalin-backup-2026-03-01.json', folder: '' } as const;
+    const status = await exportWith({ ...result(saved), documentCount: 4, leftOut });
+    expect(status.textContent).toContain('— שלושה הליכים, שבעה אירועים, ארבעה מסמכים, בתאריך 1.3.2026.');
+    expect(status.textContent).toContain('שני מסמכים לא נכללו בגיבוי, כי לא ניתן היה לקרוא את הקבצים שלהם. כל שאר הנתונים נכללו בגיבוי.');
+    const items = [...status.querySelectorAll('li')].map((item) => item.textContent);
+    expect(items).toEqual([
+      '"החלטה (Decision)" בהליך "עת"מ 1234-05-26": הקובץ של המסמך "החלטה (Decision)" לא נמצא בכספת המקומית.',
+      '"כתב תשובה" בהליך "בג"ץ 77/26": תוכן הקובץ של המסמך "כתב תשובה" אינו תואם לרשומה שלו.',
+    ]);
+    // Each name stands in an element of its own, in its own direction.
+    expect([...status.querySelectorAll('li')[1]!.querySelectorAll('bdi')].map((name) => name.textContent)).toContain('בג"ץ 77/26');
+  });
+
+  it('a backup whose file was not saved names none of them', async () => {
+    const status = await exportWith({ ...result({ kind: 'failed' }), leftOut });
+    expect(status.textContent).toBe('שמירת קובץ הגיבוי נכשלה - הגיבוי לא נשמר. נסה שוב.');
   });
 });
 

@@ -48,6 +48,7 @@ const COUNT_TEXTS: readonly (readonly [string, (n: number) => string])[] = [
   ['merge of records held by another case', (n) => texts.mergeHeldByAnotherCaseText(n, 0)],
   ['merge of records held by another case, with documents', (n) => texts.mergeHeldByAnotherCaseText(n, n)],
   ['written before a failure', (n) => texts.writtenBeforeFailureText(n, n, n)],
+  ['documents a backup was made without', texts.leftOutDocumentsText],
   ['due distance', (n) => dueDistanceText(`2026-03-${String(1 + n).padStart(2, '0')}`, new Date('2026-03-01T12:00:00'))!.text],
   ['new case summary', (n) => newCaseSummary(n)],
 ];
@@ -164,6 +165,8 @@ describe('what each count text says', () => {
     [texts.mergeHeldByAnotherCaseText(3, 1), 'שלושה אירועים ומסמך אחד בקובץ נושאים מזהה השמור במחשב זה בהליך אחר: הם נספרו בהתנגשות, והמיזוג לא יכתוב אותם גם אם תיבחר הגרסה מהגיבוי.'],
     [texts.writtenBeforeFailureText(0, 1, 0), 'לפני התקלה נשמר אירוע אחד, והשאר לא נשמר.'],
     [texts.writtenBeforeFailureText(1, 2, 0), 'לפני התקלה נשמרו הליך אחד ושני אירועים, והשאר לא נשמר.'],
+    [texts.leftOutDocumentsText(1), 'מסמך אחד לא נכלל בגיבוי, כי לא ניתן היה לקרוא את הקובץ שלו. כל שאר הנתונים נכללו בגיבוי.'],
+    [texts.leftOutDocumentsText(3), 'שלושה מסמכים לא נכללו בגיבוי, כי לא ניתן היה לקרוא את הקבצים שלהם. כל שאר הנתונים נכללו בגיבוי.'],
     [texts.restoreTallyText('הליכים', [['חדשים', 1], ['עודכנו', 1200]]), 'הליכים – חדשים: 1, עודכנו: 1,200'],
   ])('%s', (shown, expected) => {
     expect(shown).toBe(expected);

@@ -4,13 +4,13 @@
 import { useEffect, useId, useState, type ReactNode, type Ref } from 'react';
 import { passwordStrength } from '../../backup/envelope';
 import {
-  BackupDocumentUnreadableError,
   BackupTooLargeError,
   BackupUnrestorableError,
   backupDocumentsSize,
   exportFullBackup,
   formatMegabytes,
   type FullBackupExport,
+  type LeftOutDocument,
 } from '../../backup/fullBackup';
 import {
   DocumentLostError,
@@ -37,6 +37,7 @@ import { SectionHeading } from './SectionHeading';
 import { useSettingsBusy } from './settingsBusy';
 import {
   backupContentsText,
+  leftOutDocumentsText,
   minimumCharactersText,
   mergeHeldByAnotherCaseText,
   replaceDeletesCountText,
@@ -57,6 +58,9 @@ type RestoreUiState =
 
 type Line = { text: string; tone: 'danger' | 'success' | 'neutral' };
 
+/** An export's outcome, with the documents the backup was made without. */
+type ExportMessage = Line & { leftOut?: readonly LeftOutDocument[] };
+
 const TONE_CLASSES = { danger: 'text-danger-dark', success: 'text-success-dark', warn: 'text-warn-dark', neutral: 'text-ink' };
 
 /** A local date in Hebrew numeric form; a text that is no instant is shown as it stands. */
@@ -66,11 +70,35 @@ export function localDateText(instant: string): string {
 }
 
 function failureText(failure: unknown, fallback: string): string {
-  return failure instanceof BackupTooLargeError ||
-    failure instanceof BackupUnrestorableError ||
-    failure instanceof BackupDocumentUnreadableError
-    ? failure.message
-    : fallback;
+  return failure instanceof BackupTooLargeError || failure instanceof BackupUnrestorableError ? failure.message : fallback;
+}
+
+/** The export's outcome line and, when a file was made, the documents it was made without. */
+function exportMessageOf(result: FullBackupExport): ExportMessage {
+  const line = exportOutcomeLine(result);
+  return result.download.kind === 'failed' ? line : { ...line, leftOut: result.leftOut };
+}
+
+/** One document a backup was made without: its title, its case and the core's reason. */
+export function leftOutDocumentLine(document: LeftOutDocument): string {
+  return `"${isolated(document.title)}" בהליך "${isolated(document.caseAlias)}": ${document.reason}`;
+}
+
+/** The documents a backup was made without, each named, under the sentence that counts them. */
+function LeftOutDocuments({ documents }: { documents: readonly LeftOutDocument[] }) {
+  if (documents.length === 0) return null;
+  return (
+    <div className="mt-1 text-warn-dark">
+      <p className="font-semibold">{leftOutDocumentsText(documents.length)}</p>
+      <ul className="list-disc ps-5">
+        {documents.map((document, index) => (
+          <li key={index}>
+            <LineText text={leftOutDocumentLine(document)} />
+          </li>
+        ))}
+      </ul>
+    </div>
+  );
 }
 
 /** The outcome line of an export: where the file went only when the window said it was saved. */
@@ -220,7 +248,7 @@ export function FullBackupSection({
   const [exportPassword, setExportPassword] = useState('');
   const [exportConfirm, setExportConfirm] = useState('');
   const [exportBusy, setExportBusy] = useState(false);
-  const [exportMessage, setExportMessage] = useState<Line | null>(null);
+  const [exportMessage, setExportMessage] = useState<ExportMessage | null>(null);
   const [sizeInfo, setSizeInfo] = useState<{ totalBytes: number; maxBytes: number } | undefined>();
   const [restorePassword, setRestorePassword] = useState('');
   const [policy, setPolicy] = useState<ConflictPolicy>('keep-existing');
@@ -274,7 +302,7 @@ export function FullBackupSection({
     setExportMessage(null);
     try {
       const result = await exportFullBackup(exportPassword);
-      const line = exportOutcomeLine(result);
+      const line = exportMessageOf(result);
       setExportMessage(line);
       if (line.tone === 'success') {
         setExportPassword('');
@@ -301,7 +329,7 @@ export function FullBackupSection({
         setState({ kind: 'error', message: 'גיבוי הבטיחות נכשל - ההחלפה לא בוצעה.' });
       } else {
         setSafetyDone(true);
-        setExportMessage(exportOutcomeLine(result));
+        setExportMessage(exportMessageOf(result));
       }
     } catch (failure) {
       setState({ kind: 'error', message: failureText(failure, 'גיבוי הבטיחות נכשל - ההחלפה לא בוצעה.') });
@@ -408,9 +436,14 @@ export function FullBackupSection({
           >
             {exportBusy ? 'יוצר גיבוי…' : 'יצירת גיבוי מלא מוצפן'}
           </button>
-          <p role="status" className={`min-h-5 ${exportMessage ? TONE_CLASSES[exportMessage.tone] : ''}`}>
-            {exportMessage && <LineText text={exportMessage.text} />}
-          </p>
+          <div role="status" className="min-h-5">
+            {exportMessage && (
+              <p className={TONE_CLASSES[exportMessage.tone]}>
+                <LineText text={exportMessage.text} />
+              </p>
+            )}
+            {exportMessage?.leftOut && <LeftOutDocuments documents={exportMessage.leftOut} />}
+          </div>
         </form>
 
         <div className="space-y-2 border-t border-line pt-3">
