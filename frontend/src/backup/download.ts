@@ -70,17 +70,6 @@ export async function saveBytesAsDownload(
   return report;
 }
 
-/**
- * A file name taken from a file into a stored record, made safe to show: no folder separators, no control
- * characters and no direction overrides (which can disguise an extension). A name the program itself
- * took from a real file never holds these, so its own backups come back unchanged. Where a name becomes
- * a file on disk, `fileNameForDisk` applies.
- */
-export function safeFileName(name: string): string {
-  // eslint-disable-next-line no-control-regex
-  return name.replace(/[\u0000-\u001f\u007f/\\\u202a-\u202e\u2066-\u2069]/g, '_');
-}
-
 // ------------------------------------------------------------------------------------------------
 // The one rule for a file name the program writes to disk (the window applies the same rule to every
 // download and to the viewer's save, and both are tested against one table of hostile names).

@@ -7,7 +7,7 @@ import { newId } from '../domain/factories';
 import type { CaseEvent, CaseRecord } from '../domain/types';
 import { defaultBackupDeps, defaultSaveFile, mapConcurrently, type BackupDeps } from './backupDeps';
 import { fullBackupSchema, isVaultSafeId } from './backupSchemas';
-import { fileNameForDisk, safeFileName, type DownloadOutcome } from './download';
+import { fileNameForDisk, type DownloadOutcome } from './download';
 import { base64ToBytes } from './envelope';
 import { countDuplicates, openEnvelopeFile } from './envelopeFile';
 import {
@@ -119,10 +119,10 @@ async function readFullBackup(value: unknown, deps: BackupDeps): Promise<ReadBac
   }
   const cases = backup.cases as CaseRecord[];
   const events = backup.events as CaseEvent[];
-  const documents = backup.documents.map((document) => ({
-    ...document,
-    originalFilename: safeFileName(document.originalFilename),
-  })) as DocumentRecord[];
+  // A document's title and original file name are data, brought back as the backup holds them: a name is
+  // made safe where it becomes a file on disk (`fileNameForDisk`), and drawn through the shared user-text
+  // component where it is shown.
+  const documents = backup.documents as DocumentRecord[];
   const associations = backup.documentAssociations as DocumentAssociation[];
   const files = backup.documentFiles;
 

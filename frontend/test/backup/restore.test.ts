@@ -330,6 +330,34 @@ describe('full backup and restore with documents (desktop mode)', () => {
     expect((await readDecryptedBackup(backup, store(true).deps)).ok).toBe(true);
   });
 
+  it('names and titles come back as the backup holds them, by replacement and by merge, and read as identical', async () => {
+    // Names a file could give: a line break, a slash, an override that disguises an extension, a lone
+    // isolate mark. The name is data; it is made safe only where it becomes a file on disk.
+    const names = [
+      ['n1', 'שורה\nשנייה.pdf', 'כותרת\nבשתי שורות'],
+      ['n2', 'תיקייה/קובץ.pdf', 'Decision 12 (החלטה)'],
+      ['n3', 'invoice\u202efdp.exe', 'תשובה\u2069 סגירה'],
+    ] as const;
+    const source = store(true);
+    await seed(source.deps);
+    for (const [id, originalFilename, title] of names) await storeDocument(source.documents!, id, 'c1', id, [], { originalFilename, title });
+    const backup = await buildFullBackup(source.deps);
+    const held = (documents: Map<string, { originalFilename: string; title: string }>) =>
+      names.map(([id]) => [documents.get(id)?.originalFilename, documents.get(id)?.title]);
+    const expected = names.map(([, name, title]) => [name, title]);
+
+    const again = await previewOf(backup, source.deps);
+    expect([again.identicalDocumentCount, again.conflictingDocumentCount]).toEqual([3, 0]);
+
+    const replaced = store(true);
+    await replaceRestore((await previewOf(backup, replaced.deps)).parsed, replaced.deps);
+    expect(held(replaced.documents!.records)).toEqual(expected);
+
+    const merged = store(true);
+    expect((await mergeRestore(await previewOf(backup, merged.deps), 'keep-existing', merged.deps)).documentsAdded).toBe(3);
+    expect(held(merged.documents!.records)).toEqual(expected);
+  });
+
   it('replacement brings back every document byte for byte, and says beforehand what it deletes', async () => {
     const source = store(true);
     await seed(source.deps);

@@ -2,6 +2,7 @@
 
 import { useId, useState } from 'react';
 import { Modal } from '../../components/Modal';
+import { IsolatedText } from '../../components/UserText';
 import { DateField, dateInput, type DateInputValue } from '../../components/DateField';
 import type { DocumentAssociation, DocumentRecord } from '../../data/documentRecords';
 import { newId, nowIso } from '../../domain/factories';
@@ -140,7 +141,9 @@ export function EditDocumentDialog({
     <Modal onClose={close} labelledBy={titleId} maxWidth="40rem">
       <DialogTitle id={titleId} title="עריכת פרטי מסמך" helpTopic="documentsManage" onClose={close} />
       <div className="space-y-4 p-5">
-        <p className="break-all text-sm text-ink-soft">{`קובץ מקורי: ${isolated(document.originalFilename)} · ${sizeInKb(document.sizeBytes)} ק"ב`}</p>
+        <p className="break-all text-sm text-ink-soft">
+          <IsolatedText text={`קובץ מקורי: ${isolated(document.originalFilename)} · ${sizeInKb(document.sizeBytes)} ק"ב`} />
+        </p>
         <div className="space-y-1">
           <label htmlFor={`${ids}-title`} className="block text-sm font-semibold">
             כותרת
