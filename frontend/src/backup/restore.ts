@@ -18,6 +18,7 @@ import {
   MAX_RESTORE_FILE_BYTES,
   type DocumentFileEntry,
 } from './fullBackup';
+import { fileDayProblems, type FileDayProblem } from './fileDates';
 import { sameContent } from './sameContent';
 import { singleCaseBundleSchema } from './singleCaseFile';
 import { fileEventsOf, heldByCases } from './storedEvents';
@@ -295,6 +296,8 @@ export interface RestorePreview {
    * does not hold (a record the file holds under another case counts as deleted from its own).
    */
   replaceDeletes: { cases: number; events: number; documents: number };
+  /** Events of the file whose day a typed one would not pass, named; a restore writes them as they are. */
+  dayProblems: FileDayProblem[];
 }
 
 export type PreviewResult = { ok: true; preview: RestorePreview } | { ok: false; error: RestoreError };
@@ -328,6 +331,7 @@ export async function previewRestore(
     conflictingDocumentCount: 0,
     heldByAnotherCase: { events: 0, documents: 0 },
     replaceDeletes: { cases: 0, events: 0, documents: 0 },
+    dayProblems: fileDayProblems(parsed.cases, parsed.events),
   };
   // What the file would change, and what a replacement would delete: the stored cases, the file's cases
   // and events as stored, and of the other stored records their number and which of the file's ids they hold.

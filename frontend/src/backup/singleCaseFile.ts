@@ -13,6 +13,7 @@ import { countDuplicates, openEnvelopeFile } from './envelopeFile';
 import { isDesktop } from '../data/hostRuntime';
 import { awaitDownloadReport, offerDownload, type DownloadOutcome } from './download';
 import { FULL_BACKUP_FORMAT, MAX_RESTORE_FILE_BYTES } from './fullBackup';
+import { fileDayProblems, type FileDayProblem } from './fileDates';
 import { sameContent } from './sameContent';
 import { fileEventsOf, readStoredEvents, type StoredEventReader, type StoredEventsOfFile } from './storedEvents';
 
@@ -52,6 +53,7 @@ export const IMPORT_TEXTS = {
     'זהו קובץ גיבוי מלא (כל ההליכים), לא קובץ של הליך בודד, ולכן לא יובא כאן. הקובץ לא נפגם: משחזרים אותו ב"שחזור מגיבוי מלא" שבהמשך חלון זה.',
   storedReadFailed: 'קריאת ההליך השמור במחשב זה נכשלה, ולכן הייבוא לא בוצע ושום נתון לא שונה - נסה שוב.',
   cancelled: 'הייבוא בוטל. ההליך השמור לא שונה.',
+  cancelledNew: 'הייבוא בוטל. שום נתון לא נשמר.',
 } as const;
 
 export async function buildCaseBundle(caseId: string): Promise<SingleCaseBundle> {
@@ -115,9 +117,14 @@ export function checkCaseBundle(value: unknown): CaseBundleCheck {
   return { ok: true, bundle };
 }
 
-/** What importing a file would change in a case that is already stored. */
+/**
+ * What importing a file would change in a case that is already stored, or, for a case not stored yet,
+ * the days of its events that a typed day would not pass.
+ */
 export interface CaseImportChange {
   caseId: string;
+  /** Whether the case is stored already (else the question is only about `dayProblems`). */
+  stored: boolean;
   /** The stored case's name, and the one the file holds. */
   storedAlias: string;
   fileAlias: string;
@@ -127,6 +134,8 @@ export interface CaseImportChange {
   replacedEvents: number;
   /** Events of the file that are not stored. */
   addedEvents: number;
+  /** Events of the file whose day a typed one would not pass: written as the file holds them. */
+  dayProblems: FileDayProblem[];
 }
 
 export type CaseImportResult =
@@ -135,8 +144,8 @@ export type CaseImportResult =
 
 export interface CaseImportOptions {
   /**
-   * Asked before a stored case is changed, with what would change; nothing is written unless it
-   * answers true.
+   * Asked before a stored case is changed, with what would change, and before a case is written with
+   * days a typed one would not pass; nothing is written unless it answers true.
    */
   confirmChange: (change: CaseImportChange) => Promise<boolean>;
   /** Reads what is stored of the file's events; this mode's store when absent. */
@@ -155,10 +164,23 @@ function eventsHeldByAnotherCase(bundle: SingleCaseBundle, stored: StoredEventsO
   }).length;
 }
 
-/** What writing the bundle would change in the stored case, or nothing when the case is not stored or would not change. */
-function changeToStoredCase(bundle: SingleCaseBundle, storedCases: StoredEventsOfFile): CaseImportChange | undefined {
+/**
+ * What the user is asked before the bundle is written: what it would change in the stored case, or, for
+ * a case not stored, the days of its events that a typed day would not pass. Nothing when there is
+ * nothing to ask.
+ */
+function questionBeforeImport(
+  bundle: SingleCaseBundle,
+  storedCases: StoredEventsOfFile,
+  dayProblems: FileDayProblem[],
+): CaseImportChange | undefined {
   const stored = storedCases.caseRecords.get(bundle.case.id);
-  if (!stored) return undefined;
+  if (!stored) {
+    if (dayProblems.length === 0) return undefined;
+    const fileAlias = bundle.case.alias;
+    const addedEvents = bundle.events.length;
+    return { caseId: bundle.case.id, stored: false, storedAlias: fileAlias, fileAlias, caseDetailsChanged: false, replacedEvents: 0, addedEvents, dayProblems };
+  }
   const storedEvents = new Map((storedCases.eventsByCase.get(bundle.case.id) ?? []).map((e) => [e.id, e]));
   let replacedEvents = 0;
   let addedEvents = 0;
@@ -171,11 +193,13 @@ function changeToStoredCase(bundle: SingleCaseBundle, storedCases: StoredEventsO
   if (!caseDetailsChanged && replacedEvents === 0 && addedEvents === 0) return undefined;
   return {
     caseId: stored.id,
+    stored: true,
     storedAlias: stored.alias,
     fileAlias: bundle.case.alias,
     caseDetailsChanged,
     replacedEvents,
     addedEvents,
+    dayProblems,
   };
 }
 
@@ -183,7 +207,8 @@ function changeToStoredCase(bundle: SingleCaseBundle, storedCases: StoredEventsO
  * Reads one case's file, checks it step by step and writes the case and its events in one storage
  * step. A full backup is recognised and sent to the restore. A file with an event whose id another
  * stored case holds is refused, saying how many. When the case is already stored and the file would
- * change it, `confirmChange` is asked first. Never rejects.
+ * change it, or when a day of its events would not pass as typed, `confirmChange` is asked first. Never
+ * rejects.
  */
 export async function importCaseBundleFile(
   file: File,
@@ -220,8 +245,11 @@ export async function importCaseBundleFile(
     // An event never leaves its case: a file that would take one from another case is not imported.
     const held = eventsHeldByAnotherCase(checked.bundle, stored);
     if (held > 0) return { ok: false, error: importHeldByAnotherCaseText(held) };
-    const change = changeToStoredCase(checked.bundle, stored);
-    if (change && !(await confirmChange(change))) return { ok: false, error: IMPORT_TEXTS.cancelled, cancelled: true };
+    const dayProblems = fileDayProblems([checked.bundle.case], checked.bundle.events);
+    const change = questionBeforeImport(checked.bundle, stored, dayProblems);
+    if (change && !(await confirmChange(change))) {
+      return { ok: false, error: change.stored ? IMPORT_TEXTS.cancelled : IMPORT_TEXTS.cancelledNew, cancelled: true };
+    }
     try {
       await caseRepository.importCaseBundle(checked.bundle.case, checked.bundle.events);
     } catch {

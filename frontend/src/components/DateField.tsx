@@ -33,6 +33,11 @@ export function dateOutOfRangeMessage(min: string, max: string): string {
   return `התאריך צריך להיות בין ${formatDate(min)} ל-${formatDate(max)}.`;
 }
 
+/** Whether a whole date lies outside the years a date field takes (the empty text does not). */
+export function dateOutOfRange(value: string, min: string = DATE_FIELD_MIN, max: string = DATE_FIELD_MAX): boolean {
+  return value !== '' && (value < min || value > max);
+}
+
 export function hasInvalidDate(...values: DateInputValue[]): boolean {
   return values.some((entry) => entry.invalid);
 }
@@ -45,7 +50,7 @@ function readInput(input: HTMLInputElement, min: string, max: string): { next: D
   if (input.validity.badInput || (raw !== '' && !isIsoDate(raw))) {
     return { next: { value: '', invalid: true }, problem: 'invalid' };
   }
-  if (raw !== '' && (raw < min || raw > max)) return { next: { value: '', invalid: true }, problem: 'range' };
+  if (dateOutOfRange(raw, min, max)) return { next: { value: '', invalid: true }, problem: 'range' };
   return { next: raw === '' ? EMPTY_DATE_INPUT : { value: raw, invalid: false }, problem: 'none' };
 }
 

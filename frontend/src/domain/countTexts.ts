@@ -241,6 +241,24 @@ export function brokenDocumentsText(count: number, problem: 'withoutContent' | '
   }
 }
 
+/**
+ * Events of a file whose day a typed one would not pass, said before they are named: "באירוע אחד בקובץ
+ * רשום תאריך שלא היה מתקבל בהקלדה:".
+ */
+export function fileDayProblemsText(count: number): string {
+  const events = withPrefix('ב', `${countOf(count, EVENTS)} בקובץ`);
+  return `${events} ${pickByCount(count, 'רשום תאריך שלא היה מתקבל בהקלדה', 'רשומים תאריכים שלא היו מתקבלים בהקלדה')}:`;
+}
+
+/** What becomes of those events, said after they are named. */
+export function fileDayProblemsKeptText(count: number): string {
+  return pickByCount(
+    count,
+    'האירוע ייכתב עם התאריך שבקובץ, ואפשר לתקן אותו אחר כך בעמוד ההליך.',
+    'האירועים ייכתבו עם התאריכים שבקובץ, ואפשר לתקן כל אחד מהם אחר כך בעמוד ההליך.',
+  );
+}
+
 /** The question before a single-case file changes a stored case: its stored events that the file replaces. */
 export function replacedEventsText(count: number): string {
   if (count === 0) return 'אף אירוע שמור לא יוחלף.';

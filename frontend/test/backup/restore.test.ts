@@ -28,6 +28,8 @@ import {
   type RestorePreview,
 } from '../../src/backup/restore';
 import { replaceDeletesCountText } from '../../src/domain/countTexts';
+import { withoutIsolation } from '../../src/domain/hebrewText';
+import { COURT_DATE_TEXTS } from '../../src/pages/courtDate';
 import { caseEvent, caseRecord } from '../fixtures/cases';
 import { storedDocumentText } from '../../src/data/documentText';
 import { CommandTimeoutError } from '../../src/data/invokeCommand';
@@ -252,6 +254,21 @@ describe('full backup and restore, browser mode', () => {
     expect((await target.deps.cases.getEventsForCase('c1')).find((e) => e.id === 'e1')?.note).toBe('מהגיבוי');
     // Stored cases and events the file does not hold are never touched by a merge.
     expect(await target.deps.cases.getCase('c2')).toBeDefined();
+  });
+
+  it('the preview names the events whose day a typed one would not pass, with their cases; the restore keeps the day', async () => {
+    const target = store(false);
+    const value = backupValue((b) => {
+      b.events[1] = caseEvent('e2', 'c1', { type: 'HEARING_HELD', occurredAt: '2190-03-05' });
+      b.events[2] = caseEvent('e3', 'c2', { type: 'JUDGMENT_ISSUED', occurredAt: '2300-01-01' });
+    });
+    const preview = await previewOf(value, target.deps);
+    expect(preview.dayProblems.map((p) => withoutIsolation(p.text))).toEqual([
+      `ההליך "הליך c1", האירוע "התקיים דיון": התקיים ביום 5.3.2190. ${COURT_DATE_TEXTS.held.futureText}`,
+      'ההליך "הליך c2", האירוע "פסק דין ניתן": ניתן ביום 1.1.2300. התאריך צריך להיות בין 1.1.1900 ל-31.12.2199.',
+    ]);
+    await mergeRestore(preview, 'keep-existing', target.deps);
+    expect((await target.deps.cases.getEventsForCase('c2'))[0]?.occurredAt).toBe('2300-01-01');
   });
 
   it('a backup whose file would be larger than the restore reads is refused before it is offered', async () => {

@@ -17,6 +17,8 @@ import { caseRepository } from '../../src/data/caseRepository';
 import { deriveCaseState } from '../../src/domain/deriveCaseState';
 import { partyDirectiveStates } from '../../src/domain/directivePartyMatrix';
 import { caseEvent, caseRecord } from '../fixtures/cases';
+import { isolated } from '../../src/domain/hebrewText';
+import { COURT_DATE_TEXTS } from '../../src/pages/courtDate';
 
 // Every envelope and PIN costs 250,000 PBKDF2 rounds: allow for a machine busy with other suites.
 vi.setConfig({ testTimeout: 30_000 });
@@ -223,7 +225,7 @@ describe('single-case import', () => {
         cancelled: true,
       });
       expect(asked).toEqual([
-        { caseId: 'c_1', storedAlias: 'שם חדש להליך', fileAlias: 'הליך c_1', caseDetailsChanged: true, replacedEvents: 2, addedEvents: 1 },
+        { caseId: 'c_1', stored: true, storedAlias: 'שם חדש להליך', fileAlias: 'הליך c_1', caseDetailsChanged: true, replacedEvents: 2, addedEvents: 1, dayProblems: [] },
       ]);
       expect(await storeContents()).toEqual(before);
     });
@@ -252,6 +254,35 @@ describe('single-case import', () => {
       expect(await importFile(await fileOf(older()))).toEqual({ ok: false, error: IMPORT_TEXTS.storedReadFailed });
       expect(await storeContents()).toEqual(before);
     });
+  });
+});
+
+describe('days of a file that a typed day would not pass', () => {
+  // A day after today for a long time yet, within the years a date field takes.
+  const AHEAD = '2190-03-05';
+  const judgment = () => caseEvent('e2', 'c_1', { type: 'JUDGMENT_ISSUED', occurredAt: AHEAD });
+  const line = () => `ההליך "${isolated('הליך c_1')}", האירוע "פסק דין ניתן": ניתן ביום 5.3.2190. ${COURT_DATE_TEXTS.given.futureText}`;
+
+  it('a new case is not written before the user saw the event named, and declining writes nothing', async () => {
+    const { asked, confirmChange } = answering(false);
+    const file = await fileOf(bundle([caseEvent('e1', 'c_1'), judgment()]));
+    expect(await importCaseBundleFile(file, PASSWORD, { confirmChange })).toEqual({ ok: false, error: IMPORT_TEXTS.cancelledNew, cancelled: true });
+    expect(asked).toEqual([
+      { caseId: 'c_1', stored: false, storedAlias: 'הליך c_1', fileAlias: 'הליך c_1', caseDetailsChanged: false, replacedEvents: 0, addedEvents: 2, dayProblems: [{ caseId: 'c_1', eventId: 'e2', text: line() }] },
+    ]);
+    expect(await storeContents()).toEqual({ cases: [], events: [] });
+  });
+
+  it('agreeing writes the event with the day the file holds', async () => {
+    expect(await importFile(await fileOf(bundle([caseEvent('e1', 'c_1'), judgment()])))).toEqual({ ok: true, caseId: 'c_1' });
+    expect((await caseRepository.getEventsForCase('c_1')).find((e) => e.id === 'e2')?.occurredAt).toBe(AHEAD);
+  });
+
+  it('over a stored case the one question names both what changes and the days', async () => {
+    await caseRepository.createCase(caseRecord('c_1'), caseEvent('e1', 'c_1'));
+    const { asked, confirmChange } = answering(true);
+    expect(await importCaseBundleFile(await fileOf(bundle([caseEvent('e1', 'c_1'), judgment()])), PASSWORD, { confirmChange })).toEqual({ ok: true, caseId: 'c_1' });
+    expect(asked.map((change) => [change.stored, change.addedEvents, change.dayProblems.map((p) => p.eventId)])).toEqual([[true, 1, ['e2']]]);
   });
 });
 

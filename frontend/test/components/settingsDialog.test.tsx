@@ -247,7 +247,7 @@ describe('a backup made without documents whose files could not be read', () => 
 });
 
 describe('the question before a stored case is changed', () => {
-  const change = { caseId: 'c1', storedAlias: 'א', fileAlias: 'א', caseDetailsChanged: false, replacedEvents: 0, addedEvents: 0 };
+  const change = { caseId: 'c1', stored: true, storedAlias: 'א', fileAlias: 'א', caseDetailsChanged: false, replacedEvents: 0, addedEvents: 0, dayProblems: [] };
   it.each<[Partial<typeof change>, string[]]>([
     [{ replacedEvents: 1, addedEvents: 1 }, ['אירוע שמור אחד יוחלף בגרסה שבקובץ.', 'אירוע אחד יתווסף מהקובץ.']],
     [{ caseDetailsChanged: true, replacedEvents: 3 }, ['פרטי ההליך יוחלפו בפרטים שבקובץ.', 'שלושה אירועים שמורים יוחלפו בגרסה שבקובץ.', 'לא יתווספו אירועים.']],

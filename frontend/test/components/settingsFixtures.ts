@@ -26,4 +26,5 @@ export const restorePreviewFixture: RestorePreview = {
   conflictingDocumentCount: 0,
   heldByAnotherCase: { events: 0, documents: 0 },
   replaceDeletes: { cases: 2, events: 5, documents: 0 },
+  dayProblems: [],
 };

@@ -32,6 +32,7 @@ import { isolated } from '../../domain/hebrewText';
 import { IsolatedText } from '../UserText';
 import { backupOverLimitText } from '../../backup/backupLimitTexts';
 import { ConfirmWordField } from './DeleteAllData';
+import { FileDayProblems } from './FileDayProblems';
 import { JsonFileButton } from './JsonFileButton';
 import { SectionHeading } from './SectionHeading';
 import { useSettingsBusy } from './settingsBusy';
@@ -554,6 +555,7 @@ function PreviewBox(props: PreviewBoxProps) {
       <p className="font-semibold">{`גיבוי מ-${localDateText(parsed.exportedAt)} · ${kind}`}</p>
       <p>{counts}</p>
       {parsed.cases.length === 0 && <p className="font-semibold text-warn-dark">שים לב: הגיבוי ריק - אין בו הליכים.</p>}
+      {preview.dayProblems.length > 0 && <FileDayProblems problems={preview.dayProblems} />}
       <fieldset className="space-y-1">
         <legend className="sr-only">אופן השחזור</legend>
         <Radio name={`${id}-mode`} checked={mode === 'merge'} onChange={() => props.onMode('merge')}>

@@ -11,6 +11,7 @@ import {
   type CaseImportChange,
 } from '../../backup/singleCaseFile';
 import { addedEventsText, minimumCharactersText, replacedEventsText } from '../../domain/countTexts';
+import { FileDayProblems } from './FileDayProblems';
 import { isolateLatinRuns } from '../DatabaseGate';
 import { HelpTopicButton } from '../HelpTopicButton';
 import { Modal } from '../Modal';
@@ -32,6 +33,7 @@ const TONES = { danger: 'text-danger-dark', success: 'text-success-dark', neutra
 
 /** The lines of the question asked before a stored case is changed. */
 export function importChangeLines(change: CaseImportChange): string[] {
+  if (!change.stored) return [];
   const lines: string[] = [];
   if (change.caseDetailsChanged) lines.push('פרטי ההליך יוחלפו בפרטים שבקובץ.');
   lines.push(replacedEventsText(change.replacedEvents), addedEventsText(change.addedEvents));
@@ -48,27 +50,32 @@ function ImportChangeDialog({ change, onAnswer }: { change: CaseImportChange; on
     <Modal onClose={() => onAnswer(false)} labelledBy={titleId} describedBy={bodyId} maxWidth="30rem">
       <div className="space-y-3 p-5 text-sm">
         <h2 id={titleId} className="text-lg font-bold">
-          ההליך כבר שמור במחשב זה
+          {change.stored ? 'ההליך כבר שמור במחשב זה' : 'יש לבדוק את התאריכים שבקובץ'}
         </h2>
         <div id={bodyId} className="space-y-2">
-          <p>
-            ההליך "<UserText>{change.storedAlias}</UserText>" כבר שמור במחשב זה
-            {change.fileAlias !== change.storedAlias && (
-              <>
-                {' '}
-                (בקובץ: "<UserText>{change.fileAlias}</UserText>")
-              </>
-            )}
-            . ייבוא הקובץ ישנה אותו:
-          </p>
-          <ul className="list-disc space-y-1 ps-5">
-            {importChangeLines(change).map((line) => (
-              <li key={line}>{line}</li>
-            ))}
-          </ul>
-          <p className="text-ink-soft">
-            אירועים השמורים במחשב זה ואינם בקובץ יישארו כפי שהם. קובץ ישן עלול להחזיר אירועים שבוטלו או תוקנו מאז.
-          </p>
+          {change.stored && (
+            <>
+              <p>
+                ההליך "<UserText>{change.storedAlias}</UserText>" כבר שמור במחשב זה
+                {change.fileAlias !== change.storedAlias && (
+                  <>
+                    {' '}
+                    (בקובץ: "<UserText>{change.fileAlias}</UserText>")
+                  </>
+                )}
+                . ייבוא הקובץ ישנה אותו:
+              </p>
+              <ul className="list-disc space-y-1 ps-5">
+                {importChangeLines(change).map((line) => (
+                  <li key={line}>{line}</li>
+                ))}
+              </ul>
+              <p className="text-ink-soft">
+                אירועים השמורים במחשב זה ואינם בקובץ יישארו כפי שהם. קובץ ישן עלול להחזיר אירועים שבוטלו או תוקנו מאז.
+              </p>
+            </>
+          )}
+          {change.dayProblems.length > 0 && <FileDayProblems problems={change.dayProblems} />}
         </div>
         <div className="flex flex-wrap gap-2 pt-1">
           <button
@@ -76,7 +83,7 @@ function ImportChangeDialog({ change, onAnswer }: { change: CaseImportChange; on
             onClick={() => onAnswer(true)}
             className="rounded-md bg-accent px-4 py-2 font-semibold text-white hover:bg-accent-dark"
           >
-            ייבוא ועדכון ההליך
+            {change.stored ? 'ייבוא ועדכון ההליך' : 'ייבוא ההליך'}
           </button>
           <button
             ref={cancelRef}

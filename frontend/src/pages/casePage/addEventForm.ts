@@ -31,8 +31,17 @@ import type {
 } from '../../domain/types';
 import type { NewDocumentInput, PickedFile } from '../../data/documentRecords';
 import { titleFromFileName } from '../documents/documentQueries';
-import { dateInput, EMPTY_DATE_INPUT, hasInvalidDate, type DateInputValue } from '../../components/DateField';
-import { courtDateProblem } from '../courtDate';
+import {
+  DATE_FIELD_MAX,
+  DATE_FIELD_MIN,
+  dateInput,
+  dateOutOfRange,
+  dateOutOfRangeMessage,
+  EMPTY_DATE_INPUT,
+  hasInvalidDate,
+  type DateInputValue,
+} from '../../components/DateField';
+import { COURT_DATE_TEXTS, courtDateProblem } from '../courtDate';
 
 export { COURT_DATE_TEXTS, courtDateProblem } from '../courtDate';
 
@@ -441,8 +450,7 @@ export function shownFields(ctx: WizardContext, type: EventType, form: EventForm
     outcome: c.needsJudgmentOutcome === true,
     dueDate: c.needsNewDueDate === true,
     date: c.needsOccurredAt === true,
-    filingDate: c.needsFilingDate === true,
-    courtDate: c.needsCourtDate,
+    ...dayFieldsOf(type),
     directives: c.needsNewDirective === true,
     newParty: type === 'PARTY_ADDED',
     removedParty: type === 'PARTY_REMOVED',
@@ -463,11 +471,37 @@ export function filingDateProblem(date: FormDate, today: string = todayLocal()):
   return date.value !== '' && date.value > today ? FILING_DATE_FUTURE_TEXT : undefined;
 }
 
+/** The fields of a type's form that ask the day it happened with a rule of their own. */
+type DayFields = Pick<ShownFields, 'filingDate' | 'courtDate'>;
+
+function dayFieldsOf(type: EventType): DayFields {
+  const c = EVENT_TYPE_CAPABILITIES[type];
+  return { filingDate: c.needsFilingDate === true, courtDate: c.needsCourtDate };
+}
+
 /** What is wrong with the date of the day it happened, for the fields that ask it; none for the others. */
-export function occurredAtProblem(shown: ShownFields, date: FormDate, today: string = todayLocal()): string | undefined {
+export function occurredAtProblem(shown: DayFields, date: FormDate, today: string = todayLocal()): string | undefined {
   if (shown.filingDate) return filingDateProblem(date, today);
   if (shown.courtDate) return courtDateProblem(shown.courtDate, date, today);
   return undefined;
+}
+
+/**
+ * What is wrong with the day an event already made carries (`occurredAt`, as read from a file), by the
+ * rules its form holds a typed one to: within the years a date field takes, and for a filing or a court's
+ * day never after today. The label of its field comes with it. None for an event without a day.
+ */
+export function eventDayProblem(
+  event: Pick<CaseEvent, 'type' | 'occurredAt'>,
+  today: string = todayLocal(),
+): { fieldLabel: string; problem: string } | undefined {
+  const day = event.occurredAt;
+  if (day === undefined || day === '') return undefined;
+  const fields = dayFieldsOf(event.type);
+  const fieldLabel = fields.filingDate ? FILING_DATE_LABEL : fields.courtDate ? COURT_DATE_TEXTS[fields.courtDate].label : 'התאריך';
+  if (dateOutOfRange(day)) return { fieldLabel, problem: dateOutOfRangeMessage(DATE_FIELD_MIN, DATE_FIELD_MAX) };
+  const problem = occurredAtProblem(fields, dateInput(day), today);
+  return problem === undefined ? undefined : { fieldLabel, problem };
 }
 
 /**
