@@ -1,9 +1,10 @@
 // The rules a full backup read from a file must meet. Keys outside a schema are dropped, an absent
-// optional key passes, null fails; lengths are counted in UTF-16 code units.
+// optional key passes, null fails; texts follow the records' own rule (lengths in UTF-16 code units,
+// every character whole).
 
 import { z } from 'zod';
 import { ASSOCIATION_KINDS, DOCUMENT_TYPES } from '../domain/documentTypes';
-import { caseEventSchema, caseRecordSchema } from '../domain/schemas';
+import { caseEventSchema, caseRecordSchema, id as recordId, text } from '../domain/schemas';
 
 /** The limits a document record must keep to be restorable; the document forms keep to them too. */
 export const DOCUMENT_LIMITS = {
@@ -24,8 +25,7 @@ export const MAX_BACKUP_EVENTS = 1_000_000;
 export const MAX_BACKUP_DOCUMENTS = 100_000;
 export const MAX_BACKUP_ASSOCIATIONS = 1_000_000;
 
-const text = (max: number) => z.string().refine((t) => t.length <= max, { message: `לכל היותר ${max} תווים` });
-const id = () => text(DOCUMENT_LIMITS.idLength).refine((t) => t.length > 0, { message: 'מזהה ריק' });
+const id = () => recordId(DOCUMENT_LIMITS.idLength);
 const count = () => z.number().int().min(0);
 
 export const documentRecordSchema = z.object({

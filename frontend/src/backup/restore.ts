@@ -418,6 +418,9 @@ export interface MergeResult {
   documentsSkippedIdentical: number;
   documentsSkippedKept: number;
   documentsSkippedDuplicate: number;
+  /** Events and documents left out because another stored case holds their ids (counted among the kept ones too). */
+  eventsHeldByAnotherCase: number;
+  documentsHeldByAnotherCase: number;
 }
 
 export function emptyMergeResult(): MergeResult {
@@ -435,11 +438,23 @@ export function emptyMergeResult(): MergeResult {
     documentsSkippedIdentical: 0,
     documentsSkippedKept: 0,
     documentsSkippedDuplicate: 0,
+    eventsHeldByAnotherCase: 0,
+    documentsHeldByAnotherCase: 0,
   };
 }
 
 export function hasConflicts(preview: RestorePreview): boolean {
   return preview.conflictingCaseCount + preview.conflictingEventCount + preview.conflictingDocumentCount > 0;
+}
+
+/** The file's cases by how far a stopped merge wrote them, each by its name. */
+export interface MergeStopPlace {
+  /** Cases written whole before the failure. */
+  merged: string[];
+  /** The case being written when it failed (some of it may be written). */
+  stoppedAt: string | undefined;
+  /** Cases after it, not written. */
+  notMerged: string[];
 }
 
 /** A merge stopped part of the way; what it wrote before `failure` stays. */
@@ -448,6 +463,7 @@ export class MergeStoppedError extends Error {
   constructor(
     readonly partial: MergeResult,
     readonly failure: unknown,
+    readonly place: MergeStopPlace = { merged: [], stoppedAt: undefined, notMerged: [] },
   ) {
     super('merge stopped');
   }
@@ -478,6 +494,7 @@ export async function mergeRestore(
 ): Promise<MergeResult> {
   const parsed = preview.parsed;
   const result = emptyMergeResult();
+  let current = 0;
   try {
     // What is stored is read again: an event or a document of the file whose id another case holds is
     // never written, whichever case of the file it comes with.
@@ -491,7 +508,8 @@ export async function mergeRestore(
         : new Map<string, string>();
     const eventsByCase = groupBy(parsed.events, (e) => e.caseId);
     const documentsByCase = groupBy(parsed.documents, (d) => d.caseId);
-    for (const caseRecord of parsed.cases) {
+    for (; current < parsed.cases.length; current += 1) {
+      const caseRecord = parsed.cases[current]!;
       const stored = storedById.get(caseRecord.id);
       const identical = stored !== undefined && sameContent(stored, caseRecord);
       const writeCase = stored === undefined || (!identical && policy === 'use-backup');
@@ -506,6 +524,7 @@ export async function mergeRestore(
         const found = storedOfCase.get(event.id);
         if (owner !== undefined && owner !== caseRecord.id) {
           skippedKept += 1;
+          result.eventsHeldByAnotherCase += 1;
         } else if (!found) {
           queue.push(event);
           added += 1;
@@ -536,7 +555,12 @@ export async function mergeRestore(
       }
     }
   } catch (failure) {
-    throw new MergeStoppedError(result, failure);
+    const name = (caseRecord: CaseRecord) => caseRecord.alias || caseRecord.id;
+    throw new MergeStoppedError(result, failure, {
+      merged: parsed.cases.slice(0, current).map(name),
+      stoppedAt: current < parsed.cases.length ? name(parsed.cases[current]!) : undefined,
+      notMerged: parsed.cases.slice(current + 1).map(name),
+    });
   } finally {
     // Documents brought in (even by a merge stopped part of the way) have no text yet.
     if (deps.documents && parsed.documents.length > 0) deps.prepareDocumentTexts?.();
@@ -601,6 +625,7 @@ export async function mergeCaseDocuments(
     const owner = storedDocumentCase.get(document.id);
     if (owner !== undefined && owner !== caseId) {
       result.documentsSkippedKept += 1;
+      result.documentsHeldByAnotherCase += 1;
     } else if (!stored) {
       if (isDuplicate(document, incoming)) result.documentsSkippedDuplicate += 1;
       else if (!hasContent) result.documentsSkippedKept += 1;

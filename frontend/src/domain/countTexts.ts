@@ -4,7 +4,7 @@
 // them is read by the same table test.
 
 import { countDigits, countPhrase, pickByCount } from './formatNumber';
-import { withPrefix } from './hebrewText';
+import { isolated, withPrefix } from './hebrewText';
 
 /** A counted noun: its phrase for one ("מסמך אחד"), its plural ("מסמכים") and its gender. */
 export interface CountNoun {
@@ -356,6 +356,22 @@ export function mergeHeldByAnotherCaseText(events: number, documents: number): s
   return single
     ? `${text}: הוא נספר בהתנגשות, והמיזוג לא יכתוב אותו גם אם תיבחר הגרסה מהגיבוי.`
     : `${text}: הם נספרו בהתנגשות, והמיזוג לא יכתוב אותם גם אם תיבחר הגרסה מהגיבוי.`;
+}
+
+/**
+ * Cases by their names as a Hebrew list; past `shown` of them the rest are counted: '"א", "ב" ועוד 12
+ * הליכים'.
+ */
+export function caseNamesText(names: readonly string[], shown = 5): string {
+  const named = names.slice(0, shown).map((name) => `"${isolated(name)}"`);
+  if (names.length <= shown) return joinCountPhrases(named);
+  return `${named.join(', ')} ${withPrefix('ו', `עוד ${countOf(names.length - shown, CASES)}`)}`;
+}
+
+/** The merge's report: records of the file held by another case, which it did not write. */
+export function mergeLeftHeldByAnotherCaseText(events: number, documents: number): string {
+  const { text, single } = heldByAnotherCaseText(events, documents);
+  return `${text}, ולכן ${single ? 'לא נכתב' : 'לא נכתבו'}.`;
 }
 
 /** The records a merge had written before it stopped, said before what was left undone. */

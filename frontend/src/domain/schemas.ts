@@ -39,10 +39,23 @@ export const MAX_CLAIM_AMOUNT = 1_000_000_000;
 /** A custom stage counts at most this many days (about ten years) before or after its anchor. */
 export const MAX_STAGE_DAYS = 3650;
 
-// Lengths are counted in UTF-16 code units, as the scripts count them (zod's own max counts code
-// points once a text is over the limit).
-const text = (max: number) => z.string().refine((t) => t.length <= max, { message: `לכל היותר ${max} תווים` });
-const id = () => text(MAX_ID_LENGTH).refine((t) => t.length > 0, { message: 'מזהה ריק' });
+// A half of a surrogate pair standing alone is no character. The core's JSON reader refuses a request
+// that holds one, so a record with it would stop a restore part of the way, after earlier cases were
+// written: the reader refuses the file before anything is written.
+const LONE_SURROGATE = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/;
+
+/**
+ * A text of at most `max` characters, every one of them whole. Lengths are counted in UTF-16 code
+ * units, as the scripts count them (zod's own max counts code points once a text is over the limit).
+ */
+export const text = (max: number) =>
+  z
+    .string()
+    .refine((t) => t.length <= max, { message: `לכל היותר ${max} תווים` })
+    .refine((t) => !LONE_SURROGATE.test(t), { message: 'תו שאינו שלם' });
+
+/** An identifier: a text of 1 to `max` characters. */
+export const id = (max: number = MAX_ID_LENGTH) => text(max).refine((t) => t.length > 0, { message: 'מזהה ריק' });
 const loneId = () => text(MAX_ID_LENGTH);
 const idList = () => z.array(loneId()).max(MAX_LIST_LENGTH);
 const label = () => text(MAX_LABEL_LENGTH);

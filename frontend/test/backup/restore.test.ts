@@ -102,6 +102,10 @@ describe('reading a restore file', () => {
     ['an impossible date', (b) => (b.events[0]!.occurredAt = '2026-02-30'), 'תוכן הקובץ אינו תואם למבנה גיבוי מוכר.'],
     ['a null optional member', (b) => ((b.documents[0] as unknown as Record<string, unknown>).description = null), 'תוכן הקובץ אינו תואם למבנה גיבוי מוכר.'],
     ['a title over its limit', (b) => (b.documents[0]!.title = 'א'.repeat(201)), 'תוכן הקובץ אינו תואם למבנה גיבוי מוכר.'],
+    // The core's reader refuses a request with half a surrogate pair: the merge would stop at that case.
+    ['half a character in a case\'s name', (b) => (b.cases[1]!.alias = 'הליך \ud83d'), 'תוכן הקובץ אינו תואם למבנה גיבוי מוכר.'],
+    ['half a character in an event\'s note', (b) => (b.events[2]!.note = '\udc4d הערה'), 'תוכן הקובץ אינו תואם למבנה גיבוי מוכר.'],
+    ['half a character in a document\'s title', (b) => (b.documents[0]!.title = 'נספח \ud83d\ud83d\udcce'), 'תוכן הקובץ אינו תואם למבנה גיבוי מוכר.'],
     ['too many cases', (b) => (b.cases = Array.from({ length: 100_001 }, (_, i) => caseRecord(`k${i}`))), 'תוכן הקובץ אינו תואם למבנה גיבוי מוכר.'],
     ['two events of a missing case', (b) => b.events.push(caseEvent('x1', 'gone'), caseEvent('x2', 'gone')), 'הקובץ אינו עקבי: שני אירועים בגיבוי מתייחסים להליך שאינו קיים באותו גיבוי.'],
     ['a document of a missing case', (b) => (b.documents[0]!.caseId = 'gone'), 'הקובץ אינו עקבי: מסמך אחד בגיבוי מתייחס להליך שאינו קיים באותו גיבוי.'],
@@ -352,7 +356,7 @@ describe('full backup and restore with documents (desktop mode)', () => {
     // isolate mark. The name is data; it is made safe only where it becomes a file on disk.
     const names = [
       ['n1', 'שורה\nשנייה.pdf', 'כותרת\nבשתי שורות'],
-      ['n2', 'תיקייה/קובץ.pdf', 'Decision 12 (החלטה)'],
+      ['n2', 'תיקייה/קובץ.pdf', 'Decision 12 (החלטה) \ud83d\udcce'],
       ['n3', 'invoice\u202efdp.exe', 'תשובה\u2069 סגירה'],
     ] as const;
     const source = store(true);
@@ -576,6 +580,30 @@ describe('what a replacement deletes for good, said before it runs', () => {
   });
 });
 
+describe('a merge that the store refuses part of the way', () => {
+  it('says which of the file\'s cases it merged, the one it stopped at and those it did not, with the failure', async () => {
+    const target = store(false);
+    const value = backupValue((b) => {
+      b.cases = [caseRecord('c1'), caseRecord('c2', undefined, { alias: '' }), caseRecord('c3', undefined, { alias: 'Alon Assets Ltd.' })];
+      b.events = [caseEvent('e1', 'c1'), caseEvent('e2', 'c2'), caseEvent('e3', 'c3')];
+      b.documents = [];
+      b.documentAssociations = [];
+      b.documentFiles = [];
+    });
+    const preview = await previewOf(value, target.deps);
+    const refusal = { kind: 'Validation', message: 'שדה חסר או לא תקין: id' };
+    const write = target.deps.cases.importCaseBundle;
+    target.deps.cases.importCaseBundle = (caseRecord, events) => (caseRecord.id === 'c2' ? Promise.reject(refusal) : write(caseRecord, events));
+    const stopped = await mergeRestore(preview, 'keep-existing', target.deps).catch((e: unknown) => e);
+    expect(stopped).toBeInstanceOf(MergeStoppedError);
+    const { partial, failure, place } = stopped as MergeStoppedError;
+    expect([partial.casesAdded, partial.eventsAdded, failure]).toEqual([1, 1, refusal]);
+    // A case without a name is named by its id.
+    expect(place).toEqual({ merged: ['הליך c1'], stoppedAt: 'c2', notMerged: ['Alon Assets Ltd.'] });
+    expect((await target.deps.cases.listCases()).map((c) => c.id)).toEqual(['c1']);
+  });
+});
+
 describe('a restore never takes an event or a document from another case', () => {
   const newcomer = caseRecord('newcomer', '2026-03-01T10:00:00.000Z', { alias: 'הליך מקובץ מפוברק' });
   const crafted = { note: 'מפוברק' };
@@ -656,6 +684,8 @@ describe('a restore never takes an event or a document from another case', () =>
       const merged = await mergeRestore(preview, 'use-backup', made.deps);
       expect(merged.eventsSkippedKept).toBe(held.events);
       expect(merged.documentsSkippedKept).toBe(held.documents);
+      // The report says what was left out for that reason.
+      expect([merged.eventsHeldByAnotherCase, merged.documentsHeldByAnotherCase]).toEqual([held.events, held.documents]);
       expect(await victim(made)).toEqual(before);
       expect((await made.deps.cases.getEventsForCase('newcomer')).map((e) => e.id)).toEqual(outcome.newcomerEvents);
       // And again: the next preview finds the same conflicts, and nothing more is written.

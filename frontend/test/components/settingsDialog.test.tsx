@@ -8,6 +8,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { MemoryRouter } from 'react-router';
 import type { DownloadOutcome } from '../../src/backup/download';
 import type { FullBackupExport } from '../../src/backup/fullBackup';
+import type { MergeResult } from '../../src/backup/restore';
 import { withoutIsolation } from '../../src/domain/hebrewText';
 
 const exportFullBackup = vi.fn<(password: string) => Promise<FullBackupExport>>();
@@ -29,6 +30,7 @@ const { SettingsDialog } = await import('../../src/components/settings/SettingsD
 const { exportOutcomeLine, mergeStoppedText } = await import('../../src/components/settings/FullBackupSection');
 const { importChangeLines } = await import('../../src/components/settings/SingleCaseImportSection');
 const { DocumentLostError, MergeStoppedError, emptyMergeResult } = await import('../../src/backup/restore');
+const { CommandTimeoutError } = await import('../../src/data/invokeCommand');
 
 const result = (download: FullBackupExport['download']): FullBackupExport => ({
   fileName: 'orvalin-backup-2026-03-01.json',
@@ -265,7 +267,7 @@ describe('a merge that stops', () => {
   const shown = (text: string) => async () =>
     screen.findByText((_t, element) => element?.tagName === 'P' && element.textContent === text);
   const stoppedText =
-    'המיזוג נעצר באמצע. לפני התקלה נשמרו הליך אחד, שני אירועים ומסמך אחד, והשאר לא נשמר. שום נתון קיים לא נמחק. ניתן לבחור את הקובץ שוב ולמזג שוב - מה שכבר נשמר יימצא זהה.';
+    'המיזוג נעצר באמצע. לפני התקלה נשמרו הליך אחד, שני אירועים ומסמך אחד, והשאר לא נשמר. הסיבה: disk full. שום נתון קיים לא נמחק. ניתן לבחור את הקובץ שוב ולמזג שוב - מה שכבר נשמר יימצא זהה.';
   const lostText = (file: string) =>
     `המיזוג נעצר באמצע. לפני התקלה נשמרו הליך אחד, שני אירועים ומסמך אחד, והשאר לא נשמר. המסמך הקיים "החלטה בבקשה לעיכוב" הוסר ולא ניתן היה להחזירו. ${file} שום נתון קיים אחר לא נמחק. ניתן לבחור את הקובץ שוב ולמזג שוב - מה שכבר נשמר יימצא זהה.`;
 
@@ -303,6 +305,39 @@ describe('a merge that stops', () => {
     expect(withoutIsolation(mergeStoppedText(emptyMergeResult(), lost({ kind: 'saved', filename: 'decision.pdf', folder: '' })))).toBe(
       'המיזוג נכשל. שום נתון לא נשמר. המסמך הקיים "החלטה בבקשה לעיכוב" הוסר ולא ניתן היה להחזירו. הקובץ שלו נשמר בתיקיית ההורדות בשם "decision.pdf". שום נתון קיים אחר לא נמחק.',
     );
-    expect(mergeStoppedText(emptyMergeResult(), new Error('io'))).toBe('המיזוג נכשל. שום נתון לא נשמר - הנתונים הקיימים נשארו ללא שינוי.');
+    expect(mergeStoppedText(emptyMergeResult(), new Error('io'))).toBe('המיזוג נכשל. שום נתון לא נשמר - הנתונים הקיימים נשארו ללא שינוי. ניתן לנסות שוב.');
+  });
+
+  // Which cases were merged and which not, with the core's reason; merging the same file again is
+  // offered only when it may get further than a refusal of the core's.
+  const place = { merged: ['עתירה נגד הוועדה', 'Alon Assets Ltd.'], stoppedAt: 'ערעור מנהלי 12', notMerged: ['א', 'ב', 'ג', 'ד', 'ה', 'ו', 'ז'] };
+  it.each<[string, MergeResult, unknown, typeof place | undefined, string]>([
+    [
+      'a refusal of the core part of the way',
+      partial,
+      { kind: 'Validation', message: 'שדה חסר או לא תקין: id' },
+      place,
+      'המיזוג נעצר באמצע, בהליך "ערעור מנהלי 12". לפני התקלה נשמרו הליך אחד, שני אירועים ומסמך אחד, והשאר לא נשמר. ' +
+        'ההליכים שמוזגו במלואם: "עתירה נגד הוועדה" ו"Alon Assets Ltd.". ההליכים שלא מוזגו: "א", "ב", "ג", "ד", "ה" ועוד שני הליכים. ' +
+        'הסיבה: שדה חסר או לא תקין: id. שום נתון קיים לא נמחק.',
+    ],
+    [
+      'a command that took too long, after the first case',
+      partial,
+      new CommandTimeoutError('import_case_bundle'),
+      { merged: ['עתירה'], stoppedAt: 'ערר', notMerged: ['תביעה'] },
+      'המיזוג נעצר באמצע, בהליך "ערר". לפני התקלה נשמרו הליך אחד, שני אירועים ומסמך אחד, והשאר לא נשמר. ' +
+        'ההליך שמוזג במלואו: "עתירה". ההליך שלא מוזג: "תביעה". ' +
+        `הסיבה: ${new CommandTimeoutError('import_case_bundle').message} שום נתון קיים לא נמחק. ניתן לבחור את הקובץ שוב ולמזג שוב - מה שכבר נשמר יימצא זהה.`,
+    ],
+    [
+      'a refusal of the core at the first case',
+      emptyMergeResult(),
+      { kind: 'Validation', message: 'שדה חסר או לא תקין: caseId' },
+      { merged: [], stoppedAt: 'עתירה', notMerged: ['ערר'] },
+      'המיזוג נכשל. שום נתון לא נשמר - הנתונים הקיימים נשארו ללא שינוי. הסיבה: שדה חסר או לא תקין: caseId.',
+    ],
+  ])('%s', (_name, written, failure, at, text) => {
+    expect(withoutIsolation(mergeStoppedText(written, failure, at))).toBe(text);
   });
 });

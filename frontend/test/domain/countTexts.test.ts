@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import * as texts from '../../src/domain/countTexts';
+import { withoutIsolation } from '../../src/domain/hebrewText';
 import { dueDistanceText } from '../../src/pages/casePage/dueDistanceText';
 import { initialForm, newPartyRow, summaryText } from '../../src/pages/newCaseDraft';
 
@@ -49,6 +50,8 @@ const COUNT_TEXTS: readonly (readonly [string, (n: number) => string])[] = [
   ['merge of records held by another case, with documents', (n) => texts.mergeHeldByAnotherCaseText(n, n)],
   ['written before a failure', (n) => texts.writtenBeforeFailureText(n, n, n)],
   ['documents a backup was made without', texts.leftOutDocumentsText],
+  ['records a merge left out', (n) => texts.mergeLeftHeldByAnotherCaseText(n, n)],
+  ['cases named, the rest counted', (n) => texts.caseNamesText(Array.from({ length: n + 5 }, () => 'הליך'))],
   ['due distance', (n) => dueDistanceText(`2026-03-${String(1 + n).padStart(2, '0')}`, new Date('2026-03-01T12:00:00'))!.text],
   ['new case summary', (n) => newCaseSummary(n)],
 ];
@@ -167,6 +170,12 @@ describe('what each count text says', () => {
     [texts.writtenBeforeFailureText(1, 2, 0), 'לפני התקלה נשמרו הליך אחד ושני אירועים, והשאר לא נשמר.'],
     [texts.leftOutDocumentsText(1), 'מסמך אחד לא נכלל בגיבוי, כי לא ניתן היה לקרוא את הקובץ שלו. כל שאר הנתונים נכללו בגיבוי.'],
     [texts.leftOutDocumentsText(3), 'שלושה מסמכים לא נכללו בגיבוי, כי לא ניתן היה לקרוא את הקבצים שלהם. כל שאר הנתונים נכללו בגיבוי.'],
+    [texts.mergeLeftHeldByAnotherCaseText(1, 0), 'אירוע אחד בקובץ נושא מזהה השמור במחשב זה בהליך אחר, ולכן לא נכתב.'],
+    [texts.mergeLeftHeldByAnotherCaseText(2, 1), 'שני אירועים ומסמך אחד בקובץ נושאים מזהה השמור במחשב זה בהליך אחר, ולכן לא נכתבו.'],
+    [withoutIsolation(texts.caseNamesText(['א'])), '"א"'],
+    [withoutIsolation(texts.caseNamesText(['א', 'Alon Ltd.', 'ג'])), '"א", "Alon Ltd." ו"ג"'],
+    [withoutIsolation(texts.caseNamesText(['א', 'ב', 'ג', 'ד', 'ה', 'ו'])), '"א", "ב", "ג", "ד", "ה" ועוד הליך אחד'],
+    [withoutIsolation(texts.caseNamesText(Array.from({ length: 17 }, () => 'ת'))), '"ת", "ת", "ת", "ת", "ת" ועוד 12 הליכים'],
     [texts.restoreTallyText('הליכים', [['חדשים', 1], ['עודכנו', 1200]]), 'הליכים – חדשים: 1, עודכנו: 1,200'],
   ])('%s', (shown, expected) => {
     expect(shown).toBe(expected);

@@ -23,12 +23,15 @@ import {
   restoreErrorText,
   type ConflictPolicy,
   type MergeResult,
+  type MergeStopPlace,
   type RestoreMode,
   type RestorePreview,
 } from '../../backup/restore';
-import { isDesktop } from '../../data/hostRuntime';
+import { isAppError, isDesktop } from '../../data/hostRuntime';
 import { BROWSER_CHOOSES_FOLDER_TEXT, notConfirmedSavedText, quotedFileName, savedInDownloadsText } from '../../backup/downloadTexts';
-import { isolated } from '../../domain/hebrewText';
+import { isolated, withMessageRunsIsolated, withoutIsolation } from '../../domain/hebrewText';
+import { pickByCount } from '../../domain/formatNumber';
+import { CommandTimeoutError } from '../../data/invokeCommand';
 import { IsolatedText } from '../UserText';
 import { backupOverLimitText } from '../../backup/backupLimitTexts';
 import { ConfirmWordField } from './DeleteAllData';
@@ -38,9 +41,11 @@ import { SectionHeading } from './SectionHeading';
 import { useSettingsBusy } from './settingsBusy';
 import {
   backupContentsText,
+  caseNamesText,
   leftOutDocumentsText,
   minimumCharactersText,
   mergeHeldByAnotherCaseText,
+  mergeLeftHeldByAnotherCaseText,
   replaceDeletesCountText,
   restoreTallyText,
   writtenBeforeFailureText,
@@ -157,15 +162,59 @@ export function mergeDoneText(r: MergeResult): string {
     if (r.documentsSkippedDuplicate > 0) documents.push(['דולגו (כפילות תוכן)', r.documentsSkippedDuplicate]);
     tallies.push(restoreTallyText('מסמכים', documents));
   }
-  return `המיזוג הושלם. ${tallies.join('. ')}.`;
+  const done = `המיזוג הושלם. ${tallies.join('. ')}.`;
+  if (r.eventsHeldByAnotherCase + r.documentsHeldByAnotherCase === 0) return done;
+  return `${done} ${mergeLeftHeldByAnotherCaseText(r.eventsHeldByAnotherCase, r.documentsHeldByAnotherCase)}`;
 }
 
-export function mergeStoppedText(partial: MergeResult, failure?: unknown): string {
+/**
+ * The core's reason for a failure (its message), or the program's own when a command took too long, as
+ * a sentence of its own.
+ */
+function failureReason(failure: unknown): string | undefined {
+  const message = isAppError(failure) ? withMessageRunsIsolated(failure.message) : failure instanceof CommandTimeoutError ? failure.message : '';
+  const trimmed = message.trim();
+  if (trimmed === '') return undefined;
+  return /[.!?]$/.test(withoutIsolation(trimmed)) ? trimmed : `${trimmed}.`;
+}
+
+/**
+ * Whether merging the same file again may get further: not when the core refused a record as it is,
+ * since the same file stops at the same place.
+ */
+function mergingAgainMayHelp(failure: unknown): boolean {
+  return !(isAppError(failure) && failure.kind === 'Validation');
+}
+
+/**
+ * A merge that stopped: what was written, which cases were merged whole, the one it stopped at and
+ * those not merged, with the core's reason; a new try is offered only when it may get further.
+ */
+export function mergeStoppedText(partial: MergeResult, failure?: unknown, place?: MergeStopPlace): string {
   const written = partial.casesAdded + partial.casesUpdated + partial.eventsAdded + partial.eventsUpdated + partial.documentsAdded + partial.documentsUpdated;
   if (failure instanceof DocumentLostError) return documentLostText(partial, written, failure);
-  return written === 0
-    ? 'המיזוג נכשל. שום נתון לא נשמר - הנתונים הקיימים נשארו ללא שינוי.'
-    : `המיזוג נעצר באמצע. ${writtenBefore(partial)} שום נתון קיים לא נמחק. ניתן לבחור את הקובץ שוב ולמזג שוב - מה שכבר נשמר יימצא זהה.`;
+  const reason = failureReason(failure);
+  const because = reason === undefined ? '' : ` הסיבה: ${reason}`;
+  const again = mergingAgainMayHelp(failure);
+  if (written === 0) {
+    return `המיזוג נכשל. שום נתון לא נשמר - הנתונים הקיימים נשארו ללא שינוי.${because}${again ? ' ניתן לנסות שוב.' : ''}`;
+  }
+  const at = place?.stoppedAt === undefined ? '' : `, בהליך "${isolated(place.stoppedAt)}"`;
+  const cases = [
+    place && place.merged.length > 0
+      ? `${pickByCount(place.merged.length, 'ההליך שמוזג במלואו', 'ההליכים שמוזגו במלואם')}: ${caseNamesText(place.merged)}.`
+      : '',
+    place && place.notMerged.length > 0
+      ? `${pickByCount(place.notMerged.length, 'ההליך שלא מוזג', 'ההליכים שלא מוזגו')}: ${caseNamesText(place.notMerged)}.`
+      : '',
+  ].filter((line) => line !== '');
+  return [
+    `המיזוג נעצר באמצע${at}. ${writtenBefore(partial)}`,
+    ...cases,
+    ...(reason === undefined ? [] : [`הסיבה: ${reason}`]),
+    'שום נתון קיים לא נמחק.',
+    ...(again ? ['ניתן לבחור את הקובץ שוב ולמזג שוב - מה שכבר נשמר יימצא זהה.'] : []),
+  ].join(' ');
 }
 
 function writtenBefore(partial: MergeResult): string {
@@ -388,7 +437,10 @@ export function FullBackupSection({
     } catch (failure) {
       setState({
         kind: 'error',
-        message: failure instanceof MergeStoppedError ? mergeStoppedText(failure.partial, failure.failure) : mergeStoppedText(emptyMergeResult()),
+        message:
+          failure instanceof MergeStoppedError
+            ? mergeStoppedText(failure.partial, failure.failure, failure.place)
+            : mergeStoppedText(emptyMergeResult()),
       });
     }
   };
