@@ -10,7 +10,7 @@ import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import AxeBuilder from '@axe-core/playwright';
-import { launchBrowser, screenshotPath, useBrowserRun } from './support.mjs';
+import { launchBrowser, openSettings, screenshotPath, useBrowserRun } from './support.mjs';
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
 import { writeEncryptedFile } from '../test/fixtures/encryptedFile.mjs';
 
@@ -82,11 +82,6 @@ function idb(action, argument) {
   );
 }
 
-async function openSettings() {
-  await page.getByRole('complementary').getByRole('button', { name: 'הגדרות' }).click();
-  return page.getByRole('dialog', { name: 'הגדרות ונתונים' });
-}
-
 async function expectNoAxeViolations(name) {
   const result = await new AxeBuilder({ page }).analyze();
   const summary = result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(' | ')}`);
@@ -104,7 +99,7 @@ async function homeAliases() {
 test('view lock: a PIN set in the settings locks the next load; a wrong PIN is refused, the right one opens', async () => {
   await page.goto(`${run.server.url}/`);
   await page.getByRole('heading', { name: /^(אין הליכים פעילים|ההליכים שלי)$/ }).waitFor();
-  const dialog = await openSettings();
+  const dialog = await openSettings(page);
   await dialog.getByLabel('PIN חדש (שש ספרות לפחות)').fill('12345');
   await dialog.getByRole('button', { name: 'הפעל נעילה' }).click();
   await dialog.getByText('PIN חייב להכיל שש ספרות לפחות.').waitFor();
@@ -137,7 +132,7 @@ test('view lock: a PIN set in the settings locks the next load; a wrong PIN is r
   await page.getByRole('button', { name: 'פתח נעילה' }).click();
   await page.getByRole('navigation', { name: 'ניווט ראשי' }).waitFor();
 
-  const again = await openSettings();
+  const again = await openSettings(page);
   await again.getByRole('button', { name: 'בטל נעילה' }).click();
   await again.getByRole('button', { name: 'סגור' }).click();
   await page.reload();
@@ -153,7 +148,7 @@ test('full backup, delete all data, restore by replacement: every case comes bac
   const before = await homeAliases();
   assert.equal(before.length, 3);
 
-  let dialog = await openSettings();
+  let dialog = await openSettings(page);
   await dialog.getByLabel('סיסמה לגיבוי', { exact: true }).fill(PASSWORD);
   await dialog.getByText('חוזק סיסמה:').waitFor();
   await dialog.getByLabel('אימות סיסמה').fill(`${PASSWORD}x`);
@@ -179,7 +174,7 @@ test('full backup, delete all data, restore by replacement: every case comes bac
   await dialog.getByRole('button', { name: 'סגור' }).click();
   assert.deepEqual(await homeAliases(), []);
 
-  dialog = await openSettings();
+  dialog = await openSettings(page);
   await dialog.getByTestId('full-restore-file').setInputFiles(backupPath);
   await dialog.getByText('יש להזין את סיסמת קובץ הגיבוי לפני הבחירה.').waitFor();
   await dialog.getByLabel('סיסמת קובץ הגיבוי לשחזור').fill('not the password');
@@ -212,7 +207,7 @@ test('restore by merge with a conflict: the backup version replaces the changed 
   const extra = caseWithEvents('c_west', 'הליך שנוסף אחרי הגיבוי', 1);
   await idb('write', [changed, extra]);
 
-  const dialog = await openSettings();
+  const dialog = await openSettings(page);
   await dialog.getByLabel('סיסמת קובץ הגיבוי לשחזור').fill(PASSWORD);
   await dialog.getByTestId('full-restore-file').setInputFiles(backupPath);
   await dialog.getByText('הליכים – חדשים: 0, זהים: 2, בהתנגשות: 1 · אירועים – חדשים: 0, זהים: 6, בהתנגשות: 0').waitFor();

@@ -1,4 +1,4 @@
-/* global indexedDB, document */
+/* global document */
 // What the single-case import's question and the restore's preview and report say of a file, in
 // browser mode in Debian's Chromium, with files written by another writer of the format: an event whose
 // court's day is after today, or out of the years a date field takes, is named with its case before
@@ -11,7 +11,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { expectNoAxeViolations, openHome, screenshotPath, storeInBrowserDb, useBrowserRun } from './support.mjs';
+import { expectNoAxeViolations, openHome, openSettings, screenshotPath, storeInBrowserDb, storedCaseEvents, useBrowserRun } from './support.mjs';
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
 import { writeEncryptedFile } from '../test/fixtures/encryptedFile.mjs';
 
@@ -30,8 +30,10 @@ const run = useBrowserRun({
   },
 });
 
+let recorded = 0;
 function event(id, caseId, type, occurredAt, extra = {}) {
-  return { id, caseId, type, recordedAt: '2026-02-02T10:00:00.000Z', ...(occurredAt ? { occurredAt } : {}), status: 'active', ...noLinks(), ...extra };
+  const recordedAt = `2026-02-02T10:00:0${++recorded % 10}.000Z`;
+  return { id, caseId, type, recordedAt, ...(occurredAt ? { occurredAt } : {}), status: 'active', ...noLinks(), ...extra };
 }
 
 function caseRecord(id, alias) {
@@ -52,29 +54,6 @@ function fullBackup(cases, events) {
   };
 }
 
-/** The events the browser store holds, in order of their ids. */
-function storedEvents() {
-  return page.evaluate(
-    () =>
-      new Promise((resolve, reject) => {
-        const open = indexedDB.open('velmora');
-        open.onerror = () => reject(open.error);
-        open.onsuccess = () => {
-          const request = open.result.transaction('events').objectStore('events').getAll();
-          request.onsuccess = () => {
-            open.result.close();
-            resolve(request.result.sort((a, b) => (a.id < b.id ? -1 : 1)));
-          };
-        };
-      }),
-  );
-}
-
-async function openSettings() {
-  await page.getByRole('complementary').getByRole('button', { name: 'הגדרות' }).click();
-  return page.getByRole('dialog', { name: 'הגדרות ונתונים' });
-}
-
 const lineOf = (text) => text.replace(/[\u2066-\u2069]/g, '').replace(/\s+/g, ' ').trim();
 
 test('a single-case file with a judgment given after today: the question names it, "ביטול" writes nothing, agreeing keeps its day', async () => {
@@ -86,7 +65,7 @@ test('a single-case file with a judgment given after today: the question names i
     events: [event('f1', 'c_future', 'PETITION_FILED'), event('f2', 'c_future', 'JUDGMENT_ISSUED', AHEAD)],
   });
 
-  const dialog = await openSettings();
+  const dialog = await openSettings(page);
   await dialog.getByLabel('סיסמת קובץ הייבוא (תיק בודד)').fill(PASSWORD);
   await dialog.getByTestId('single-case-import-file').setInputFiles(filePath);
   const question = page.getByRole('dialog', { name: 'יש לבדוק את התאריכים שבקובץ' });
@@ -102,19 +81,19 @@ test('a single-case file with a judgment given after today: the question names i
   // The safe answer has the focus: Enter declines.
   await page.keyboard.press('Enter');
   await dialog.getByText('הייבוא בוטל. שום נתון לא נשמר.').waitFor();
-  assert.deepEqual(await storedEvents(), []);
+  assert.deepEqual(await storedCaseEvents(page, 'c_future'), []);
 
   await dialog.getByTestId('single-case-import-file').setInputFiles(filePath);
   await question.getByRole('button', { name: 'ייבוא ההליך' }).click();
   await page.waitForURL(/\/case\/c_future$/);
-  assert.deepEqual((await storedEvents()).map((e) => [e.id, e.occurredAt]), [['f1', undefined], ['f2', AHEAD]]);
+  assert.deepEqual((await storedCaseEvents(page, 'c_future')).map((e) => [e.id, e.occurredAt]), [['f1', undefined], ['f2', AHEAD]]);
 });
 
 test('a full backup with days a typed one would not pass: the preview names each with its case, and the merge reports what another case holds', async () => {
   await openHome(page, run.server.url);
   await storeInBrowserDb(page, [{ caseRecord: caseRecord('c_victim', 'ערר על החלטת הרשות'), events: [event('v1', 'c_victim', 'PETITION_FILED')] }]);
   await openHome(page, run.server.url);
-  const before = (await storedEvents()).filter((e) => e.caseId === 'c_victim');
+  const before = await storedCaseEvents(page, 'c_victim');
   const filePath = writeEncryptedFile(
     join(work, 'orvalin-backup-2026-03-01.json'),
     PASSWORD,
@@ -131,7 +110,7 @@ test('a full backup with days a typed one would not pass: the preview names each
     ),
   );
 
-  const dialog = await openSettings();
+  const dialog = await openSettings(page);
   await dialog.getByLabel('סיסמת קובץ הגיבוי לשחזור').fill(PASSWORD);
   await dialog.getByTestId('full-restore-file').setInputFiles(filePath);
   const preview = dialog.getByRole('group', { name: 'תצוגה מקדימה של השחזור' });
@@ -162,7 +141,7 @@ test('a full backup with days a typed one would not pass: the preview names each
   await page.screenshot({ path: screenshotPath('restore-merge-report-held-by-another-case'), fullPage: true });
   await expectNoAxeViolations(page, 'the merge report');
 
-  const stored = await storedEvents();
-  assert.deepEqual(stored.filter((e) => e.caseId === 'c_victim'), before);
+  assert.deepEqual(await storedCaseEvents(page, 'c_victim'), before);
+  const stored = [...(await storedCaseEvents(page, 'c_first')), ...(await storedCaseEvents(page, 'c_second'))];
   assert.deepEqual(stored.filter((e) => ['a2', 'b2'].includes(e.id)).map((e) => e.occurredAt), [AHEAD, BEYOND]);
 });

@@ -12,7 +12,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { expectNoAxeViolations, openHome, screenshotPath, storeInBrowserDb, useBrowserRun } from './support.mjs';
+import { expectNoAxeViolations, openHome, openSettings, screenshotPath, storeInBrowserDb, useBrowserRun } from './support.mjs';
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
 import { writeEncryptedFile } from '../test/fixtures/encryptedFile.mjs';
 
@@ -88,11 +88,6 @@ function deleteEvents(ids) {
   );
 }
 
-async function openSettings() {
-  await page.getByRole('complementary').getByRole('button', { name: 'הגדרות' }).click();
-  return page.getByRole('dialog', { name: 'הגדרות ונתונים' });
-}
-
 const isFocused = (locator) => locator.evaluate((element) => element === element.ownerDocument.activeElement);
 
 test('the program\'s own full backup given to the single-case import: told it is a full backup, sent to the restore, nothing written', async () => {
@@ -103,7 +98,7 @@ test('the program\'s own full backup given to the single-case import: told it is
   ]);
   await openHome(page, run.server.url);
 
-  let dialog = await openSettings();
+  let dialog = await openSettings(page);
   await dialog.getByLabel('סיסמה לגיבוי', { exact: true }).fill(PASSWORD);
   await dialog.getByLabel('אימות סיסמה').fill(PASSWORD);
   const downloading = page.waitForEvent('download');
@@ -115,7 +110,7 @@ test('the program\'s own full backup given to the single-case import: told it is
   await dialog.getByRole('button', { name: 'סגור' }).click();
 
   const before = await readStore();
-  dialog = await openSettings();
+  dialog = await openSettings(page);
   // The two boxes read apart.
   await dialog.getByRole('heading', { name: 'ייבוא הליך בודד' }).waitFor();
   await dialog.getByRole('heading', { name: 'שחזור מגיבוי מלא (או מקובץ של הליך בודד)' }).waitFor();
@@ -170,7 +165,7 @@ test('an older single-case file over a case changed since: asked with the counts
   await openHome(page, run.server.url);
   const before = await readStore();
 
-  const dialog = await openSettings();
+  const dialog = await openSettings(page);
   await dialog.getByLabel('סיסמת קובץ הייבוא (תיק בודד)').fill(PASSWORD);
   await dialog.getByTestId('single-case-import-file').setInputFiles(filePath);
   const question = page.getByRole('dialog', { name: 'ההליך כבר שמור במחשב זה' });
@@ -284,7 +279,7 @@ test('crafted files that would take an event from another case: the import refus
     },
   ];
 
-  const dialog = await openSettings();
+  const dialog = await openSettings(page);
   const importBox = dialog.getByRole('region', { name: 'ייבוא הליך בודד' });
   const restoreBox = dialog.getByRole('region', { name: 'גיבוי מלא ושחזור' });
   await importBox.getByLabel('סיסמת קובץ הייבוא (תיק בודד)').fill(PASSWORD);

@@ -258,6 +258,12 @@ export function storedCaseEvents(page, caseId) {
   );
 }
 
+/** Opens the settings dialog from the side bar, as a user does; gives the dialog back. */
+export async function openSettings(page) {
+  await page.getByRole('complementary').getByRole('button', { name: 'הגדרות' }).click();
+  return page.getByRole('dialog', { name: 'הגדרות ונתונים' });
+}
+
 /** The local calendar day in Israel, `days` days from now (YYYY-MM-DD). */
 export function localDatePlusDays(days) {
   return new Intl.DateTimeFormat('en-CA', { timeZone: 'Asia/Jerusalem' }).format(new Date(Date.now() + days * 86_400_000));
