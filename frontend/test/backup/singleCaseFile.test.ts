@@ -88,6 +88,8 @@ describe('single-case import', () => {
     ['a file that only says it is a full backup', async () => fileOf({ ...bundle(), format: 'velmora-full-backup-v1' }), IMPORT_TEXTS.fullBackup],
     ['a bundle of another format', async () => fileOf({ ...bundle(), format: 'velmora-bundle-v2' }), IMPORT_TEXTS.badContent],
     ['an impossible date', async () => fileOf(bundle([caseEvent('e1', 'c_1', { occurredAt: '2026-13-01' })])), IMPORT_TEXTS.badContent],
+    // The core's reader refuses half a surrogate pair: the save would fail, and so would every new try.
+    ['half a character in the case\'s name', async () => fileOf(bundle(undefined, { case: caseRecord('c_1', undefined, { alias: 'הליך \ud83d' }) })), IMPORT_TEXTS.badContent],
     ['an event of another case', async () => fileOf(bundle([caseEvent('e1', 'c_1'), caseEvent('e2', 'victim')])),
       'הקובץ אינו עקבי: אירוע אחד בגיבוי מתייחס להליך אחר מזה שבגיבוי.'],
     ['an event id twice', async () => fileOf(bundle([caseEvent('e1', 'c_1'), caseEvent('e1', 'c_1')])),
