@@ -220,7 +220,7 @@ test('a petition: a response ordered from both, one response, an extension for t
     // The response is the one directive this respondent still owes: it is chosen by itself.
     assert.equal(await chip('כתב תשובה').getAttribute('aria-pressed'), 'true');
     await dialog().getByLabel('המועד החדש שניתן (לא חובה)').fill(extended);
-    const line = `המועד של היזם בע"מ עבור "כתב תשובה" יעודכן ל-${heDate(extended)}`;
+    const line = `המועד של היזם בע"מ עבור "כתב תשובה" יידחה מ-${heDate(due)} ל-${heDate(extended)}`;
     assert.ok((await dialog().getByRole('region', { name: 'מה ישתנה' }).textContent()).includes(line));
     await page.screenshot({ path: screenshotPath('add-event-6-extension') });
     await saveAndExpectToast('האירוע נשמר.');

@@ -141,7 +141,7 @@ test('the petition: header, status strip and every panel', async () => {
   assert.match(await panel('מה ממתין לבית המשפט').textContent(), /ביטול היתר הבנייה/);
   const recent = await panel('ציר הזמן').locator('li').allTextContents();
   assert.equal(recent.length, 3);
-  assert.match(recent[0], /בית המשפט הורה על הוועדה המקומית להגיש הודעת עדכון עד/);
+  assert.match(recent[0], /בית המשפט הורה ל"הוועדה המקומית" להגיש הודעת עדכון עד/);
   assert.match(recent[1], /ארכה ניתנה עבור היזם בע"מ עד/);
   const interim = await panel('המצב הזמני כעת').textContent();
   assert.match(interim, new RegExp(`ניתן ביום ${heDate(localDatePlusDays(-20)).replace(/\./g, '\\.')}`));

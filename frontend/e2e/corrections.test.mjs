@@ -138,7 +138,7 @@ test('an order answered by one respondent and extended for the other is correcte
   await dueField.fill(CORRECTED_DUE);
   const preview = dialog().getByRole('region', { name: 'מה ישתנה' });
   await preview.waitFor();
-  assert.deepEqual(await preview.locator('li').allTextContents(), ['• המועד עבור "כתב תשובה" יתעדכן']);
+  assert.deepEqual(await preview.locator('li').allTextContents(), [`• המועד של "כתב תשובה" יידחה מ-${heDate(ORDER_DUE)} ל-${heDate(CORRECTED_DUE)}`]);
   await page.screenshot({ path: screenshotPath('correction-order-date-dialog') });
   const axe = await new AxeBuilder({ page }).include('[role="dialog"]').analyze();
   assert.deepEqual(axe.violations.map((v) => v.id), []);

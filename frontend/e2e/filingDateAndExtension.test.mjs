@@ -212,7 +212,7 @@ test('an extension for one respondent: offered and chosen by what it owes, named
   const dateField = dialog().getByLabel('המועד החדש שניתן (לא חובה)');
   await dateField.fill(extended);
   const preview = dialog().getByRole('region', { name: 'מה ישתנה' });
-  assert.equal((await preview.textContent()).trim(), `מה ישתנה• המועד של היזם עבור "כתב תשובה" יעודכן ל-${heDate(extended)}`);
+  assert.equal((await preview.textContent()).trim(), `מה ישתנה• המועד של היזם עבור "כתב תשובה" יידחה מ-${heDate(localDatePlusDays(-20))} ל-${heDate(extended)}`);
   await page.screenshot({ path: screenshotPath('extension-1-preview-1280') });
   await expectNoAxeViolations(page, 'the extension form');
 

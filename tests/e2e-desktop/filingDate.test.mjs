@@ -169,7 +169,7 @@ describe('a filing dated before the day it is recorded, in the real window', () 
     await driver.wait(async () => (await timeline()).length === 3 && (await timeline())[1]?.endsWith('18.5.2026'), LOADED_MACHINE_TIMEOUT, 'the decision on 18.5.2026');
     const shown = await timeline();
     assert.equal(shown[0], 'כתב הגנה הוגש | 20.5.2026');
-    assert.equal(shown[1], 'בית המשפט הורה על דיירי הבניין להגיש חוות דעת מומחה | 18.5.2026');
+    assert.equal(shown[1], 'בית המשפט הורה לדיירי הבניין להגיש חוות דעת מומחה | 18.5.2026');
     assert.equal(shown[2], 'הוראה לכתב הגנה | 2.3.2026');
     await keepScreenshot(driver, 'court-date-timeline');
   });

@@ -16,13 +16,14 @@ import {
   stateLookup,
   type OpenDirectiveRow,
 } from './directivePartyMatrix';
+import { directiveDateChangeText, movedDateText } from './directiveDateEdit';
 import { formatDate } from './formatDate';
 import type { CaseEvent, CaseRecord, CaseState, Directive, EventType, Tone } from './types';
 import {
   agreeingWithMeasure,
   DIRECTIVE_STATUS_LABELS,
-  INTERIM_MEASURE_STATUS_LABELS,
   INTERIM_MEASURE_TYPE_LABELS,
+  interimMeasureStatusLabel,
   RELIEF_STATUS_LABELS,
   REQUEST_DECISION_LABELS,
   respondentStatusLabel,
@@ -308,8 +309,8 @@ export interface ImpactEvents {
 }
 
 /**
- * The parties still to act on a directive whose own deadline moves, each with its new date:
- * "המועד של <party> עבור "<directive>" יעודכן ל-<date>".
+ * The parties still to act on a directive whose own deadline moves, each from the date it owed to its
+ * new one: "המועד של <party> עבור "<directive>" יידחה מ-<date> ל-<date>".
  */
 function personalDueDateLines(
   before: CaseState,
@@ -318,14 +319,20 @@ function personalDueDateLines(
   directive: Directive,
   events: ImpactEvents,
 ): string[] {
+  const directiveDateBefore = resolvedDate(resolveDirectiveDueDate(before, previous, events.before));
   const datesBefore = new Map(
     partyDirectiveStates(before, previous, events.before).map((party) => [party.actorId, party.personalDueDate]),
   );
   const lines: string[] = [];
   for (const party of partyDirectiveStates(after, directive, events.after)) {
     if (!partyStillToAct(party.state) || party.personalDueDate === undefined) continue;
-    if (party.personalDueDate === datesBefore.get(party.actorId)) continue;
-    lines.push(`המועד של ${isolated(party.label)} עבור "${isolated(directive.label)}" יעודכן ל-${formatDate(party.personalDueDate)}`);
+    const personalBefore = datesBefore.get(party.actorId);
+    if (party.personalDueDate === personalBefore) continue;
+    const owedBefore = personalBefore ?? directiveDateBefore;
+    if (party.personalDueDate === owedBefore) continue;
+    lines.push(
+      movedDateText(`המועד של ${isolated(party.label)} עבור "${isolated(directive.label)}"`, owedBefore, party.personalDueDate),
+    );
   }
   return lines;
 }
@@ -359,7 +366,9 @@ export function describeEventImpact(before: CaseState, after: CaseState, events?
       if (personal.length > 0) {
         lines.push(...personal);
       } else if (directive.dueDate && directive.dueDate !== previous.dueDate) {
-        lines.push(`המועד עבור "${isolated(directive.label)}" יתעדכן`);
+        // From the date it had, its own or the one the rules gave it, as the due-date dialog says it.
+        const from = events ? resolvedDate(resolveDirectiveDueDate(before, previous, events.before)) : previous.dueDate;
+        lines.push(directiveDateChangeText(directive.label, { ...(from !== undefined ? { from } : {}), to: directive.dueDate }));
       }
     } else if (directive.status === 'fulfilled') {
       lines.push(`הוראת "${isolated(directive.label)}" תיסגר (קוימה)`);
@@ -381,14 +390,14 @@ export function describeEventImpact(before: CaseState, after: CaseState, events?
     const previous = measuresBefore.get(measure.id);
     if (!previous) {
       if (measure.type !== 'request_pending' && measure.status === 'active') {
-        lines.push(`"${INTERIM_MEASURE_TYPE_LABELS[measure.type]}" ייכנס לתוקף`);
+        lines.push(`"${INTERIM_MEASURE_TYPE_LABELS[measure.type]}" ${agreeingWithMeasure(measure.type, 'ייכנס', 'תיכנס')} לתוקף`);
       }
     } else if (previous.status !== measure.status) {
       if (measure.type === 'request_pending') {
         const outcome =
           measure.requestResolution !== undefined
             ? REQUEST_DECISION_LABELS[measure.requestResolution]
-            : INTERIM_MEASURE_STATUS_LABELS[measure.status];
+            : interimMeasureStatusLabel(measure.status, measure.type);
         lines.push(`הבקשה לסעד זמני ${outcome}`);
       } else if (measure.status === 'superseded') {
         lines.push('האמצעי הזמני הקיים יוחלף');

@@ -4,7 +4,7 @@
 // them is read by the same table test.
 
 import { countDigits, countPhrase, pickByCount } from './formatNumber';
-import { isolated, withPrefix } from './hebrewText';
+import { isolated, joinHebrewPhrases, withPrefix } from './hebrewText';
 
 /** A counted noun: its phrase for one ("מסמך אחד"), its plural ("מסמכים") and its gender. */
 export interface CountNoun {
@@ -281,16 +281,7 @@ export function addedEventsText(count: number): string {
 export function countList(parts: readonly (readonly [number, CountNoun])[]): { text: string; single: boolean } {
   const phrases = parts.filter(([count]) => count > 0).map(([count, noun]) => countOf(count, noun));
   const single = phrases.length === 1 && parts.some(([count]) => count === 1);
-  return { text: joinCountPhrases(phrases), single };
-}
-
-/**
- * Count phrases joined as a Hebrew list, "ו" before the last: directly before a word, with a hyphen
- * before a number ("שני הליכים ו-12 מסמכים").
- */
-export function joinCountPhrases(phrases: readonly string[]): string {
-  if (phrases.length <= 1) return phrases[0] ?? '';
-  return `${phrases.slice(0, -1).join(', ')} ${withPrefix('ו', phrases[phrases.length - 1]!)}`;
+  return { text: joinHebrewPhrases(phrases), single };
 }
 
 /** What a backup holds: "שלושה הליכים, שישה אירועים" (and its documents when it has any). */
@@ -364,7 +355,7 @@ export function mergeHeldByAnotherCaseText(events: number, documents: number): s
  */
 export function caseNamesText(names: readonly string[], shown = 5): string {
   const named = names.slice(0, shown).map((name) => `"${isolated(name)}"`);
-  if (names.length <= shown) return joinCountPhrases(named);
+  if (names.length <= shown) return joinHebrewPhrases(named);
   return `${named.join(', ')} ${withPrefix('ו', `עוד ${countOf(names.length - shown, CASES)}`)}`;
 }
 

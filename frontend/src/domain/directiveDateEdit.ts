@@ -176,7 +176,7 @@ function keptOf(party: DateEditParty): PartyDateKept {
 // Texts
 
 /** How one date moves: later, earlier, set where there was none, or taken away. */
-function movedText(subject: string, from: string | undefined, to: string | undefined): string {
+export function movedDateText(subject: string, from: string | undefined, to: string | undefined): string {
   if (to === undefined) return `${subject} (${from === undefined ? '' : formatDate(from)}) יוסר`;
   if (from === undefined) return `${subject} ייקבע ל-${formatDate(to)}`;
   const verb = to > from ? 'יידחה' : 'יוקדם';
@@ -185,12 +185,12 @@ function movedText(subject: string, from: string | undefined, to: string | undef
 
 /** "המועד של <party> יידחה מ-1.12.2026 ל-27.12.2026". */
 export function partyDateChangeText(change: PartyDateChange): string {
-  return movedText(`המועד של ${isolated(change.label)}`, change.from, change.to);
+  return movedDateText(`המועד של ${isolated(change.label)}`, change.from, change.to);
 }
 
 /** "המועד של "<directive>" יידחה מ-… ל-…", for a directive without responsible parties. */
 export function directiveDateChangeText(label: string, change: { from?: string; to?: string }): string {
-  return movedText(`המועד של "${isolated(label)}"`, change.from, change.to);
+  return movedDateText(`המועד של "${isolated(label)}"`, change.from, change.to);
 }
 
 const KEPT_REASON_TEXTS: Readonly<Record<Exclude<KeptReason, 'own_date' | 'same_date'>, string>> = {

@@ -1,8 +1,7 @@
 // The descriptive title of an event where its type's label says too little: what a hearing directive
 // ordered and of whom, whom an extension was given to and until when, which reliefs became moot, and
-// how a civil timeline stage was changed. Events of any other kind have no such title. Names stand after
-// a word of their own, never after a prefix letter that would meet a name's own article ("הורה על
-// הוועדה", not "הורה להוועדה").
+// how a civil timeline stage was changed. Events of any other kind have no such title. A prefix letter
+// never meets a name's own article: "הורה למשיב 1", but "הורה ל"הוועדה"", never "הורה להוועדה".
 
 import { caseEventIndex } from './caseEventIndex';
 import { civilStageLabel } from './civilTimeline';
@@ -11,12 +10,16 @@ import { partyDisplayLabel } from './directivePartyMatrix';
 import { formatDate } from './formatDate';
 import type { CaseEvent, CaseState } from './types';
 import { RECESS_TREATMENT_LABELS } from './vocabulary';
-import { isolated, joinHebrewList, joinNames } from './hebrewText';
+import { isolated, joinHebrewList, joinHebrewListAfterPrefix, joinNames } from './hebrewText';
 
 const LIST_SEPARATOR = ', ';
 
+function responsibleLabels(state: CaseState, ids: readonly string[]): string[] {
+  return ids.map((id) => partyDisplayLabel(state, id, false));
+}
+
 function partyLabels(state: CaseState, ids: readonly string[]): string {
-  return joinNames(ids.map((id) => partyDisplayLabel(state, id, false)), LIST_SEPARATOR);
+  return joinNames(responsibleLabels(state, ids), LIST_SEPARATOR);
 }
 
 function directivesTitle(state: CaseState, event: CaseEvent): string | undefined {
@@ -25,7 +28,7 @@ function directivesTitle(state: CaseState, event: CaseEvent): string | undefined
     .map((directive) => {
       const ordered =
         directive.responsibleActorIds.length > 0
-          ? `בית המשפט הורה על ${partyLabels(state, directive.responsibleActorIds)} להגיש ${isolated(directive.label)}`
+          ? `בית המשפט הורה ${joinHebrewListAfterPrefix('ל', responsibleLabels(state, directive.responsibleActorIds))} להגיש ${isolated(directive.label)}`
           : `בית המשפט הורה להגיש ${isolated(directive.label)}`;
       return directive.dueDate ? `${ordered} עד ${formatDate(directive.dueDate)}` : ordered;
     });

@@ -138,14 +138,34 @@ export function withPrefix(prefix: string, text: string): string {
   return first === '' || HEBREW_OR_QUOTE.test(first) ? `${prefix}${text}` : `${prefix}-${text}`;
 }
 
+const ARTICLE = 'ה';
+
 /**
- * Names as a Hebrew list, each isolated: "א", "א וב", "א, ב וג", with "ו" before the last as
- * `withPrefix` writes it.
+ * A prefix letter that takes the place of a Hebrew article ("ל", "ב", "כ") before a name the user
+ * typed, the name isolated. Whether a name's first "ה" is an article ("הוועדה") or its own letter
+ * ("הדסה") cannot be told, and the name is never changed: a name that starts with "ה" stands in
+ * quotation marks after the prefix (ל"הוועדה המקומית"), as a name is quoted when a prefix meets it.
+ * Any other name takes the prefix as `withPrefix` writes it ("למשיב 1", "ל-Alon Assets Ltd.").
  */
+export function withPrefixBeforeName(prefix: string, name: string): string {
+  if (name.trimStart().startsWith(ARTICLE)) return `${prefix}"${isolated(name)}"`;
+  return withPrefix(prefix, isolated(name));
+}
+
+/** Phrases as a Hebrew list: "א", "א וב", "א, ב וג", with "ו" before the last as `withPrefix` writes it. */
+export function joinHebrewPhrases(phrases: readonly string[]): string {
+  if (phrases.length <= 1) return phrases[0] ?? '';
+  return `${phrases.slice(0, -1).join(', ')} ${withPrefix('ו', phrases[phrases.length - 1]!)}`;
+}
+
+/** Names as a Hebrew list, each isolated: "א", "א וב", "א, ב וג". */
 export function joinHebrewList(items: readonly string[]): string {
-  const names = items.map(isolated);
-  if (names.length <= 1) return names[0] ?? '';
-  return `${names.slice(0, -1).join(', ')} ${withPrefix('ו', names[names.length - 1]!)}`;
+  return joinHebrewPhrases(items.map(isolated));
+}
+
+/** Names as a Hebrew list, each after the prefix (see withPrefixBeforeName): "למשיב 1 ול"המדינה"". */
+export function joinHebrewListAfterPrefix(prefix: string, items: readonly string[]): string {
+  return joinHebrewPhrases(items.map((item) => withPrefixBeforeName(prefix, item)));
 }
 
 /** Names separated by commas, each isolated. */

@@ -5,7 +5,7 @@ import { pendingReliefsText, reviewItemsText } from './countTexts';
 import { interimMeasureViews } from './directivePartyMatrix';
 import { isolated, joinHebrewList, withoutIsolation, withPrefix } from './hebrewText';
 import type { CaseEvent, CaseState } from './types';
-import { agreeingWithMeasure, JUDGMENT_OUTCOME_LABELS } from './vocabulary';
+import { agreeingWithMeasure, judgmentOutcomeLabel } from './vocabulary';
 
 export { joinHebrewList } from './hebrewText';
 export { OVERALL_STATUS_LABELS } from './overallStatus';
@@ -13,7 +13,9 @@ export {
   DIRECTIVE_STATUS_LABELS,
   DIRECTIVE_STATUS_TONES,
   INTERIM_MEASURE_STATUS_LABELS,
+  interimMeasureStatusLabel,
   JUDGMENT_OUTCOME_LABELS,
+  judgmentOutcomeLabel,
   RELIEF_STATUS_LABELS,
   RESPONDENT_STATUS_LABELS,
   respondentStatusLabel,
@@ -35,7 +37,7 @@ export function caseHeadline(state: CaseState, genericLabels = false, events: re
     const outcome = state.concludedOutcome;
     return {
       title: 'ההליך הסתיים',
-      subtitle: outcome ? `תוצאה: ${JUDGMENT_OUTCOME_LABELS[outcome]}. ${tail}` : tail,
+      subtitle: outcome ? `תוצאה: ${judgmentOutcomeLabel(outcome, state.case.procedureType)}. ${tail}` : tail,
     };
   }
 

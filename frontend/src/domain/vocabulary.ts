@@ -43,6 +43,8 @@ export interface RespondentVocabulary {
 export interface ProcedureVocabulary {
   procedureType: ProcedureType;
   displayLabel: string;
+  /** The proceeding's noun is feminine ("עתירה", "תביעה"; "ערעור" is not): the verbs of its outcome agree with it. */
+  feminine: boolean;
   petitioner: PetitionerVocabulary;
   respondent: RespondentVocabulary;
   respondentSectionTitle: string;
@@ -59,6 +61,7 @@ export interface ProcedureVocabulary {
 }
 
 const PETITION_BASE: Omit<ProcedureVocabulary, 'procedureType' | 'displayLabel'> = {
+  feminine: true,
   petitioner: {
     definiteSingular: 'העותר',
     plural: (index) => `עותר ${index + 1}`,
@@ -97,10 +100,12 @@ export const PROCEDURE_TYPES: Readonly<Record<ProcedureType, ProcedureVocabulary
     ...PETITION_BASE,
     procedureType: 'administrative_appeal',
     displayLabel: 'ערעור מנהלי',
+    feminine: false,
   },
   civil_claim: {
     procedureType: 'civil_claim',
     displayLabel: 'תביעה אזרחית',
+    feminine: true,
     petitioner: {
       definiteSingular: 'התובע',
       plural: (index) => `תובע ${index + 1}`,
@@ -178,12 +183,30 @@ export const CHANGE_REASON_LABELS: Readonly<Record<ChangeReason, string>> = {
 /** The change reasons that come with the date of a court decision. */
 export const CHANGE_REASONS_WITH_DECISION_DATE: readonly ChangeReason[] = ['court_decision', 'extension_decision'];
 
+/** The outcomes as said of an appeal ("הערעור התקבל"); read them through judgmentOutcomeLabel. */
 export const JUDGMENT_OUTCOME_LABELS: Readonly<Record<JudgmentOutcome, string>> = {
   accepted: 'התקבל',
   rejected: 'נדחה',
   partial: 'התקבל חלקית',
   remanded_to_authority: 'הוחזר לרשות עם הוראות',
 };
+
+/**
+ * The outcomes as said of a petition or a claim ("העתירה התקבלה"). A remand is said of the matter
+ * ("העניין הוחזר"), whatever the proceeding.
+ */
+const JUDGMENT_OUTCOME_FEMININE_LABELS: Readonly<Record<JudgmentOutcome, string>> = {
+  accepted: 'התקבלה',
+  rejected: 'נדחתה',
+  partial: 'התקבלה חלקית',
+  remanded_to_authority: JUDGMENT_OUTCOME_LABELS.remanded_to_authority,
+};
+
+/** An outcome in the gender of the case's proceeding. */
+export function judgmentOutcomeLabel(outcome: JudgmentOutcome, procedureType: ProcedureType): string {
+  const labels = procedureVocabulary(procedureType).feminine ? JUDGMENT_OUTCOME_FEMININE_LABELS : JUDGMENT_OUTCOME_LABELS;
+  return labels[outcome] ?? outcome;
+}
 
 export const REQUEST_DECISION_LABELS: Readonly<Record<RequestDecision, string>> = {
   granted: 'התקבלה',
@@ -247,11 +270,12 @@ export const RELIEF_STATUS_LABELS: Readonly<Record<ReliefStatus, string>> = {
   dismissed_with_case: 'בוטל',
 };
 
+/** Said of the directive ("ההוראה"), a feminine noun. */
 export const DIRECTIVE_STATUS_LABELS: Readonly<Record<DirectiveStatus, string>> = {
-  open: 'פתוח',
-  partially_fulfilled: 'קוים חלקית',
-  fulfilled: 'קוים',
-  cancelled: 'בוטל',
+  open: 'פתוחה',
+  partially_fulfilled: 'קוימה חלקית',
+  fulfilled: 'קוימה',
+  cancelled: 'בוטלה',
 };
 
 export const DIRECTIVE_STATUS_TONES: Readonly<Record<DirectiveStatus, Tone>> = {
@@ -277,12 +301,26 @@ export function agreeingWithMeasure(type: InterimMeasureType, masculine: string,
   return FEMININE_MEASURE_TYPES.has(type) ? feminine : masculine;
 }
 
+/** The statuses as said of an order ("צו"); read them through interimMeasureStatusLabel. */
 export const INTERIM_MEASURE_STATUS_LABELS: Readonly<Record<InterimMeasureStatus, string>> = {
   active: 'פעיל',
-  resolved: 'הוכרעה',
+  resolved: 'הוכרע',
   superseded: 'הוחלף',
   expired_with_case: 'פקע עם סיום ההליך',
 };
+
+/** The statuses as said of a request or an undertaking ("בקשה", "התחייבות"). */
+const INTERIM_MEASURE_STATUS_FEMININE_LABELS: Readonly<Record<InterimMeasureStatus, string>> = {
+  active: 'פעילה',
+  resolved: 'הוכרעה',
+  superseded: 'הוחלפה',
+  expired_with_case: 'פקעה עם סיום ההליך',
+};
+
+/** A measure's status in the gender of its name: "הבקשה לסעד זמני פקעה", "צו הביניים פקע". */
+export function interimMeasureStatusLabel(status: InterimMeasureStatus, type: InterimMeasureType): string {
+  return agreeingWithMeasure(type, INTERIM_MEASURE_STATUS_LABELS[status], INTERIM_MEASURE_STATUS_FEMININE_LABELS[status]);
+}
 
 /** needs_review is shown as danger, attention as warn. */
 export const WARNING_SEVERITY_TONES: Readonly<Record<WarningSeverity, Tone>> = {

@@ -283,7 +283,7 @@ const CaseRow = memo(function CaseRow({ row, position, setSize, gapBefore, ...ac
         )}
       </div>
       <div className="text-sm">
-        <Labelled label="סוג">{concluded ? '—' : row.procedureType}</Labelled>
+        <Labelled label="סוג">{row.procedureType}</Labelled>
       </div>
       <div className={`text-sm ${statusClasses}`}>
         {/* The label inside the first line: a label of no size before it would still make a line of its own. */}

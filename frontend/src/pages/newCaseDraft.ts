@@ -15,7 +15,7 @@ import { procedureVocabulary } from '../domain/vocabulary';
 import { isIsoDate, todayLocal } from '../domain/localDate';
 import { courtDateProblem } from './courtDate';
 import { countPhrase } from '../components/BackButton';
-import { joinCountPhrases } from '../domain/countTexts';
+import { joinHebrewPhrases } from '../domain/hebrewText';
 
 export const ALIAS_MAX = 80;
 export const COURT_MAX = 120;
@@ -213,7 +213,7 @@ export function summaryText(form: NewCaseForm): string {
   const reliefs = countPhrase(reliefCount, 'סעדים', 'סעד אחד');
   // "ערעור" is masculine; the other kinds of proceeding are feminine.
   const inIt = form.procedureType === 'administrative_appeal' ? 'ובו' : 'ובה';
-  const parts = [`${vocabulary.displayLabel} ${inIt} ${joinCountPhrases([petitioners, respondents, reliefs])}.`];
+  const parts = [`${vocabulary.displayLabel} ${inIt} ${joinHebrewPhrases([petitioners, respondents, reliefs])}.`];
   if (form.interimRequested) parts.push('קיימת בקשה לסעד זמני.');
   if (form.proceduralState === 'response_ordered' && form.orderedRespondents.length > 0) {
     parts.push(`כבר ניתנה החלטה המורה על ${vocabulary.responseDirectiveLabel}.`);

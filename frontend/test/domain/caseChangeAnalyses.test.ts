@@ -344,11 +344,11 @@ describe('describeEventImpact', () => {
       `הוראת "${iso('כתב תשובה')}" תיפתח`,
     ]);
     expect(impact(h, candidate(h, 'EXTENSION_GRANTED', { relatedDirectiveIds: ['a_directive'], payload: { newDueDate: '2026-07-09' } }))).toEqual([
-      `המועד עבור "${iso('כתב תשובה')}" יתעדכן`,
+      `המועד של "${iso('כתב תשובה')}" יידחה מ-1.7.2026 ל-9.7.2026`,
     ]);
     expect(impact(h, candidate(h, 'STATEMENT_OF_RESPONSE_FILED', { actorIds: ['r2'], relatedDirectiveIds: ['a_directive'] }))).toEqual([
       `המצב של ${iso('עיריית חיפה')} ישתנה ל"הוגש כתב תשובה"`,
-      `הוראת "${iso('כתב תשובה')}" תעבור ל"קוים חלקית"`,
+      `הוראת "${iso('כתב תשובה')}" תעבור ל"קוימה חלקית"`,
     ]);
     expect(impact(h, candidate(h, 'INTERIM_MEASURE_SUPERSEDED', { supersedesEventIds: ['b'] }))).toEqual([
       `הוראת "${iso('כתב תשובה')}" תבוטל`,
@@ -367,12 +367,15 @@ describe('describeEventImpact', () => {
       impact(h, candidate(h, 'INTERIM_ORDER_GRANTED', { relatedReliefIds: ['rel1'], supersedesEventIds: ['urgent'] })),
     ).toEqual(['האמצעי הזמני הקיים יוחלף', '"צו ביניים" ייכנס לתוקף']);
     expect(
+      impact(h, candidate(h, 'PARTY_UNDERTAKING_RECORDED', { actorIds: ['r1'], relatedReliefIds: ['rel1'], supersedesEventIds: ['urgent'] })),
+    ).toEqual(['האמצעי הזמני הקיים יוחלף', '"התחייבות צד (במקום צו)" תיכנס לתוקף']);
+    expect(
       impact(h, candidate(h, 'INTERIM_RELIEF_REQUEST_DECIDED', { dependsOnEventIds: ['ev_filed'], payload: { requestDecision: 'denied' } })),
     ).toEqual(['הבקשה לסעד זמני נדחתה']);
     expect(impact(h, candidate(h, 'CASE_CONCLUDED', {}))).toEqual([
       `הסעד "${iso('סעד 1')}" יעבור ל"בוטל"`,
       `הסעד "${iso('סעד 2')}" יעבור ל"בוטל"`,
-      'הבקשה לסעד זמני פקע עם סיום ההליך',
+      'הבקשה לסעד זמני פקעה עם סיום ההליך',
       'ההליך יסומן כסגור',
     ]);
   });
@@ -410,19 +413,22 @@ describe('describeEventImpact, told party by party from the events', () => {
       'an extension for one of two respondents names that respondent and its new date',
       () => {},
       { actorIds: ['r2'], relatedDirectiveIds: [D1], payload: { newDueDate: '2026-12-31', newDueDateSource: 'explicit' } },
-      [`המועד של ${iso('עיריית חיפה')} עבור "${iso('כתב תשובה')}" יעודכן ל-31.12.2026`],
+      [`המועד של ${iso('עיריית חיפה')} עבור "${iso('כתב תשובה')}" יידחה מ-9.8.2026 ל-31.12.2026`],
     ],
     [
       'an extension for both names each',
       () => {},
       { actorIds: ['r1', 'r2'], relatedDirectiveIds: [D1], payload: { newDueDate: '2026-10-01' } },
-      [`המועד של ${iso('משרד הפנים')} עבור "${iso('כתב תשובה')}" יעודכן ל-1.10.2026`, `המועד של ${iso('עיריית חיפה')} עבור "${iso('כתב תשובה')}" יעודכן ל-1.10.2026`],
+      [
+        `המועד של ${iso('משרד הפנים')} עבור "${iso('כתב תשובה')}" יידחה מ-9.8.2026 ל-1.10.2026`,
+        `המועד של ${iso('עיריית חיפה')} עבור "${iso('כתב תשובה')}" יידחה מ-9.8.2026 ל-1.10.2026`,
+      ],
     ],
     [
       'after one respondent filed, an extension for both names only the one still to act',
       (h) => h.statement(D1, ['r1']),
       { actorIds: ['r1', 'r2'], relatedDirectiveIds: [D1], payload: { newDueDate: '2026-10-01' } },
-      [`המועד של ${iso('עיריית חיפה')} עבור "${iso('כתב תשובה')}" יעודכן ל-1.10.2026`],
+      [`המועד של ${iso('עיריית חיפה')} עבור "${iso('כתב תשובה')}" יידחה מ-9.8.2026 ל-1.10.2026`],
     ],
     [
       'a date for the whole directive after one party got its own: that party is moved to it too',
@@ -431,7 +437,7 @@ describe('describeEventImpact, told party by party from the events', () => {
         h.extension(D1, ['r2'], { newDueDate: '2026-12-31' });
       },
       { actorIds: [], relatedDirectiveIds: [D1], payload: { newDueDate: '2026-08-20' } },
-      [`המועד של ${iso('עיריית חיפה')} עבור "${iso('כתב תשובה')}" יעודכן ל-20.8.2026`],
+      [`המועד של ${iso('עיריית חיפה')} עבור "${iso('כתב תשובה')}" יוקדם מ-31.12.2026 ל-20.8.2026`],
     ],
     [
       'a date for a directive no party still has to act on is said of the directive',
@@ -440,7 +446,16 @@ describe('describeEventImpact, told party by party from the events', () => {
         h.add('STATEMENT_OF_RESPONSE_FILED', { actorIds: ['r2'], payload: { joinedRespondentId: 'r1' } });
       },
       { actorIds: [], relatedDirectiveIds: [D1], payload: { newDueDate: '2026-08-20' } },
-      [`המועד עבור "${iso('כתב תשובה')}" יתעדכן`],
+      [`המועד של "${iso('כתב תשובה')}" יידחה מ-9.8.2026 ל-20.8.2026`],
+    ],
+    [
+      'an earlier date for such a directive is said to come forward',
+      (h) => {
+        h.statement(D1, ['r1']);
+        h.add('STATEMENT_OF_RESPONSE_FILED', { actorIds: ['r2'], payload: { joinedRespondentId: 'r1' } });
+      },
+      { actorIds: [], relatedDirectiveIds: [D1], payload: { newDueDate: '2026-08-01' } },
+      [`המועד של "${iso('כתב תשובה')}" יוקדם מ-9.8.2026 ל-1.8.2026`],
     ],
     [
       "the same date again changes nothing",

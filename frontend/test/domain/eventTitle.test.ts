@@ -46,8 +46,8 @@ describe('eventTitle', () => {
     [
       'a hearing directive lists each directive it created, in state order, with whom and until when',
       ev('HEARING_DIRECTIVE_ISSUED', { id: 'ev_dir' }),
-      `בית המשפט הורה על ${iso('הוועדה המקומית')}, ${iso('היזם')} להגיש ${iso('תגובה מקדמית')} עד 5.3.2026; ` +
-        `בית המשפט הורה על ${iso('העותרת')}, ${iso('ghost')} להגיש ${iso('הודעת עדכון')}; בית המשפט הורה להגיש ${iso('סיכומים')}`,
+      `בית המשפט הורה ל"${iso('הוועדה המקומית')}" ול"${iso('היזם')}" להגיש ${iso('תגובה מקדמית')} עד 5.3.2026; ` +
+        `בית המשפט הורה ל"${iso('העותרת')}" ול-${iso('ghost')} להגיש ${iso('הודעת עדכון')}; בית המשפט הורה להגיש ${iso('סיכומים')}`,
     ],
     ['a hearing directive that created no directive has no title', ev('HEARING_DIRECTIVE_ISSUED', { id: 'ev_none' }), undefined],
     [
@@ -116,6 +116,34 @@ describe('eventTitle', () => {
   });
 });
 
+describe('the directive sentence, by the names of the parties ordered', () => {
+  const ordered = (labels: string[]) => {
+    const parties = labels.map((label, index) => ({ id: `r${index}`, caseId: 'c1', label, status: 'required_to_respond' as const }));
+    const withParties: CaseState = {
+      ...state,
+      respondents: parties,
+      directives: [directive('d1', { label: 'כתב תשובה', responsibleActorIds: parties.map((p) => p.id) })],
+    };
+    return eventTitle(withParties, ev('HEARING_DIRECTIVE_ISSUED', { id: 'ev_dir' }));
+  };
+
+  it.each([
+    ['a Hebrew name takes "ל" directly', ['משיב 1'], `ל${iso('משיב 1')}`],
+    ['a name that starts with an article is quoted, never glued to it', ['המדינה'], `ל"${iso('המדינה')}"`],
+    ['a name whose own first letter is "ה" is kept whole as well', ['הדסה'], `ל"${iso('הדסה')}"`],
+    ['a Latin name takes "ל-"', ['Alon Assets Ltd.'], `ל-${iso('Alon Assets Ltd.')}`],
+    ['a name with a Latin run inside it', ['חברת אלון (Alon Ltd.)'], `ל${iso('חברת אלון (Alon Ltd.)')}`],
+    [
+      'several names, "ו" before the last',
+      ['משרד הפנים', 'עיריית חיפה', 'Alon Ltd.'],
+      `ל${iso('משרד הפנים')}, ל${iso('עיריית חיפה')} ול-${iso('Alon Ltd.')}`,
+    ],
+    ['two names, the second with an article', ['משיב 1', 'הוועדה'], `ל${iso('משיב 1')} ול"${iso('הוועדה')}"`],
+  ])('%s', (_name, labels, parties) => {
+    expect(ordered(labels)).toBe(`בית המשפט הורה ${parties} להגיש ${iso('כתב תשובה')}`);
+  });
+});
+
 describe('eventTitle of a corrected decision', () => {
   it('lists the directives on the correction, which keeps the decision’s id, and nothing on the corrected row', () => {
     const spec = (label: string) => ({ label, requiredProductType: label, responsibleActorIds: ['p1'] });
@@ -131,7 +159,7 @@ describe('eventTitle of a corrected decision', () => {
       }),
     ];
     const derived = deriveCaseState(record, events);
-    expect(eventTitle(derived, events[2]!, events)).toBe(`בית המשפט הורה על ${iso('העותרת')} להגיש ${iso('סיכומי העותרת')}`);
+    expect(eventTitle(derived, events[2]!, events)).toBe(`בית המשפט הורה ל"${iso('העותרת')}" להגיש ${iso('סיכומי העותרת')}`);
     expect(eventTitle(derived, events[1]!, events)).toBeUndefined();
   });
 });

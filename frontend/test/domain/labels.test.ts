@@ -109,15 +109,22 @@ describe('caseHeadline', () => {
     });
   });
 
+  // The outcome is said of the proceeding: "העתירה התקבלה", "התביעה נדחתה", "הערעור התקבל".
   it.each([
-    ['partial', 'תוצאה: התקבל חלקית. ראו את פירוט הסעדים וההוראות למצב הסופי.'],
-    [undefined, 'ראו את פירוט הסעדים וההוראות למצב הסופי.'],
-  ] as const)('a concluded case with outcome %s', (outcome, subtitle) => {
+    ['administrative_petition', 'partial', 'תוצאה: התקבלה חלקית.'],
+    ['hcj_petition', 'accepted', 'תוצאה: התקבלה.'],
+    ['civil_claim', 'rejected', 'תוצאה: נדחתה.'],
+    ['administrative_appeal', 'partial', 'תוצאה: התקבל חלקית.'],
+    ['administrative_appeal', 'rejected', 'תוצאה: נדחה.'],
+    ['administrative_petition', 'remanded_to_authority', 'תוצאה: הוחזר לרשות עם הוראות.'],
+    ['administrative_petition', undefined, ''],
+  ] as const)('a concluded %s with outcome %s', (type, outcome, said) => {
     const h = new History();
     h.filed();
     h.responseOrdered('order', ['r1']);
     h.add('CASE_CONCLUDED', outcome ? { payload: { judgmentOutcome: outcome } } : {});
-    expect(caseHeadline(h.state(petition))).toEqual({ title: 'ההליך הסתיים', subtitle });
+    const subtitle = `${said ? `${said} ` : ''}ראו את פירוט הסעדים וההוראות למצב הסופי.`;
+    expect(caseHeadline(h.state(makeCase(type)))).toEqual({ title: 'ההליך הסתיים', subtitle });
   });
 
   it('labels every overall status', () => {

@@ -1,6 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import { PROCEDURE_TYPE_VALUES, RESPONDENT_STATUSES } from '../../src/domain/types';
 import {
+  DIRECTIVE_STATUS_LABELS,
+  INTERIM_MEASURE_TYPE_LABELS,
+  interimMeasureStatusLabel,
+  judgmentOutcomeLabel,
   PROCEDURE_TYPE_LABELS,
   PROCEDURE_TYPES,
   RESPONDENT_STATUS_LABELS,
@@ -57,5 +61,42 @@ describe('respondentStatusLabel', () => {
     for (const status of RESPONDENT_STATUSES) {
       expect(RESPONDENT_STATUS_LABELS[status]).not.toBe('');
     }
+  });
+});
+
+// Each status read after its subject, as the screens put them ("<measure> — <status>").
+describe('status words agree with their subjects', () => {
+  it.each([
+    ['request_pending', 'expired_with_case', 'בקשה לסעד זמני פקעה עם סיום ההליך'],
+    ['request_pending', 'resolved', 'בקשה לסעד זמני הוכרעה'],
+    ['request_pending', 'active', 'בקשה לסעד זמני פעילה'],
+    ['party_undertaking', 'superseded', 'התחייבות צד (במקום צו) הוחלפה'],
+    ['party_undertaking', 'expired_with_case', 'התחייבות צד (במקום צו) פקעה עם סיום ההליך'],
+    ['interim_order', 'superseded', 'צו ביניים הוחלף'],
+    ['urgent_interim_order', 'expired_with_case', 'צו ארעי פקע עם סיום ההליך'],
+    ['order_nisi', 'active', 'צו על תנאי פעיל'],
+    ['order_nisi', 'resolved', 'צו על תנאי הוכרע'],
+  ] as const)('%s, %s', (type, status, said) => {
+    expect(`${INTERIM_MEASURE_TYPE_LABELS[type]} ${interimMeasureStatusLabel(status, type)}`).toBe(said);
+  });
+
+  it('says a directive\'s status of "ההוראה", a feminine noun', () => {
+    expect(Object.values(DIRECTIVE_STATUS_LABELS).map((label) => `ההוראה ${label}`)).toEqual([
+      'ההוראה פתוחה',
+      'ההוראה קוימה חלקית',
+      'ההוראה קוימה',
+      'ההוראה בוטלה',
+    ]);
+  });
+
+  it.each([
+    ['administrative_petition', 'העתירה', ['התקבלה', 'נדחתה', 'התקבלה חלקית']],
+    ['hcj_petition', 'העתירה', ['התקבלה', 'נדחתה', 'התקבלה חלקית']],
+    ['civil_claim', 'התביעה', ['התקבלה', 'נדחתה', 'התקבלה חלקית']],
+    ['administrative_appeal', 'הערעור', ['התקבל', 'נדחה', 'התקבל חלקית']],
+  ] as const)('the outcome of a %s is said of %s', (type, _noun, said) => {
+    expect([judgmentOutcomeLabel('accepted', type), judgmentOutcomeLabel('rejected', type), judgmentOutcomeLabel('partial', type)]).toEqual(said);
+    // A remand is said of the matter, whatever the proceeding.
+    expect(judgmentOutcomeLabel('remanded_to_authority', type)).toBe('הוחזר לרשות עם הוראות');
   });
 });

@@ -174,8 +174,8 @@ describe('the administrative demo case corrected through the add-event dialog', 
     // Only the date changes, for the respondents that owe the order's own date; respondent 2 keeps its extension.
     const shown = due.split('-').map(Number).reverse().join('.');
     expect(preview).toEqual([
-      `המועד של ${iso('משיב 1')} עבור "${iso('כתב תשובה')}" יעודכן ל-${shown}`,
-      `המועד של ${iso('משיב 3')} עבור "${iso('כתב תשובה')}" יעודכן ל-${shown}`,
+      `המועד של ${iso('משיב 1')} עבור "${iso('כתב תשובה')}" ייקבע ל-${shown}`,
+      `המועד של ${iso('משיב 3')} עבור "${iso('כתב תשובה')}" ייקבע ל-${shown}`,
     ]);
     const before = standing(demo.events);
     const after = standing(events);

@@ -474,7 +474,7 @@ describe('a correction', () => {
     const ctx = contextOf(history.events, order);
     const form = { ...correctionForm(ctx.editingEvent!, ctx.baseState), newDueDate: date('2026-07-08') };
     const event = buildCandidateEvent(ctx, 'RESPONSE_ORDERED', form, ID);
-    expect(previewLines(ctx, baseEventsFor(history.events, order), event)).toEqual([`המועד עבור "${iso('כתב תשובה')}" יתעדכן`]);
+    expect(previewLines(ctx, baseEventsFor(history.events, order), event)).toEqual([`המועד של "${iso('כתב תשובה')}" יידחה מ-1.7.2026 ל-8.7.2026`]);
     // Nothing changed, nothing said.
     const same = buildCandidateEvent(ctx, 'RESPONSE_ORDERED', correctionForm(ctx.editingEvent!, ctx.baseState), ID);
     expect(previewLines(ctx, baseEventsFor(history.events, order), same)).toEqual([]);
@@ -1038,7 +1038,7 @@ describe('the directives an extension is offered and chosen by itself', () => {
     const extension = buildCandidateEvent(ctx, 'EXTENSION_GRANTED', form, ID);
     expect(extension.relatedDirectiveIds).toEqual([d1]);
     expect(isUnlinkedExtension(extension)).toBe(false);
-    expect(previewLines(ctx, history.events, extension)).toEqual([`המועד של ${iso('עיריית חיפה')} עבור "${iso('כתב תשובה')}" יעודכן ל-31.12.2026`]);
+    expect(previewLines(ctx, history.events, extension)).toEqual([`המועד של ${iso('עיריית חיפה')} עבור "${iso('כתב תשובה')}" יידחה מ-1.7.2026 ל-31.12.2026`]);
     const after = deriveCaseState(CASE, [...history.events, extension]);
     expect(after.directives.find((d) => d.id === d1)?.dueDate).toBe('2026-07-01');
 

@@ -192,7 +192,7 @@ describe('an extension', () => {
     expect(screen.getByText('הוראות שהצד שנבחר אינו נדרש להן')).toBeTruthy();
     fireEvent.change(screen.getByLabelText('המועד החדש שניתן (לא חובה)'), { target: { value: '2026-12-31' } });
     expect(screen.getByRole('region', { name: 'מה ישתנה' }).textContent).toContain(
-      'המועד של עיריית חיפה עבור "כתב תשובה" יעודכן ל-31.12.2026',
+      'המועד של עיריית חיפה עבור "כתב תשובה" יידחה מ-9.8.2026 ל-31.12.2026',
     );
     expect(screen.queryByText(UNLINKED_EXTENSION_TEXT)).toBeNull();
 

@@ -205,6 +205,7 @@ export function AddEventWizard({
 
   const correcting = editingEvent !== undefined;
   const categoryLabel = category ? EVENT_CATEGORY_LABELS[category] : undefined;
+  const typeLabel = type ? eventTypeLabel(type, procedureType) : undefined;
   // A correction of an event that no category offers (the filing of the case, a timeline change) keeps
   // its type: turning the filing into another type would drop the case's parties and reliefs.
   const showCategories = !category && !(correcting && type);
@@ -217,7 +218,7 @@ export function AddEventWizard({
           <h2 id={titleId} className="text-lg font-bold">
             {correcting ? 'תיקון אירוע' : 'הוסף התפתחות'}
           </h2>
-          {(categoryLabel || type) && (
+          {(categoryLabel || typeLabel) && (
             <p className="mt-0.5 text-sm text-ink-soft">
               {categoryLabel &&
                 (type ? (
@@ -231,10 +232,11 @@ export function AddEventWizard({
                 ) : (
                   <span>{categoryLabel}</span>
                 ))}
-              {type && (
+              {/* A type named as its category ("התקיים דיון") is said once. */}
+              {typeLabel && typeLabel !== categoryLabel && (
                 <span>
                   {categoryLabel ? ' / ' : ''}
-                  {eventTypeLabel(type, procedureType)}
+                  {typeLabel}
                 </span>
               )}
             </p>

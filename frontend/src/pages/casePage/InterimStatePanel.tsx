@@ -5,7 +5,7 @@ import { useId, useMemo, useState } from 'react';
 import { firstActiveMeasureView, interimMeasureViews } from '../../domain/directivePartyMatrix';
 import { formatDate } from '../../domain/formatDate';
 import type { CaseEvent, CaseState } from '../../domain/types';
-import { INTERIM_MEASURE_STATUS_LABELS, REQUEST_DECISION_LABELS } from '../../domain/vocabulary';
+import { agreeingWithMeasure, interimMeasureStatusLabel, REQUEST_DECISION_LABELS } from '../../domain/vocabulary';
 import { PanelFrame, PanelToggle } from './PanelFrame';
 import { measureIssuedOn } from './panelViews';
 import { UserTextList } from '../../components/UserText';
@@ -61,7 +61,7 @@ export function InterimStatePanel({ state, events }: { state: CaseState; events:
                 {`${view.typeLabel} — ${
                   view.isRequest && view.requestResolution !== undefined
                     ? REQUEST_DECISION_LABELS[view.requestResolution]
-                    : INTERIM_MEASURE_STATUS_LABELS[view.status]
+                    : interimMeasureStatusLabel(view.status, view.type)
                 }`}
               </div>
               {view.appliesToReliefLabels.length > 0 && (
@@ -71,7 +71,7 @@ export function InterimStatePanel({ state, events }: { state: CaseState; events:
                 </div>
               )}
               {view.supersededByTypeLabel && (
-                <div className="text-xs text-ink-soft">{`הוחלף ב: ${view.supersededByTypeLabel}`}</div>
+                <div className="text-xs text-ink-soft">{`${agreeingWithMeasure(view.type, 'הוחלף', 'הוחלפה')} ב: ${view.supersededByTypeLabel}`}</div>
               )}
             </li>
           ))}

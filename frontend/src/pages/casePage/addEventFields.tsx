@@ -4,9 +4,9 @@
 import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
 import { DateField, type DateInputValue } from '../../components/DateField';
 import { HelpTopicButton } from '../../components/HelpTopicButton';
-import type { DueDateSource, EventType, JudgmentOutcome, PartyRole, RequestDecision } from '../../domain/types';
+import { JUDGMENT_OUTCOMES, type DueDateSource, type EventType, type JudgmentOutcome, type PartyRole, type ProcedureType, type RequestDecision } from '../../domain/types';
 import { EVENT_TYPE_CAPABILITIES } from '../../domain/eventCatalog';
-import { INTERIM_MEASURE_TYPE_LABELS, REQUEST_DECISION_LABELS, procedureVocabulary } from '../../domain/vocabulary';
+import { INTERIM_MEASURE_TYPE_LABELS, judgmentOutcomeLabel, REQUEST_DECISION_LABELS, procedureVocabulary } from '../../domain/vocabulary';
 import {
   dependencyCandidates,
   directiveCandidates,
@@ -170,12 +170,10 @@ function dueDateLabel(type: EventType): string {
   return 'מועד חדש (לא חובה)';
 }
 
-const OUTCOME_CHOICES: readonly [JudgmentOutcome, string][] = [
-  ['accepted', 'התקבל'],
-  ['rejected', 'נדחה'],
-  ['partial', 'התקבל חלקית'],
-  ['remanded_to_authority', 'הוחזר לרשות עם הוראות'],
-];
+/** The outcomes offered, said of the case's proceeding ("העתירה התקבלה", "הערעור התקבל"). */
+function outcomeChoices(procedureType: ProcedureType): [JudgmentOutcome, string][] {
+  return JUDGMENT_OUTCOMES.map((outcome) => [outcome, judgmentOutcomeLabel(outcome, procedureType)]);
+}
 
 export interface EventFieldsProps {
   ctx: WizardContext;
@@ -344,7 +342,7 @@ export function EventFields({ ctx, type, form, shown, onChange, showInvalid }: E
           label="תוצאה"
           value={form.judgmentOutcome}
           onChange={(value) => set('judgmentOutcome', value)}
-          options={[['', 'בחר תוצאה'], ...OUTCOME_CHOICES]}
+          options={[['', 'בחר תוצאה'], ...outcomeChoices(procedureType)]}
         />
       )}
 

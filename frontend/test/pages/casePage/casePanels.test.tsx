@@ -139,6 +139,23 @@ describe('InterimStatePanel', () => {
     expect(lines).toContain('צו ביניים — פעיללגבי: סעד 1');
     expect(lines).toContain('צו ארעי — הוחלףלגבי: סעד 1הוחלף ב: צו ביניים');
   });
+
+  it('says each measure\'s status in the gender of its name', () => {
+    const history = new History();
+    history.filed({ interim: true });
+    history.add('PARTY_UNDERTAKING_RECORDED', { id: 'undertaking', actorIds: ['r1'], relatedReliefIds: ['rel1'] });
+    history.add('INTERIM_ORDER_GRANTED', { id: 'order', targetIds: ['r1'], relatedReliefIds: ['rel1'], supersedesEventIds: ['undertaking'] });
+    history.add('CASE_CONCLUDED');
+    inRouter(<InterimStatePanel state={history.state(makeCase('administrative_petition'))} events={history.events} />);
+    const panel = section('המצב הזמני כעת');
+    fireEvent.click(within(panel).getByRole('button', { name: 'הצג השתלשלות' }));
+    const lines = within(panel).getAllByRole('listitem').map((li) => li.textContent);
+    expect(lines).toEqual([
+      'בקשה לסעד זמני — פקעה עם סיום ההליךלגבי: סעד 1, סעד 2',
+      'התחייבות צד (במקום צו) — הוחלפהלגבי: סעד 1הוחלפה ב: צו ביניים',
+      'צו ביניים — פקע עם סיום ההליךלגבי: סעד 1',
+    ]);
+  });
 });
 
 describe('RecentEventsPanel and RespondentsPanel', () => {
