@@ -59,14 +59,14 @@ const filed = (caseId, respondents) =>
   });
 
 /**
- * A civil claim filed on 2026-06-01 with two open directives: the statement of defence ordered with no
+ * A civil claim filed and served on 2026-06-01 with two open directives: the statement of defence ordered with no
  * date (computed: 2026-09-16), and a hearing directive due 2026-07-10 of which the two defendants got
  * different personal dates (2026-07-20 and 2026-07-05).
  */
 function calendarSeed() {
   const caseId = 'case_calendar';
   return {
-    caseRecord: { id: caseId, alias: 'לוי נ׳ חברת הבנייה, בע"מ', procedureType: 'civil_claim', createdAt: '2026-06-01T08:00:00.000Z', filingDate: '2026-06-01' },
+    caseRecord: { id: caseId, alias: 'לוי נ׳ חברת הבנייה, בע"מ', procedureType: 'civil_claim', createdAt: '2026-06-01T08:00:00.000Z', filingDate: '2026-06-01', claimServedDate: '2026-06-01' },
     events: [
       filed(caseId, [['r1', 'חברת הבנייה'], ['r2', 'הקבלן']]),
       event('order', caseId, 'RESPONSE_ORDERED', 1, { actorIds: ['r1', 'r2'] }),

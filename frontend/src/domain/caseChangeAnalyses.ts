@@ -4,7 +4,7 @@
 import { caseEventIndex, caseEventsAsOf } from './caseEventIndex';
 import { reduceCaseEvents, submissionCtaLabel, SUBMISSION_EVENT_TYPES } from './deriveCaseState';
 import { directiveDueDateLedger } from './directiveDueDateLedger';
-import { daysUntilDue, resolveDirectiveDueDate, resolvedDate } from './directiveDueDates';
+import { daysUntilDue, notBeforeText, resolveDirectiveDueDate, resolvedDate } from './directiveDueDates';
 import {
   blockingLabels,
   firstUnblockedOpenDirectiveRow,
@@ -223,11 +223,13 @@ export function buildAttentionItems(
     if (concerned.length === 0) continue;
 
     const resolved = resolveDirectiveDueDate(state, directive, events);
-    if (resolved.kind === 'unknown') {
+    // A date known only as the earliest it can fall on is said as such, and nothing is late or due by it.
+    if (resolved.kind === 'unknown' || resolved.kind === 'earliest') {
+      const earliest = resolved.kind === 'earliest' ? ` (${notBeforeText(resolved.notBefore)})` : '';
       items.push({
         id: `${directive.id}_unknown_date`,
         tone: 'warn',
-        text: `לא ניתן לחשב מועד יעד ל"${isolated(directive.label)}" - חסר ${resolved.missingInfo}.`,
+        text: `לא ניתן לחשב מועד יעד ל"${isolated(directive.label)}" - חסר ${resolved.missingInfo}${earliest}.`,
       });
     }
     const fallback = resolvedDate(resolved);

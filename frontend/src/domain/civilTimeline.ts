@@ -58,6 +58,8 @@ export type CivilAnchorName = LegalTriggerEvent;
 /** The stage whose date stands for each anchor. */
 export const ANCHOR_STAGE_BY_TRIGGER: Readonly<Record<CivilAnchorName, CivilStageId>> = {
   filingDate: 'filing',
+  // The service of the claim has no stage of its own: it is entered with the case's details.
+  claimServedDate: 'filing',
   defenseServedDate: 'defense',
   lastPleadingDate: 'reply',
   documentDisclosureDate: 'document_disclosure',
@@ -129,6 +131,11 @@ export const CIVIL_DAY_TYPE_LABELS: Readonly<Record<DayType, string>> = {
 export interface CivilTimelineAnchors {
   /** The case's filing date; the timeline has no dates without it. */
   filingDate?: string;
+  /**
+   * The day the claim was served on the defendant, which the defence counts from. Without it the
+   * defence, and every stage counted from it, has only the earliest date it can fall on.
+   */
+  claimServedDate?: string;
   /** The actual service of the statement of defence, when it was recorded. */
   defenseServedDate?: string;
   /** The court-set due date of the defence directive (never a private reminder). */
@@ -169,6 +176,11 @@ export interface CivilTimelineItem {
   missingAnchorLabel?: string;
   missingAnchorStageId?: CivilStageId;
   calculationDetail?: CivilCalculationDetail;
+  /**
+   * The date is only the earliest the stage can fall on: it rests on a count from the filing because
+   * the service of the claim was not entered. Screens say so and assert no deadline from it.
+   */
+  earliestOnly?: boolean;
   /**
    * The date rests on a count that met a year whose recess dates are unknown: this stage's own count,
    * the count of a stage it is anchored on, or the court day it was moved to. Screens warn with it.
@@ -221,13 +233,19 @@ function overrideProvenanceOf(override: CivilTimelineOverride): string {
 interface AnchorValue {
   date: string;
   yearDataMissing: boolean;
+  /** The date is only the earliest the anchor can fall on. */
+  earliestOnly?: boolean;
 }
 
 type AnchorDates = Partial<Record<CivilAnchorName, AnchorValue>>;
 
 function anchorOfItem(item: CivilTimelineItem): AnchorValue | undefined {
   if (item.projectedDate === undefined) return undefined;
-  return { date: item.projectedDate, yearDataMissing: item.yearDataMissing === true };
+  return {
+    date: item.projectedDate,
+    yearDataMissing: item.yearDataMissing === true,
+    ...(item.earliestOnly ? { earliestOnly: true } : {}),
+  };
 }
 
 function ruleStage(
@@ -262,7 +280,10 @@ function ruleStage(
     };
   }
 
-  const anchor = anchors[anchorName];
+  // An anchor not yet known that cannot come before another date: counted from that date, the stage
+  // gets the earliest date it can fall on.
+  const lowerBound = rule.earliestFrom !== undefined ? anchors[rule.earliestFrom] : undefined;
+  const anchor = anchors[anchorName] ?? (lowerBound && { ...lowerBound, earliestOnly: true });
   if (anchor === undefined) {
     return { ...base, computable: false, missingAnchorLabel, missingAnchorStageId: anchorStageId };
   }
@@ -288,6 +309,7 @@ function ruleStage(
       finalDate: count.date,
     },
     ...(yearDataMissing ? { yearDataMissing: true } : {}),
+    ...(anchor.earliestOnly ? { earliestOnly: true } : {}),
   };
 }
 
@@ -356,16 +378,24 @@ export function buildCivilTimeline(
     ...(filingDate !== undefined ? { projectedDate: filingDate } : {}),
   });
   if (filingDate !== undefined) dates.filingDate = { date: filingDate, yearDataMissing: false };
+  const claimServed = usableDate(anchors.claimServedDate);
+  if (claimServed !== undefined) dates.claimServedDate = { date: claimServed, yearDataMissing: false };
 
-  // 2. Statement of defence; a court-set date of the defence directive takes the place of the count.
+  // 2. Statement of defence, counted from the service of the claim (or, until it is entered, the earliest
+  // date counted from the filing); a court-set date of the defence directive takes the place of the count.
   let defense = ruleStage('defense', MISSING_FILING, dates, overrides);
   const defenseOverridden = hasOverrideDate(overrides, 'defense');
-  if (!defenseOverridden && directiveDueDate !== undefined && directiveDueDate !== defense.projectedDate) {
+  if (
+    !defenseOverridden &&
+    directiveDueDate !== undefined &&
+    (directiveDueDate !== defense.projectedDate || defense.earliestOnly === true)
+  ) {
     const {
       calculationDetail: _detail,
       missingAnchorLabel: _label,
       missingAnchorStageId: _stage,
       yearDataMissing: _missing,
+      earliestOnly: _earliest,
       ...rest
     } = defense;
     defense = {
@@ -455,14 +485,15 @@ export function buildCivilTimeline(
 // Anchors from the case
 
 /**
- * The anchors of the timeline taken from the case and its events: the filing date, the day the
- * statement of defence was actually served, and the court-set date of the defence directive. The
+ * The anchors of the timeline taken from the case and its events: the filing date, the day the claim
+ * was served, the day the statement of defence was actually served, and the court-set date of the defence directive. The
  * service date and the directive's date are read exactly as the directive due dates read them, so
  * the timeline and the directive lists always agree.
  */
 export function civilTimelineAnchors(state: CaseState, events: readonly CaseEvent[]): CivilTimelineAnchors {
   const anchors: CivilTimelineAnchors = {};
   if (state.case.filingDate) anchors.filingDate = state.case.filingDate;
+  if (state.case.claimServedDate) anchors.claimServedDate = state.case.claimServedDate;
   // A defence filed with no order recorded to file it dates the service as well.
   const served = resolveDirectiveRuleAnchor(state, events, 'defenseServedDate');
   if (served) anchors.defenseServedDate = served;

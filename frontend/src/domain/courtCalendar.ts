@@ -375,6 +375,7 @@ export function rollForwardToCourtDay(date: string, treatment: RecessTreatment =
 /** The anchor date a rule counts from. */
 export type LegalTriggerEvent =
   | 'filingDate'
+  | 'claimServedDate'
   | 'defenseServedDate'
   | 'lastPleadingDate'
   | 'documentDisclosureDate'
@@ -418,6 +419,11 @@ export interface LegalDateRule {
   /** Ties the rule to court directives that require this kind of filing. */
   appliesToSubmissionType?: SubmissionType;
   triggerEvent: LegalTriggerEvent;
+  /**
+   * A date the anchor can never come before. While the anchor is not known, the count from this date
+   * gives the earliest day the step can fall due, and no more than that: no deadline is asserted from it.
+   */
+  earliestFrom?: LegalTriggerEvent;
   days: number;
   direction: 'after' | 'before';
   dayType: 'calendar';
@@ -437,7 +443,9 @@ const RULES: LegalDateRule[] = [
     procedureType: 'civil_claim',
     label: 'כתב הגנה',
     appliesToSubmissionType: 'statement_of_response',
-    triggerEvent: 'filingDate',
+    // Counted from the service of the claim on the defendant, which cannot come before its filing.
+    triggerEvent: 'claimServedDate',
+    earliestFrom: 'filingDate',
     days: 60,
     direction: 'after',
     dayType: 'calendar',

@@ -16,7 +16,7 @@ import { eventDay } from './eventDate';
 import { isIsoDate } from './localDate';
 import type { CaseEvent, CaseState, ChangeReason, Directive } from './types';
 
-export const DUE_DATE_KINDS = ['explicit', 'internal', 'computed', 'unknown', 'none'] as const;
+export const DUE_DATE_KINDS = ['explicit', 'internal', 'computed', 'earliest', 'unknown', 'none'] as const;
 export type DueDateKind = (typeof DUE_DATE_KINDS)[number];
 
 /**
@@ -26,6 +26,20 @@ export type DueDateKind = (typeof DUE_DATE_KINDS)[number];
 export type ResolvedDueDate =
   | { kind: 'explicit' | 'internal'; date: string; changeReason?: ChangeReason; decisionDate?: string }
   | { kind: 'computed'; date: string; rule: LegalDateRule; anchorDate: string; yearDataMissing: boolean }
+  /**
+   * The rule's anchor is not known yet, but a date it cannot come before is (the statement of defence
+   * counts from the service of the claim, which comes no earlier than its filing): `notBefore` is the
+   * earliest day the directive can fall due, counted from `anchorDate`. It is no due date: nothing is
+   * late, due soon, put in a calendar or ordered by it.
+   */
+  | {
+      kind: 'earliest';
+      notBefore: string;
+      rule: LegalDateRule;
+      anchorDate: string;
+      yearDataMissing: boolean;
+      missingInfo: string;
+    }
   | { kind: 'unknown'; rule: LegalDateRule; missingInfo: string }
   | { kind: 'none' };
 
@@ -45,6 +59,7 @@ export interface EffectiveDueDate {
 /** Names of the dates a rule may lack. */
 export const MISSING_ANCHOR_LABELS: Readonly<Record<string, string>> = {
   filingDate: 'תאריך הגשת כתב התביעה',
+  claimServedDate: 'מועד המצאת כתב התביעה',
   defenseServedDate: 'מועד המצאת כתב ההגנה',
 };
 export const MISSING_ANCHOR_FALLBACK_LABEL = 'נתון חסר';
@@ -52,6 +67,14 @@ export const MISSING_ANCHOR_FALLBACK_LABEL = 'נתון חסר';
 export function missingAnchorLabel(anchorName: string): string {
   return MISSING_ANCHOR_LABELS[anchorName] ?? MISSING_ANCHOR_FALLBACK_LABEL;
 }
+
+/** The earliest day a date counted from a date not yet entered can fall on: "לא לפני 2.12.2026". */
+export function notBeforeText(date: string): string {
+  return `לא לפני ${formatDate(date)}`;
+}
+
+/** Said beside such a date: what it will be counted from once entered. */
+export const CLAIM_SERVICE_NOT_ENTERED_TEXT = 'המועד נספר מיום המצאת כתב התביעה, שטרם הוזן';
 
 /** The reasons for a change that ask for the date of the court's decision. */
 export const DECISION_DATE_REASONS: readonly ChangeReason[] = ['court_decision', 'extension_decision'];
@@ -70,6 +93,7 @@ export function resolveDirectiveRuleAnchor(
   // A date that is no real calendar date cannot be counted from: it counts as missing.
   const realDate = (text: string | undefined) => (isIsoDate(text) ? text : undefined);
   if (anchorName === 'filingDate') return realDate(state.case.filingDate);
+  if (anchorName === 'claimServedDate') return realDate(state.case.claimServedDate);
   if (anchorName === 'defenseServedDate') {
     const index = caseEventIndex(state.case.id, events);
     const defence = state.directives.find((d) => d.requiredSubmissionType === 'statement_of_response');
@@ -115,11 +139,15 @@ export function computedDirectiveDueDate(
   if (!rule) return undefined;
   const anchorDate = resolveDirectiveRuleAnchor(state, events, rule.triggerEvent);
   if (!anchorDate) return undefined;
+  return { ...countRule(rule, anchorDate), rule, anchorDate };
+}
+
+function countRule(rule: LegalDateRule, anchorDate: string): { date: string; yearDataMissing: boolean } {
   const result = applyLegalDateRule(rule, anchorDate);
   // A date moved past the turn of the year into a year without recess data is flagged as well, as
   // the civil timeline flags the same date.
   const yearDataMissing = result.yearDataMissing || !recessInfoForDate(result.date).sukkotPassoverDataAvailable;
-  return { date: result.date, rule, anchorDate, yearDataMissing };
+  return { date: result.date, yearDataMissing };
 }
 
 /** Which date a directive has: its own (court-set or a private reminder), a computed one, or none. */
@@ -141,8 +169,12 @@ export function resolveDirectiveDueDate(
   const rule = findLegalDateRuleForDirective(state.case.procedureType, directive.requiredSubmissionType);
   if (!rule) return { kind: 'none' };
   const computed = computedDirectiveDueDate(state, directive, events);
-  if (!computed) return { kind: 'unknown', rule, missingInfo: missingAnchorLabel(rule.triggerEvent) };
-  return { kind: 'computed', ...computed };
+  if (computed) return { kind: 'computed', ...computed };
+  const missingInfo = missingAnchorLabel(rule.triggerEvent);
+  const lowerBound = rule.earliestFrom && resolveDirectiveRuleAnchor(state, events, rule.earliestFrom);
+  if (!lowerBound) return { kind: 'unknown', rule, missingInfo };
+  const { date, yearDataMissing } = countRule(rule, lowerBound);
+  return { kind: 'earliest', notBefore: date, rule, anchorDate: lowerBound, yearDataMissing, missingInfo };
 }
 
 /** The date of a resolution, for the kinds that have one. */

@@ -86,6 +86,7 @@ export const caseRecordSchema = z.object({
   courtGeneral: text(200).optional(),
   createdAt: isoInstant(),
   filingDate: isoDate().optional(),
+  claimServedDate: isoDate().optional(),
   nextHearingDate: isoDate().optional(),
   claimAmount: z.number().gt(0).max(MAX_CLAIM_AMOUNT).optional(),
   civilTimelineManualDates: z.partialRecord(z.enum(CIVIL_MANUAL_DATE_KEYS), isoDate()).optional(),

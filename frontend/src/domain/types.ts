@@ -184,6 +184,11 @@ export interface CaseRecord {
   courtGeneral?: string;
   createdAt: string;
   filingDate?: string;
+  /**
+   * The day the statement of claim was served on the defendant (a civil claim): the statement of defence
+   * is counted from it. Until it is entered the defence's date is known only as the earliest it can be.
+   */
+  claimServedDate?: string;
   nextHearingDate?: string;
   claimAmount?: number;
   civilTimelineManualDates?: Partial<Record<CivilManualDateKey, string>>;

@@ -48,7 +48,7 @@ function DateBox({ title, rows, accent }: { title: string; rows: readonly Tutori
   );
 }
 
-/** The dates of a claim filed today, before and after its defence is edited, as the program counts them. */
+/** The dates of a claim filed and served today, before and after its defence is edited, as the program counts them. */
 function DateExample() {
   const example = useMemo(() => tutorialDateExample(todayLocal()), []);
   if (!example) return null;

@@ -129,7 +129,7 @@ export function administrativeDemoCase(now: Date = new Date()): DemoCase {
 }
 
 /**
- * The civil claim filed on 2026-06-01: two defendants, a custom stage agreed by the parties, two stage
+ * The civil claim filed and served on 2026-06-01: two defendants, a custom stage agreed by the parties, two stage
  * dates set and one stage counting the recess. Its events are recorded at the moment they are built,
  * each one millisecond after the one before, so that they replay in the order written.
  */
@@ -185,6 +185,7 @@ export function civilDemoCase(now: Date = new Date()): DemoCase {
       courtGeneral: 'בית משפט השלום',
       createdAt: nowIso(),
       filingDate: '2026-06-01',
+      claimServedDate: '2026-06-01',
       customTimelineStages: [
         {
           id: 'demo_civil_custom_stage',

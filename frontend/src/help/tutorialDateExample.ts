@@ -1,7 +1,7 @@
 // The tutorial's example of a civil claim's dates before and after the user edits the statement of
-// defence's date: counted when shown, from a claim filed today, by the same civil timeline the case page
-// draws, so every date it shows is one the program itself would give (recesses, weekends and holidays
-// included) and none is a day on which the court does not sit.
+// defence's date: counted when shown, from a claim filed and served today, by the same civil timeline the
+// case page draws, so every date it shows is one the program itself would give (recesses, weekends and
+// holidays included) and none is a day on which the court does not sit.
 
 import { buildCivilTimeline, type CivilStageId } from '../domain/civilTimeline';
 import { addCalendarDays, rollForwardToCourtDay } from '../domain/courtCalendar';
@@ -33,8 +33,8 @@ function stageDate(items: ReturnType<typeof buildCivilTimeline>, id: CivilStageI
 }
 
 /**
- * The example for a claim filed on `today` (moved to the next day the court sits): the defence and the
- * reply as the rules count them and a pre-trial hearing the court set after them; then the defence
+ * The example for a claim filed and served on `today` (moved to the next day the court sits): the defence
+ * and the reply as the rules count them and a pre-trial hearing the court set after them; then the defence
  * brought forward by the user, the reply counted again from it, and the hearing unchanged. Nothing
  * when a count gives no date (a day beyond the years a date can be written in).
  */
@@ -49,15 +49,16 @@ export function tutorialDateExample(today: string): TutorialDateExample | undefi
 
 function countedExample(today: string): TutorialDateExample {
   const filingDate = rollForwardToCourtDay(today);
-  const counted = buildCivilTimeline({ filingDate });
+  const anchors = { filingDate, claimServedDate: filingDate };
+  const counted = buildCivilTimeline(anchors);
   const hearing: CivilTimelineOverride = {
     date: rollForwardToCourtDay(addCalendarDays(stageDate(counted, 'reply'), HEARING_AFTER_REPLY_DAYS)),
     changeReason: 'court_decision',
   };
-  const before = buildCivilTimeline({ filingDate }, { pretrial_hearing: hearing });
+  const before = buildCivilTimeline(anchors, { pretrial_hearing: hearing });
   const editedDefence = rollForwardToCourtDay(addCalendarDays(filingDate, EDITED_DEFENCE_DAYS));
   const after = buildCivilTimeline(
-    { filingDate },
+    anchors,
     { pretrial_hearing: hearing, defense: { date: editedDefence, changeReason: 'manual_correction' } },
   );
   return {

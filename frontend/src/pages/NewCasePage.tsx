@@ -23,9 +23,12 @@ import {
   RELIEF_DESCRIPTION_MAX,
   RELIEF_LABEL_MAX,
   RELIEF_ROWS_MAX,
+  CLAIM_SERVED_HINT,
+  CLAIM_SERVED_LABEL,
   buildCase,
   buildResponseOrder,
   claimAmountTooLarge,
+  claimServedDateProblem,
   cleanAmountText,
   formProblem,
   initialForm,
@@ -47,6 +50,15 @@ export const SAVE_FAILED_TEXT =
   'יצירת ההליך נכשלה. נסה שוב - אם ההליך נוצר בכל זאת, תוכל למצוא אותו ברשימת ההליכים.';
 
 export const DATE_TO_FIX_TEXT = 'ההליך לא נוצר: יש לתקן את התאריך המסומן או למחוק אותו.';
+
+/** The form's date fields, each with the member of the form it fills. */
+const DATE_KEYS = {
+  filing: 'filingDate',
+  served: 'claimServedDate',
+  given: 'responseOrderedOn',
+  due: 'responseDueDate',
+} as const satisfies Record<string, keyof NewCaseForm>;
+type DateKey = keyof typeof DATE_KEYS;
 
 const STEP_NAMES = ['סוג ההליך וכינוי', 'צדדים וסעדים', 'מצב פתיחה וסיכום'] as const;
 
@@ -288,22 +300,19 @@ export default function NewCasePage() {
   const set = (patch: Partial<NewCaseForm>) => setForm((current) => ({ ...current, ...patch }));
   // A typed date that is not a whole, real day has no value; it is kept here as invalid so that saving
   // is refused instead of storing the case without the date the user typed.
-  const [invalidDates, setInvalidDates] = useState({ filing: false, given: false, due: false });
+  const [invalidDates, setInvalidDates] = useState({ filing: false, served: false, given: false, due: false });
   const [dateSaveTried, setDateSaveTried] = useState(false);
-  const setDate = (which: 'filing' | 'given' | 'due', next: DateInputValue) => {
+  const setDate = (which: DateKey, next: DateInputValue) => {
     setInvalidDates((current) => ({ ...current, [which]: next.invalid }));
-    set(
-      which === 'filing'
-        ? { filingDate: next.value }
-        : which === 'given'
-          ? { responseOrderedOn: next.value }
-          : { responseDueDate: next.value },
-    );
+    set({ [DATE_KEYS[which]]: next.value });
   };
+  const isCivil = form.procedureType === 'civil_claim';
+  const servedProblem = isCivil ? claimServedDateProblem(form.claimServedDate, form.filingDate) : undefined;
   const orderGivenOn: DateInputValue = { value: form.responseOrderedOn, invalid: invalidDates.given };
   const orderGivenProblem = courtDateProblem('given', orderGivenOn);
   const invalidDateFieldId = (): string | undefined => {
     if (invalidDates.filing) return 'filing-date';
+    if (isCivil && (invalidDates.served || servedProblem)) return 'claim-served-date';
     if (form.proceduralState === 'response_ordered' && (invalidDates.given || orderGivenProblem)) return 'response-ordered-on';
     if (form.proceduralState === 'response_ordered' && invalidDates.due) return 'response-due-date';
     return undefined;
@@ -471,7 +480,18 @@ export default function NewCasePage() {
             onChange={(next) => setDate('filing', next)}
             showInvalid={dateSaveTried}
           />
-          {form.procedureType === 'civil_claim' && (
+          {isCivil && (
+            <DateField
+              id="claim-served-date"
+              label={CLAIM_SERVED_LABEL}
+              hint={CLAIM_SERVED_HINT}
+              value={{ value: form.claimServedDate, invalid: invalidDates.served }}
+              onChange={(next) => setDate('served', next)}
+              error={servedProblem}
+              showInvalid={dateSaveTried}
+            />
+          )}
+          {isCivil && (
             <Field label='סכום התביעה בש"ח (לא חובה)' htmlFor="claim-amount">
               <input
                 id="claim-amount"

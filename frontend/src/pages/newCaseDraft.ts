@@ -32,6 +32,25 @@ export const FILING_DATE_INVALID_TEXT = 'תאריך ההגשה אינו תארי
 export const RESPONSE_DUE_DATE_INVALID_TEXT = 'המועד שנקבע בהחלטה אינו תאריך תקין.';
 export const RESPONSE_ORDERED_ON_INVALID_TEXT = 'היום שבו ניתנה ההחלטה אינו תאריך תקין.';
 
+export const CLAIM_SERVED_LABEL = 'מועד המצאת כתב התביעה לנתבע (לא חובה)';
+export const CLAIM_SERVED_HINT =
+  'המועד להגשת כתב ההגנה נספר מיום זה. כל עוד לא הוזן, מוצג רק המועד המוקדם ביותר, שנספר מתאריך ההגשה.';
+export const CLAIM_SERVED_INVALID_TEXT = 'מועד המצאת כתב התביעה אינו תאריך תקין.';
+export const CLAIM_SERVED_FUTURE_TEXT = 'מועד ההמצאה מאוחר מהיום. יש להזין את היום שבו כתב התביעה הומצא בפועל.';
+export const CLAIM_SERVED_BEFORE_FILING_TEXT = 'מועד ההמצאה מוקדם מתאריך ההגשה. כתב התביעה מומצא רק לאחר שהוגש.';
+
+/**
+ * What is wrong with the day the statement of claim was served, beside the filing date of the same form:
+ * a day after today (the user's local day), or a day before the filing. Either date may be empty.
+ */
+export function claimServedDateProblem(served: string, filing: string, today: string = todayLocal()): string | undefined {
+  if (served === '') return undefined;
+  if (!isIsoDate(served)) return CLAIM_SERVED_INVALID_TEXT;
+  if (served > today) return CLAIM_SERVED_FUTURE_TEXT;
+  if (isIsoDate(filing) && served < filing) return CLAIM_SERVED_BEFORE_FILING_TEXT;
+  return undefined;
+}
+
 export interface PartyRow {
   id: string;
   label: string;
@@ -58,6 +77,8 @@ export interface NewCaseForm {
   reliefs: ReliefRow[];
   interimRequested: boolean;
   filingDate: string;
+  /** The day the statement of claim was served (a civil claim only). */
+  claimServedDate: string;
   /** Digits with at most one decimal point (agorot), as the user typed them. */
   claimAmountText: string;
   proceduralState: ProceduralState;
@@ -112,6 +133,7 @@ export function initialForm(newId: (prefix: string) => string): NewCaseForm {
     reliefs: [newReliefRow(newId, 0)],
     interimRequested: false,
     filingDate: '',
+    claimServedDate: '',
     claimAmountText: '',
     proceduralState: 'none',
     orderedRespondents: [],
@@ -188,6 +210,10 @@ export function claimAmountTooLarge(form: NewCaseForm): boolean {
 export function formProblem(form: NewCaseForm, today: string = todayLocal()): string | undefined {
   if (claimAmountTooLarge(form)) return CLAIM_AMOUNT_TOO_LARGE_TEXT;
   if (form.filingDate && !isIsoDate(form.filingDate)) return FILING_DATE_INVALID_TEXT;
+  if (form.procedureType === 'civil_claim') {
+    const served = claimServedDateProblem(form.claimServedDate, form.filingDate, today);
+    if (served) return served;
+  }
   if (form.proceduralState === 'response_ordered') {
     if (form.responseOrderedOn && !isIsoDate(form.responseOrderedOn)) return RESPONSE_ORDERED_ON_INVALID_TEXT;
     const given = courtDateProblem('given', { value: form.responseOrderedOn, invalid: false }, today);
@@ -281,6 +307,7 @@ export function buildCase(
   const court = form.court.trim();
   if (court) caseRecord.courtGeneral = court;
   if (form.filingDate) caseRecord.filingDate = form.filingDate;
+  if (form.procedureType === 'civil_claim' && form.claimServedDate) caseRecord.claimServedDate = form.claimServedDate;
   const amount = parseAmount(form.claimAmountText);
   if (form.procedureType === 'civil_claim' && amount !== undefined && amount > 0) {
     caseRecord.claimAmount = amount;

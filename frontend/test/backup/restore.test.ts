@@ -201,7 +201,10 @@ describe('sameContent and sizes', () => {
 });
 
 async function seed(deps: ReturnType<typeof store>['deps']) {
-  await deps.cases.createCase(caseRecord('c1'), caseEvent('e1', 'c1'));
+  await deps.cases.createCase(
+    caseRecord('c1', undefined, { procedureType: 'civil_claim', filingDate: '2026-01-01', claimServedDate: '2026-01-08' }),
+    caseEvent('e1', 'c1'),
+  );
   await deps.cases.addEvent(caseEvent('e2', 'c1', { status: 'voided' }));
   await deps.cases.createCase(caseRecord('c2', '2026-01-02T10:00:00.000Z'), caseEvent('e3', 'c2'));
 }
@@ -226,6 +229,8 @@ describe('full backup and restore, browser mode', () => {
     expect(await replaceRestore(preview.parsed, target.deps)).toEqual({ caseCount: 2, eventCount: 3, documentCount: 0 });
     expect((await target.deps.cases.listCases()).map((c) => c.id)).toEqual(['c2', 'c1']);
     expect((await target.deps.cases.getEventsForCase('c1')).find((e) => e.id === 'e2')?.status).toBe('voided');
+    // Every member of a record comes through, the service of a claim too.
+    expect(await target.deps.cases.getCase('c1')).toEqual(await source.deps.cases.getCase('c1'));
 
     const again = await previewOf(backup, target.deps);
     expect([again.identicalCaseCount, again.identicalEventCount, again.newCaseCount, again.conflictingEventCount]).toEqual([2, 3, 0, 0]);

@@ -132,6 +132,16 @@ describe('single-case import', () => {
     expect((await caseRepository.listCases()).length).toBe(1);
   });
 
+  it('a file with the service of the claim keeps it, and an older file without it reads as before', async () => {
+    const served = caseRecord('c_1', undefined, { procedureType: 'civil_claim', filingDate: '2026-10-01', claimServedDate: '2026-10-08' });
+    expect(await importFile(await fileOf({ ...bundle(), case: served }))).toEqual({ ok: true, caseId: 'c_1' });
+    expect(await caseRepository.getCase('c_1')).toMatchObject({ filingDate: '2026-10-01', claimServedDate: '2026-10-08' });
+    await caseRepository.deleteAllData();
+    const older = caseRecord('c_1', undefined, { procedureType: 'civil_claim', filingDate: '2026-10-01' });
+    expect(await importFile(await fileOf({ ...bundle(), case: older }))).toEqual({ ok: true, caseId: 'c_1' });
+    expect(await caseRepository.getCase('c_1')).toEqual(older);
+  });
+
   it('a case whose answered and extended order was corrected opens where it stood', async () => {
     // The order corrected after the first respondent's answer and the second's extension.
     const setup = {

@@ -208,13 +208,13 @@ describe('buildAttentionItems', () => {
   });
 
   it('a party given its own date while the directive has none is reminded of that date', () => {
-    // A civil defence without a filing date cannot be computed; the court gave one defendant a date.
+    // A civil defence without a filing or a service date cannot be computed; the court gave one defendant a date.
     const h = new History();
     h.filed();
     const id = h.responseOrdered('order', ['r1', 'r2']);
     h.extension(id, ['r2'], { newDueDate: '2026-07-03' });
     expect(buildAttentionItems(h.state(makeCase('civil_claim')), h.events, NOW)).toEqual([
-      { id: 'order_directive_unknown_date', tone: 'warn', text: `לא ניתן לחשב מועד יעד ל"${iso('כתב הגנה')}" - חסר תאריך הגשת כתב התביעה.` },
+      { id: 'order_directive_unknown_date', tone: 'warn', text: `לא ניתן לחשב מועד יעד ל"${iso('כתב הגנה')}" - חסר מועד המצאת כתב התביעה.` },
       { id: 'order_directive_r2_due_soon', tone: 'warn', text: `על ${iso('עיריית חיפה')} להגיש "${iso('כתב הגנה')}" בעוד שני ימים (3.7.2026).` },
     ]);
   });
@@ -231,12 +231,70 @@ describe('buildAttentionItems', () => {
     ]);
   });
 
+  it.each<[string, Record<string, string>, string, { id: string; tone: string; text: string }[]]>([
+    [
+      // The issue's claim: counted from the filing it would have read "16 days late" on 18.12.2026.
+      'filed 1.10.2026, not served yet: the earliest date, and no lateness',
+      { filingDate: '2026-10-01' },
+      '2026-12-18T08:00:00.000Z',
+      [
+        {
+          id: 'order_directive_unknown_date',
+          tone: 'warn',
+          text: `לא ניתן לחשב מועד יעד ל"${iso('כתב הגנה')}" - חסר מועד המצאת כתב התביעה (לא לפני 2.12.2026).`,
+        },
+      ],
+    ],
+    [
+      'filed 1.10.2026 and served on the 8th: late from 7.12.2026',
+      { filingDate: '2026-10-01', claimServedDate: '2026-10-08' },
+      '2026-12-18T08:00:00.000Z',
+      [
+        {
+          id: 'order_directive_r1_overdue',
+          tone: 'danger',
+          text: `${iso('משרד הפנים')} באיחור של 11 ימים בהגשת "${iso('כתב הגנה')}" (המועד היה 7.12.2026).`,
+        },
+      ],
+    ],
+    [
+      // Counted from the filing this read "60 days late"; the service a week later makes it 53.
+      'served a week after the filing: the lateness counts from the service',
+      { filingDate: '2026-11-01', claimServedDate: '2026-11-08' },
+      '2027-03-01T08:00:00.000Z',
+      [
+        {
+          id: 'order_directive_r1_overdue',
+          tone: 'danger',
+          text: `${iso('משרד הפנים')} באיחור של 53 ימים בהגשת "${iso('כתב הגנה')}" (המועד היה 7.1.2027).`,
+        },
+      ],
+    ],
+    [
+      'not served, the earliest date long past: still no lateness',
+      { filingDate: '2026-11-01' },
+      '2027-03-01T08:00:00.000Z',
+      [
+        {
+          id: 'order_directive_unknown_date',
+          tone: 'warn',
+          text: `לא ניתן לחשב מועד יעד ל"${iso('כתב הגנה')}" - חסר מועד המצאת כתב התביעה (לא לפני 31.12.2026).`,
+        },
+      ],
+    ],
+  ])('a civil defence %s', (_name, record, now, expected) => {
+    const h = new History();
+    h.filed();
+    h.responseOrdered('order', ['r1']);
+    expect(buildAttentionItems(h.state(makeCase('civil_claim', record)), h.events, new Date(now))).toEqual(expected);
+  });
+
   it('a civil defence directive without a filing date cannot be computed', () => {
     const h = new History();
     h.filed();
     h.responseOrdered('order', ['r1']);
     expect(buildAttentionItems(h.state(makeCase('civil_claim')), h.events, NOW)).toEqual([
-      { id: 'order_directive_unknown_date', tone: 'warn', text: `לא ניתן לחשב מועד יעד ל"${iso('כתב הגנה')}" - חסר תאריך הגשת כתב התביעה.` },
+      { id: 'order_directive_unknown_date', tone: 'warn', text: `לא ניתן לחשב מועד יעד ל"${iso('כתב הגנה')}" - חסר מועד המצאת כתב התביעה.` },
     ]);
   });
 
@@ -260,7 +318,7 @@ describe('buildAttentionItems', () => {
       const h = new History();
       h.filed();
       h.responseOrdered('order', ['r1']);
-      const items = buildAttentionItems(h.state(makeCase('civil_claim', { filingDate: '2199-12-15' })), h.events);
+      const items = buildAttentionItems(h.state(makeCase('civil_claim', { filingDate: '2199-12-15', claimServedDate: '2199-12-15' })), h.events);
       expect(items).toHaveLength(1);
       expect(items[0]).toMatchObject({ id: 'order_directive_r1_due_soon', yearDataMissing: true });
     } finally {

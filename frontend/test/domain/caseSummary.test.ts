@@ -150,13 +150,16 @@ describe('summarizeCase', () => {
     expect(row).toMatchObject({ nearestDueDate: '2026-07-10', nearestDueDateLabel: 'כתב תשובה', activeDirectiveCount: 3 });
   });
 
-  it('a civil claim without a filing date has no nearest date; a computed date counts', () => {
+  it('a civil claim whose claim was not served has no nearest date, however late the earliest one; a computed date counts', () => {
     const h = new History();
     h.filed();
     h.responseOrdered('order', ['r1']);
-    expect(summarizeCase(makeCase('civil_claim'), h.events)).toMatchObject({ urgency: 'none', isOverdue: false });
-    expect(summarizeCase(makeCase('civil_claim'), h.events)).not.toHaveProperty('nearestDueDate');
-    expect(summarizeCase(makeCase('civil_claim', { filingDate: '2026-06-01' }), h.events)).toMatchObject({
+    for (const record of [makeCase('civil_claim'), makeCase('civil_claim', { filingDate: '2026-01-04' })]) {
+      expect(summarizeCase(record, h.events)).toMatchObject({ urgency: 'none', isOverdue: false });
+      expect(summarizeCase(record, h.events)).not.toHaveProperty('nearestDueDate');
+      expect(summarizeCase(record, h.events)).not.toHaveProperty('daysUntilDue');
+    }
+    expect(summarizeCase(makeCase('civil_claim', { filingDate: '2026-06-01', claimServedDate: '2026-06-01' }), h.events)).toMatchObject({
       procedureType: 'תביעה אזרחית',
       nearestDueDate: '2026-09-16',
       daysUntilDue: 77,

@@ -52,13 +52,14 @@ function datesOf(timeline: readonly CivilTimelineItem[]): Record<string, string 
   return Object.fromEntries(timeline.map((item) => [item.id, item.projectedDate]));
 }
 
-const FILED = { filingDate: '2026-06-01' } as const;
+/** Filed and served on the same day: every stage is counted, none is only the earliest. */
+const FILED = { filingDate: '2026-06-01', claimServedDate: '2026-06-01' } as const;
 
 const LAST_PLEADING = 'מועד "כתב טענות אחרון"';
 const PLEADING_SUFFIX = ' (מבוסס על מועד המצאה בפועל של כתב ההגנה, לא הנחת מקסימום 60 יום)';
 const DEFENSE_SUFFIX = ' (מבוסס על מועד המצאה בפועל שהוזן במערכת)';
 
-describe('buildCivilTimeline from a filing date alone', () => {
+describe('buildCivilTimeline from the filing and the service of the claim', () => {
   const timeline = build(FILED);
 
   it('lists the 17 stages in order, then the three reference items', () => {
@@ -246,6 +247,60 @@ describe('buildCivilTimeline without a filing date', () => {
     const garbled = build({ filingDate: '2026-02-30' });
     expect(stage(garbled, 'filing').computable).toBe(false);
     expect(stage(garbled, 'defense').missingAnchorStageId).toBe('filing');
+  });
+});
+
+describe('the service of the claim', () => {
+  it('counts the defence from the service and every stage after it follows', () => {
+    const served = build({ filingDate: '2026-10-01', claimServedDate: '2026-10-08' });
+    expect(stage(served, 'defense')).toMatchObject({ projectedDate: '2026-12-07', anchorStageId: 'filing' });
+    expect(stage(served, 'defense').calculationDetail).toMatchObject({ anchorDate: '2026-10-08', recessDaysSkipped: 0 });
+    // 14 days after Monday 7.12 is Monday 21.12.
+    expect(stage(served, 'reply').projectedDate).toBe('2026-12-21');
+    expect(served.some((item) => item.earliestOnly)).toBe(false);
+  });
+
+  it('without it gives the defence and the stages counted from it only as their earliest dates', () => {
+    const unserved = build({ filingDate: '2026-10-01' });
+    const served = build({ filingDate: '2026-10-01', claimServedDate: '2026-10-01' });
+    // The same days as a service on the day of filing, each marked as no more than the earliest.
+    expect(datesOf(unserved)).toEqual(datesOf(served));
+    const earliest = unserved.filter((item) => item.earliestOnly).map((item) => item.id);
+    expect(earliest).toEqual([
+      'defense',
+      'reply',
+      'questionnaires',
+      'document_disclosure',
+      'document_review',
+      'inter_party_conference',
+      'medical_opinion_rebuttal',
+    ]);
+    expect(stage(unserved, 'defense')).toMatchObject({ projectedDate: '2026-12-02', computable: true });
+    expect(stage(unserved, 'defense').calculationDetail).toMatchObject({ anchorDate: '2026-10-01', recessDaysSkipped: 2 });
+    expect(stage(unserved, 'defense').missingAnchorLabel).toBeUndefined();
+  });
+
+  it.each<[string, CivilTimelineAnchors, CivilTimelineOverrides]>([
+    ['a court-set date of the defence directive', { filingDate: '2026-10-01', defenseDirectiveDueDate: '2026-11-20' }, {}],
+    ['the same court-set date as the earliest one', { filingDate: '2026-10-01', defenseDirectiveDueDate: '2026-12-02' }, {}],
+    ["the user's own date of the defence", { filingDate: '2026-10-01' }, { defense: { date: '2026-11-25' } }],
+  ])('%s is a date, not the earliest one, and the later stages count from it', (_name, anchors, overrides) => {
+    const timeline = build(anchors, overrides);
+    expect(stage(timeline, 'defense').earliestOnly).toBeUndefined();
+    expect(stage(timeline, 'defense').overrideProvenance).toBeDefined();
+    expect(timeline.some((item) => item.earliestOnly)).toBe(false);
+  });
+
+  it('the actual service of the defence dates the later stages whatever the defence itself is', () => {
+    const timeline = build({ filingDate: '2026-10-01', defenseServedDate: '2026-11-15' });
+    expect(stage(timeline, 'defense').earliestOnly).toBe(true);
+    expect(stage(timeline, 'reply')).toMatchObject({ projectedDate: '2026-11-29' });
+    expect(stage(timeline, 'reply').earliestOnly).toBeUndefined();
+  });
+
+  it('is read from the case record with its filing', () => {
+    const record = { ...caseWith([]), claimServedDate: '2026-06-08' };
+    expect(civilTimelineAnchors(stateOf(record), [])).toEqual({ filingDate: '2026-06-01', claimServedDate: '2026-06-08' });
   });
 });
 

@@ -443,7 +443,7 @@ describe('text that is not a date', () => {
 describe('LEGAL_DATE_RULES', () => {
   it.each([
     // id, anchor, days, direction, anchor rule, default recess treatment
-    ['civil_defense_statement', 'filingDate', 60, 'after', 'computed', 'recess_excluded'],
+    ['civil_defense_statement', 'claimServedDate', 60, 'after', 'computed', 'recess_excluded'],
     ['civil_reply_statement', 'defenseServedDate', 14, 'after', 'computed', 'recess_excluded'],
     ['civil_inter_party_conference', 'lastPleadingDate', 30, 'after', 'computed', 'recess_excluded'],
     ['civil_questionnaires', 'lastPleadingDate', 30, 'after', 'computed', 'recess_excluded'],
@@ -485,7 +485,7 @@ describe('LEGAL_DATE_RULES', () => {
 
   it('gives every rule its fields in order, its provision and a reviewed basis', () => {
     for (const r of LEGAL_DATE_RULES) {
-      const keys = Object.keys(r).filter((k) => k !== 'appliesToSubmissionType');
+      const keys = Object.keys(r).filter((k) => k !== 'appliesToSubmissionType' && k !== 'earliestFrom');
       expect(keys).toEqual([
         'id',
         'procedureType',
@@ -507,6 +507,10 @@ describe('LEGAL_DATE_RULES', () => {
       expect(r.basis.explanation.length).toBeGreaterThan(40);
       if (r.anchorRule === 'court_set') expect(r.days).toBe(0);
     }
+    // Only the defence counts from a date (the service of the claim) that another (its filing) bounds.
+    expect(LEGAL_DATE_RULES.filter((r) => r.earliestFrom !== undefined).map((r) => [r.id, r.earliestFrom])).toEqual([
+      ['civil_defense_statement', 'filingDate'],
+    ]);
     expect(LEGAL_DATE_RULES.filter((r) => r.basis.exceptions !== undefined).map((r) => r.id)).toEqual([
       'civil_defense_statement',
       'civil_medical_opinion_rebuttal',

@@ -68,7 +68,7 @@ const defenceOrdered = (h: History, dueDate?: string) => {
   filed(h);
   h.responseOrdered('order', ['r1', 'r2'], dueDate ? { newDueDate: dueDate, newDueDateSource: 'explicit' } : {});
 };
-const civil = (extra: Partial<CaseRecord> = {}) => makeCase('civil_claim', { filingDate: '2026-06-01', ...extra });
+const civil = (extra: Partial<CaseRecord> = {}) => makeCase('civil_claim', { filingDate: '2026-06-01', claimServedDate: '2026-06-01', ...extra });
 
 const ROWS: Row[] = [
   {

@@ -9,39 +9,85 @@ import {
   isDueDateOverdue,
   resolveDirectiveDueDate,
   resolveDirectiveRuleAnchor,
+  resolvedDate,
 } from '../../src/domain/directiveDueDates';
+import type { CaseRecord, EventPayload } from '../../src/domain/types';
 import { partyDirectiveStates } from '../../src/domain/directivePartyMatrix';
 import { deepFreeze, directiveOf, History, makeCase } from './fixtures/directiveCase';
 
 describe('resolveDirectiveDueDate', () => {
-  it('computes the statement of defence from the filing date with the summer recess left out', () => {
+  /** A civil claim with an order to file a defence that has no date of its own. */
+  function civilDefence(record: Partial<CaseRecord>, payload: EventPayload = {}) {
     const h = new History();
     h.filed();
-    const id = h.responseOrdered('order', ['r1']);
-    const state = h.state(makeCase('civil_claim', { filingDate: '2026-06-01' }));
-    const resolved = resolveDirectiveDueDate(state, directiveOf(state, id), deepFreeze(h.events));
-    expect(resolved).toMatchObject({ kind: 'computed', date: '2026-09-16', anchorDate: '2026-06-01', yearDataMissing: false });
-    expect(resolved.kind === 'computed' && resolved.rule.id).toBe('civil_defense_statement');
+    const id = h.responseOrdered('order', ['r1'], payload);
+    const state = h.state(makeCase('civil_claim', record));
+    return { state, directive: directiveOf(state, id), events: deepFreeze(h.events) };
+  }
+
+  it.each<[string, Partial<CaseRecord>, Record<string, unknown>]>([
+    [
+      'counts 60 days from the service of the claim',
+      { filingDate: '2026-10-01', claimServedDate: '2026-10-08' },
+      { kind: 'computed', date: '2026-12-07', anchorDate: '2026-10-08', yearDataMissing: false },
+    ],
+    [
+      // 2 and 3 October are the end of the Sukkot recess: the count starts on the 4th.
+      'without the service gives only the earliest date, counted from the filing',
+      { filingDate: '2026-10-01' },
+      {
+        kind: 'earliest',
+        notBefore: '2026-12-02',
+        anchorDate: '2026-10-01',
+        yearDataMissing: false,
+        missingInfo: 'מועד המצאת כתב התביעה',
+      },
+    ],
+    [
+      // 29.7 to 5.9 and the Sukkot recess are not counted; Friday 13.11 moves to Sunday.
+      'a service during the summer recess counts from its end',
+      { filingDate: '2026-07-20', claimServedDate: '2026-07-28' },
+      { kind: 'computed', date: '2026-11-15', anchorDate: '2026-07-28' },
+    ],
+    [
+      'without the service or the filing nothing can be counted',
+      {},
+      { kind: 'unknown', missingInfo: 'מועד המצאת כתב התביעה' },
+    ],
+    [
+      'a service date that is no calendar date counts as not entered',
+      { filingDate: '2026-10-01', claimServedDate: '2026-02-30' },
+      { kind: 'earliest', notBefore: '2026-12-02' },
+    ],
+  ])('the statement of defence %s', (_name, record, expected) => {
+    const { state, directive, events } = civilDefence(record);
+    const resolved = resolveDirectiveDueDate(state, directive, events);
+    expect(resolved).toMatchObject(expected);
+    expect('rule' in resolved && resolved.rule.id).toBe('civil_defense_statement');
   });
 
-  it('names the missing filing date when the claim has none', () => {
-    const h = new History();
-    h.filed();
-    const id = h.responseOrdered('order', ['r1']);
-    const state = h.state(makeCase('civil_claim'));
-    const resolved = resolveDirectiveDueDate(state, directiveOf(state, id), h.events);
-    expect(resolved).toMatchObject({ kind: 'unknown', missingInfo: 'תאריך הגשת כתב התביעה' });
-    expect(computedDirectiveDueDate(state, directiveOf(state, id), h.events)).toBeUndefined();
+  it('asserts no date from the earliest one: no effective date, no computed date, no date of its own', () => {
+    const { state, directive, events } = civilDefence({ filingDate: '2026-10-01' });
+    const resolved = resolveDirectiveDueDate(state, directive, events);
+    expect(resolvedDate(resolved)).toBeUndefined();
+    expect(effectiveDirectiveDueDateInfo(state, directive, events)).toBeUndefined();
+    expect(computedDirectiveDueDate(state, directive, events)).toBeUndefined();
+  });
+
+  it('a date set by the court takes the place of the count, with or without the service', () => {
+    for (const record of [{ filingDate: '2026-10-01' }, { filingDate: '2026-10-01', claimServedDate: '2026-10-08' }]) {
+      const { state, directive, events } = civilDefence(record, { newDueDate: '2026-11-20', newDueDateSource: 'explicit' });
+      expect(resolveDirectiveDueDate(state, directive, events)).toEqual({ kind: 'explicit', date: '2026-11-20' });
+    }
   });
 
   it('keeps an internal reminder as its own kind while the rule date stays available', () => {
-    const h = new History();
-    h.filed();
-    const id = h.responseOrdered('order', ['r1'], { newDueDate: '2026-08-01', newDueDateSource: 'internal' });
-    const state = h.state(makeCase('civil_claim', { filingDate: '2026-06-01' }));
-    const directive = directiveOf(state, id);
-    expect(resolveDirectiveDueDate(state, directive, h.events)).toEqual({ kind: 'internal', date: '2026-08-01' });
-    expect(computedDirectiveDueDate(state, directive, h.events)).toMatchObject({
+    const { state, directive, events } = civilDefence(
+      { filingDate: '2026-06-01', claimServedDate: '2026-06-01' },
+      { newDueDate: '2026-08-01', newDueDateSource: 'internal' },
+    );
+    expect(resolveDirectiveDueDate(state, directive, events)).toEqual({ kind: 'internal', date: '2026-08-01' });
+    expect(computedDirectiveDueDate(state, directive, events)).toMatchObject({
       date: '2026-09-16',
       anchorDate: '2026-06-01',
     });
@@ -55,19 +101,9 @@ describe('resolveDirectiveDueDate', () => {
     const h = new History();
     h.filed();
     const id = h.responseOrdered('order', ['r1'], payload);
-    const state = h.state(makeCase('administrative_petition'));
+    // A service date stored on a petition counts for nothing.
+    const state = h.state(makeCase('administrative_petition', { claimServedDate: '2026-06-01' }));
     expect(resolveDirectiveDueDate(state, directiveOf(state, id), h.events)).toEqual(expected);
-  });
-
-  it.each(['2026-02-30', '1.6.2026', ''])('a filing date %j that is no calendar date counts as missing', (filingDate) => {
-    const h = new History();
-    h.filed();
-    const id = h.responseOrdered('order', ['r1']);
-    const state = h.state(makeCase('civil_claim', { filingDate }));
-    expect(resolveDirectiveDueDate(state, directiveOf(state, id), h.events)).toMatchObject({
-      kind: 'unknown',
-      missingInfo: 'תאריך הגשת כתב התביעה',
-    });
   });
 
   it.each([
@@ -75,17 +111,16 @@ describe('resolveDirectiveDueDate', () => {
     // The count ends on Friday 31 December 2100 and is moved to Sunday 2 January 2101.
     ['a date moved into a year without recess data', '2100-11-01', '2101-01-02', true],
     ['a count within the known years', '2026-06-01', '2026-09-16', false],
-  ])('carries the missing-year flag of %s', (_name, filingDate, date, flagged) => {
-    const h = new History();
-    h.filed();
-    const id = h.responseOrdered('order', ['r1']);
-    const state = h.state(makeCase('civil_claim', { filingDate }));
-    const resolved = resolveDirectiveDueDate(state, directiveOf(state, id), h.events);
+  ])('carries the missing-year flag of %s', (_name, servedDate, date, flagged) => {
+    const { state, directive, events } = civilDefence({ filingDate: servedDate, claimServedDate: servedDate });
+    const resolved = resolveDirectiveDueDate(state, directive, events);
     expect(resolved).toMatchObject({ kind: 'computed', yearDataMissing: flagged, ...(date ? { date } : {}) });
-    expect(effectiveDirectiveDueDateInfo(state, directiveOf(state, id), h.events)).toMatchObject({
-      yearDataMissing: flagged,
-    });
-    expect(computedDirectiveDueDate(state, directiveOf(state, id), h.events)).toMatchObject({
+    expect(effectiveDirectiveDueDateInfo(state, directive, events)).toMatchObject({ yearDataMissing: flagged });
+    expect(computedDirectiveDueDate(state, directive, events)).toMatchObject({ yearDataMissing: flagged });
+    // The earliest date of the same count carries the flag as well.
+    const unserved = civilDefence({ filingDate: servedDate });
+    expect(resolveDirectiveDueDate(unserved.state, unserved.directive, unserved.events)).toMatchObject({
+      kind: 'earliest',
       yearDataMissing: flagged,
     });
   });
@@ -121,6 +156,7 @@ describe('resolveDirectiveRuleAnchor', () => {
     const withoutClosing = closed.h.events.filter((e) => e.id !== 'defence');
     expect(resolveDirectiveRuleAnchor(closed.state, withoutClosing, 'defenseServedDate')).toBeUndefined();
     expect(resolveDirectiveRuleAnchor(closed.state, closed.h.events, 'filingDate')).toBe('2026-06-01');
+    expect(resolveDirectiveRuleAnchor(closed.state, closed.h.events, 'claimServedDate')).toBeUndefined();
     expect(resolveDirectiveRuleAnchor(closed.state, closed.h.events, 'evidenceHearingDate')).toBeUndefined();
   });
 });
@@ -249,7 +285,7 @@ describe('personal due dates and the effective date', () => {
     h.filed();
     const id = h.responseOrdered('order', ['r1', 'r2']);
     h.extension(id, ['r1'], { newDueDate: '2026-08-02' });
-    const civil = makeCase('civil_claim', { filingDate: '2026-06-01' });
+    const civil = makeCase('civil_claim', { filingDate: '2026-06-01', claimServedDate: '2026-06-01' });
     const effectiveNow = () => {
       const state = h.state(civil);
       return effectiveDirectiveDueDateInfo(state, directiveOf(state, id), h.events);

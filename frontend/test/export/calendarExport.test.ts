@@ -16,6 +16,7 @@ import {
 import { actionRequiredRows } from '../../src/domain/actionRequiredRows';
 import { deepFreeze, directiveOf, History, makeCase } from '../domain/fixtures/directiveCase';
 import { isolated as iso } from '../../src/domain/hebrewText';
+import type { CaseRecord } from '../../src/domain/types';
 
 const STAMP = new Date('2026-03-05T07:08:09.999Z');
 
@@ -296,8 +297,13 @@ const ALIAS = "כהן נ' לוי";
 const CASE_LINE = `תיק: ${iso(ALIAS)}`;
 
 /** The entries of one directive, and the same directive's entries inside the all-deadlines file. */
-function entriesOf(h: History, directiveId: string, procedure: 'administrative_petition' | 'civil_claim' = 'administrative_petition') {
-  const state = h.state(makeCase(procedure, { alias: ALIAS, filingDate: '2026-06-01' }));
+function entriesOf(
+  h: History,
+  directiveId: string,
+  procedure: 'administrative_petition' | 'civil_claim' = 'administrative_petition',
+  record: Partial<CaseRecord> = { filingDate: '2026-06-01', claimServedDate: '2026-06-01' },
+) {
+  const state = h.state(makeCase(procedure, { alias: ALIAS, ...record }));
   const single = buildDirectiveItems(deepFreeze(state), directiveOf(state, directiveId), deepFreeze([...h.events]));
   const all = buildAllDeadlinesItems(state, h.events);
   return { state, single, all };
@@ -411,6 +417,18 @@ describe('the entries of a directive', () => {
     expect(single).toEqual(expected);
     // The same entries, with the same UIDs, stand in the all-deadlines file.
     expect(all.filter((item) => item.uid.startsWith(`directive-${id}@`) || item.uid.startsWith(`directive-${id}+`))).toEqual(expected);
+  });
+
+  it('puts no entry on the earliest date of a defence whose claim was not served; a court date still has one', () => {
+    const h = new History();
+    h.filed();
+    defence(h);
+    const unserved = { filingDate: '2026-06-01' };
+    expect(entriesOf(h, order, 'civil_claim', unserved)).toMatchObject({ single: [], all: [] });
+    h.extension(order, ['r1'], { newDueDate: '2026-10-20' });
+    const { single, all } = entriesOf(h, order, 'civil_claim', unserved);
+    expect(single.map((item) => [item.uid, item.dateIso])).toEqual([[`directive-${order}+r1@orvalin`, '2026-10-20']]);
+    expect(all).toEqual(single);
   });
 
   it('keeps each UID from one export to the next as the case moves on', () => {

@@ -3,6 +3,8 @@ import { caseEventSchema, caseRecordSchema } from '../../src/domain/schemas';
 import {
   buildCase,
   buildResponseOrder,
+  CLAIM_SERVED_BEFORE_FILING_TEXT,
+  CLAIM_SERVED_FUTURE_TEXT,
   claimAmountTooLarge,
   cleanAmountText,
   formProblem,
@@ -202,6 +204,16 @@ describe('new-case form', () => {
   });
 });
 
+describe('the service of the claim', () => {
+  it('is stored for a civil claim only, beside its filing date', () => {
+    const form = { ...initialForm(idMaker()), filingDate: '2026-10-01', claimServedDate: '2026-10-08' };
+    expect(build(form).caseRecord).toMatchObject({ filingDate: '2026-10-01', claimServedDate: '2026-10-08' });
+    expect(caseRecordSchema.safeParse(build(form).caseRecord).success).toBe(true);
+    expect(build({ ...form, procedureType: 'administrative_petition' }).caseRecord).not.toHaveProperty('claimServedDate');
+    expect(build({ ...form, claimServedDate: '' }).caseRecord).not.toHaveProperty('claimServedDate');
+  });
+});
+
 describe('the check before saving', () => {
   it.each<[string, Partial<NewCaseForm>, string | undefined]>([
     ['an untouched form', {}, undefined],
@@ -214,6 +226,13 @@ describe('the check before saving', () => {
     ['an order given tomorrow', { proceduralState: 'response_ordered', responseOrderedOn: '2026-06-03' }, COURT_DATE_TEXTS.given.futureText],
     ['an order given on no calendar day', { proceduralState: 'response_ordered', responseOrderedOn: '2026-02-30' }, 'היום שבו ניתנה ההחלטה אינו תאריך תקין.'],
     ['a day given for an order not chosen', { proceduralState: 'none', responseOrderedOn: '2026-06-03' }, undefined],
+    ['a claim served today, after its filing', { filingDate: '2026-05-20', claimServedDate: '2026-06-02' }, undefined],
+    ['a claim served on the day it was filed', { filingDate: '2026-05-20', claimServedDate: '2026-05-20' }, undefined],
+    ['a claim served with no filing date entered', { claimServedDate: '2026-05-20' }, undefined],
+    ['a claim served tomorrow', { claimServedDate: '2026-06-03' }, CLAIM_SERVED_FUTURE_TEXT],
+    ['a claim served before it was filed', { filingDate: '2026-05-20', claimServedDate: '2026-05-19' }, CLAIM_SERVED_BEFORE_FILING_TEXT],
+    ['a service on no calendar day', { claimServedDate: '2026-02-30' }, 'מועד המצאת כתב התביעה אינו תאריך תקין.'],
+    ['a service date left from a civil claim in a petition', { procedureType: 'hcj_petition', claimServedDate: '2026-06-03' }, undefined],
   ])('%s', (_name, patch, expected) => {
     expect(formProblem({ ...initialForm(idMaker()), ...patch }, '2026-06-02')).toBe(expected);
   });

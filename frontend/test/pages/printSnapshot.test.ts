@@ -74,7 +74,7 @@ describe('printSnapshot', () => {
     const h = new History();
     h.filed();
     h.responseOrdered('order', ['r1']);
-    const state = h.state(makeCase('civil_claim', { filingDate: '2026-06-01' }));
+    const state = h.state(makeCase('civil_claim', { filingDate: '2026-06-01', claimServedDate: '2026-06-01' }));
     const snapshot = printSnapshot(state, h.events, { omitNames: true, omitDates: false }, '2026-03-06');
     expect(snapshot.respondentSectionTitle).toBe('מצב הנתבעים');
     expect(snapshot.directiveLines).toEqual([`${iso('כתב הגנה')} — ממתין ל: ${iso('נתבע 1')}`]);
@@ -121,7 +121,7 @@ describe('printSnapshot', () => {
       const h = new History();
       h.filed();
       steps(h);
-      const state = h.state(makeCase(procedure, { filingDate: '2026-06-01' }));
+      const state = h.state(makeCase(procedure, { filingDate: '2026-06-01', claimServedDate: '2026-06-01' }));
       return { state: deepFreeze(state), events: deepFreeze(h.events) };
     };
     const dueBoth = (h: History) => h.responseOrdered('order', ['r1', 'r2'], { newDueDate: '2026-08-09' });

@@ -15,10 +15,11 @@ import {
 } from '../../domain/directivePartyMatrix';
 import { findSimilarStage, resolveCustomStageDates } from '../../domain/civilTimeline';
 import { formatDate } from '../../domain/formatDate';
-import type { CaseEvent, CaseState, Directive, TimelineStage } from '../../domain/types';
+import type { CaseEvent, CaseRecord, CaseState, Directive, TimelineStage } from '../../domain/types';
 import type { ToastValue } from '../../components/Toast';
 import { actionRequiredRows, type ActionRequiredRow } from '../../domain/actionRequiredRows';
 import { DueDistance } from './DueDistance';
+import { EarliestDueDate } from './EarliestDueDate';
 import { PanelFrame } from './PanelFrame';
 import { PANEL_BUTTON_CLASSES } from './tones';
 import {
@@ -73,13 +74,15 @@ function directiveDateLine(directive: Directive, resolved: ActionRequiredRow['re
   return undefined;
 }
 
-function DateLines({ entry }: { entry: ActionRequiredRow }) {
+function DateLines({ entry, caseRecord }: { entry: ActionRequiredRow; caseRecord: CaseRecord }) {
   // When the row's date is the personal deadline of some of the parties still to act, the line names
   // them; the directive's own date stays in the table of the parties.
   const personal = entry.personalLabels;
   const line = personal ? undefined : directiveDateLine(entry.directive, entry.resolved);
+  const earliest = !personal && entry.resolved.kind === 'earliest' ? entry.resolved : undefined;
   return (
     <div className="text-sm">
+      {earliest && <EarliestDueDate caseRecord={caseRecord} notBefore={earliest.notBefore} />}
       {entry.date !== undefined && !entry.dateIsComputed && (
         <>
           <div className="font-semibold tabular-nums">{formatDate(entry.date)}</div>
@@ -226,7 +229,7 @@ export function ActionRequiredPanel({ state, events, onSaved, onEditDueDate, onO
                 <h3 className={`font-semibold ${blocked ? 'text-ink-soft' : ''}`}>
                   <UserText>{entry.row.label}</UserText>
                 </h3>
-                <DateLines entry={entry} />
+                <DateLines entry={entry} caseRecord={state.case} />
               </div>
               {blocked ? (
                 <p className="mt-1 text-sm">

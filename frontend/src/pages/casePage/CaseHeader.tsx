@@ -22,6 +22,7 @@ import { isDesktop } from '../../data/hostRuntime';
 import { BackLink } from '../../components/BackButton';
 import { actionRequiredRows, focusRow } from '../../domain/actionRequiredRows';
 import { DueDistance } from './DueDistance';
+import { EarliestDueDate } from './EarliestDueDate';
 import { EditCaseDetailsDialog } from './EditCaseDetailsDialog';
 import { DEMO_RESET_FAILED_TEXT, DEMO_STRIP_TEXT, isDemoCaseId, resetDemoCase } from '../../help/demoCases';
 import { YEAR_DATA_MISSING_TEXT } from './tones';
@@ -106,6 +107,8 @@ function StatusStrip({
                     <span className="block text-xs text-warn-dark">{YEAR_DATA_MISSING_TEXT}</span>
                   )}
                 </>
+              ) : focus.resolved.kind === 'earliest' ? (
+                <EarliestDueDate caseRecord={state.case} notBefore={focus.resolved.notBefore} />
               ) : focus.resolved.kind === 'unknown' ? (
                 `לא ניתן לחשב — חסר ${focus.resolved.missingInfo}`
               ) : (

@@ -16,7 +16,9 @@ import {
 } from '../../domain/civilTimeline';
 import { formatDate } from '../../domain/formatDate';
 import { STAGE_SOURCE_LABELS } from '../../domain/vocabulary';
-import type { CaseEvent, CaseState, CivilManualDateKey, TimelineStage } from '../../domain/types';
+import type { CaseEvent, CaseRecord, CaseState, CivilManualDateKey, TimelineStage } from '../../domain/types';
+import { CLAIM_SERVICE_NOT_ENTERED_TEXT, notBeforeText } from '../../domain/directiveDueDates';
+import { EnterClaimServiceButton } from './EarliestDueDate';
 import { CustomStageDialog } from './CustomStageDialog';
 import { EditCivilStageDialog } from './EditCivilStageDialog';
 import { PanelFrame, PanelToggle } from './PanelFrame';
@@ -71,6 +73,8 @@ function CivilTimelineWithFiling({ state, events, onSaved }: CivilTimelinePanelP
   }. לחץ "הצג" לפירוט.`;
 
   const dialogStage = dialog?.kind === 'stage-date' ? verified.find((item) => item.id === dialog.stageId) : undefined;
+  // The first stage known only by its earliest date (the defence) offers to enter the service of the claim.
+  const firstEarliestId = verified.find((item) => item.earliestOnly)?.id;
 
   return (
     <PanelFrame
@@ -104,6 +108,7 @@ function CivilTimelineWithFiling({ state, events, onSaved }: CivilTimelinePanelP
                   <VerifiedStage
                     key={item.id}
                     item={item}
+                    serviceEntry={item.id === firstEarliestId ? state.case : undefined}
                     onEdit={(stageId) => setDialog({ kind: 'stage-date', stageId })}
                     onAddAfter={() => setDialog({ kind: 'custom-new', prefill: item.projectedDate ? { label: '', dueDate: item.projectedDate } : { label: '' } })}
                   />
@@ -170,13 +175,40 @@ function CivilTimelineWithFiling({ state, events, onSaved }: CivilTimelinePanelP
   );
 }
 
-function VerifiedStage({ item, onEdit, onAddAfter }: { item: CivilTimelineItem; onEdit: (stageId: string) => void; onAddAfter: () => void }) {
+function VerifiedStage({
+  item,
+  serviceEntry,
+  onEdit,
+  onAddAfter,
+}: {
+  item: CivilTimelineItem;
+  /** The case whose service date this stage offers to enter. */
+  serviceEntry?: CaseRecord | undefined;
+  onEdit: (stageId: string) => void;
+  onAddAfter: () => void;
+}) {
+  const earliest = item.earliestOnly === true && item.projectedDate !== undefined;
   return (
     <li className="space-y-1 rounded-md border border-line-soft p-3" data-stage-id={item.id}>
       <div className="flex flex-wrap items-baseline justify-between gap-2">
         <span className="font-semibold">{item.label}</span>
-        {item.projectedDate && <span className="font-semibold tabular-nums">{formatDate(item.projectedDate)}</span>}
+        {item.projectedDate && (
+          <span className="font-semibold tabular-nums">
+            {earliest ? notBeforeText(item.projectedDate) : formatDate(item.projectedDate)}
+          </span>
+        )}
       </div>
+      {earliest && (
+        <p className="text-xs text-ink-soft">
+          {CLAIM_SERVICE_NOT_ENTERED_TEXT}
+          {serviceEntry && (
+            <>
+              {' · '}
+              <EnterClaimServiceButton caseRecord={serviceEntry} />
+            </>
+          )}
+        </p>
+      )}
       <p className="text-xs text-ink-soft">{`${item.note} · ${item.regulation}`}</p>
       {item.overrideProvenance && <p className="text-xs text-accent">{item.overrideProvenance}</p>}
       {!item.projectedDate &&

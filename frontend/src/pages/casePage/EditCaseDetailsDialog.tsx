@@ -1,8 +1,9 @@
 // The dialog that edits a case's own details: its name, court, filing date, next hearing and, for a
-// civil claim, the amount claimed. The amount is read as the new-case wizard reads it (a decimal point,
+// civil claim, the day the claim was served (which the statement of defence counts from) and the amount
+// claimed. The amount is read as the new-case wizard reads it (a decimal point,
 // grouped thousands, a clear message above the limit).
 
-import { useId, useRef, useState, type FormEvent, type ReactNode } from 'react';
+import { useEffect, useId, useRef, useState, type FormEvent, type ReactNode } from 'react';
 import { Modal } from '../../components/Modal';
 import type { CaseRecord } from '../../domain/types';
 import { storedWriter } from '../../data/storedCaseWrites';
@@ -11,8 +12,11 @@ import {
   ALIAS_MAX,
   CLAIM_AMOUNT_MAX,
   CLAIM_AMOUNT_TOO_LARGE_TEXT,
+  CLAIM_SERVED_HINT,
+  CLAIM_SERVED_LABEL,
   COURT_MAX,
   UNNAMED_CASE_ALIAS,
+  claimServedDateProblem,
   cleanAmountText,
   parseAmount,
   showAmount,
@@ -42,6 +46,7 @@ export interface DetailsForm {
   alias: string;
   court: string;
   filingDate: DateInputValue;
+  claimServedDate: DateInputValue;
   nextHearingDate: DateInputValue;
   amountText: string;
 }
@@ -56,6 +61,7 @@ function initialForm(caseRecord: CaseRecord): DetailsForm {
     alias: caseRecord.alias,
     court: caseRecord.courtGeneral ?? '',
     filingDate: dateInput(caseRecord.filingDate),
+    claimServedDate: dateInput(caseRecord.claimServedDate),
     nextHearingDate: dateInput(caseRecord.nextHearingDate),
     amountText:
       caseRecord.claimAmount !== undefined && caseRecord.claimAmount > 0 ? amountText(caseRecord.claimAmount) : '',
@@ -79,6 +85,11 @@ export function updatedCaseRecord(caseRecord: CaseRecord, form: DetailsForm): Ca
   else delete next.courtGeneral;
   if (form.filingDate.value) next.filingDate = form.filingDate.value;
   else delete next.filingDate;
+  // Only a civil claim shows the service date; another case keeps what is stored.
+  if (caseRecord.procedureType === 'civil_claim') {
+    if (form.claimServedDate.value) next.claimServedDate = form.claimServedDate.value;
+    else delete next.claimServedDate;
+  }
   if (form.nextHearingDate.value) next.nextHearingDate = form.nextHearingDate.value;
   else delete next.nextHearingDate;
   const amount =
@@ -88,12 +99,20 @@ export function updatedCaseRecord(caseRecord: CaseRecord, form: DetailsForm): Ca
   return next;
 }
 
-export function EditCaseDetailsDialog({ caseRecord, onClose }: { caseRecord: CaseRecord; onClose: () => void }) {
+export interface EditCaseDetailsDialogProps {
+  caseRecord: CaseRecord;
+  onClose: () => void;
+  /** Opened to enter the day the claim was served: the keyboard starts in that field. */
+  focusClaimServed?: boolean;
+}
+
+export function EditCaseDetailsDialog({ caseRecord, onClose, focusClaimServed = false }: EditCaseDetailsDialogProps) {
   const titleId = useId();
   const ids = {
     alias: useId(),
     court: useId(),
     filing: useId(),
+    served: useId(),
     hearing: useId(),
     amount: useId(),
   };
@@ -109,14 +128,21 @@ export function EditCaseDetailsDialog({ caseRecord, onClose }: { caseRecord: Cas
   // The amount's limit is told as soon as it is passed; a date typed wrong at the field, and above the
   // button once saving was tried.
   const tooLarge = amountProblem(form, isCivil);
-  const datesWrong = hasInvalidDate(form.filingDate, form.nextHearingDate);
+  const servedProblem = isCivil ? claimServedDateProblem(form.claimServedDate.value, form.filingDate.value) : undefined;
+  const servedWrong = isCivil && (form.claimServedDate.invalid || servedProblem !== undefined);
+  const datesWrong = hasInvalidDate(form.filingDate, form.nextHearingDate) || servedWrong;
+  // The dialog gives its first field the keyboard; opened for the service date, that field takes it.
+  useEffect(() => {
+    if (focusClaimServed) document.getElementById(ids.served)?.focus();
+  }, [focusClaimServed, ids.served]);
 
   const save = async (event: FormEvent) => {
     event.preventDefault();
     if (saving) return;
     if (datesWrong) {
       setShowProblems(true);
-      document.getElementById(form.filingDate.invalid ? ids.filing : ids.hearing)?.focus();
+      const first = form.filingDate.invalid ? ids.filing : servedWrong ? ids.served : ids.hearing;
+      document.getElementById(first)?.focus();
       return;
     }
     if (tooLarge) {
@@ -176,6 +202,17 @@ export function EditCaseDetailsDialog({ caseRecord, onClose }: { caseRecord: Cas
             onChange={(filingDate) => set({ filingDate })}
             showInvalid={showProblems}
           />
+          {isCivil && (
+            <DateField
+              id={ids.served}
+              label={CLAIM_SERVED_LABEL}
+              hint={CLAIM_SERVED_HINT}
+              value={form.claimServedDate}
+              onChange={(claimServedDate) => set({ claimServedDate })}
+              error={servedProblem}
+              showInvalid={showProblems}
+            />
+          )}
           <DateField
             id={ids.hearing}
             label="דיון קרוב (לא חובה)"

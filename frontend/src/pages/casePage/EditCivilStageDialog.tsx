@@ -6,7 +6,7 @@ import { Modal } from '../../components/Modal';
 import { dateInput, EMPTY_DATE_INPUT } from '../../components/DateField';
 import type { ToastValue } from '../../components/Toast';
 import { CIVIL_DAY_TYPE_LABELS, CIVIL_DIRECTION_LABELS, type CivilTimelineAnchors, type CivilTimelineItem } from '../../domain/civilTimeline';
-import { DECISION_DATE_REASONS } from '../../domain/directiveDueDates';
+import { CLAIM_SERVICE_NOT_ENTERED_TEXT, DECISION_DATE_REASONS, notBeforeText } from '../../domain/directiveDueDates';
 import { formatDate } from '../../domain/formatDate';
 import { RECESS_TREATMENT_LABELS } from '../../domain/vocabulary';
 import type { CaseEvent, CaseState, RecessTreatment } from '../../domain/types';
@@ -53,7 +53,8 @@ export function EditCivilStageDialog({ state, events, anchors, stage, onClose, o
   const hasOverride = override?.date !== undefined;
   const ruleComputed = stage.anchorRule === 'computed';
   const [inputs, setInputs] = useState<DateChoiceInputs>(() => ({
-    newDate: dateInput(stage.projectedDate),
+    // A date known only as the earliest is no date to start from.
+    newDate: dateInput(stage.earliestOnly ? undefined : stage.projectedDate),
     reason: '',
     decisionDate: EMPTY_DATE_INPUT,
   }));
@@ -93,7 +94,13 @@ export function EditCivilStageDialog({ state, events, anchors, stage, onClose, o
       <div className="space-y-5 p-5">
         <dl className="space-y-1 rounded-md bg-surface-sunken p-3">
           <Fact label="מועד נוכחי">
-            {stage.projectedDate ? formatDate(stage.projectedDate) : ruleComputed ? 'לא הוזן מועד' : 'המועד ייקבע בהחלטת בית המשפט'}
+            {stage.projectedDate
+              ? stage.earliestOnly
+                ? `${notBeforeText(stage.projectedDate)} (${CLAIM_SERVICE_NOT_ENTERED_TEXT})`
+                : formatDate(stage.projectedDate)
+              : ruleComputed
+                ? 'לא הוזן מועד'
+                : 'המועד ייקבע בהחלטת בית המשפט'}
           </Fact>
           <Fact label="הכלל המשפטי">{stage.regulation}</Fact>
         </dl>

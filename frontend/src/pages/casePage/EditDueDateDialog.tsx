@@ -17,7 +17,13 @@ import {
   type DateEditParty,
   type DateEditPreview,
 } from '../../domain/directiveDateEdit';
-import { computedDirectiveDueDate, resolveDirectiveDueDate, resolvedDate } from '../../domain/directiveDueDates';
+import {
+  CLAIM_SERVICE_NOT_ENTERED_TEXT,
+  computedDirectiveDueDate,
+  notBeforeText,
+  resolveDirectiveDueDate,
+  resolvedDate,
+} from '../../domain/directiveDueDates';
 import { formatDate } from '../../domain/formatDate';
 import type { CaseEvent, CaseState, Directive } from '../../domain/types';
 import { dateChoiceReady, directiveDateEvent, directiveRevertEvent } from './dateChangeEvents';
@@ -121,6 +127,13 @@ export function EditDueDateDialog({ state, events, directive, onClose, onSaved }
               <Fact label="המועד המחושב לפי התקנות">{formatDate(computed.date)}</Fact>
               <Fact label="הכלל המשפטי">{computed.rule.basis.normativeSource}</Fact>
               <Fact label="נקודת המוצא">{formatDate(computed.anchorDate)}</Fact>
+            </>
+          )}
+          {resolved.kind === 'earliest' && (
+            <>
+              <Fact label="המועד המחושב לפי התקנות">{`${notBeforeText(resolved.notBefore)} (${CLAIM_SERVICE_NOT_ENTERED_TEXT})`}</Fact>
+              <Fact label="הכלל המשפטי">{resolved.rule.basis.normativeSource}</Fact>
+              <Fact label="נקודת המוצא">{`${formatDate(resolved.anchorDate)} (תאריך הגשת התביעה)`}</Fact>
             </>
           )}
         </dl>

@@ -85,9 +85,16 @@ describe('the order of the open directives', () => {
         ],
       },
     });
-    const state = history.state(makeCase('civil_claim', { filingDate: '2026-03-01' }));
+    const state = history.state(makeCase('civil_claim', { filingDate: '2026-03-01', claimServedDate: '2026-03-01' }));
     const rows = actionRequiredRows(state, history.events);
     expect(rows.map((r) => r.row.directiveId)).toEqual(['h_directive_1', defence, 'h_directive_0']);
+    // Not served yet, the defence has only its earliest date, which dates nothing: it goes after the dated rows.
+    const unserved = actionRequiredRows(history.state(makeCase('civil_claim', { filingDate: '2026-03-01' })), history.events);
+    expect(unserved.map((r) => [r.row.directiveId, r.date, r.resolved.kind])).toEqual([
+      ['h_directive_1', '2026-03-02', 'explicit'],
+      ['h_directive_0', '2026-12-01', 'explicit'],
+      [defence, undefined, 'earliest'],
+    ]);
     const computed = rows[1]!;
     expect(computed.dateIsComputed).toBe(true);
     expect(computed.resolved.kind).toBe('computed');
@@ -153,7 +160,7 @@ describe('the order of the open directives', () => {
       ['a computed civil defence that both owe: the count, marked computed', () => ordered('civil_claim', false), { date: undefined, computed: true, first: 'o1_directive' }],
     ])('%s', (_name, setup, expected) => {
       const s = setup();
-      const state = s.history.state(makeCase(s.procedure, { filingDate: '2026-02-01' }));
+      const state = s.history.state(makeCase(s.procedure, { filingDate: '2026-02-01', claimServedDate: '2026-02-01' }));
       const rows = actionRequiredRows(state, s.history.events);
       const response = rows.find((r) => r.row.directiveId === s.response)!;
       const resolved = response.resolved;
@@ -293,6 +300,7 @@ describe('the case details written back', () => {
     alias: 'כינוי',
     court: '',
     filingDate: dateInput(),
+    claimServedDate: dateInput(),
     nextHearingDate: dateInput(),
     amountText: '',
     ...extra,
@@ -315,6 +323,21 @@ describe('the case details written back', () => {
       { filingDate: dateInput('2026-02-03') },
       { filingDate: '2026-02-03' },
       ['nextHearingDate'],
+    ],
+    [
+      'the service of the claim is written beside the filing',
+      civil,
+      { filingDate: dateInput('2026-10-01'), claimServedDate: dateInput('2026-10-08') },
+      { filingDate: '2026-10-01', claimServedDate: '2026-10-08' },
+      [],
+    ],
+    ['a cleared service date is removed', { ...civil, claimServedDate: '2026-10-08' }, {}, {}, ['claimServedDate']],
+    [
+      'a petition keeps a stored service date whatever the hidden field holds',
+      { ...civil, procedureType: 'administrative_petition', claimServedDate: '2026-10-08' },
+      {},
+      { claimServedDate: '2026-10-08' },
+      [],
     ],
     [
       'a petition keeps its stored amount whatever the hidden field holds',

@@ -208,8 +208,34 @@ describe('CaseHeader in a browser', () => {
     const state = history.state(makeCase('civil_claim'));
     inRouter(<CaseHeader state={state} events={history.events} onAddEvent={() => {}} />);
     const date = screen.getByText('מועד').nextSibling?.textContent;
-    expect(date).toBe('לא ניתן לחשב — חסר תאריך הגשת כתב התביעה');
+    expect(date).toBe('לא ניתן לחשב — חסר מועד המצאת כתב התביעה');
     expect(screen.queryByRole('link', { name: /PDF|מסמכי התיק/ })).toBeNull();
+  });
+
+  it('gives a defence whose claim was not served only its earliest date, asserts no lateness, and offers to enter the service', () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date('2026-12-18T10:00:00+02:00'));
+    const history = new History();
+    history.filed();
+    const defence = history.responseOrdered('o1', ['r1']);
+    const state = history.state(makeCase('civil_claim', { filingDate: '2026-10-01' }));
+    inRouter(
+      <>
+        <CaseHeader state={state} events={history.events} onAddEvent={() => {}} />
+        <ActionRequiredPanel state={state} events={history.events} onSaved={() => {}} />
+      </>,
+    );
+    const date = screen.getByText('מועד').nextSibling as HTMLElement;
+    expect(date.textContent).toBe('לא לפני 2.12.2026המועד נספר מיום המצאת כתב התביעה, שטרם הוזןהזן את מועד ההמצאה');
+    const row = section('דורש פעולה').querySelector(`li[data-directive-id="${defence}"]`) as HTMLElement;
+    expect(row.textContent).toContain('לא לפני 2.12.2026');
+    expect(row.textContent).toContain('המועד נספר מיום המצאת כתב התביעה, שטרם הוזן');
+    expect(document.body.textContent).not.toMatch(/איחור|באיחור|תאריך צפוי/);
+    expect(screen.queryByRole('button', { name: /ליומן/ })).toBeNull();
+    // The header's button opens the case's details with the keyboard in the service date's field.
+    fireEvent.click(within(date).getByRole('button', { name: 'הזן את מועד ההמצאה' }));
+    const dialog = screen.getByRole('dialog', { name: 'עריכת פרטי הליך' });
+    expect(document.activeElement).toBe(within(dialog).getByLabelText('מועד המצאת כתב התביעה לנתבע (לא חובה)'));
   });
 
   it('falls back to the headline with no directive open, without the responsible party or the date', () => {

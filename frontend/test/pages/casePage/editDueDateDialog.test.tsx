@@ -107,7 +107,7 @@ describe('EditDueDateDialog', () => {
       h.extension('order_directive', ['r2'], { newDueDate: '2026-11-20' });
       return h;
     };
-    const civil = makeCase('civil_claim', { filingDate: '2026-06-01' });
+    const civil = makeCase('civil_claim', { filingDate: '2026-06-01', claimServedDate: '2026-06-01' });
     const first = open(history(), civil);
     fireEvent.click(within(first.dialog).getByRole('button', { name: 'חזרה לחישוב לפי התקנות' }));
     await waitFor(() => expect(repository.addEvent).toHaveBeenCalledTimes(1));
@@ -128,7 +128,7 @@ describe('EditDueDateDialog', () => {
     h.responseOrdered('order', ['r1', 'r2'], { newDueDate: '2026-10-01', newDueDateSource: 'explicit' });
     h.extension('order_directive', ['r1'], { newDueDate: '2026-11-20' });
     h.extension('order_directive', ['r2'], { newDueDate: '2026-12-10' });
-    const { dialog } = open(h, makeCase('civil_claim', { filingDate: '2026-06-01' }));
+    const { dialog } = open(h, makeCase('civil_claim', { filingDate: '2026-06-01', claimServedDate: '2026-06-01' }));
     const revert = within(dialog).getByRole('button', { name: 'חזרה לחישוב לפי התקנות' }) as HTMLButtonElement;
     expect(revert.disabled).toBe(true);
     const why = document.getElementById(revert.getAttribute('aria-describedby') ?? '');
