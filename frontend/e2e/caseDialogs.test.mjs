@@ -20,6 +20,7 @@ function civilSeed() {
     alias: 'תביעה נגד ספק השירות',
     procedureType: 'civil_claim',
     filingDate: '2026-06-01',
+    claimServedDate: '2026-06-01',
     claimAmount: 250000,
     createdAt: '2026-06-01T08:00:00.000Z',
   };

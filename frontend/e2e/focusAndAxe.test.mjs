@@ -14,6 +14,7 @@ import {
   readUntil,
   screenshotPath,
   storeInBrowserDb,
+  typeDate,
   useBrowserRun,
 } from './support.mjs';
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
@@ -135,10 +136,7 @@ for (const width of [1280, 1000]) {
     await expectNoAxeViolations(page, `wizard step 2 at ${width}`);
     await page.getByRole('button', { name: 'המשך' }).click();
     await page.getByLabel('מצב דיוני נוכחי').selectOption('response_ordered');
-    const due = page.locator('#response-due-date');
-    const box = await due.boundingBox();
-    await page.mouse.click(box.x + 18, box.y + box.height / 2);
-    await page.keyboard.type('0230');
+    await typeDate(page, page.locator('#response-due-date'), '0230');
     await page.getByRole('button', { name: 'צור הליך' }).click();
     await page.getByText('התאריך אינו שלם או שאינו תאריך קיים. יש להזין יום, חודש ושנה.').waitFor();
     await expectNoAxeViolations(page, `wizard step 3 with a refused date at ${width}`);

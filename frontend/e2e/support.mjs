@@ -282,6 +282,9 @@ export function heDate(iso) {
  * which also guards this order.
  */
 export async function typeDate(page, field, digits) {
+  // In the middle of the window, as a user scrolls to a field before typing: a field near the bottom would
+  // otherwise lie under a bar fixed there (the wizard's buttons), and the click would land on the bar.
+  await field.evaluate((el) => el.scrollIntoView({ block: 'center' }));
   const box = await field.boundingBox();
   await page.mouse.click(box.x + 18, box.y + box.height / 2);
   await page.keyboard.type(digits);
