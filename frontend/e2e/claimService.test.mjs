@@ -20,7 +20,7 @@ import {
 
 let page;
 
-const run = useBrowserRun({
+useBrowserRun({
   withPage: true,
   async setUp(started) {
     page = started.page;

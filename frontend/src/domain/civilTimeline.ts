@@ -9,6 +9,7 @@ import {
   countDaysSkippingRecess,
   defaultRecessTreatment,
   getLegalDateRule,
+  legalDateRuleForCase,
   recessInfoForDate,
   rollForwardToCourtDay,
   type LegalDateRule,
@@ -136,6 +137,8 @@ export interface CivilTimelineAnchors {
    * defence, and every stage counted from it, has only the earliest date it can fall on.
    */
   claimServedDate?: string;
+  /** The claim is one of medical negligence: the defence is counted over the rule's days for that. */
+  medicalNegligence?: boolean;
   /** The actual service of the statement of defence, when it was recorded. */
   defenseServedDate?: string;
   /** The court-set due date of the defence directive (never a private reminder). */
@@ -253,8 +256,9 @@ function ruleStage(
   missingAnchorLabel: string,
   anchors: AnchorDates,
   overrides: CivilTimelineOverrides,
+  caseKind: { medicalNegligence?: boolean } = {},
 ): CivilTimelineItem {
-  const rule = getLegalDateRule(CIVIL_STAGE_RULES[stageId] ?? stageId);
+  const rule = legalDateRuleForCase(getLegalDateRule(CIVIL_STAGE_RULES[stageId] ?? stageId), caseKind);
   const anchorName = rule.triggerEvent;
   const anchorStageId = ANCHOR_STAGE_BY_TRIGGER[anchorName];
   const override = Object.hasOwn(overrides, stageId) ? overrides[stageId] : undefined;
@@ -383,7 +387,7 @@ export function buildCivilTimeline(
 
   // 2. Statement of defence, counted from the service of the claim (or, until it is entered, the earliest
   // date counted from the filing); a court-set date of the defence directive takes the place of the count.
-  let defense = ruleStage('defense', MISSING_FILING, dates, overrides);
+  let defense = ruleStage('defense', MISSING_FILING, dates, overrides, anchors);
   const defenseOverridden = hasOverrideDate(overrides, 'defense');
   if (
     !defenseOverridden &&
@@ -494,6 +498,7 @@ export function civilTimelineAnchors(state: CaseState, events: readonly CaseEven
   const anchors: CivilTimelineAnchors = {};
   if (state.case.filingDate) anchors.filingDate = state.case.filingDate;
   if (state.case.claimServedDate) anchors.claimServedDate = state.case.claimServedDate;
+  if (state.case.medicalNegligence === true) anchors.medicalNegligence = true;
   // A defence filed with no order recorded to file it dates the service as well.
   const served = resolveDirectiveRuleAnchor(state, events, 'defenseServedDate');
   if (served) anchors.defenseServedDate = served;

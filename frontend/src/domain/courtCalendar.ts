@@ -425,6 +425,8 @@ export interface LegalDateRule {
    */
   earliestFrom?: LegalTriggerEvent;
   days: number;
+  /** The days of the rule in a claim of medical negligence, where they differ. */
+  medicalNegligenceDays?: number;
   direction: 'after' | 'before';
   dayType: 'calendar';
   lastDayRule: 'as_is';
@@ -447,6 +449,7 @@ const RULES: LegalDateRule[] = [
     triggerEvent: 'claimServedDate',
     earliestFrom: 'filingDate',
     days: 60,
+    medicalNegligenceDays: 120,
     direction: 'after',
     dayType: 'calendar',
     lastDayRule: 'as_is',
@@ -775,6 +778,15 @@ export function applyLegalDateRule(
   const count = countDaysSkippingRecess(anchor, signedDays, treatment);
   if (rule.direction !== 'after') return count;
   return { ...count, date: rollForwardToCourtDay(count.date, treatment) };
+}
+
+/** The rule as it applies to a case: with its days of medical negligence in a claim of that kind. */
+export function legalDateRuleForCase(
+  rule: Readonly<LegalDateRule>,
+  caseRecord: { medicalNegligence?: boolean },
+): Readonly<LegalDateRule> {
+  if (caseRecord.medicalNegligence !== true || rule.medicalNegligenceDays === undefined) return rule;
+  return { ...rule, days: rule.medicalNegligenceDays };
 }
 
 /** The rule with this id; an id outside the table is a programming error and throws. */

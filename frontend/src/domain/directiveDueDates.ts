@@ -5,6 +5,7 @@
 import {
   applyLegalDateRule,
   findLegalDateRuleForDirective,
+  legalDateRuleForCase,
   recessInfoForDate,
   type LegalDateRule,
 } from './courtCalendar';
@@ -129,13 +130,19 @@ function defenceFiledWithoutOrder(state: CaseState, index: CaseEventIndex): stri
   return undefined;
 }
 
+/** The rule tied to a directive, as it applies to the directive's case. */
+function ruleOfDirective(state: CaseState, directive: Directive): LegalDateRule | undefined {
+  const rule = findLegalDateRuleForDirective(state.case.procedureType, directive.requiredSubmissionType);
+  return rule && legalDateRuleForCase(rule, state.case);
+}
+
 /** The date the rules give a directive, whether or not it has a date of its own. */
 export function computedDirectiveDueDate(
   state: CaseState,
   directive: Directive,
   events: readonly CaseEvent[],
 ): ComputedDirectiveDueDate | undefined {
-  const rule = findLegalDateRuleForDirective(state.case.procedureType, directive.requiredSubmissionType);
+  const rule = ruleOfDirective(state, directive);
   if (!rule) return undefined;
   const anchorDate = resolveDirectiveRuleAnchor(state, events, rule.triggerEvent);
   if (!anchorDate) return undefined;
@@ -166,7 +173,7 @@ export function resolveDirectiveDueDate(
     if (own.dueDateDecisionDate !== undefined) resolved.decisionDate = own.dueDateDecisionDate;
     return resolved;
   }
-  const rule = findLegalDateRuleForDirective(state.case.procedureType, directive.requiredSubmissionType);
+  const rule = ruleOfDirective(state, directive);
   if (!rule) return { kind: 'none' };
   const computed = computedDirectiveDueDate(state, directive, events);
   if (computed) return { kind: 'computed', ...computed };

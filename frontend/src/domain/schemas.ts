@@ -87,6 +87,7 @@ export const caseRecordSchema = z.object({
   createdAt: isoInstant(),
   filingDate: isoDate().optional(),
   claimServedDate: isoDate().optional(),
+  medicalNegligence: z.boolean().optional(),
   nextHearingDate: isoDate().optional(),
   claimAmount: z.number().gt(0).max(MAX_CLAIM_AMOUNT).optional(),
   civilTimelineManualDates: z.partialRecord(z.enum(CIVIL_MANUAL_DATE_KEYS), isoDate()).optional(),

@@ -189,6 +189,8 @@ export interface CaseRecord {
    * is counted from it. Until it is entered the defence's date is known only as the earliest it can be.
    */
   claimServedDate?: string;
+  /** A civil claim of medical negligence: its statement of defence is due 120 days after service, not 60. */
+  medicalNegligence?: boolean;
   nextHearingDate?: string;
   claimAmount?: number;
   civilTimelineManualDates?: Partial<Record<CivilManualDateKey, string>>;

@@ -25,6 +25,7 @@ import {
   RELIEF_ROWS_MAX,
   CLAIM_SERVED_HINT,
   CLAIM_SERVED_LABEL,
+  MEDICAL_NEGLIGENCE_LABEL,
   buildCase,
   buildResponseOrder,
   claimAmountTooLarge,
@@ -490,6 +491,16 @@ export default function NewCasePage() {
               error={servedProblem}
               showInvalid={dateSaveTried}
             />
+          )}
+          {isCivil && (
+            <label className="flex items-center gap-2 text-sm">
+              <input
+                type="checkbox"
+                checked={form.medicalNegligence}
+                onChange={(event) => set({ medicalNegligence: event.target.checked })}
+              />
+              {MEDICAL_NEGLIGENCE_LABEL}
+            </label>
           )}
           {isCivil && (
             <Field label='סכום התביעה בש"ח (לא חובה)' htmlFor="claim-amount">

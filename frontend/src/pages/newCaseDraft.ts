@@ -35,6 +35,7 @@ export const RESPONSE_ORDERED_ON_INVALID_TEXT = 'היום שבו ניתנה הה
 export const CLAIM_SERVED_LABEL = 'מועד המצאת כתב התביעה לנתבע (לא חובה)';
 export const CLAIM_SERVED_HINT =
   'המועד להגשת כתב ההגנה נספר מיום זה. כל עוד לא הוזן, מוצג רק המועד המוקדם ביותר, שנספר מתאריך ההגשה.';
+export const MEDICAL_NEGLIGENCE_LABEL = 'תביעת רשלנות רפואית (המועד להגשת כתב ההגנה: 120 יום מההמצאה)';
 export const CLAIM_SERVED_INVALID_TEXT = 'מועד המצאת כתב התביעה אינו תאריך תקין.';
 export const CLAIM_SERVED_FUTURE_TEXT = 'מועד ההמצאה מאוחר מהיום. יש להזין את היום שבו כתב התביעה הומצא בפועל.';
 export const CLAIM_SERVED_BEFORE_FILING_TEXT = 'מועד ההמצאה מוקדם מתאריך ההגשה. כתב התביעה מומצא רק לאחר שהוגש.';
@@ -79,6 +80,8 @@ export interface NewCaseForm {
   filingDate: string;
   /** The day the statement of claim was served (a civil claim only). */
   claimServedDate: string;
+  /** A claim of medical negligence (a civil claim only). */
+  medicalNegligence: boolean;
   /** Digits with at most one decimal point (agorot), as the user typed them. */
   claimAmountText: string;
   proceduralState: ProceduralState;
@@ -134,6 +137,7 @@ export function initialForm(newId: (prefix: string) => string): NewCaseForm {
     interimRequested: false,
     filingDate: '',
     claimServedDate: '',
+    medicalNegligence: false,
     claimAmountText: '',
     proceduralState: 'none',
     orderedRespondents: [],
@@ -308,6 +312,7 @@ export function buildCase(
   if (court) caseRecord.courtGeneral = court;
   if (form.filingDate) caseRecord.filingDate = form.filingDate;
   if (form.procedureType === 'civil_claim' && form.claimServedDate) caseRecord.claimServedDate = form.claimServedDate;
+  if (form.procedureType === 'civil_claim' && form.medicalNegligence) caseRecord.medicalNegligence = true;
   const amount = parseAmount(form.claimAmountText);
   if (form.procedureType === 'civil_claim' && amount !== undefined && amount > 0) {
     caseRecord.claimAmount = amount;

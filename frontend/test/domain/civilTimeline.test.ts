@@ -298,9 +298,23 @@ describe('the service of the claim', () => {
     expect(stage(timeline, 'reply').earliestOnly).toBeUndefined();
   });
 
-  it('is read from the case record with its filing', () => {
-    const record = { ...caseWith([]), claimServedDate: '2026-06-08' };
-    expect(civilTimelineAnchors(stateOf(record), [])).toEqual({ filingDate: '2026-06-01', claimServedDate: '2026-06-08' });
+  it('is read from the case record with its filing and its kind', () => {
+    const record = { ...caseWith([]), claimServedDate: '2026-06-08', medicalNegligence: true };
+    expect(civilTimelineAnchors(stateOf(record), [])).toEqual({
+      filingDate: '2026-06-01',
+      claimServedDate: '2026-06-08',
+      medicalNegligence: true,
+    });
+  });
+
+  it('counts 120 days for the defence of a claim of medical negligence, and the later stages from it', () => {
+    const timeline = build({ filingDate: '2026-10-01', claimServedDate: '2026-10-08', medicalNegligence: true });
+    expect(stage(timeline, 'defense')).toMatchObject({ projectedDate: '2027-02-07' });
+    expect(stage(timeline, 'defense').calculationDetail).toMatchObject({ days: 120, anchorDate: '2026-10-08' });
+    // 14 days after Sunday 7.2.2027.
+    expect(stage(timeline, 'reply').projectedDate).toBe('2027-02-21');
+    // Every other rule keeps its days.
+    expect(stage(timeline, 'reply').calculationDetail?.days).toBe(14);
   });
 });
 

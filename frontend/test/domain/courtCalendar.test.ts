@@ -485,7 +485,9 @@ describe('LEGAL_DATE_RULES', () => {
 
   it('gives every rule its fields in order, its provision and a reviewed basis', () => {
     for (const r of LEGAL_DATE_RULES) {
-      const keys = Object.keys(r).filter((k) => k !== 'appliesToSubmissionType' && k !== 'earliestFrom');
+      const keys = Object.keys(r).filter(
+        (k) => k !== 'appliesToSubmissionType' && k !== 'earliestFrom' && k !== 'medicalNegligenceDays',
+      );
       expect(keys).toEqual([
         'id',
         'procedureType',
@@ -510,6 +512,10 @@ describe('LEGAL_DATE_RULES', () => {
     // Only the defence counts from a date (the service of the claim) that another (its filing) bounds.
     expect(LEGAL_DATE_RULES.filter((r) => r.earliestFrom !== undefined).map((r) => [r.id, r.earliestFrom])).toEqual([
       ['civil_defense_statement', 'filingDate'],
+    ]);
+    // And only the defence has other days in a claim of medical negligence.
+    expect(LEGAL_DATE_RULES.filter((r) => r.medicalNegligenceDays !== undefined).map((r) => [r.id, r.medicalNegligenceDays])).toEqual([
+      ['civil_defense_statement', 120],
     ]);
     expect(LEGAL_DATE_RULES.filter((r) => r.basis.exceptions !== undefined).map((r) => r.id)).toEqual([
       'civil_defense_statement',

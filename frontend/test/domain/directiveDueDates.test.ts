@@ -50,6 +50,17 @@ describe('resolveDirectiveDueDate', () => {
       { kind: 'computed', date: '2026-11-15', anchorDate: '2026-07-28' },
     ],
     [
+      // 120 days after 8.10.2026, no recess on the way: Sunday 7.2.2027.
+      'counts 120 days from the service in a claim of medical negligence',
+      { filingDate: '2026-10-01', claimServedDate: '2026-10-08', medicalNegligence: true },
+      { kind: 'computed', date: '2027-02-07', anchorDate: '2026-10-08', rule: expect.objectContaining({ days: 120 }) },
+    ],
+    [
+      'gives the earliest of the 120 days of medical negligence from the filing',
+      { filingDate: '2026-10-01', medicalNegligence: true },
+      { kind: 'earliest', notBefore: '2027-01-31', anchorDate: '2026-10-01' },
+    ],
+    [
       'without the service or the filing nothing can be counted',
       {},
       { kind: 'unknown', missingInfo: 'מועד המצאת כתב התביעה' },

@@ -209,7 +209,11 @@ describe('the service of the claim', () => {
     const form = { ...initialForm(idMaker()), filingDate: '2026-10-01', claimServedDate: '2026-10-08' };
     expect(build(form).caseRecord).toMatchObject({ filingDate: '2026-10-01', claimServedDate: '2026-10-08' });
     expect(caseRecordSchema.safeParse(build(form).caseRecord).success).toBe(true);
-    expect(build({ ...form, procedureType: 'administrative_petition' }).caseRecord).not.toHaveProperty('claimServedDate');
+    expect(build({ ...form, medicalNegligence: true }).caseRecord).toMatchObject({ medicalNegligence: true });
+    const petition = build({ ...form, medicalNegligence: true, procedureType: 'administrative_petition' }).caseRecord;
+    expect(petition).not.toHaveProperty('claimServedDate');
+    expect(petition).not.toHaveProperty('medicalNegligence');
+    expect(build(form).caseRecord).not.toHaveProperty('medicalNegligence');
     expect(build({ ...form, claimServedDate: '' }).caseRecord).not.toHaveProperty('claimServedDate');
   });
 });

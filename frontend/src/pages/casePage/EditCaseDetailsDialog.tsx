@@ -15,6 +15,7 @@ import {
   CLAIM_SERVED_HINT,
   CLAIM_SERVED_LABEL,
   COURT_MAX,
+  MEDICAL_NEGLIGENCE_LABEL,
   UNNAMED_CASE_ALIAS,
   claimServedDateProblem,
   cleanAmountText,
@@ -47,6 +48,7 @@ export interface DetailsForm {
   court: string;
   filingDate: DateInputValue;
   claimServedDate: DateInputValue;
+  medicalNegligence: boolean;
   nextHearingDate: DateInputValue;
   amountText: string;
 }
@@ -62,6 +64,7 @@ function initialForm(caseRecord: CaseRecord): DetailsForm {
     court: caseRecord.courtGeneral ?? '',
     filingDate: dateInput(caseRecord.filingDate),
     claimServedDate: dateInput(caseRecord.claimServedDate),
+    medicalNegligence: caseRecord.medicalNegligence === true,
     nextHearingDate: dateInput(caseRecord.nextHearingDate),
     amountText:
       caseRecord.claimAmount !== undefined && caseRecord.claimAmount > 0 ? amountText(caseRecord.claimAmount) : '',
@@ -85,10 +88,12 @@ export function updatedCaseRecord(caseRecord: CaseRecord, form: DetailsForm): Ca
   else delete next.courtGeneral;
   if (form.filingDate.value) next.filingDate = form.filingDate.value;
   else delete next.filingDate;
-  // Only a civil claim shows the service date; another case keeps what is stored.
+  // Only a civil claim shows the service date and the kind of claim; another case keeps what is stored.
   if (caseRecord.procedureType === 'civil_claim') {
     if (form.claimServedDate.value) next.claimServedDate = form.claimServedDate.value;
     else delete next.claimServedDate;
+    if (form.medicalNegligence) next.medicalNegligence = true;
+    else delete next.medicalNegligence;
   }
   if (form.nextHearingDate.value) next.nextHearingDate = form.nextHearingDate.value;
   else delete next.nextHearingDate;
@@ -212,6 +217,16 @@ export function EditCaseDetailsDialog({ caseRecord, onClose, focusClaimServed = 
               error={servedProblem}
               showInvalid={showProblems}
             />
+          )}
+          {isCivil && (
+            <label className="flex items-center gap-2 text-sm">
+              <input
+                type="checkbox"
+                checked={form.medicalNegligence}
+                onChange={(event) => set({ medicalNegligence: event.target.checked })}
+              />
+              {MEDICAL_NEGLIGENCE_LABEL}
+            </label>
           )}
           <DateField
             id={ids.hearing}

@@ -301,6 +301,7 @@ describe('the case details written back', () => {
     court: '',
     filingDate: dateInput(),
     claimServedDate: dateInput(),
+    medicalNegligence: false,
     nextHearingDate: dateInput(),
     amountText: '',
     ...extra,
@@ -332,11 +333,13 @@ describe('the case details written back', () => {
       [],
     ],
     ['a cleared service date is removed', { ...civil, claimServedDate: '2026-10-08' }, {}, {}, ['claimServedDate']],
+    ['a claim of medical negligence is marked', civil, { medicalNegligence: true }, { medicalNegligence: true }, []],
+    ['an unmarked claim keeps no mark', { ...civil, medicalNegligence: true }, {}, {}, ['medicalNegligence']],
     [
       'a petition keeps a stored service date whatever the hidden field holds',
-      { ...civil, procedureType: 'administrative_petition', claimServedDate: '2026-10-08' },
+      { ...civil, procedureType: 'administrative_petition', claimServedDate: '2026-10-08', medicalNegligence: true },
       {},
-      { claimServedDate: '2026-10-08' },
+      { claimServedDate: '2026-10-08', medicalNegligence: true },
       [],
     ],
     [
