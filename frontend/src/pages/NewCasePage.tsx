@@ -23,9 +23,6 @@ import {
   RELIEF_DESCRIPTION_MAX,
   RELIEF_LABEL_MAX,
   RELIEF_ROWS_MAX,
-  CLAIM_SERVED_HINT,
-  CLAIM_SERVED_LABEL,
-  MEDICAL_NEGLIGENCE_LABEL,
   buildCase,
   buildResponseOrder,
   claimAmountTooLarge,
@@ -46,6 +43,7 @@ import {
   type ReliefRow,
 } from './newCaseDraft';
 import { useAskBeforeLeaving } from '../components/useAskBeforeLeaving';
+import { ClaimServiceFields } from './ClaimServiceFields';
 
 export const SAVE_FAILED_TEXT =
   'יצירת ההליך נכשלה. נסה שוב - אם ההליך נוצר בכל זאת, תוכל למצוא אותו ברשימת ההליכים.';
@@ -482,25 +480,15 @@ export default function NewCasePage() {
             showInvalid={dateSaveTried}
           />
           {isCivil && (
-            <DateField
+            <ClaimServiceFields
               id="claim-served-date"
-              label={CLAIM_SERVED_LABEL}
-              hint={CLAIM_SERVED_HINT}
-              value={{ value: form.claimServedDate, invalid: invalidDates.served }}
-              onChange={(next) => setDate('served', next)}
-              error={servedProblem}
+              served={{ value: form.claimServedDate, invalid: invalidDates.served }}
+              onServedChange={(next) => setDate('served', next)}
+              servedProblem={servedProblem}
               showInvalid={dateSaveTried}
+              medicalNegligence={form.medicalNegligence}
+              onMedicalNegligenceChange={(medicalNegligence) => set({ medicalNegligence })}
             />
-          )}
-          {isCivil && (
-            <label className="flex items-center gap-2 text-sm">
-              <input
-                type="checkbox"
-                checked={form.medicalNegligence}
-                onChange={(event) => set({ medicalNegligence: event.target.checked })}
-              />
-              {MEDICAL_NEGLIGENCE_LABEL}
-            </label>
           )}
           {isCivil && (
             <Field label='סכום התביעה בש"ח (לא חובה)' htmlFor="claim-amount">

@@ -12,10 +12,7 @@ import {
   ALIAS_MAX,
   CLAIM_AMOUNT_MAX,
   CLAIM_AMOUNT_TOO_LARGE_TEXT,
-  CLAIM_SERVED_HINT,
-  CLAIM_SERVED_LABEL,
   COURT_MAX,
-  MEDICAL_NEGLIGENCE_LABEL,
   UNNAMED_CASE_ALIAS,
   claimServedDateProblem,
   cleanAmountText,
@@ -23,6 +20,7 @@ import {
   showAmount,
 } from '../newCaseDraft';
 import { useAskBeforeLeaving } from '../../components/useAskBeforeLeaving';
+import { ClaimServiceFields } from '../ClaimServiceFields';
 
 export const SAVE_FAILED_TEXT = 'השמירה נכשלה. נסה שוב.';
 /** Saving stopped at a date typed wrong: the dialog says so above its button. */
@@ -208,25 +206,15 @@ export function EditCaseDetailsDialog({ caseRecord, onClose, focusClaimServed = 
             showInvalid={showProblems}
           />
           {isCivil && (
-            <DateField
+            <ClaimServiceFields
               id={ids.served}
-              label={CLAIM_SERVED_LABEL}
-              hint={CLAIM_SERVED_HINT}
-              value={form.claimServedDate}
-              onChange={(claimServedDate) => set({ claimServedDate })}
-              error={servedProblem}
+              served={form.claimServedDate}
+              onServedChange={(claimServedDate) => set({ claimServedDate })}
+              servedProblem={servedProblem}
               showInvalid={showProblems}
+              medicalNegligence={form.medicalNegligence}
+              onMedicalNegligenceChange={(medicalNegligence) => set({ medicalNegligence })}
             />
-          )}
-          {isCivil && (
-            <label className="flex items-center gap-2 text-sm">
-              <input
-                type="checkbox"
-                checked={form.medicalNegligence}
-                onChange={(event) => set({ medicalNegligence: event.target.checked })}
-              />
-              {MEDICAL_NEGLIGENCE_LABEL}
-            </label>
           )}
           <DateField
             id={ids.hearing}
