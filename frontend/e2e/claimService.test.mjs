@@ -85,7 +85,21 @@ test('a claim filed weeks ago: the earliest date and no lateness until the servi
   const body = await page.locator('main').textContent();
   assert.doesNotMatch(body, /איחור/);
   assert.equal(await page.getByRole('button', { name: /ליומן/ }).count(), 0);
+  // The expected timeline says the same of the defence, and of the stages counted from it.
+  await page.getByText('פירוט נוסף').click();
+  const timeline = page.locator('section').filter({ has: page.getByRole('heading', { name: 'לוח זמנים צפוי (סד"א)' }) });
+  await timeline.getByRole('button', { name: /הצג/ }).click();
+  const defence = timeline.locator('li[data-stage-id="defense"]');
+  const reply = timeline.locator('li[data-stage-id="reply"]');
+  assert.equal((await defence.locator('.tabular-nums').first().textContent()).trim(), `לא לפני ${EARLIEST}`);
+  assert.match(await defence.textContent(), /המועד נספר מיום המצאת כתב התביעה, שטרם הוזן · הזן את מועד ההמצאה/);
+  assert.match((await reply.locator('.tabular-nums').first().textContent()).trim(), /^לא לפני /);
+  assert.equal(await reply.getByRole('button', { name: 'הזן את מועד ההמצאה' }).count(), 0);
   await screenshots('claim-service-2-unserved');
+  await page.setViewportSize({ width: 1000, height: 800 });
+  await defence.screenshot({ path: screenshotPath('claim-service-2-unserved-defence-1000') });
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.getByText('פירוט נוסף').click();
 
   // Entered from the header: the case's details open with the keyboard in the service date's field.
   await page.getByRole('button', { name: 'הזן את מועד ההמצאה' }).first().click();
@@ -120,11 +134,9 @@ test('a claim filed weeks ago: the earliest date and no lateness until the servi
   assert.equal(await lateItems.count(), 2);
   assert.doesNotMatch(await page.locator('main').textContent(), /לא לפני/);
 
-  // The expected timeline counts the defence from the service too.
+  // The expected timeline, still open as it was left, counts the defence from the service too.
   await page.getByText('פירוט נוסף').click();
-  const timeline = page.locator('section').filter({ has: page.getByRole('heading', { name: 'לוח זמנים צפוי (סד"א)' }) });
-  await timeline.getByRole('button', { name: /הצג/ }).click();
-  const defence = timeline.locator('li[data-stage-id="defense"]');
-  assert.equal((await defence.locator('.tabular-nums').first().textContent()).trim(), DUE);
+  await defence.locator('.tabular-nums').getByText(DUE, { exact: true }).waitFor();
+  assert.doesNotMatch(await reply.textContent(), /לא לפני/);
   await screenshots('claim-service-4-served');
 });
