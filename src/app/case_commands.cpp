@@ -27,7 +27,7 @@ Json as_array(std::vector<Json> items) {
     return out;
 }
 
-std::string field_message(std::string_view key) { return "שדה חסר או לא תקין: " + std::string(key); }
+std::string field_message(std::string_view key) { return storage::invalid_field_error(key).message(); }
 
 // Characters, counted as Unicode code points of the UTF-8 text.
 std::size_t char_count(std::string_view text) {
@@ -83,7 +83,14 @@ Result<std::vector<storage::CaseListSummary>> read_summaries(const Json& list) {
     return out;
 }
 
-// The texts of a list of ids; a member that is not a text refuses the list, naming `key`.
+Json held_list(const std::vector<storage::RecordCases::Held>& held) {
+    Json out = Json::array();
+    for (const auto& h : held) out.push_back({{"caseId", h.case_id}, {"id", h.id}});
+    return out;
+}
+
+}  // namespace
+
 Result<std::vector<std::string>> read_ids(const Json& list, std::string_view key) {
     if (!list.is_array()) return std::unexpected(AppError::validation(field_message(key)));
     std::vector<std::string> ids;
@@ -94,14 +101,6 @@ Result<std::vector<std::string>> read_ids(const Json& list, std::string_view key
     }
     return ids;
 }
-
-Json held_list(const std::vector<storage::RecordCases::Held>& held) {
-    Json out = Json::array();
-    for (const auto& h : held) out.push_back({{"caseId", h.case_id}, {"id", h.id}});
-    return out;
-}
-
-}  // namespace
 
 Result<void> check_db_ready(const AppState& state) {
     if (const AppError* failure = state.failure()) return std::unexpected(*failure);

@@ -1,4 +1,4 @@
-// The bodies of the 34 commands. Each body that takes the state answers with a copy of the stored
+// The bodies of the 36 commands. Each body that takes the state answers with a copy of the stored
 // error while the state is Failed and touches nothing else; otherwise it calls its storage routine
 // and passes the answer on.
 #pragma once
@@ -32,7 +32,7 @@ using Json = nlohmann::json;
 inline constexpr std::uint64_t kMaxDocumentBytes = 52'428'800;
 inline constexpr std::uint64_t kMaxTotalBackupDocumentBytes = 52'428'800;
 
-inline constexpr std::string_view kDocumentNotFoundMessage = "המסמך לא נמצא.";
+using storage::kDocumentNotFoundMessage;
 inline constexpr std::string_view kPickedPathInvalidPrefix = "נתיב הקובץ שנבחר אינו תקין: ";
 inline constexpr std::string_view kPathNotPickedMessage =
     "ניתן לצרף רק קובץ שנבחר בחלון בחירת הקבצים של התוכנה.";
@@ -53,6 +53,9 @@ Result<void> delete_event(const AppState& state, const std::string& event_id);
 Result<void> delete_all_data(const AppState& state);
 Result<void> replace_all_data(const AppState& state, const Json& cases, const Json& events);
 Result<void> import_case_bundle(const AppState& state, const Json& case_record, const Json& events);
+// A JSON list of texts (ids); anything else is Validation naming `key`.
+Result<std::vector<std::string>> read_ids(const Json& list, std::string_view key);
+
 // The stored case of each named event and document id, and how many events and documents are stored:
 // {"eventCount", "events": [{"id", "caseId"}], "documentCount", "documents": [...]}, ids not stored
 // left out. What an import or a restore judges a file's records by without reading every stored case.
@@ -84,6 +87,13 @@ Result<DocumentRecord> create_document(const AppState& state, const shell::FileD
                                        const NewDocumentInput& input, const std::string& file_path);
 Result<DocumentRecord> create_document_from_bytes(const AppState& state, const NewDocumentInput& input,
                                                   std::span<const std::uint8_t> file_bytes);
+// Puts the bytes' version in place of the stored document of input.id, in one step (see
+// storage::replace_document_from_bytes).
+Result<DocumentRecord> replace_document_from_bytes(const AppState& state, const NewDocumentInput& input,
+                                                   std::span<const std::uint8_t> file_bytes);
+// The named stored documents whose file is damaged, with the core's reason:
+// [{"documentId", "kind", "message"}], in the order named.
+Result<Json> check_document_files(const AppState& state, const Json& document_ids);
 Result<std::optional<DocumentRecord>> get_document(const AppState& state, const std::string& document_id);
 Result<std::vector<DocumentRecord>> list_documents_for_case(const AppState& state, const std::string& case_id);
 Result<Bytes> get_document_file_bytes(const AppState& state, const std::string& document_id);

@@ -111,6 +111,7 @@ constexpr ArgumentSpec kCaseIds[] = {{"caseIds", ArgumentForm::Json}};
 constexpr ArgumentSpec kRecordIds[] = {{"eventIds", ArgumentForm::Json}, {"documentIds", ArgumentForm::Json}};
 constexpr ArgumentSpec kFromPath[] = {{"input", ArgumentForm::Json}, {"filePath", ArgumentForm::Json}};
 constexpr ArgumentSpec kFromBytes[] = {{"input", ArgumentForm::Json}, {"fileBytes", ArgumentForm::ByteArray}};
+constexpr ArgumentSpec kDocumentIds[] = {{"documentIds", ArgumentForm::Json}};
 constexpr ArgumentSpec kMetadata[] = {{"document", ArgumentForm::Json}, {"associations", ArgumentForm::Json}};
 constexpr ArgumentSpec kFullRestore[] = {{"cases", ArgumentForm::Json},
                                          {"events", ArgumentForm::Json},
@@ -246,6 +247,17 @@ void do_create_document_from_bytes(Call& call) {
     STATE(state);
     answer(call.responder, create_document_from_bytes(*state, *input, *bytes));
 }
+void do_replace_document_from_bytes(Call& call) {
+    ARG(input, call.args.record<NewDocumentInput>("input", read_new_document_input));
+    ARG(bytes, call.args.byte_view("fileBytes"));
+    STATE(state);
+    answer(call.responder, replace_document_from_bytes(*state, *input, *bytes));
+}
+void do_check_document_files(Call& call) {
+    ARG(ids, call.args.list("documentIds"));
+    STATE(state);
+    answer(call.responder, check_document_files(*state, *ids));
+}
 void do_get_document(Call& call) {
     ARG(id, call.args.text("documentId"));
     STATE(state);
@@ -324,7 +336,7 @@ void do_get_max_total_backup_document_bytes(Call& call) {
 #undef ARG
 #undef STATE
 
-const std::array<Command, 34> kCommands{{
+const std::array<Command, 36> kCommands{{
     {"check_db_ready", none(), do_check_db_ready},
     {"retry_setup", none(), do_retry_setup},
     {"list_cases", none(), do_list_cases},
@@ -349,6 +361,8 @@ const std::array<Command, 34> kCommands{{
     {"pick_pdf_files", none(), do_pick_pdf_files},
     {"create_document", kFromPath, do_create_document},
     {"create_document_from_bytes", kFromBytes, do_create_document_from_bytes},
+    {"replace_document_from_bytes", kFromBytes, do_replace_document_from_bytes},
+    {"check_document_files", kDocumentIds, do_check_document_files},
     {"get_document", kDocumentId, do_get_document},
     {"list_documents_for_case", kCaseId, do_list_documents_for_case},
     {"get_document_file_bytes", kDocumentId, do_get_document_file_bytes},
@@ -361,8 +375,8 @@ const std::array<Command, 34> kCommands{{
     {"get_max_total_backup_document_bytes", none(), do_get_max_total_backup_document_bytes},
 }};
 
-const std::array<std::string_view, 34> kNames = [] {
-    std::array<std::string_view, 34> names{};
+const std::array<std::string_view, 36> kNames = [] {
+    std::array<std::string_view, 36> names{};
     for (std::size_t i = 0; i < kCommands.size(); ++i) names[i] = kCommands[i].name;
     return names;
 }();

@@ -47,6 +47,30 @@ Result<DocumentRecord> create_document_from_bytes(const AppState& state, const N
     return storage::store_new_document(*(*r)->db, (*r)->vault_dir, (*r)->master_key.bytes(), input, file_bytes);
 }
 
+Result<DocumentRecord> replace_document_from_bytes(const AppState& state, const NewDocumentInput& input,
+                                                   std::span<const std::uint8_t> file_bytes) {
+    auto r = ready(state);
+    if (!r) return std::unexpected(r.error());
+    return storage::replace_document_from_bytes(*(*r)->db, (*r)->vault_dir, (*r)->master_key.bytes(), input,
+                                                file_bytes);
+}
+
+Result<Json> check_document_files(const AppState& state, const Json& document_ids) {
+    auto r = ready(state);
+    if (!r) return std::unexpected(r.error());
+    auto ids = read_ids(document_ids, "documentIds");
+    if (!ids) return std::unexpected(ids.error());
+    auto damaged = storage::check_document_files(*(*r)->db, (*r)->vault_dir, (*r)->master_key.bytes(), *ids);
+    if (!damaged) return std::unexpected(damaged.error());
+    Json out = Json::array();
+    for (const auto& file : *damaged) {
+        Json entry = file.reason.to_wire();
+        entry["documentId"] = file.document_id;
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
 Result<void> replace_all_data_full(const AppState& state, const Json& cases, const Json& events,
                                    const std::vector<DocumentRecord>& documents,
                                    const std::vector<DocumentAssociation>& associations, const BytesById& files) {

@@ -47,12 +47,16 @@ AppError from_sqlite_error(sqlite3* db) {
 
 AppError from_json_error(const std::exception& json_error) { return AppError::validation(json_error.what()); }
 
+AppError invalid_field_error(std::string_view key) {
+    return AppError::validation("שדה חסר או לא תקין: " + std::string(key));
+}
+
 Result<std::string> required_string_field(const nlohmann::json& record, std::string_view key) {
     if (record.is_object()) {
         auto it = record.find(key);
         if (it != record.end() && it->is_string()) return it->get<std::string>();
     }
-    return std::unexpected(AppError::validation("שדה חסר או לא תקין: " + std::string(key)));
+    return std::unexpected(invalid_field_error(key));
 }
 
 AppError io_error(std::string_view prefix, const std::error_code& error) {

@@ -82,6 +82,10 @@ AppError from_sqlite_error(sqlite3* db);
 // An error of the JSON reader or writer becomes Validation with the library's text unchanged.
 AppError from_json_error(const std::exception& json_error);
 
+// Validation "שדה חסר או לא תקין: <key>": a member of a record built by the front end that is missing,
+// of the wrong type, or that would move a stored record to another case.
+AppError invalid_field_error(std::string_view key);
+
 // Reads a text member of a record built by the front end. Absent, null, non-text, or a record that
 // is not an object at all: Validation "שדה חסר או לא תקין: <key>". An empty text is accepted.
 Result<std::string> required_string_field(const nlohmann::json& record, std::string_view key);

@@ -118,10 +118,6 @@ Result<void> write_events(sqlite3* conn, std::string_view sql, const std::vector
     return {};
 }
 
-AppError invalid_member(std::string_view key) {
-    return AppError::validation("שדה חסר או לא תקין: " + std::string(key));
-}
-
 // An event belongs to its case for good: a write of an event whose id is stored under another case
 // is refused, so that no write (an import, a restore, an update) can take an event from its case.
 // The upserts below run only after this check, inside the same lock.
@@ -142,7 +138,7 @@ public:
         // Done with the read at once: a statement left on a row would hold the connection's read open
         // and put off the commit of the write that follows.
         statement_.reset();
-        if (elsewhere) return std::unexpected(invalid_member("id"));
+        if (elsewhere) return std::unexpected(invalid_field_error("id"));
         return {};
     }
 
@@ -161,7 +157,7 @@ Result<void> upsert_case_events(sqlite3* conn, std::string_view case_id, const s
     for (const auto& record : events) {
         auto fields = event_row(record);
         if (!fields) return std::unexpected(fields.error());
-        if (fields->case_id != case_id) return std::unexpected(invalid_member("caseId"));
+        if (fields->case_id != case_id) return std::unexpected(invalid_field_error("caseId"));
         if (auto r = (*owner)(*fields); !r) return r;
         if (auto r = run_event(*statement, *fields); !r) return r;
     }

@@ -267,6 +267,11 @@ public:
                                           const std::vector<DocumentAssociation>& associations) const;
     // Removes the row and its associations; the vault file is the caller's.
     Result<void> delete_document(std::string_view document_id) const;
+    // Puts `document` and its associations in place of the stored document of the same id and case, in
+    // one transaction; the vault file is the caller's. No such document: NotFound; stored under another
+    // case: Validation (naming `caseId`). Either way nothing changes.
+    Result<void> replace_document(const DocumentRecord& document,
+                                  const std::vector<DocumentAssociation>& associations) const;
     // Replaces every case, event, document and association in one transaction; no vault file.
     Result<void> replace_all_data_full(const std::vector<nlohmann::json>& cases,
                                        const std::vector<nlohmann::json>& events,

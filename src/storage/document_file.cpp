@@ -1,5 +1,6 @@
 #include "storage/document_file.h"
 
+#include <set>
 #include <string_view>
 
 namespace orvalin::storage {
@@ -68,6 +69,32 @@ Result<std::vector<std::uint8_t>> read_document_file(const std::filesystem::path
         return std::unexpected(AppError::decryption_failed(with_name(kDocumentFileMismatchMessage, record)));
     }
     return plaintext;
+}
+
+Result<std::vector<DamagedDocumentFile>> check_document_files(const Database& db, const std::filesystem::path& vault_dir,
+                                                              VaultKeyBytes master_key,
+                                                              const std::vector<std::string>& document_ids,
+                                                              VaultFileOps& ops) {
+    std::vector<DamagedDocumentFile> damaged;
+    std::set<std::string_view> seen;
+    for (const auto& id : document_ids) {
+        if (!seen.insert(id).second) continue;
+        auto record = db.get_document(id);
+        if (!record) return std::unexpected(record.error());
+        if (!record->has_value()) continue;
+        auto content = read_document_file(vault_dir, master_key, **record, ops);
+        if (content) continue;
+        switch (content.error().kind()) {
+            case ErrorKind::NotFound:
+            case ErrorKind::DecryptionFailed:
+            case ErrorKind::Validation:  // an id that cannot name a vault file: there is no file
+                damaged.push_back({id, content.error()});
+                break;
+            default:
+                return std::unexpected(content.error());
+        }
+    }
+    return damaged;
 }
 
 }  // namespace orvalin::storage

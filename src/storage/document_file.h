@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "storage/app_error.h"
+#include "storage/database.h"
 #include "storage/document_records.h"
 #include "storage/vault.h"
 #include "storage/vault_file_ops.h"
@@ -45,5 +46,24 @@ bool matches_record(const DocumentRecord& record, std::span<const std::uint8_t> 
 Result<std::vector<std::uint8_t>> read_document_file(const std::filesystem::path& vault_dir, VaultKeyBytes master_key,
                                                      const DocumentRecord& record,
                                                      VaultFileOps& ops = system_vault_file_ops());
+
+// A stored document whose file cannot be handed out as that document, and why (read_document_file's
+// error, which names it).
+struct DamagedDocumentFile {
+    std::string document_id;
+    AppError reason;
+
+    bool operator==(const DamagedDocumentFile&) const = default;
+};
+
+// Which of the named stored documents have a damaged file: missing, not decrypting, or of another
+// size or SHA-256 than their record's; in the order named, each once. Ids that no document has are
+// passed over. Each file is read and checked in turn; no byte of it leaves here. A failure that says
+// nothing about a file (the database cannot be read, the cipher cannot be set up) fails the whole check.
+Result<std::vector<DamagedDocumentFile>> check_document_files(const Database& db,
+                                                              const std::filesystem::path& vault_dir,
+                                                              VaultKeyBytes master_key,
+                                                              const std::vector<std::string>& document_ids,
+                                                              VaultFileOps& ops = system_vault_file_ops());
 
 }  // namespace orvalin::storage

@@ -10,12 +10,16 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 namespace orvalin::storage {
+
+// NotFound: a document id that no stored document has.
+inline constexpr std::string_view kDocumentNotFoundMessage = "המסמך לא נמצא.";
 
 // The metadata of one stored PDF.
 struct DocumentRecord {

@@ -334,6 +334,30 @@ Result<void> Database::delete_document(std::string_view document_id) const {
     });
 }
 
+Result<void> Database::replace_document(const DocumentRecord& document,
+                                        const std::vector<DocumentAssociation>& associations) const {
+    return with_transaction([&](sqlite3* conn) -> Result<void> {
+        {
+            auto statement = Statement::prepare(conn, "SELECT case_id FROM documents WHERE id = ?1");
+            if (!statement) return std::unexpected(statement.error());
+            if (auto r = statement->bind_text(1, document.id); !r) return r;
+            auto row = statement->step();
+            if (!row) return std::unexpected(row.error());
+            if (!*row) return std::unexpected(AppError::not_found(std::string(kDocumentNotFoundMessage)));
+            // A document belongs to its case for good.
+            if (statement->column_text(0) != document.case_id) {
+                return std::unexpected(invalid_field_error("caseId"));
+            }
+        }
+        // Its associations go with the row.
+        auto statement = Statement::prepare(conn, "DELETE FROM documents WHERE id = ?1");
+        if (!statement) return std::unexpected(statement.error());
+        if (auto r = statement->bind_text(1, document.id); !r) return r;
+        if (auto r = statement->run(); !r) return r;
+        return insert_document_rows(conn, document, associations);
+    });
+}
+
 Result<void> Database::replace_all_data_full(const std::vector<json>& cases, const std::vector<json>& events,
                                              const std::vector<DocumentRecord>& documents,
                                              const std::vector<DocumentAssociationGroup>& associations) const {

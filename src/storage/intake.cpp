@@ -1,6 +1,8 @@
 #include "storage/intake.h"
 
+#include "storage/document_file.h"
 #include "storage/file_descriptor.h"
+#include "storage/vault_staging.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -45,6 +47,50 @@ std::optional<std::string> last_component(const fs::path& path) {
     }
     if (!last || *last == "..") return std::nullopt;
     return last;
+}
+
+// The record a document created from these bytes gets: the input's fields, the size and checksum of
+// the bytes, no extracted text, and its creation as its last change.
+DocumentRecord record_from_bytes(const NewDocumentInput& input, std::span<const std::uint8_t> bytes,
+                                 std::string checksum) {
+    DocumentRecord record;
+    record.id = input.id;
+    record.case_id = input.case_id;
+    record.original_filename = input.original_filename;
+    record.title = input.title;
+    record.doc_type = input.doc_type;
+    record.document_date = input.document_date;
+    record.description = input.description;
+    record.tags = input.tags;
+    record.mime_type = std::string(kPdfMimeType);
+    record.size_bytes = static_cast<std::int64_t>(bytes.size());
+    record.checksum_sha256 = std::move(checksum);
+    record.created_at = input.created_at;
+    record.updated_at = input.created_at;
+    return record;
+}
+
+AppError replacement_blocked_by_copy_error(const DocumentRecord& stored) {
+    return AppError::validation("נמצא גיבוי זמני של המסמך " + quoted_document_name(stored) +
+                                " משחזור קודם שלא הושלם; המסמך לא הוחלף כדי לא לדרוס אותו. יש להפעיל את התוכנה "
+                                "מחדש ולבדוק את המסמך.");
+}
+
+enum class StoredVersion { Previous, Replacement, Unknown };
+
+// After the database reported a failure of the replacement: whether it holds the replacement (the
+// transaction committed after all), not it (it rolled back), or cannot tell.
+StoredVersion stored_version_after_failure(const Database& db, const DocumentRecord& record,
+                                           std::vector<DocumentAssociation> associations) {
+    auto stored = db.get_document(record.id);
+    if (!stored) return StoredVersion::Unknown;
+    if (!stored->has_value() || **stored != record) return StoredVersion::Previous;
+    auto links = db.get_associations_for_document(record.id);
+    if (!links) return StoredVersion::Unknown;
+    const auto by_id = [](const DocumentAssociation& a, const DocumentAssociation& b) { return a.id < b.id; };
+    std::sort(links->begin(), links->end(), by_id);
+    std::sort(associations.begin(), associations.end(), by_id);
+    return *links == associations ? StoredVersion::Replacement : StoredVersion::Previous;
 }
 
 }  // namespace
@@ -176,20 +222,7 @@ Result<DocumentRecord> store_new_document(const Database& db, const fs::path& va
         return std::unexpected(written.error());
     }
 
-    DocumentRecord record;
-    record.id = input.id;
-    record.case_id = input.case_id;
-    record.original_filename = input.original_filename;
-    record.title = input.title;
-    record.doc_type = input.doc_type;
-    record.document_date = input.document_date;
-    record.description = input.description;
-    record.tags = input.tags;
-    record.mime_type = std::string(kPdfMimeType);
-    record.size_bytes = static_cast<std::int64_t>(bytes.size());
-    record.checksum_sha256 = std::move(checksum);
-    record.created_at = input.created_at;
-    record.updated_at = input.created_at;
+    DocumentRecord record = record_from_bytes(input, bytes, std::move(checksum));
     const auto associations = to_document_associations(input.associations, record.id);
 
     if (auto inserted = db.insert_document(record, associations); !inserted) {
@@ -204,6 +237,57 @@ Result<DocumentRecord> store_new_document(const Database& db, const fs::path& va
         if (stored) (void)delete_vault_file(vault_dir, record.id, ops);
         return std::unexpected(inserted.error());
     }
+    return record;
+}
+
+Result<DocumentRecord> replace_document_from_bytes(const Database& db, const fs::path& vault_dir,
+                                                  VaultKeyBytes master_key, const NewDocumentInput& input,
+                                                  std::span<const std::uint8_t> bytes, VaultFileOps& ops) {
+    // Everything that can be known before a file is touched.
+    if (bytes.size() > MAX_DOCUMENT_BYTES) return std::unexpected(document_too_large_error());
+    if (auto valid = validate_pdf(bytes); !valid) return std::unexpected(valid.error());
+    auto bak = vault_backup_path(vault_dir, input.id);
+    if (!bak) return std::unexpected(bak.error());
+    auto found = db.get_document(input.id);
+    if (!found) return std::unexpected(found.error());
+    if (!found->has_value()) return std::unexpected(AppError::not_found(std::string(kDocumentNotFoundMessage)));
+    const DocumentRecord previous = std::move(**found);
+    if (previous.case_id != input.case_id) return std::unexpected(invalid_field_error("caseId"));
+    // A copy that an interrupted restore left may be the only good copy of the document.
+    if (ops.exists(*bak)) return std::unexpected(replacement_blocked_by_copy_error(previous));
+
+    const DocumentRecord record = record_from_bytes(input, bytes, sha256_hex(bytes));
+    const auto associations = to_document_associations(input.associations, record.id);
+
+    // The current file is kept aside until the commit only when it holds the stored document: a
+    // missing or damaged file has nothing to give back, and a copy of it could never be settled. When
+    // it already holds the very bytes, only the record changes.
+    const bool current_whole = read_document_file(vault_dir, master_key, previous, ops).has_value();
+    const bool same_bytes = previous.checksum_sha256 == record.checksum_sha256 && previous.size_bytes == record.size_bytes;
+    std::vector<StagedFile> staged;
+    if (!current_whole || !same_bytes) {
+        auto entry = stage_vault_file(vault_dir, master_key, record.id, bytes,
+                                      current_whole ? CurrentFile::Keep : CurrentFile::Overwrite, ops);
+        if (!entry) return std::unexpected(entry.error());
+        staged.push_back(std::move(*entry));
+    }
+
+    // The record and its associations change in one transaction.
+    if (auto replaced = db.replace_document(record, associations); !replaced) {
+        // A commit can report an error after it wrote the rows: the file follows what the database holds.
+        switch (stored_version_after_failure(db, record, associations)) {
+            case StoredVersion::Previous:
+                undo_staging(vault_dir, staged, ops);
+                return std::unexpected(replaced.error());
+            case StoredVersion::Unknown:
+                // The ".bak" matches the previous record and the ".bin" the new one: the next start
+                // settles them by checksum, whichever the database turns out to hold.
+                return std::unexpected(replaced.error());
+            case StoredVersion::Replacement:
+                break;
+        }
+    }
+    delete_staged_backups(vault_dir, staged, ops);
     return record;
 }
 

@@ -76,4 +76,16 @@ Result<DocumentRecord> store_new_document(const Database& db, const std::filesys
                                           std::span<const std::uint8_t> bytes,
                                           VaultFileOps& ops = system_vault_file_ops());
 
+// Puts a new version, from these bytes, in place of a stored document of the same id and case: the
+// record, its associations and its vault file change together, so that a stop at any moment leaves
+// the old version or the new one whole (see vault_staging.h; the next start settles what a stop
+// left). The new record is what store_new_document would make of the input and the bytes. Refused,
+// with nothing changed: more than MAX_DOCUMENT_BYTES bytes or not a PDF (the intake's messages), an
+// id that no document has (NotFound), one stored under another case (Validation naming `caseId`), or
+// a restore copy (".bak") of it left by an interrupted restore.
+Result<DocumentRecord> replace_document_from_bytes(const Database& db, const std::filesystem::path& vault_dir,
+                                                   VaultKeyBytes master_key, const NewDocumentInput& input,
+                                                   std::span<const std::uint8_t> bytes,
+                                                   VaultFileOps& ops = system_vault_file_ops());
+
 }  // namespace orvalin::storage

@@ -41,47 +41,6 @@ AppError leftover_backup_error(std::string_view id) {
                                 "מחדש ולבדוק את המסמך לפני שחזור נוסף.");
 }
 
-bool is_missing(const std::error_code& ec) {
-    return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
-}
-
-// Puts every staged file back as it was, in staging order: the ".bak" over the ".bin" where there
-// was a previous file, otherwise the new file removed. Failures are ignored; the next start
-// settles what they leave (a ".bak" whose content matches the database is restored there).
-void undo_staging(const fs::path& vault_dir, const std::vector<StagedFile>& staged, VaultFileOps& ops) {
-    for (const auto& entry : staged) {
-        if (entry.had_backup) {
-            (void)restore_vault_backup(vault_dir, entry.id, ops);
-        } else {
-            (void)delete_vault_file(vault_dir, entry.id, ops);
-        }
-    }
-}
-
-// Copies the document's current vault file to its ".bak" and makes the copy durable. The copy's own
-// answer tells whether there was a file: "no such file" means nothing to keep (false). Asking for
-// the metadata first would take a failing look-up for "no file" and overwrite the file unprotected.
-Result<bool> back_up_current_file(const fs::path& vault_dir, std::string_view id, VaultFileOps& ops) {
-    auto bin = vault_file_path(vault_dir, id);
-    if (!bin) return std::unexpected(bin.error());
-    auto bak = vault_backup_path(vault_dir, id);
-    if (!bak) return std::unexpected(bak.error());
-    if (auto ec = ops.copy_file(*bin, *bak)) {
-        if (is_missing(ec)) return false;
-        // A copy that failed half-way may have left part of a ".bak": the ".bin" is intact, so the
-        // partial copy goes.
-        (void)ops.remove(*bak);
-        return std::unexpected(io_error(kVaultBackupPrefix, ec));
-    }
-    std::error_code ec = ops.flush_file(*bak);
-    if (!ec) ec = ops.flush_directory(vault_dir);
-    if (ec) {
-        (void)ops.remove(*bak);
-        return std::unexpected(io_error(kVaultBackupPrefix, ec));
-    }
-    return true;
-}
-
 enum class StoredDocuments { Previous, Incoming, Unknown };
 
 // After the database reported a failure: whether it holds exactly the incoming documents (the
@@ -102,12 +61,6 @@ StoredDocuments stored_documents_after_failure(const Database& db, const std::ve
 }
 
 }  // namespace
-
-void delete_staged_backups(const fs::path& vault_dir, const std::vector<StagedFile>& staged, VaultFileOps& ops) {
-    for (const auto& entry : staged) {
-        if (entry.had_backup) (void)delete_vault_backup(vault_dir, entry.id, ops);
-    }
-}
 
 Result<void> replace_all_with_files(const Database& db, const fs::path& vault_dir, VaultKeyBytes master_key,
                                     const std::vector<nlohmann::json>& cases,
@@ -155,25 +108,12 @@ Result<void> replace_all_with_files(const Database& db, const fs::path& vault_di
     std::vector<StagedFile> staged;
     staged.reserve(documents.size());
     for (std::size_t i = 0; i < documents.size(); ++i) {
-        const std::string& id = documents[i].id;
-        auto had_backup = back_up_current_file(vault_dir, id, ops);
-        if (!had_backup) {
+        auto entry = stage_vault_file(vault_dir, master_key, documents[i].id, *contents[i], CurrentFile::Keep, ops);
+        if (!entry) {
             undo_staging(vault_dir, staged, ops);
-            return std::unexpected(had_backup.error());
+            return std::unexpected(entry.error());
         }
-        if (auto written = write_vault_file(vault_dir, master_key, id, *contents[i], ops); !written) {
-            // The failed write may have left its temporary file, or even put the new file in place
-            // before failing to make it durable: this document goes back first, then the others.
-            if (auto tmp = vault_temp_path(vault_dir, id)) (void)ops.remove(*tmp);
-            if (*had_backup) {
-                (void)restore_vault_backup(vault_dir, id, ops);
-            } else {
-                (void)delete_vault_file(vault_dir, id, ops);
-            }
-            undo_staging(vault_dir, staged, ops);
-            return std::unexpected(written.error());
-        }
-        staged.push_back({id, *had_backup});
+        staged.push_back(std::move(*entry));
     }
 
     // 6. The associations of each incoming document; those of no incoming document are dropped.

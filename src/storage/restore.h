@@ -2,7 +2,8 @@
 // documents' vault files) replaced by the content of a full backup, as one operation that either
 // succeeds as a whole or leaves the previous data in place.
 //
-// The database part is one transaction. The files cannot be, so they are staged around it:
+// The database part is one transaction. The files cannot be, so they are staged around it (see
+// vault_staging.h):
 //
 //   1. check everything that can be checked without touching a file: the total size, each
 //      document's bytes against its record (present, size, SHA-256), identifiers valid and unique,
@@ -34,6 +35,7 @@
 #include "storage/document_records.h"
 #include "storage/vault.h"
 #include "storage/vault_file_ops.h"
+#include "storage/vault_staging.h"
 
 namespace orvalin::storage {
 
@@ -43,15 +45,6 @@ inline constexpr std::uint64_t MAX_TOTAL_BACKUP_DOCUMENT_BYTES = 52'428'800;
 // Plaintext bytes of the incoming documents, by document identifier.
 using FileBytesByDocumentId = std::map<std::string, std::vector<std::uint8_t>>;
 
-// One document whose new vault file has been written: `had_backup` when a previous vault file was
-// copied to its ".bak" first.
-struct StagedFile {
-    std::string id;
-    bool had_backup = false;
-
-    bool operator==(const StagedFile&) const = default;
-};
-
 // Replaces all stored data and the vault files with the backup's content.
 Result<void> replace_all_with_files(const Database& db, const std::filesystem::path& vault_dir,
                                     VaultKeyBytes master_key, const std::vector<nlohmann::json>& cases,
@@ -60,10 +53,5 @@ Result<void> replace_all_with_files(const Database& db, const std::filesystem::p
                                     const std::vector<DocumentAssociation>& associations,
                                     const FileBytesByDocumentId& file_bytes_by_document_id,
                                     VaultFileOps& ops = system_vault_file_ops());
-
-// Deletes the ".bak" of every staged entry that had one, in order; failures are ignored (the next
-// start settles what is left).
-void delete_staged_backups(const std::filesystem::path& vault_dir, const std::vector<StagedFile>& staged,
-                           VaultFileOps& ops = system_vault_file_ops());
 
 }  // namespace orvalin::storage

@@ -201,6 +201,10 @@ TEST_F(Commands, AFileThatIsNotTheStoredDocumentIsNeverHandedOutAsThatDocument) 
 
         const json expected = {{"kind", damage.kind}, {"message", named(damage.message, title)}};
         EXPECT_EQ(error(call("get_document_file_bytes", {{"documentId", a}})), expected);
+        // The check a merge asks for names it alone, with the same reason, and hands out no byte.
+        json named_damage = expected;
+        named_damage["documentId"] = a;
+        EXPECT_EQ(ok(call("check_document_files", {{"documentIds", {c, a, "not_stored", a}}})), json::array({named_damage}));
         auto refused = read_document_for_viewer(app_, a);
         ASSERT_FALSE(refused) << "the viewer was given " << refused->bytes.size() << " bytes";
         EXPECT_EQ(refused.error(), expected["message"]);
@@ -255,6 +259,45 @@ TEST_F(Commands, TheSizeLimitAllowsExactlyFiftyMebibytes) {
     EXPECT_NE(at_limit["message"], "הקובץ גדול מהמותר. הגודל המרבי הוא 50 מ״ב.");
     EXPECT_EQ(ok(call("list_documents_for_case", {{"caseId", "case_1"}})), json::array());
     EXPECT_EQ(ok(call("get_max_document_size_bytes", json::object())), 52428800);
+
+}
+
+// What the merge sends when the backup's version of a stored document is chosen: the answer is the new
+// record, made as a fresh creation from the bytes, and the document reads back as that version with its
+// new associations; a document of another case, or none, is refused.
+TEST_F(Commands, AStoredDocumentIsReplacedByAnotherVersionInOneCommand) {
+    create_case();
+    json stored = input("doc_1");
+    stored["associations"] = json::array({{{"id", "as_old"}, {"kind", "event"}, {"targetId", "e1"}}});
+    json first = ok(call("create_document_from_bytes", {{"input", stored}, {"fileBytes", pdf()}}));
+    first["searchText"] = "טקסט שחולץ";
+    first["updatedAt"] = "2026-02-03T00:00:00.000Z";
+    ok(call("update_document_metadata",
+            {{"document", first},
+             {"associations", json::array({{{"id", "as_old"}, {"documentId", "doc_1"}, {"kind", "event"}, {"targetId", "e1"}}})}}));
+
+    json version = input("doc_1");
+    version["title"] = "כתב מהגיבוי";
+    version["associations"] = json::array({{{"id", "as_new"}, {"kind", "party"}, {"targetId", "p1"}}});
+    const auto bytes = pdf(500);
+    const json record = ok(call("replace_document_from_bytes", {{"input", version}, {"fileBytes", bytes}}));
+    EXPECT_EQ(record, json({{"id", "doc_1"}, {"caseId", "case_1"}, {"originalFilename", "doc_1.pdf"}, {"title", "כתב מהגיבוי"},
+                            {"docType", "other"}, {"tags", json::array({"א"})}, {"mimeType", "application/pdf"},
+                            {"sizeBytes", 500}, {"checksumSha256", storage::sha256_hex(bytes)},
+                            {"createdAt", "2026-02-01T00:00:00.000Z"}, {"updatedAt", "2026-02-01T00:00:00.000Z"}}));
+    EXPECT_EQ(ok(call("get_document", {{"documentId", "doc_1"}})), record);
+    EXPECT_EQ(call("get_document_file_bytes", {{"documentId", "doc_1"}}).bytes, bytes);
+    EXPECT_EQ(ok(call("get_associations_for_case", {{"caseId", "case_1"}})),
+              json::array({{{"id", "as_new"}, {"documentId", "doc_1"}, {"kind", "party"}, {"targetId", "p1"}}}));
+
+    json elsewhere = version;
+    elsewhere["caseId"] = "case_2";
+    EXPECT_EQ(error(call("replace_document_from_bytes", {{"input", elsewhere}, {"fileBytes", pdf(600)}})),
+              json({{"kind", "Validation"}, {"message", "שדה חסר או לא תקין: caseId"}}));
+    EXPECT_EQ(error(call("replace_document_from_bytes", {{"input", input("doc_none")}, {"fileBytes", pdf(600)}})),
+              json({{"kind", "NotFound"}, {"message", "המסמך לא נמצא."}}));
+    EXPECT_EQ(ok(call("get_document", {{"documentId", "doc_1"}})), record);
+    EXPECT_EQ(call("get_document_file_bytes", {{"documentId", "doc_1"}}).bytes, bytes);
 }
 
 TEST_F(Commands, APathIsOpenedOnlyWhenTheProgramsOwnDialogReturnedIt) {
@@ -542,6 +585,12 @@ TEST_F(Commands, RecordCasesNameTheCaseEachStoredIdIsHeldTo) {
                                    {"events", json::array({{{"id", "not_stored"}, {"caseId", "case_new"}, {"recordedAt", "2026-03-02"}}})}}));
     EXPECT_EQ(held(ok(call("get_record_cases", {{"eventIds", {"not_stored"}}, {"documentIds", json::array()}}))["events"]),
               (Pairs{{"not_stored", "case_new"}}));
+}
+
+TEST_F(Commands, CheckingDocumentFilesRefusesIdsThatAreNoText) {
+    EXPECT_EQ(error(call("check_document_files", {{"documentIds", {"d1", 7}}})),
+              json({{"kind", "Validation"}, {"message", "שדה חסר או לא תקין: documentIds"}}));
+    EXPECT_EQ(ok(call("check_document_files", {{"documentIds", json::array()}})), json::array());
 }
 
 TEST_F(Commands, RecordCasesRefuseIdsThatAreNoTextAndTooManyAtOnce) {

@@ -124,6 +124,24 @@ std::vector<Row> rows() {
          {A::Rejection,
           "invalid args `input` for command `create_document_from_bytes`: invalid type: null, expected struct NewDocumentInput"}},
         {"create_document_from_bytes", R"({"input":)" + kInput + R"(,"fileBytes":[0,255]})", {A::Error, stored_wire()}},
+        // The replacement of a stored document reads its arguments as the creation from bytes does.
+        {"replace_document_from_bytes", R"({"input":)" + kInput + R"(,"fileBytes":[37,80,256]})",
+         {A::Rejection,
+          "invalid args `fileBytes` for command `replace_document_from_bytes`: invalid value: integer `256`, expected u8"}},
+        {"replace_document_from_bytes", R"({"fileBytes":[37]})",
+         {A::Rejection, "command replace_document_from_bytes missing required key input"}},
+        {"replace_document_from_bytes", R"({"input":)" + kInput + "}",
+         {A::Rejection, "command replace_document_from_bytes missing required key fileBytes"}},
+        {"replace_document_from_bytes", R"({"input":{"id":"doc_1"},"fileBytes":[]})",
+         {A::Rejection,
+          "invalid args `input` for command `replace_document_from_bytes`: missing field `caseId`"}},
+        {"replace_document_from_bytes", R"({"input":)" + kInput + R"(,"fileBytes":[0,255]})", {A::Error, stored_wire()}},
+        // The check of stored documents' files takes a list of ids.
+        {"check_document_files", "{}", {A::Rejection, "command check_document_files missing required key documentIds"}},
+        {"check_document_files", R"({"documentIds":"doc_1"})",
+         {A::Rejection,
+          "invalid args `documentIds` for command `check_document_files`: invalid type: string \"doc_1\", expected a sequence"}},
+        {"check_document_files", R"({"documentIds":["doc_1",7]})", {A::Error, stored_wire()}},
         // Bytes by identifier.
         {"replace_all_data_full",
          R"({"cases":[],"events":[],"documents":[],"associations":[],"fileBytesByDocumentId":{"d1":[1,2],"d2":[300]}})",
@@ -207,11 +225,11 @@ TEST_P(DispatcherTable, AnswersAsThePageExpects) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, DispatcherTable, ::testing::ValuesIn(rows()));
 
-TEST(Dispatcher, KnowsExactlyTheThirtyFourCommands) {
+TEST(Dispatcher, KnowsExactlyTheThirtySixCommands) {
     auto names = command_names();
-    EXPECT_EQ(names.size(), 34u);
+    EXPECT_EQ(names.size(), 36u);
     std::set<std::string_view> unique(names.begin(), names.end());
-    EXPECT_EQ(unique.size(), 34u);
+    EXPECT_EQ(unique.size(), 36u);
     for (auto name : names) {
         EXPECT_GE(name.size(), 8u) << name;
         EXPECT_LE(name.size(), 35u) << name;
@@ -242,6 +260,8 @@ TEST(Dispatcher, TheFailedStateAnswersEveryStateCommandWithTheStoredError) {
         {"get_document_recovery_warnings", "{}"},
         {"create_document", R"({"input":)" + kInput + R"(,"filePath":"/etc/passwd"})"},
         {"create_document_from_bytes", R"({"input":)" + kInput + R"(,"fileBytes":[]})"},
+        {"replace_document_from_bytes", R"({"input":)" + kInput + R"(,"fileBytes":[]})"},
+        {"check_document_files", R"({"documentIds":["d"]})"},
         {"get_document", R"({"documentId":"d"})"},
         {"list_documents_for_case", R"({"caseId":"c"})"},
         {"get_document_file_bytes", R"({"documentId":"d"})"},

@@ -10,6 +10,7 @@
 
 #include "storage/document_vault_fixture.h"
 #include "storage/failing_vault_file_ops.h"
+#include "storage/late_commit_error.h"
 
 namespace orvalin::storage {
 namespace {
@@ -79,6 +80,28 @@ TEST_F(DocumentFileTest, AFileThatDoesNotDecryptIsNamedAsDamaged) {
     EXPECT_EQ(read.error().message(),
               "פענוח הקובץ של המסמך \"\u2068מסמך doc_1\u2069\" נכשל - הקובץ בכספת המקומית עלול להיות פגום או שהמפתח "
               "שגוי.");
+}
+
+// The check of stored documents' files reads each file through the same check and keeps no byte: the
+// sound ones are passed over, and a failure that says nothing about a file ends the whole check rather
+// than calling a sound document damaged.
+TEST_F(DocumentFileTest, CheckingFilesNamesTheDamagedOnesAndFailsWhenTheRecordsCannotBeRead) {
+    const Bytes sound = testing::pdf_bytes(600, 1);
+    const Bytes gone = testing::pdf_bytes(650, 2);
+    put_document(record_for("doc_sound", "case_1", sound), sound);
+    put_document(record_for("doc_gone", "case_1", gone), gone);
+    std::filesystem::remove(vault_dir() / "doc_gone.bin");
+
+    auto checked = check_document_files(db(), vault_dir(), key(), {"doc_sound", "doc_gone", "doc_none"});
+    ASSERT_TRUE(checked) << checked.error();
+    EXPECT_EQ(*checked, (std::vector<DamagedDocumentFile>{
+                            {"doc_gone", AppError::not_found("הקובץ של המסמך \"\u2068מסמך doc_gone\u2069\" לא נמצא בכספת המקומית.")}}));
+
+    db().with_connection([](sqlite3* conn) { sqlite3_set_authorizer(conn, testing::refuse_document_reads, nullptr); });
+    auto refused = check_document_files(db(), vault_dir(), key(), {"doc_sound"});
+    db().with_connection([](sqlite3* conn) { sqlite3_set_authorizer(conn, nullptr, nullptr); });
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind(), ErrorKind::DatabaseError);
 }
 
 }  // namespace

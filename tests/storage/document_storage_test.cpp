@@ -42,6 +42,32 @@ TEST_F(DocumentStorageTest, RoundTripWithAndWithoutOptionalTexts) {
     EXPECT_FALSE(unknown->has_value());
 }
 
+// The record and the associations of a stored document change in one transaction; a document of no
+// row, or of another case, changes nothing; another document's associations are never touched.
+TEST_F(DocumentStorageTest, ReplacingADocumentSwapsItsRowAndItsAssociationsOnly) {
+    ASSERT_TRUE(db().insert_document(full_document("d1", "c1"), {{"a1", "d1", "event", "e1"}, {"a2", "d1", "party", "p1"}})
+                    .has_value());
+    ASSERT_TRUE(db().insert_document(sample_document("d2", "c1"), {{"a3", "d2", "event", "e1"}}).has_value());
+    DocumentRecord version = sample_document("d1", "c1");
+    version.title = "גרסה אחרת";
+    version.checksum_sha256 = std::string(64, 'a');
+    ASSERT_TRUE(db().replace_document(version, {{"a9", "ignored", "relief", "r1"}}).has_value());
+    EXPECT_EQ(**db().get_document("d1"), version);
+    EXPECT_EQ(rows("SELECT id, document_id, kind, target_id FROM document_associations ORDER BY id"),
+              (Rows{{"a3", "d2", "event", "e1"}, {"a9", "d1", "relief", "r1"}}));
+
+    const Rows before = rows("SELECT * FROM documents ORDER BY id");
+    const Rows links_before = rows("SELECT * FROM document_associations ORDER BY id");
+    DocumentRecord elsewhere = version;
+    elsewhere.case_id = "c2";
+    EXPECT_EQ(db().replace_document(elsewhere, {}).error(), AppError::validation("שדה חסר או לא תקין: caseId"));
+    EXPECT_EQ(db().replace_document(sample_document("d_none", "c1"), {}).error(), AppError::not_found("המסמך לא נמצא."));
+    // An association id another document holds fails the whole transaction.
+    EXPECT_FALSE(db().replace_document(version, {{"a3", "d1", "event", "e2"}}).has_value());
+    EXPECT_EQ(rows("SELECT * FROM documents ORDER BY id"), before);
+    EXPECT_EQ(rows("SELECT * FROM document_associations ORDER BY id"), links_before);
+}
+
 TEST_F(DocumentStorageTest, StoredTagsThatAreNotAListOfTextsReadAsNone) {
     ASSERT_TRUE(db().insert_document(sample_document("d1", "c1"), {}).has_value());
     for (const std::string tags : {"[]", "not json", "{\"a\":1}", "[1,2]", "\"x\""}) {

@@ -25,27 +25,13 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Bytes;
 using testing::CrashingVaultFileOps;
+using testing::CrashPoint;
+using testing::describe;
 using testing::in_child;
 using testing::kCrashExitCode;
 using testing::RestoreScenario;
 using testing::Store;
 using Rows = std::vector<std::vector<std::string>>;
-
-enum class CrashPoint { BeforeCall, AfterCall, InsideCommit, Never };
-
-std::string describe(CrashPoint point, std::size_t n) {
-    switch (point) {
-        case CrashPoint::BeforeCall:
-            return "stop before file operation " + std::to_string(n);
-        case CrashPoint::AfterCall:
-            return "stop after file operation " + std::to_string(n);
-        case CrashPoint::InsideCommit:
-            return "stop inside the database commit";
-        case CrashPoint::Never:
-            return "no stop";
-    }
-    return "";
-}
 
 // The restore in a child that stops at the chosen point. Exit codes: kCrashExitCode when it
 // stopped, 0 when the restore finished, 1 when it failed, 3 when the database did not open.
@@ -54,32 +40,12 @@ int restore_in_child(const Store& store, const RestoreScenario& scenario, CrashP
         const MasterKey key(store.key());
         auto db = Database::open_with_key(store.dir() / "orvalin.db", key);
         if (!db) return 3;
-        if (point == CrashPoint::InsideCommit) {
-            db->with_connection([](sqlite3* conn) {
-                sqlite3_commit_hook(conn, [](void*) -> int { ::_exit(kCrashExitCode); }, nullptr);
-            });
-        }
-        CrashingVaultFileOps ops(point == CrashPoint::BeforeCall || point == CrashPoint::AfterCall ? n : 0,
-                                 point == CrashPoint::AfterCall);
+        if (point == CrashPoint::InsideCommit) testing::stop_inside_commit(*db);
+        CrashingVaultFileOps ops(point, n);
         auto result = replace_all_with_files(*db, store.vault_dir(), store.key(), scenario.cases, scenario.events,
                                              scenario.documents, scenario.associations, scenario.files(), ops);
         return result ? 0 : 1;
     });
-}
-
-// The start-up repair, in the order start-up runs it. The quarantined identifiers.
-std::vector<std::string> repair(const Database& db, const Store& store, VaultFileOps& ops = system_vault_file_ops()) {
-    std::vector<std::string> quarantined;
-    auto verdicts = reconcile_backups(db, store.vault_dir(), store.key(), ops);
-    EXPECT_TRUE(verdicts.has_value());
-    if (verdicts) {
-        for (const auto& [id, outcome] : *verdicts) {
-            if (outcome == ReconcileOutcome::Quarantined) quarantined.push_back(id);
-        }
-    }
-    (void)clean_tmp_files(store.vault_dir(), ops);
-    (void)clean_orphan_files(db, store.vault_dir(), false, ops);
-    return quarantined;
 }
 
 class RestoreCrashTest : public ::testing::Test {
@@ -143,17 +109,6 @@ protected:
         EXPECT_TRUE(quarantined.empty()) << context;
     }
 
-    std::vector<std::pair<CrashPoint, std::size_t>> crash_points() const {
-        std::vector<std::pair<CrashPoint, std::size_t>> points;
-        for (std::size_t n = 1; n <= calls_; ++n) {
-            points.emplace_back(CrashPoint::BeforeCall, n);
-            points.emplace_back(CrashPoint::AfterCall, n);
-        }
-        points.emplace_back(CrashPoint::InsideCommit, 0);
-        points.emplace_back(CrashPoint::Never, 0);
-        return points;
-    }
-
     RestoreScenario scenario_;
     Rows old_rows_, new_rows_;
     std::size_t calls_ = 0;
@@ -162,7 +117,7 @@ protected:
 TEST_F(RestoreCrashTest, AStartAfterARestoreThatStoppedDeadFindsTheOldOrTheNewDataWhole) {
     ASSERT_GT(calls_, 20u);
     std::size_t tried = 0, old_kept = 0, new_kept = 0;
-    for (const auto& [point, n] : crash_points()) {
+    for (const auto& [point, n] : testing::crash_points(calls_)) {
         const std::string context = describe(point, n);
         Store store = fresh_copy("crash");
 
@@ -171,7 +126,7 @@ TEST_F(RestoreCrashTest, AStartAfterARestoreThatStoppedDeadFindsTheOldOrTheNewDa
         ++tried;
 
         store.open();
-        const auto quarantined = repair(store.db(), store);
+        const auto quarantined = testing::start_up_repair(store.db(), store);
         expect_consistent(store, quarantined, context);
         (testing::database_rows(store.db()) == old_rows_ ? old_kept : new_kept) += 1;
         store.close();
@@ -190,7 +145,7 @@ TEST_F(RestoreCrashTest, AStartAfterARestoreThatStoppedDeadFindsTheOldOrTheNewDa
 // start after that must still find consistent data.
 TEST_F(RestoreCrashTest, ARepairThatStopsDeadIsFinishedByTheNextStart) {
     std::size_t tried = 0;
-    for (const auto& [point, n] : crash_points()) {
+    for (const auto& [point, n] : testing::crash_points(calls_)) {
         if (point == CrashPoint::AfterCall || point == CrashPoint::Never) continue;
         Store crashed = fresh_copy("crashed");
         ASSERT_EQ(restore_in_child(crashed, scenario_, point, n), kCrashExitCode);
@@ -205,13 +160,13 @@ TEST_F(RestoreCrashTest, ARepairThatStopsDeadIsFinishedByTheNextStart) {
                 auto db = Database::open_with_key(store.dir() / "orvalin.db", key);
                 if (!db) return 3;
                 CrashingVaultFileOps ops(m, true);
-                (void)repair(*db, store, ops);
+                (void)testing::start_up_repair(*db, store, ops);
                 return 0;
             });
             ASSERT_TRUE(exit_code == 0 || exit_code == kCrashExitCode) << context;
             ++tried;
             store.open();
-            expect_consistent(store, repair(store.db(), store), context);
+            expect_consistent(store, testing::start_up_repair(store.db(), store), context);
             store.close();
             fs::remove_all(store.dir());
             if (exit_code == 0) break;

@@ -13,6 +13,7 @@
 
 #include "document_vault_fixture.h"
 #include "storage/database.h"
+#include "storage/reconcile.h"
 #include "storage/restore.h"
 #include "storage/vault.h"
 
@@ -54,6 +55,22 @@ private:
     MasterKey key_;
     std::optional<Database> db_;
 };
+
+// The start-up repair of the vault, in the order start-up runs it. The quarantined identifiers.
+inline std::vector<std::string> start_up_repair(const Database& db, const Store& store,
+                                                VaultFileOps& ops = system_vault_file_ops()) {
+    std::vector<std::string> quarantined;
+    auto verdicts = reconcile_backups(db, store.vault_dir(), store.key(), ops);
+    EXPECT_TRUE(verdicts.has_value());
+    if (verdicts) {
+        for (const auto& [id, outcome] : *verdicts) {
+            if (outcome == ReconcileOutcome::Quarantined) quarantined.push_back(id);
+        }
+    }
+    (void)clean_tmp_files(store.vault_dir(), ops);
+    (void)clean_orphan_files(db, store.vault_dir(), false, ops);
+    return quarantined;
+}
 
 struct RestoreScenario {
     std::map<std::string, Bytes> old_contents = {
