@@ -103,6 +103,18 @@ export function fakeDocumentCore({ caseRecord, events: firstEvents, documents: f
       associations.set(input.id, items.map((a) => ({ ...a, documentId: input.id })));
       return documents.get(input.id);
     },
+    // As the core does: the stored document of the same case takes the new version whole, in one step.
+    replace_document_from_bytes: async ({ input, fileBytes }) => {
+      const stored = documents.get(input.id);
+      if (!stored) throw { kind: 'NotFound', message: 'המסמך לא נמצא.' };
+      if (stored.caseId !== input.caseId) throw { kind: 'Validation', message: 'שדה חסר או לא תקין: caseId' };
+      documents.delete(input.id);
+      delete unreadable[input.id];
+      return handlers.create_document_from_bytes({ input, fileBytes });
+    },
+    // The documents whose file the core refuses to hand out are the damaged ones.
+    check_document_files: ({ documentIds }) =>
+      [...new Set(documentIds)].filter((id) => documents.has(id) && unreadable[id]).map((id) => ({ documentId: id, ...unreadable[id] })),
     get_document: ({ documentId }) => documents.get(documentId) ?? null,
     get_associations_for_document: ({ documentId }) => associations.get(documentId) ?? [],
     get_max_total_backup_document_bytes: () => 52_428_800,

@@ -5,7 +5,6 @@ import { caseRepository } from '../data/caseRepository';
 import type { CaseRepository } from '../data/caseRepositoryTypes';
 import * as documentsApi from '../data/documentsApi';
 import { isDesktop } from '../data/hostRuntime';
-import { saveBytesAsDownload, type DownloadOutcome } from './download';
 import { readStoredEvents, type StoredEventReader } from './storedEvents';
 
 export type DocumentOperations = Pick<
@@ -16,8 +15,8 @@ export type DocumentOperations = Pick<
   | 'getDocumentFileBytes'
   | 'getMaxTotalBackupDocumentBytes'
   | 'createDocumentFromBytes'
-  | 'deleteDocument'
-  | 'updateDocumentMetadata'
+  | 'replaceDocumentFromBytes'
+  | 'checkDocumentFiles'
   | 'replaceAllDataFull'
 >;
 
@@ -27,8 +26,6 @@ export interface BackupDeps {
   storedEvents: StoredEventReader;
   /** Present in desktop mode only. */
   documents: DocumentOperations | null;
-  /** Hands bytes to the user as a file (the program's download); the program's own when absent. */
-  saveFile?: (bytes: Uint8Array, fileName: string, type: string) => Promise<DownloadOutcome>;
   /** Starts preparing the stored documents' texts for the content search, in the background. */
   prepareDocumentTexts?: () => void;
 }
@@ -38,7 +35,6 @@ export function defaultBackupDeps(): BackupDeps {
     cases: caseRepository,
     storedEvents: readStoredEvents,
     documents: isDesktop ? documentsApi : null,
-    saveFile: defaultSaveFile,
     ...(isDesktop ? { prepareDocumentTexts: prepareEveryStoredDocument } : {}),
   };
 }
@@ -46,10 +42,6 @@ export function defaultBackupDeps(): BackupDeps {
 /** A restore brings documents without their text (or with a text of an older reader): all are prepared. */
 function prepareEveryStoredDocument(): void {
   void import('../data/documentTextPreparation').then((preparation) => preparation.prepareEveryDocument()).catch(() => {});
-}
-
-export function defaultSaveFile(bytes: Uint8Array, fileName: string, type: string): Promise<DownloadOutcome> {
-  return saveBytesAsDownload(bytes, fileName, type, isDesktop);
 }
 
 /** How many reads of the store may be in flight at once: the window answers them one after another,

@@ -50,26 +50,6 @@ export function awaitDownloadReport(timeoutMs = DOWNLOAD_REPORT_TIMEOUT_MS): Pro
   });
 }
 
-/**
- * Offers bytes as a file and says what became of it: inside the application window the window's report
- * (it saves to the Downloads folder without overwriting, so the saved name may differ); in a browser
- * 'unknown'. A download that cannot even be offered is 'failed'.
- */
-export async function saveBytesAsDownload(
-  bytes: Uint8Array,
-  fileName: string,
-  type: string,
-  desktop: boolean,
-): Promise<DownloadOutcome> {
-  const report = desktop ? awaitDownloadReport() : Promise.resolve<DownloadOutcome>({ kind: 'unknown' });
-  try {
-    offerDownload(bytes, fileName, type);
-  } catch {
-    return { kind: 'failed' };
-  }
-  return report;
-}
-
 // ------------------------------------------------------------------------------------------------
 // The one rule for a file name the program writes to disk (the window applies the same rule to every
 // download and to the viewer's save, and both are tested against one table of hostile names).

@@ -83,6 +83,11 @@ export interface LeftOutDocument {
   reason: string;
 }
 
+/** A case as the backup's messages name it: its alias, or its id when it has none. */
+export function caseNameOf(caseRecord: CaseRecord): string {
+  return caseRecord.alias || caseRecord.id;
+}
+
 /** The core's reason when the failure is about this one document's file; anything else is passed on. */
 function documentFileFailure(failure: unknown): string {
   if (!isAppError(failure) || !DOCUMENT_FILE_FAILURE_KINDS.includes(failure.kind)) throw failure;
@@ -101,7 +106,7 @@ export async function backupDocumentsSize(
 }
 
 function refuseUnrestorable(caseRecord: CaseRecord | undefined, what: string): never {
-  const name = caseRecord ? `"${isolated(caseRecord.alias || caseRecord.id)}"` : '';
+  const name = caseRecord ? `"${isolated(caseNameOf(caseRecord))}"` : '';
   throw new BackupUnrestorableError(
     `לא ניתן ליצור גיבוי שאפשר לשחזר: ${what} של ההליך ${name} חורג מהמגבלות שהשחזור מקבל. יש לתקן אותו ולנסות שוב.`,
   );
@@ -165,7 +170,7 @@ export async function buildFullBackup(
       } catch (failure) {
         const reason = documentFileFailure(failure);
         const caseRecord = caseOfDocument.get(document.id);
-        leftOut.push({ title: document.title, caseAlias: caseRecord?.alias || caseRecord?.id || document.caseId, reason });
+        leftOut.push({ title: document.title, caseAlias: caseRecord ? caseNameOf(caseRecord) : document.caseId, reason });
         unreadable.add(document.id);
       }
     }

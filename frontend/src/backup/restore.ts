@@ -2,21 +2,22 @@
 // their real content) before anything is written; the preview counts new, identical and conflicting
 // items; then a merge writes case by case, or a replacement writes everything in one step.
 
-import type { DocumentAssociation, DocumentRecord } from '../data/documentRecords';
+import type { DocumentAssociation, DocumentRecord, NewDocumentInput } from '../data/documentRecords';
 import { newId } from '../domain/factories';
 import type { CaseEvent, CaseRecord } from '../domain/types';
-import { defaultBackupDeps, defaultSaveFile, mapConcurrently, type BackupDeps } from './backupDeps';
+import { defaultBackupDeps, mapConcurrently, type BackupDeps } from './backupDeps';
 import { fullBackupSchema, isVaultSafeId } from './backupSchemas';
-import { fileNameForDisk, type DownloadOutcome } from './download';
 import { base64ToBytes } from './envelope';
 import { countDuplicates, openEnvelopeFile } from './envelopeFile';
 import {
+  caseNameOf,
   DEFAULT_MAX_TOTAL_BACKUP_DOCUMENT_BYTES,
   FULL_BACKUP_FORMAT_VERSION,
   FULL_BACKUP_SCHEMA_VERSION,
   formatMegabytes,
   MAX_RESTORE_FILE_BYTES,
   type DocumentFileEntry,
+  type LeftOutDocument,
 } from './fullBackup';
 import { fileDayProblems, type FileDayProblem } from './fileDates';
 import { sameContent } from './sameContent';
@@ -298,6 +299,8 @@ export interface RestorePreview {
   replaceDeletes: { cases: number; events: number; documents: number };
   /** Events of the file whose day a typed one would not pass, named; a restore writes them as they are. */
   dayProblems: FileDayProblem[];
+  /** Stored documents whose file here is damaged and which the file holds whole: a merge repairs them. */
+  repairableDocumentCount: number;
 }
 
 export type PreviewResult = { ok: true; preview: RestorePreview } | { ok: false; error: RestoreError };
@@ -332,6 +335,7 @@ export async function previewRestore(
     heldByAnotherCase: { events: 0, documents: 0 },
     replaceDeletes: { cases: 0, events: 0, documents: 0 },
     dayProblems: fileDayProblems(parsed.cases, parsed.events),
+    repairableDocumentCount: 0,
   };
   // What the file would change, and what a replacement would delete: the stored cases, the file's cases
   // and events as stored, and of the other stored records their number and which of the file's ids they hold.
@@ -386,6 +390,13 @@ export async function previewRestore(
       else preview.conflictingDocumentCount += 1;
     }
     preview.replaceDeletes.documents = notInFile;
+    // The stored versions of the file's documents whose files here are damaged, which the file's whole
+    // copies repair: the core reads and checks them, and no byte of them comes here.
+    const repairable = parsed.documents.flatMap((d) => {
+      const stored = storedDocumentById.get(d.id);
+      return stored && stored.caseId === d.caseId && wholeContent(parsed, d.id) ? [stored] : [];
+    });
+    if (repairable.length > 0) preview.repairableDocumentCount = (await documentOperations.checkDocumentFiles(repairable)).length;
   }
   return { ok: true, preview };
 }
@@ -421,6 +432,13 @@ export interface MergeResult {
   /** Events and documents left out because another stored case holds their ids (counted among the kept ones too). */
   eventsHeldByAnotherCase: number;
   documentsHeldByAnotherCase: number;
+  /** Stored documents whose damaged file was replaced by the file's whole copy. */
+  documentsRepaired: number;
+  /**
+   * Stored documents of the file's cases whose file is damaged and that the file could not repair, each
+   * with its case and the core's reason.
+   */
+  unrepairedDocuments: LeftOutDocument[];
 }
 
 export function emptyMergeResult(): MergeResult {
@@ -440,6 +458,8 @@ export function emptyMergeResult(): MergeResult {
     documentsSkippedDuplicate: 0,
     eventsHeldByAnotherCase: 0,
     documentsHeldByAnotherCase: 0,
+    documentsRepaired: 0,
+    unrepairedDocuments: [],
   };
 }
 
@@ -466,24 +486,6 @@ export class MergeStoppedError extends Error {
     readonly place: MergeStopPlace = { merged: [], stoppedAt: undefined, notMerged: [] },
   ) {
     super('merge stopped');
-  }
-}
-
-/**
- * A stored document that a merge removed to replace it and then could not put back, even a second
- * time. Its bytes were handed to the user as a file under its original name; `saved` says what became
- * of that file. `failure` is what stopped the replacement in the first place.
- */
-export class DocumentLostError extends Error {
-  override name = 'DocumentLostError';
-  constructor(
-    readonly title: string,
-    readonly fileName: string,
-    readonly saved: DownloadOutcome,
-    readonly failure: unknown,
-    readonly putBackFailure: unknown,
-  ) {
-    super('stored document removed and not put back');
   }
 }
 
@@ -549,17 +551,19 @@ export async function mergeRestore(
       else if (identical) result.casesSkippedIdentical += 1;
       else result.casesSkippedKept += 1;
 
-      const documents = documentsByCase.get(caseRecord.id);
-      if (deps.documents && documents && documents.length > 0) {
-        await mergeCaseDocuments(caseRecord.id, documents, parsed, policy, deps, result, documentCase);
+      // A stored case's documents are checked even when the file brings none of them: the report names
+      // those whose file is damaged.
+      const documents = documentsByCase.get(caseRecord.id) ?? [];
+      if (documentOperations && (stored !== undefined || documents.length > 0)) {
+        const caseName = caseNameOf(writeCase ? caseRecord : stored!);
+        await mergeCaseDocuments(caseRecord.id, documents, parsed, policy, deps, result, documentCase, caseName);
       }
     }
   } catch (failure) {
-    const name = (caseRecord: CaseRecord) => caseRecord.alias || caseRecord.id;
     throw new MergeStoppedError(result, failure, {
-      merged: parsed.cases.slice(0, current).map(name),
-      stoppedAt: current < parsed.cases.length ? name(parsed.cases[current]!) : undefined,
-      notMerged: parsed.cases.slice(current + 1).map(name),
+      merged: parsed.cases.slice(0, current).map(caseNameOf),
+      stoppedAt: current < parsed.cases.length ? caseNameOf(parsed.cases[current]!) : undefined,
+      notMerged: parsed.cases.slice(current + 1).map(caseNameOf),
     });
   } finally {
     // Documents brought in (even by a merge stopped part of the way) have no text yet.
@@ -568,12 +572,19 @@ export async function mergeRestore(
   return result;
 }
 
+/** The whole content the file holds for a document (checked by the reader), if any. */
+function wholeContent(parsed: Pick<ParsedBackup, 'documentBytes'>, documentId: string): Uint8Array | undefined {
+  const bytes = parsed.documentBytes.get(documentId);
+  return bytes !== undefined && bytes.length > 0 ? bytes : undefined;
+}
+
 /**
- * Merges one case's documents from the file, counting into `result` as it goes. A stored document that
- * the file replaces is deleted only after the incoming bytes were checked; if creating the incoming one
- * then fails, the stored one is put back from its own bytes before the failure is passed on. If putting
- * it back fails twice, its bytes go to the user as a file and a `DocumentLostError` says so. A document
- * whose id `storedDocumentCase` places in another case is kept out (and counted as kept).
+ * Merges one case's documents from the file, counting into `result` as it goes. The core says which of
+ * the case's stored documents have a damaged file; one that the file holds whole is replaced by the
+ * file's version whatever the records say (`documentsRepaired`), and the others are named in
+ * `result.unrepairedDocuments` under `caseName`. A stored document is replaced in one step of the core,
+ * which leaves the stored version or the file's, whole, whatever stops it. A document whose id
+ * `storedDocumentCase` places in another case is kept out (and counted as kept).
  */
 export async function mergeCaseDocuments(
   caseId: string,
@@ -583,23 +594,29 @@ export async function mergeCaseDocuments(
   deps: BackupDeps,
   result: MergeResult,
   storedDocumentCase: ReadonlyMap<string, string> = new Map(),
+  caseName: string = caseId,
 ): Promise<void> {
   const operations = deps.documents!;
   const storedDocuments = await operations.listDocumentsForCase(caseId);
-  const storedAssociations = await operations.getAssociationsForCase(caseId);
+  const damaged = new Map(
+    (storedDocuments.length > 0 ? await operations.checkDocumentFiles(storedDocuments) : []).map((d) => [d.documentId, d]),
+  );
+  const storedAssociations = documents.length > 0 ? await operations.getAssociationsForCase(caseId) : [];
   const storedById = new Map(storedDocuments.map((d) => [d.id, d]));
   const associationsOf = (documentId: string, list: readonly DocumentAssociation[]) =>
     list.filter((a) => a.documentId === documentId);
 
+  // A stored document whose file is damaged does not hold its content: it is no duplicate of anything.
   const isDuplicate = (document: DocumentRecord, incoming: readonly DocumentAssociation[]) =>
     storedDocuments.some((stored) => {
-      if (stored.checksumSha256.toLowerCase() !== document.checksumSha256) return false;
+      if (damaged.has(stored.id) || stored.checksumSha256.toLowerCase() !== document.checksumSha256) return false;
       const storedLinks = associationsOf(stored.id, storedAssociations);
       if (storedLinks.length === 0 && incoming.length === 0) return true;
       return storedLinks.some((s) => incoming.some((i) => i.kind === s.kind && i.targetId === s.targetId));
     });
 
-  const input = (document: DocumentRecord, links: readonly { id: string; kind: string; targetId: string }[]) => ({
+  // The file's document as a new document of the core, its associations under new ids.
+  const input = (document: DocumentRecord, links: readonly DocumentAssociation[]): NewDocumentInput => ({
     id: document.id,
     caseId: document.caseId,
     originalFilename: document.originalFilename,
@@ -609,18 +626,13 @@ export async function mergeCaseDocuments(
     description: document.description,
     tags: document.tags,
     createdAt: document.createdAt,
-    associations: links.map((link) => ({ id: link.id, kind: link.kind, targetId: link.targetId })),
+    associations: links.map((link) => ({ id: newId('docassoc'), kind: link.kind, targetId: link.targetId })),
   });
-  const create = (document: DocumentRecord, links: readonly DocumentAssociation[], bytes: Uint8Array) =>
-    operations.createDocumentFromBytes(
-      input(document, links.map((link) => ({ ...link, id: newId('docassoc') }))),
-      bytes,
-    );
 
+  const repaired = new Set<string>();
   for (const document of documents) {
     const incoming = associationsOf(document.id, parsed.documentAssociations);
-    const bytes = parsed.documentBytes.get(document.id);
-    const hasContent = bytes !== undefined && bytes.length > 0;
+    const bytes = wholeContent(parsed, document.id);
     const stored = storedById.get(document.id);
     const owner = storedDocumentCase.get(document.id);
     if (owner !== undefined && owner !== caseId) {
@@ -628,55 +640,27 @@ export async function mergeCaseDocuments(
       result.documentsHeldByAnotherCase += 1;
     } else if (!stored) {
       if (isDuplicate(document, incoming)) result.documentsSkippedDuplicate += 1;
-      else if (!hasContent) result.documentsSkippedKept += 1;
+      else if (!bytes) result.documentsSkippedKept += 1;
       else {
-        await create(document, incoming, bytes);
+        await operations.createDocumentFromBytes(input(document, incoming), bytes);
         result.documentsAdded += 1;
       }
+    } else if (damaged.has(stored.id) && bytes) {
+      await operations.replaceDocumentFromBytes(input(document, incoming), bytes);
+      repaired.add(stored.id);
+      result.documentsRepaired += 1;
     } else if (sameDocument(stored, document)) {
       result.documentsSkippedIdentical += 1;
-    } else if (policy === 'keep-existing' || !hasContent) {
+    } else if (policy === 'keep-existing' || !bytes) {
       result.documentsSkippedKept += 1;
     } else {
-      // The incoming bytes passed the reader's checks (size, checksum, PDF shape). Keep what is needed
-      // to put the stored document back before it is removed.
-      const storedBytes = await operations.getDocumentFileBytes(stored.id);
-      const storedLinks = associationsOf(stored.id, storedAssociations);
-      await operations.deleteDocument(stored.id);
-      try {
-        await create(document, incoming, bytes);
-      } catch (failure) {
-        let recreated = false;
-        const putBack = async () => {
-          if (!recreated) {
-            await operations.createDocumentFromBytes(input(stored, storedLinks), storedBytes);
-            recreated = true;
-          }
-          // The stored record's edit time and extracted text come back as they were.
-          await operations.updateDocumentMetadata(stored, storedLinks);
-        };
-        try {
-          await putBack();
-        } catch {
-          try {
-            await putBack();
-          } catch (putBackFailure) {
-            // Once its bytes are back in the store the document is not lost, even if its edit time
-            // and extracted text could not be set again.
-            if (!recreated) {
-              const fileName = fileNameForDisk(stored.originalFilename, '.pdf');
-              const saveFile = deps.saveFile ?? defaultSaveFile;
-              const saved = await saveFile(storedBytes, fileName, stored.mimeType).catch(
-                (): DownloadOutcome => ({ kind: 'failed' }),
-              );
-              throw new DocumentLostError(stored.title, fileName, saved, failure, putBackFailure);
-            }
-          }
-        }
-        throw failure;
-      }
+      await operations.replaceDocumentFromBytes(input(document, incoming), bytes);
       result.documentsUpdated += 1;
     }
+  }
+  for (const [documentId, file] of damaged) {
+    if (repaired.has(documentId)) continue;
+    result.unrepairedDocuments.push({ title: storedById.get(documentId)!.title, caseAlias: caseName, reason: file.message });
   }
 }
 

@@ -59,6 +59,49 @@ export async function createDocumentFromBytes(
   return stored;
 }
 
+/**
+ * Puts the version made of these bytes in place of the stored document `input.id` of `input.caseId`, in
+ * one step of the core: a stop at any moment leaves the stored version or this one, whole. The answer is
+ * the new record, as a creation from the bytes makes it.
+ */
+export async function replaceDocumentFromBytes(input: NewDocumentInput, bytes: Uint8Array): Promise<DocumentRecord> {
+  // The bytes travel raw, as in createDocumentFromBytes.
+  const stored = await invokeCommand<DocumentRecord>('replace_document_from_bytes', { input, fileBytes: bytes });
+  notifyDataChanged();
+  return stored;
+}
+
+/** A stored document whose file is missing or damaged, with the core's reason (its message names the document). */
+export interface DamagedDocumentFile {
+  documentId: string;
+  kind: string;
+  message: string;
+}
+
+/** At most this much of the documents' recorded sizes is read and checked by one request. */
+export const CHECK_FILES_BATCH_BYTES = 64 * 1024 * 1024;
+
+/**
+ * Which of these stored documents have a damaged file (missing, not decrypting, or not of the size and
+ * SHA-256 of their record), as the core finds by reading each; no byte of them comes to the page. Asked a
+ * batch after another, each batch at most CHECK_FILES_BATCH_BYTES of recorded size (at least one document).
+ */
+export async function checkDocumentFiles(
+  documents: readonly Pick<DocumentRecord, 'id' | 'sizeBytes'>[],
+  batchBytes: number = CHECK_FILES_BATCH_BYTES,
+): Promise<DamagedDocumentFile[]> {
+  const damaged: DamagedDocumentFile[] = [];
+  for (let start = 0; start < documents.length; ) {
+    let end = start + 1;
+    let bytes = documents[start]!.sizeBytes;
+    while (end < documents.length && bytes + documents[end]!.sizeBytes <= batchBytes) bytes += documents[end++]!.sizeBytes;
+    const documentIds = documents.slice(start, end).map((d) => d.id);
+    damaged.push(...(await invokeCommand<DamagedDocumentFile[]>('check_document_files', { documentIds })));
+    start = end;
+  }
+  return damaged;
+}
+
 export function listDocumentsForCase(caseId: string): Promise<DocumentRecord[]> {
   return invokeCommand<DocumentRecord[]>('list_documents_for_case', { caseId });
 }

@@ -26,6 +26,7 @@ export const UNBOUNDED_COMMANDS: ReadonlySet<string> = new Set([
   'pick_pdf_files',
   'create_document',
   'create_document_from_bytes',
+  'replace_document_from_bytes',
   'replace_all_data_full',
 ]);
 
@@ -43,6 +44,7 @@ export const MUTATING_COMMANDS: ReadonlySet<string> = new Set([
   'replace_all_data',
   'create_document',
   'create_document_from_bytes',
+  'replace_document_from_bytes',
   'update_document_metadata',
   'delete_document',
   'replace_all_data_full',

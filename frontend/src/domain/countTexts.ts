@@ -365,6 +365,23 @@ export function mergeLeftHeldByAnotherCaseText(events: number, documents: number
   return `${text}, ולכן ${single ? 'לא נכתב' : 'לא נכתבו'}.`;
 }
 
+/** The merge preview: stored documents whose file here is damaged, which the file's whole copies repair. */
+export function repairableDocumentsText(count: number): string {
+  const documents = countWithVerb(count, { one: 'מסמך אחד השמור במחשב זה', many: 'מסמכים השמורים במחשב זה' }, 'פגום', 'פגומים');
+  return `${documents}, ${pickByCount(count, 'והמיזוג יתקן אותו', 'והמיזוג יתקן אותם')} מהעותק שבקובץ.`;
+}
+
+/** The merge's report: stored documents whose damaged file it replaced by the file's copy. */
+export function repairedDocumentsText(count: number): string {
+  return `${countWithVerb(count, { one: 'מסמך פגום אחד', many: 'מסמכים פגומים' }, 'תוקן', 'תוקנו')} מהעותק שבגיבוי.`;
+}
+
+/** The merge's report: stored documents with a damaged file that the file could not repair, over their names. */
+export function unrepairedDocumentsText(count: number): string {
+  const documents = countWithVerb(count, DOCUMENTS, 'במחשב זה פגום ולא תוקן', 'במחשב זה פגומים ולא תוקנו');
+  return `${documents}, כי אין בקובץ עותק תקין ${pickByCount(count, 'שלו', 'שלהם')}.`;
+}
+
 /** The records a merge had written before it stopped, said before what was left undone. */
 export function writtenBeforeFailureText(cases: number, events: number, documents: number): string {
   const { text, single } = countList([

@@ -1,7 +1,7 @@
 // A store for the backup tests: the browser case repository over an in-memory IndexedDB, and, for
 // desktop mode, document operations kept in memory that check what the core checks (a whole PDF, a
-// free id, a file handed out only when it matches its record) and compute size and checksum from the
-// bytes as the core does.
+// free id, a file handed out only when it matches its record, a replacement only of a stored document
+// of the same case, in one step) and compute size and checksum from the bytes as the core does.
 
 import 'fake-indexeddb/auto';
 import { createHash } from 'node:crypto';
@@ -27,23 +27,50 @@ export interface MemoryDocuments extends DocumentOperations {
   files: Map<string, Uint8Array>;
   calls: string[];
   maxTotal: number;
-  failNextCreate: boolean;
-  /** How many of the next creates and metadata updates fail; each failure says its number ("disk full 1", ...). */
-  failCreates: number;
-  failUpdates: number;
+  /** How many of the next replacements fail, changing nothing; each failure says its number ("disk full 1", ...). */
+  failReplaces: number;
   failureCount: number;
 }
 
 export function memoryDocuments(cases: () => BackupDeps['cases']): MemoryDocuments {
+  // As the core: what is wrong with a stored document's file, in a message that names the document.
+  const fileProblem = (documentId: string): { kind: string; message: string } | null => {
+    const record = store.records.get(documentId);
+    const bytes = store.files.get(documentId);
+    if (!bytes) return { kind: 'NotFound', message: `הקובץ של המסמך "${record?.title ?? documentId}" לא נמצא.` };
+    if (record && (record.sizeBytes !== bytes.length || record.checksumSha256 !== sha256(bytes))) {
+      return { kind: 'DecryptionFailed', message: `תוכן הקובץ של המסמך "${record.title}" אינו תואם.` };
+    }
+    return null;
+  };
+  const recordFrom = (input: NewDocumentInput, bytes: Uint8Array): DocumentRecord => {
+    const { associations: _links, ...fields } = input;
+    const record: DocumentRecord = {
+      ...fields,
+      mimeType: 'application/pdf',
+      sizeBytes: bytes.length,
+      checksumSha256: sha256(bytes),
+      updatedAt: input.createdAt,
+    };
+    for (const key of ['documentDate', 'description'] as const) if (record[key] == null) delete record[key];
+    return record;
+  };
+  const put = (input: NewDocumentInput, bytes: Uint8Array) => {
+    const record = recordFrom(input, bytes);
+    store.records.set(input.id, record);
+    store.files.set(input.id, bytes.slice());
+    store.associations = store.associations
+      .filter((a) => a.documentId !== input.id)
+      .concat(input.associations.map((a) => ({ ...a, documentId: input.id })));
+    return record;
+  };
   const store: MemoryDocuments = {
     records: new Map(),
     associations: [],
     files: new Map(),
     calls: [],
     maxTotal: 52_428_800,
-    failNextCreate: false,
-    failCreates: 0,
-    failUpdates: 0,
+    failReplaces: 0,
     failureCount: 0,
     async listDocumentsForCase(caseId) {
       store.calls.push('list');
@@ -63,54 +90,35 @@ export function memoryDocuments(cases: () => BackupDeps['cases']): MemoryDocumen
     },
     async getDocumentFileBytes(documentId) {
       store.calls.push(`bytes:${documentId}`);
-      const bytes = store.files.get(documentId);
-      if (!bytes) throw { kind: 'NotFound', message: 'אין מסמך' };
-      // As the core: only the bytes of the size and checksum the record holds are handed out.
-      const record = store.records.get(documentId);
-      if (record && (record.sizeBytes !== bytes.length || record.checksumSha256 !== sha256(bytes))) {
-        throw { kind: 'DecryptionFailed', message: `תוכן הקובץ של המסמך "${record.title}" אינו תואם.` };
-      }
-      return bytes.slice();
+      const problem = fileProblem(documentId);
+      if (problem) throw problem;
+      return store.files.get(documentId)!.slice();
+    },
+    async checkDocumentFiles(documents) {
+      store.calls.push(`check:${documents.map((d) => d.id).join(',')}`);
+      return documents.flatMap(({ id }) => {
+        const problem = store.records.has(id) ? fileProblem(id) : null;
+        return problem ? [{ documentId: id, ...problem }] : [];
+      });
     },
     async getMaxTotalBackupDocumentBytes() {
       return store.maxTotal;
     },
     async createDocumentFromBytes(input: NewDocumentInput, bytes: Uint8Array) {
       store.calls.push(`create:${input.id}`);
-      if (store.failNextCreate || store.failCreates > 0) {
-        if (store.failNextCreate) store.failNextCreate = false;
-        else store.failCreates -= 1;
-        throw { kind: 'Io', message: `disk full ${++store.failureCount}` };
-      }
       if (store.records.has(input.id)) throw { kind: 'Validation', message: 'exists' };
-      const { associations, ...fields } = input;
-      const record: DocumentRecord = {
-        ...fields,
-        mimeType: 'application/pdf',
-        sizeBytes: bytes.length,
-        checksumSha256: sha256(bytes),
-        updatedAt: input.createdAt,
-      };
-      for (const key of ['documentDate', 'description'] as const) if (record[key] == null) delete record[key];
-      store.records.set(input.id, record);
-      store.files.set(input.id, bytes.slice());
-      store.associations.push(...associations.map((a) => ({ ...a, documentId: input.id })));
-      return record;
+      return put(input, bytes);
     },
-    async deleteDocument(documentId) {
-      store.calls.push(`delete:${documentId}`);
-      store.records.delete(documentId);
-      store.files.delete(documentId);
-      store.associations = store.associations.filter((a) => a.documentId !== documentId);
-    },
-    async updateDocumentMetadata(document, associations) {
-      store.calls.push(`update:${document.id}`);
-      if (store.failUpdates > 0) {
-        store.failUpdates -= 1;
+    async replaceDocumentFromBytes(input: NewDocumentInput, bytes: Uint8Array) {
+      store.calls.push(`replace:${input.id}`);
+      if (store.failReplaces > 0) {
+        store.failReplaces -= 1;
         throw { kind: 'Io', message: `disk full ${++store.failureCount}` };
       }
-      store.records.set(document.id, structuredClone(document));
-      store.associations = store.associations.filter((a) => a.documentId !== document.id).concat(associations);
+      const stored = store.records.get(input.id);
+      if (!stored) throw { kind: 'NotFound', message: 'המסמך לא נמצא.' };
+      if (stored.caseId !== input.caseId) throw { kind: 'Validation', message: 'שדה חסר או לא תקין: caseId' };
+      return put(input, bytes);
     },
     async replaceAllDataFull(caseList, events, documents, associations, files) {
       store.calls.push('replaceAll');

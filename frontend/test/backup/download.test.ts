@@ -5,7 +5,7 @@
 // tests run over the same table of hostile names.
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import hostileNames from '../../../tests/fixtures/hostile-file-names.json';
-import { fileNameForDisk, MAX_FILE_NAME_BYTES, offerDownload, saveBytesAsDownload } from '../../src/backup/download';
+import { awaitDownloadReport, fileNameForDisk, MAX_FILE_NAME_BYTES, offerDownload } from '../../src/backup/download';
 
 type NamePart = string | [string, number] | { notACharacter: true };
 interface NameCase {
@@ -31,9 +31,8 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-function watchOffers(fail = false) {
+function watchOffers() {
   URL.createObjectURL = vi.fn((blob: Blob) => {
-    if (fail) throw new Error('out of memory');
     offered.push({ blob, name: null });
     return 'blob:test';
   });
@@ -43,7 +42,7 @@ function watchOffers(fail = false) {
   });
 }
 
-describe('saving bytes as a download', () => {
+describe('offering bytes as a download', () => {
   it.each<[string, unknown, unknown]>([
     [
       'saved under another name',
@@ -55,18 +54,14 @@ describe('saving bytes as a download', () => {
   ])('in the window, %s', async (_name, detail, outcome) => {
     watchOffers();
     const bytes = new Uint8Array([37, 80, 68, 70, 0, 255, 10]);
-    const saving = saveBytesAsDownload(bytes, 'החלטה.pdf', 'application/pdf', true);
+    const report = awaitDownloadReport();
+    expect(offerDownload(bytes, 'החלטה.pdf', 'application/pdf')).toBe('החלטה.pdf');
     window.dispatchEvent(new CustomEvent('orvalin-download', { detail }));
-    expect(await saving).toEqual(outcome);
+    expect(await report).toEqual(outcome);
     expect(offered).toHaveLength(1);
     expect(offered[0]!.name).toBe('החלטה.pdf');
     expect(offered[0]!.blob.type).toBe('application/pdf');
     expect(new Uint8Array(await offered[0]!.blob.arrayBuffer())).toEqual(bytes);
-  });
-
-  it('a file that cannot even be offered is reported as failed', async () => {
-    watchOffers(true);
-    expect(await saveBytesAsDownload(new Uint8Array([1]), 'a.pdf', 'application/pdf', false)).toEqual({ kind: 'failed' });
   });
 });
 

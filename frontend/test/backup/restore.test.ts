@@ -13,9 +13,7 @@ import {
   type FullBackup,
   type LeftOutDocument,
 } from '../../src/backup/fullBackup';
-import type { DownloadOutcome } from '../../src/backup/download';
 import {
-  DocumentLostError,
   MAX_RESTORE_FILE_BYTES,
   MergeStoppedError,
   mergeRestore,
@@ -25,6 +23,7 @@ import {
   replaceRestore,
   restoreErrorText,
   sameContent,
+  type ConflictPolicy,
   type RestorePreview,
 } from '../../src/backup/restore';
 import { replaceDeletesCountText } from '../../src/domain/countTexts';
@@ -33,7 +32,7 @@ import { COURT_DATE_TEXTS } from '../../src/pages/courtDate';
 import { caseEvent, caseRecord } from '../fixtures/cases';
 import { storedDocumentText } from '../../src/data/documentText';
 import { CommandTimeoutError } from '../../src/data/invokeCommand';
-import { backupStore, pdfBytes, sha256, storeDocument } from './backupFixtures';
+import { backupStore, pdfBytes, sha256, storeDocument, type MemoryDocuments } from './backupFixtures';
 
 // Every envelope and PIN costs 250,000 PBKDF2 rounds: allow for a machine busy with other suites.
 vi.setConfig({ testTimeout: 30_000 });
@@ -326,7 +325,7 @@ describe('full backup and restore with documents (desktop mode)', () => {
 
   it.each([
     ['a file swapped for another document\'s', 'DecryptionFailed', 'תוכן הקובץ של המסמך "מסמך d1" אינו תואם.'],
-    ['a file missing from the vault', 'NotFound', 'אין מסמך'],
+    ['a file missing from the vault', 'NotFound', 'הקובץ של המסמך "מסמך d1" לא נמצא.'],
     ['a command that timed out', 'timeout', undefined],
   ] as const)('a backup that meets %s', async (_, failure, reason) => {
     const { deps, documents } = store(true);
@@ -452,93 +451,102 @@ describe('full backup and restore with documents (desktop mode)', () => {
     expect([...target.documents!.records.keys()].sort()).toEqual(['stored1', 'stored2']);
   });
 
-  it('merge with use-backup replaces a conflicting document; if creating it fails, the stored one is put back', async () => {
+  it('merge with use-backup replaces a conflicting document in one step; a replacement that fails leaves the stored one whole', async () => {
     const target = store(true);
     await seed(target.deps);
-    const stored = await storeDocument(target.documents!, 'd1', 'c1', 'one', [{ kind: 'event', targetId: 'e1' }]);
+    const stored = await storeDocument(target.documents!, 'd1', 'c1', 'one-stored', [{ kind: 'event', targetId: 'e1' }]);
     target.documents!.records.set('d1', { ...stored, searchText: 'טקסט שחולץ', updatedAt: '2026-02-05T10:00:00.000Z' });
+    const storedNow = () => ({
+      record: structuredClone(target.documents!.records.get('d1')),
+      file: target.documents!.files.get('d1')?.slice(),
+      associations: structuredClone(target.documents!.associations),
+    });
+    const before = storedNow();
     const value = backupValue((b) => (b.documents[0]!.title = 'כותרת מהגיבוי'));
     const preview = await previewOf(value, target.deps);
     expect(preview.conflictingDocumentCount).toBe(1);
+    target.documents!.calls.length = 0;
 
-    target.documents!.failNextCreate = true;
-    await expect(mergeRestore(preview, 'use-backup', target.deps)).rejects.toThrow();
-    const back = target.documents!.records.get('d1')!;
-    expect([back.title, back.searchText, back.updatedAt]).toEqual(['מסמך d1', 'טקסט שחולץ', '2026-02-05T10:00:00.000Z']);
-    expect(target.documents!.files.get('d1')).toEqual(pdfBytes('one'));
-    expect(target.documents!.associations.map((a) => a.id)).toEqual(['d1-assoc-0']);
+    target.documents!.failReplaces = 1;
+    const stopped = await mergeRestore(preview, 'use-backup', target.deps).catch((e: unknown) => e);
+    expect(stopped).toBeInstanceOf(MergeStoppedError);
+    const { failure, partial } = stopped as MergeStoppedError;
+    // The core's reason comes through as it was.
+    expect(failure).toEqual({ kind: 'Io', message: 'disk full 1' });
+    expect(partial.documentsUpdated).toBe(0);
+    expect(partial.casesUpdated + partial.eventsAdded + partial.eventsUpdated).toBeGreaterThan(0);
+    expect(storedNow()).toEqual(before);
 
     const merged = await mergeRestore(await previewOf(value, target.deps), 'use-backup', target.deps);
     expect(merged.documentsUpdated).toBe(1);
     const replaced = target.documents!.records.get('d1')!;
     expect([replaced.title, replaced.searchText, replaced.updatedAt]).toEqual(['כותרת מהגיבוי', undefined, replaced.createdAt]);
+    expect(target.documents!.files.get('d1')).toEqual(pdfBytes('one'));
+    expect(target.documents!.associations.map((a) => [a.documentId, a.kind, a.targetId])).toEqual([['d1', 'event', 'e1']]);
     expect(target.documents!.associations[0]!.id).toMatch(/^docassoc_/);
+    // The stored document was never read, deleted or created anew: it was replaced in one step, twice asked.
+    expect(target.documents!.calls.filter((c) => !/^(list|cases|check:)/.test(c))).toEqual(['replace:d1', 'replace:d1']);
   });
-  // Where replacing a stored document can fail: creating the incoming one, then (each time) putting the
-  // stored one back. A document that cannot be put back twice goes to the user as a file.
-  it.each<{
-    name: string;
-    failCreates: number;
-    failUpdates?: number;
-    download?: DownloadOutcome | 'throws';
-    stored: boolean;
-    lost?: DownloadOutcome;
-  }>([
-    { name: 'the incoming create fails', failCreates: 1, stored: true },
-    { name: 'putting back fails once, then succeeds', failCreates: 2, stored: true },
-    { name: 'putting back its metadata fails twice: its bytes are back', failCreates: 1, failUpdates: 2, stored: true },
-    {
-      name: 'putting back fails twice: the file is saved for the user',
-      failCreates: 3,
-      download: { kind: 'saved', filename: 'd1 (1).pdf', folder: '/home/u/Downloads' },
-      stored: false,
-      lost: { kind: 'saved', filename: 'd1 (1).pdf', folder: '/home/u/Downloads' },
-    },
-    { name: 'putting back fails twice and the download fails', failCreates: 3, download: { kind: 'failed' }, stored: false, lost: { kind: 'failed' } },
-    { name: 'putting back fails twice and the download throws', failCreates: 3, download: 'throws', stored: false, lost: { kind: 'failed' } },
-  ])('merge replacing a stored document: $name', async ({ failCreates, failUpdates = 0, download, stored, lost }) => {
+});
+
+describe('stored documents whose file is damaged (desktop mode)', () => {
+  const damage = (documents: MemoryDocuments, id: string, how: 'missing' | 'swapped') => {
+    if (how === 'missing') documents.files.delete(id);
+    else documents.files.set(id, pdfBytes('another document'));
+  };
+
+  it.each<['missing' | 'swapped', ConflictPolicy, boolean]>([
+    ['missing', 'keep-existing', false],
+    ['swapped', 'use-backup', false],
+    ['swapped', 'keep-existing', true],
+    ['missing', 'use-backup', true],
+  ])('one the file holds whole is repaired from it (its file %s, %s, its details edited since the backup: %s)', async (how, policy, edited) => {
     const target = store(true);
     await seed(target.deps);
-    // Its stored file name hides an override and a zero-width space: a file saved for the user is named without them.
-    await storeDocument(target.documents!, 'd1', 'c1', 'one-stored', [{ kind: 'event', targetId: 'e1' }], { originalFilename: 'd1\u202e\u200b' });
-    const storedBytes = target.documents!.files.get('d1')!.slice();
-    const storedRecord = structuredClone(target.documents!.records.get('d1')!);
-    const handed: { bytes: Uint8Array; fileName: string; type: string }[] = [];
-    target.deps.saveFile = async (bytes, fileName, type) => {
-      handed.push({ bytes: bytes.slice(), fileName, type });
-      if (download === 'throws') throw new Error('no blob');
-      return download ?? { kind: 'unknown' };
-    };
+    await storeDocument(target.documents!, 'd1', 'c1', 'one', [{ kind: 'event', targetId: 'e1' }]);
+    if (edited) target.documents!.records.get('d1')!.title = 'כותרת שתוקנה';
+    damage(target.documents!, 'd1', how);
+
     const preview = await previewOf(backupValue(), target.deps);
-    expect(preview.conflictingDocumentCount).toBe(1);
+    // The record comparison says what it says; the preview says the file repairs it.
+    expect([preview.identicalDocumentCount, preview.conflictingDocumentCount, preview.repairableDocumentCount]).toEqual([edited ? 0 : 1, edited ? 1 : 0, 1]);
+    target.documents!.calls.length = 0;
+    const merged = await mergeRestore(preview, policy, target.deps);
+    expect([merged.documentsRepaired, merged.documentsUpdated, merged.documentsSkippedIdentical, merged.documentsSkippedKept]).toEqual([1, 0, 0, 0]);
+    expect(merged.unrepairedDocuments).toEqual([]);
+    expect(target.documents!.calls.some((c) => c.startsWith('bytes:'))).toBe(false);
+    // The file's version, whole: its record and its bytes agree again.
+    expect(target.documents!.records.get('d1')!.title).toBe('מסמך d1');
+    expect(await target.documents!.getDocumentFileBytes('d1')).toEqual(pdfBytes('one'));
+    expect((await previewOf(backupValue(), target.deps)).repairableDocumentCount).toBe(0);
+  });
 
-    target.documents!.failCreates = failCreates;
-    target.documents!.failUpdates = failUpdates;
-    const stopped = await mergeRestore(preview, 'use-backup', target.deps).catch((e: unknown) => e);
-    expect(stopped).toBeInstanceOf(MergeStoppedError);
-    const { failure, partial } = stopped as MergeStoppedError;
-    expect(partial.documentsUpdated).toBe(0);
-    expect(partial.casesUpdated + partial.eventsAdded + partial.eventsUpdated).toBeGreaterThan(0);
+  it('those the file does not hold stop nothing: the merge goes on and names each with the core\'s reason and its case', async () => {
+    const target = store(true);
+    await seed(target.deps);
+    // In c1 a damaged document with the very content and link of the file's d1: it holds that content no
+    // more, so d1 is no duplicate of it. In c2, of which the file holds no document, another damaged one.
+    await storeDocument(target.documents!, 'd-lost', 'c1', 'one', [{ kind: 'event', targetId: 'e1' }]);
+    await storeDocument(target.documents!, 'd-sound', 'c1', 'sound');
+    await storeDocument(target.documents!, 'd-swapped', 'c2', 'three');
+    damage(target.documents!, 'd-lost', 'missing');
+    damage(target.documents!, 'd-swapped', 'swapped');
+    const value = backupValue((b) => b.events.push(caseEvent('e4', 'c2')));
 
-    if (stored) {
-      expect(failure).toEqual({ kind: 'Io', message: 'disk full 1' });
-      expect(target.documents!.files.get('d1')).toEqual(storedBytes);
-      expect(target.documents!.records.get('d1')!.title).toBe(storedRecord.title);
-      expect(handed).toEqual([]);
-    } else {
-      expect(failure).toBeInstanceOf(DocumentLostError);
-      const error = failure as DocumentLostError;
-      expect([error.title, error.fileName, error.saved]).toEqual(['מסמך d1', 'd1.pdf', lost]);
-      expect(error.failure).toEqual({ kind: 'Io', message: 'disk full 1' });
-      expect(error.putBackFailure).toEqual({ kind: 'Io', message: 'disk full 3' });
-      expect(target.documents!.records.has('d1')).toBe(false);
-      expect(handed).toHaveLength(1);
-      expect(handed[0]!.fileName).toBe('d1.pdf');
-      expect(handed[0]!.type).toBe('application/pdf');
-      expect(handed[0]!.bytes).toEqual(storedBytes);
-    }
-    // The incoming document never lands while the merge reports it as not written.
-    expect(target.documents!.files.get('d1')).not.toEqual(pdfBytes('one'));
+    const preview = await previewOf(value, target.deps);
+    expect(preview.repairableDocumentCount).toBe(0);
+    target.documents!.calls.length = 0;
+    const merged = await mergeRestore(preview, 'use-backup', target.deps);
+    expect([merged.documentsAdded, merged.documentsSkippedDuplicate, merged.eventsAdded, merged.documentsRepaired]).toEqual([1, 0, 1, 0]);
+    expect(merged.unrepairedDocuments).toEqual([
+      { title: 'מסמך d-lost', caseAlias: 'הליך c1', reason: 'הקובץ של המסמך "מסמך d-lost" לא נמצא.' },
+      { title: 'מסמך d-swapped', caseAlias: 'הליך c2', reason: 'תוכן הקובץ של המסמך "מסמך d-swapped" אינו תואם.' },
+    ]);
+    expect(target.documents!.calls.some((c) => c.startsWith('bytes:'))).toBe(false);
+    expect((await target.deps.cases.getEventsForCase('c2')).map((e) => e.id).sort()).toEqual(['e3', 'e4']);
+    // The damaged documents stay as they were.
+    expect([target.documents!.records.has('d-lost'), target.documents!.files.has('d-lost')]).toEqual([true, false]);
+    expect(target.documents!.files.get('d-swapped')).toEqual(pdfBytes('another document'));
   });
 });
 

@@ -6,7 +6,6 @@ import 'fake-indexeddb/auto';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter } from 'react-router';
-import type { DownloadOutcome } from '../../src/backup/download';
 import type { FullBackupExport } from '../../src/backup/fullBackup';
 import type { MergeResult } from '../../src/backup/restore';
 import { withoutIsolation } from '../../src/domain/hebrewText';
@@ -27,9 +26,9 @@ vi.mock('../../src/backup/restore', async (original) => ({
 }));
 
 const { SettingsDialog } = await import('../../src/components/settings/SettingsDialog');
-const { exportOutcomeLine, mergeStoppedText } = await import('../../src/components/settings/FullBackupSection');
+const { exportOutcomeLine, mergeDoneText, mergeStoppedText } = await import('../../src/components/settings/FullBackupSection');
 const { importChangeLines } = await import('../../src/components/settings/SingleCaseImportSection');
-const { DocumentLostError, MergeStoppedError, emptyMergeResult } = await import('../../src/backup/restore');
+const { MergeStoppedError, emptyMergeResult } = await import('../../src/backup/restore');
 const { CommandTimeoutError } = await import('../../src/data/invokeCommand');
 
 const result = (download: FullBackupExport['download']): FullBackupExport => ({
@@ -261,51 +260,23 @@ describe('the question before a stored case is changed', () => {
 
 describe('a merge that stops', () => {
   const partial = { ...emptyMergeResult(), casesUpdated: 1, eventsAdded: 2, documentsAdded: 1 };
-  const lost = (saved: DownloadOutcome) =>
-    new DocumentLostError('החלטה בבקשה לעיכוב', 'decision.pdf', saved, { kind: 'Io' }, { kind: 'Io' });
   // What the dialog shows: the sentence as read, the isolated names drawn in elements of their own.
-  const shown = (text: string) => async () =>
-    screen.findByText((_t, element) => element?.tagName === 'P' && element.textContent === text);
+  const shown = (text: string) => screen.findByText((_t, element) => element?.tagName === 'P' && element.textContent === text);
   const stoppedText =
     'המיזוג נעצר באמצע. לפני התקלה נשמרו הליך אחד, שני אירועים ומסמך אחד, והשאר לא נשמר. הסיבה: disk full. שום נתון קיים לא נמחק. ניתן לבחור את הקובץ שוב ולמזג שוב - מה שכבר נשמר יימצא זהה.';
-  const lostText = (file: string) =>
-    `המיזוג נעצר באמצע. לפני התקלה נשמרו הליך אחד, שני אירועים ומסמך אחד, והשאר לא נשמר. המסמך הקיים "החלטה בבקשה לעיכוב" הוסר ולא ניתן היה להחזירו. ${file} שום נתון קיים אחר לא נמחק. ניתן לבחור את הקובץ שוב ולמזג שוב - מה שכבר נשמר יימצא זהה.`;
 
-  it.each<[string, unknown, string]>([
-    ['an ordinary failure', { kind: 'Io', message: 'disk full' }, stoppedText],
-    [
-      'a lost document saved to the downloads folder',
-      lost({ kind: 'saved', filename: 'decision (1).pdf', folder: '/home/u/Downloads' }),
-      lostText('הקובץ שלו נשמר בתיקיית ההורדות (/home/u/Downloads) בשם "decision (1).pdf".'),
-    ],
-    ['a lost document whose file could not be saved', lost({ kind: 'failed' }), lostText('גם שמירת הקובץ שלו ("decision.pdf") נכשלה.')],
-    ['a lost document whose download went unreported', lost({ kind: 'unknown' }), lostText('לא התקבל אישור שהקובץ שלו נשמר. יש לבדוק בתיקיית ההורדות אם נשמר הקובץ "decision.pdf".')],
-  ])('%s: the dialog says what happened', async (_name, failure, text) => {
-    const { restorePreviewFixture } = await import('./settingsFixtures');
-    previewRestore.mockResolvedValue({ ok: true, preview: restorePreviewFixture });
-    mergeRestore.mockRejectedValue(new MergeStoppedError(partial, failure));
-    renderDialog();
-    fireEvent.change(field('סיסמת קובץ הגיבוי לשחזור'), { target: { value: 'pw' } });
-    fireEvent.change(screen.getByTestId('full-restore-file'), { target: { files: [new File(['{}'], 'b.json')] } });
-    const run = (await screen.findByRole('button', { name: 'ביצוע שחזור' })) as HTMLButtonElement;
-    // The dialog's other sections finish loading first.
-    await waitFor(() => expect(run.disabled).toBe(false));
-    fireEvent.click(run);
-    const line = await shown(text)();
-    if (failure instanceof DocumentLostError) {
-      expect(screen.queryByText(/שום נתון קיים לא נמחק/)).toBeNull();
-      // The document's title and the file's name stand in elements of their own, in their own direction.
-      expect([...line.querySelectorAll('bdi')].map((b) => b.textContent)).toEqual(
-        expect.arrayContaining(['החלטה בבקשה לעיכוב', expect.stringMatching(/^decision/)]),
-      );
-    }
+  it('an ordinary failure: the dialog says what happened', async () => {
+    mergeRestore.mockRejectedValue(new MergeStoppedError(partial, { kind: 'Io', message: 'disk full' }));
+    await runMerge();
+    await shown(stoppedText);
   });
 
-  it('a document lost before anything was written does not say the stored data stayed unchanged', () => {
-    expect(withoutIsolation(mergeStoppedText(emptyMergeResult(), lost({ kind: 'saved', filename: 'decision.pdf', folder: '' })))).toBe(
-      'המיזוג נכשל. שום נתון לא נשמר. המסמך הקיים "החלטה בבקשה לעיכוב" הוסר ולא ניתן היה להחזירו. הקובץ שלו נשמר בתיקיית ההורדות בשם "decision.pdf". שום נתון קיים אחר לא נמחק.',
-    );
+  it('a merge stopped before it wrote anything says that nothing was written', () => {
     expect(mergeStoppedText(emptyMergeResult(), new Error('io'))).toBe('המיזוג נכשל. שום נתון לא נשמר - הנתונים הקיימים נשארו ללא שינוי. ניתן לנסות שוב.');
+    // A repaired document was written too.
+    expect(mergeStoppedText({ ...emptyMergeResult(), documentsRepaired: 1 }, new Error('io'))).toBe(
+      'המיזוג נעצר באמצע. לפני התקלה נשמר מסמך אחד, והשאר לא נשמר. שום נתון קיים לא נמחק. ניתן לבחור את הקובץ שוב ולמזג שוב - מה שכבר נשמר יימצא זהה.',
+    );
   });
 
   // Which cases were merged and which not, with the core's reason; merging the same file again is
@@ -339,5 +310,68 @@ describe('a merge that stops', () => {
     ],
   ])('%s', (_name, written, failure, at, text) => {
     expect(withoutIsolation(mergeStoppedText(written, failure, at))).toBe(text);
+  });
+});
+
+/** Opens a restore's preview of the fixture and runs the merge, as the user does. */
+async function runMerge() {
+  const { restorePreviewFixture } = await import('./settingsFixtures');
+  previewRestore.mockResolvedValue({ ok: true, preview: restorePreviewFixture });
+  renderDialog();
+  fireEvent.change(field('סיסמת קובץ הגיבוי לשחזור'), { target: { value: 'pw' } });
+  fireEvent.change(screen.getByTestId('full-restore-file'), { target: { files: [new File(['{}'], 'b.json')] } });
+  const run = (await screen.findByRole('button', { name: 'ביצוע שחזור' })) as HTMLButtonElement;
+  // The dialog's other sections finish loading first.
+  await waitFor(() => expect(run.disabled).toBe(false));
+  fireEvent.click(run);
+}
+
+describe('stored documents with a damaged file in a merge\'s report', () => {
+  // Those the file could not repair, each with its case and the core's reason, which names it again.
+  const unrepaired = [
+    { title: 'החלטה בבקשה לעיכוב', caseAlias: 'עתירה נגד העירייה', reason: 'הקובץ של המסמך "\u2068החלטה בבקשה לעיכוב\u2069" לא נמצא בכספת המקומית.' },
+    { title: 'Decision', caseAlias: 'Cohen v. State', reason: 'פענוח הקובץ של המסמך "\u2068Decision\u2069" נכשל.' },
+  ];
+  const items = [
+    '"החלטה בבקשה לעיכוב" בהליך "עתירה נגד העירייה": הקובץ של המסמך "החלטה בבקשה לעיכוב" לא נמצא בכספת המקומית.',
+    '"Decision" בהליך "Cohen v. State": פענוח הקובץ של המסמך "Decision" נכשל.',
+  ];
+  const listed = () => screen.getAllByRole('listitem').map((item) => item.textContent);
+
+  it('a merge that repaired one says so, and names under a warning those it could not repair, with their case', async () => {
+    mergeRestore.mockResolvedValue({
+      ...emptyMergeResult(),
+      casesSkippedIdentical: 1,
+      documentsSkippedIdentical: 2,
+      documentsRepaired: 1,
+      unrepairedDocuments: unrepaired,
+    });
+    await runMerge();
+    await screen.findByText(
+      'המיזוג הושלם. הליכים – חדשים: 0, עודכנו: 0, ללא שינוי: 1. אירועים – חדשים: 0, עודכנו: 0, ללא שינוי: 0. מסמכים – חדשים: 0, עודכנו: 0, ללא שינוי: 2. מסמך פגום אחד תוקן מהעותק שבגיבוי.',
+    );
+    const heading = screen.getByText('שני מסמכים במחשב זה פגומים ולא תוקנו, כי אין בקובץ עותק תקין שלהם.');
+    expect(heading.closest('div')!.className).toContain('text-warn-dark');
+    expect(listed()).toEqual(items);
+    // The titles and the cases' names stand in elements of their own, in their own direction.
+    expect(screen.getAllByRole('listitem').flatMap((item) => [...item.querySelectorAll('bdi')].map((b) => b.textContent))).toEqual(
+      expect.arrayContaining(['החלטה בבקשה לעיכוב', 'Decision', 'Cohen v. State']),
+    );
+  });
+
+  it('a merge that stopped names too the damaged documents it had found', async () => {
+    mergeRestore.mockRejectedValue(
+      new MergeStoppedError({ ...emptyMergeResult(), casesUpdated: 1, unrepairedDocuments: unrepaired.slice(0, 1) }, { kind: 'Io', message: 'disk full' }),
+    );
+    await runMerge();
+    await screen.findByText(/^המיזוג נעצר באמצע/);
+    screen.getByText('מסמך אחד במחשב זה פגום ולא תוקן, כי אין בקובץ עותק תקין שלו.');
+    expect(listed()).toEqual(items.slice(0, 1));
+  });
+
+  it('the count of repaired documents agrees with one and with many', () => {
+    expect(mergeDoneText({ ...emptyMergeResult(), documentsRepaired: 3 })).toBe(
+      'המיזוג הושלם. הליכים – חדשים: 0, עודכנו: 0, ללא שינוי: 0. אירועים – חדשים: 0, עודכנו: 0, ללא שינוי: 0. מסמכים – חדשים: 0, עודכנו: 0, ללא שינוי: 0. שלושה מסמכים פגומים תוקנו מהעותק שבגיבוי.',
+    );
   });
 });

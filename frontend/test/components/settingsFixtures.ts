@@ -27,4 +27,5 @@ export const restorePreviewFixture: RestorePreview = {
   heldByAnotherCase: { events: 0, documents: 0 },
   replaceDeletes: { cases: 2, events: 5, documents: 0 },
   dayProblems: [],
+  repairableDocumentCount: 0,
 };

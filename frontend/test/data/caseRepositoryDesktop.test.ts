@@ -57,6 +57,8 @@ const operations: Case[] = [
   ['pickPdfFiles', () => documentsApi.pickPdfFiles(), 'pick_pdf_files', {}, false],
   ['createDocument', () => documentsApi.createDocument(input, '/tmp/a.pdf'), 'create_document', { input, filePath: '/tmp/a.pdf' }, true],
   ['createDocumentFromBytes', () => documentsApi.createDocumentFromBytes(input, new Uint8Array([37, 80, 68, 70])), 'create_document_from_bytes', { input, fileBytes: new Uint8Array([37, 80, 68, 70]) }, true],
+  ['replaceDocumentFromBytes', () => documentsApi.replaceDocumentFromBytes(input, new Uint8Array([37, 80, 68, 70])), 'replace_document_from_bytes', { input, fileBytes: new Uint8Array([37, 80, 68, 70]) }, true],
+  ['checkDocumentFiles', () => documentsApi.checkDocumentFiles([{ id: 'doc_1', sizeBytes: 100 }]), 'check_document_files', { documentIds: ['doc_1'] }, false],
   ['listDocumentsForCase', () => documentsApi.listDocumentsForCase('c1'), 'list_documents_for_case', { caseId: 'c1' }, false],
   ['getAssociationsForCase', () => documentsApi.getAssociationsForCase('c1'), 'get_associations_for_case', { caseId: 'c1' }, false],
   ['updateDocumentMetadata', () => documentsApi.updateDocumentMetadata({ id: 'doc_1' } as never, []), 'update_document_metadata', { document: { id: 'doc_1' }, associations: [] }, true],
@@ -79,7 +81,7 @@ describe('desktop repository and documents API', () => {
   });
 
   it.each(operations)('%s sends %s with exactly the expected arguments', async (_name, run, command, args, changes) => {
-    const calls = installFakeBridge(async (c) => (c === 'get_document_file_bytes' ? new ArrayBuffer(2) : null));
+    const calls = installFakeBridge(async (c) => (c === 'get_document_file_bytes' ? new ArrayBuffer(2) : c === 'check_document_files' ? [] : null));
     await run();
     expect(calls).toHaveLength(1);
     expect(calls[0]!.command).toBe(command);
@@ -104,6 +106,30 @@ describe('desktop repository and documents API', () => {
     answer();
     await pending;
     expect(listener).toHaveBeenCalledTimes(1);
+  });
+
+  it('checkDocumentFiles asks for the documents a batch of recorded size at a time, at least one each, and gives every damaged one', async () => {
+    const documentIds: string[][] = [];
+    installFakeBridge(async (_c, args) => {
+      const ids = args.documentIds as string[];
+      documentIds.push(ids);
+      return ids.filter((id) => id.startsWith('bad')).map((documentId) => ({ documentId, kind: 'NotFound', message: `${documentId} חסר` }));
+    });
+    const documents = [
+      { id: 'bad_a', sizeBytes: 40 },
+      { id: 'b', sizeBytes: 60 },
+      { id: 'huge', sizeBytes: 500 },
+      { id: 'bad_c', sizeBytes: 100 },
+      { id: 'd', sizeBytes: 1 },
+    ];
+    expect(await documentsApi.checkDocumentFiles(documents, 100)).toEqual([
+      { documentId: 'bad_a', kind: 'NotFound', message: 'bad_a חסר' },
+      { documentId: 'bad_c', kind: 'NotFound', message: 'bad_c חסר' },
+    ]);
+    expect(documentIds).toEqual([['bad_a', 'b'], ['huge'], ['bad_c'], ['d']]);
+    documentIds.length = 0;
+    expect(await documentsApi.checkDocumentFiles([])).toEqual([]);
+    expect(documentIds).toEqual([]);
   });
 
   it('getCase turns the core null into absent; the file bytes come back as a byte array', async () => {

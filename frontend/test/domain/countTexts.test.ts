@@ -52,6 +52,9 @@ const COUNT_TEXTS: readonly (readonly [string, (n: number) => string])[] = [
   ['documents a backup was made without', texts.leftOutDocumentsText],
   ['records a merge left out', (n) => texts.mergeLeftHeldByAnotherCaseText(n, n)],
   ['cases named, the rest counted', (n) => texts.caseNamesText(Array.from({ length: n + 5 }, () => 'הליך'))],
+  ['damaged documents a merge will repair', texts.repairableDocumentsText],
+  ['damaged documents a merge repaired', texts.repairedDocumentsText],
+  ['damaged documents a merge could not repair', texts.unrepairedDocumentsText],
   ['due distance', (n) => dueDistanceText(`2026-03-${String(1 + n).padStart(2, '0')}`, new Date('2026-03-01T12:00:00'))!.text],
   ['new case summary', (n) => newCaseSummary(n)],
 ];
@@ -177,6 +180,12 @@ describe('what each count text says', () => {
     [withoutIsolation(texts.caseNamesText(['א', 'ב', 'ג', 'ד', 'ה', 'ו'])), '"א", "ב", "ג", "ד", "ה" ועוד הליך אחד'],
     [withoutIsolation(texts.caseNamesText(Array.from({ length: 17 }, () => 'ת'))), '"ת", "ת", "ת", "ת", "ת" ועוד 12 הליכים'],
     [texts.restoreTallyText('הליכים', [['חדשים', 1], ['עודכנו', 1200]]), 'הליכים – חדשים: 1, עודכנו: 1,200'],
+    [texts.repairableDocumentsText(1), 'מסמך אחד השמור במחשב זה פגום, והמיזוג יתקן אותו מהעותק שבקובץ.'],
+    [texts.repairableDocumentsText(2), 'שני מסמכים השמורים במחשב זה פגומים, והמיזוג יתקן אותם מהעותק שבקובץ.'],
+    [texts.repairedDocumentsText(1), 'מסמך פגום אחד תוקן מהעותק שבגיבוי.'],
+    [texts.repairedDocumentsText(3), 'שלושה מסמכים פגומים תוקנו מהעותק שבגיבוי.'],
+    [texts.unrepairedDocumentsText(1), 'מסמך אחד במחשב זה פגום ולא תוקן, כי אין בקובץ עותק תקין שלו.'],
+    [texts.unrepairedDocumentsText(12), '12 מסמכים במחשב זה פגומים ולא תוקנו, כי אין בקובץ עותק תקין שלהם.'],
   ])('%s', (shown, expected) => {
     expect(shown).toBe(expected);
   });

@@ -13,7 +13,6 @@ import {
   type LeftOutDocument,
 } from '../../backup/fullBackup';
 import {
-  DocumentLostError,
   emptyMergeResult,
   hasConflicts,
   mergeRestore,
@@ -46,8 +45,11 @@ import {
   minimumCharactersText,
   mergeHeldByAnotherCaseText,
   mergeLeftHeldByAnotherCaseText,
+  repairableDocumentsText,
+  repairedDocumentsText,
   replaceDeletesCountText,
   restoreTallyText,
+  unrepairedDocumentsText,
   writtenBeforeFailureText,
 } from '../../domain/countTexts';
 
@@ -57,10 +59,10 @@ export const EXPORT_PASSWORD_MIN_LENGTH = 8;
 type RestoreUiState =
   | { kind: 'idle' }
   | { kind: 'loading-preview' }
-  | { kind: 'error'; message: string }
+  | { kind: 'error'; message: string; unrepaired?: readonly LeftOutDocument[] }
   | { kind: 'preview'; preview: RestorePreview; mode: RestoreMode }
   | { kind: 'restoring' }
-  | { kind: 'done'; message: string };
+  | { kind: 'done'; message: string; unrepaired?: readonly LeftOutDocument[] };
 
 type Line = { text: string; tone: 'danger' | 'success' | 'neutral' };
 
@@ -85,17 +87,20 @@ function exportMessageOf(result: FullBackupExport): ExportMessage {
   return result.download.kind === 'failed' ? line : { ...line, leftOut: result.leftOut };
 }
 
-/** One document a backup was made without: its title, its case and the core's reason. */
+/** One document whose file the core would not hand out: its title, its case and the core's reason. */
 export function leftOutDocumentLine(document: LeftOutDocument): string {
   return `"${isolated(document.title)}" בהליך "${isolated(document.caseAlias)}": ${document.reason}`;
 }
 
-/** The documents a backup was made without, each named, under the sentence that counts them. */
-function LeftOutDocuments({ documents }: { documents: readonly LeftOutDocument[] }) {
+/**
+ * Documents whose file the core would not hand out (those a backup was made without, those a merge could
+ * not repair), each named, under the sentence that counts them.
+ */
+function NamedDocuments({ documents, heading }: { documents: readonly LeftOutDocument[]; heading: (count: number) => string }) {
   if (documents.length === 0) return null;
   return (
     <div className="mt-1 text-warn-dark">
-      <p className="font-semibold">{leftOutDocumentsText(documents.length)}</p>
+      <p className="font-semibold">{heading(documents.length)}</p>
       <ul className="list-disc ps-5">
         {documents.map((document, index) => (
           <li key={index}>
@@ -152,6 +157,7 @@ export function mergeDoneText(r: MergeResult): string {
     r.documentsSkippedIdentical,
     r.documentsSkippedKept,
     r.documentsSkippedDuplicate,
+    r.documentsRepaired,
   ];
   if (documentCounters.some((n) => n > 0)) {
     const documents: [string, number][] = [
@@ -162,7 +168,8 @@ export function mergeDoneText(r: MergeResult): string {
     if (r.documentsSkippedDuplicate > 0) documents.push(['דולגו (כפילות תוכן)', r.documentsSkippedDuplicate]);
     tallies.push(restoreTallyText('מסמכים', documents));
   }
-  const done = `המיזוג הושלם. ${tallies.join('. ')}.`;
+  const repaired = r.documentsRepaired > 0 ? ` ${repairedDocumentsText(r.documentsRepaired)}` : '';
+  const done = `המיזוג הושלם. ${tallies.join('. ')}.${repaired}`;
   if (r.eventsHeldByAnotherCase + r.documentsHeldByAnotherCase === 0) return done;
   return `${done} ${mergeLeftHeldByAnotherCaseText(r.eventsHeldByAnotherCase, r.documentsHeldByAnotherCase)}`;
 }
@@ -191,8 +198,8 @@ function mergingAgainMayHelp(failure: unknown): boolean {
  * those not merged, with the core's reason; a new try is offered only when it may get further.
  */
 export function mergeStoppedText(partial: MergeResult, failure?: unknown, place?: MergeStopPlace): string {
-  const written = partial.casesAdded + partial.casesUpdated + partial.eventsAdded + partial.eventsUpdated + partial.documentsAdded + partial.documentsUpdated;
-  if (failure instanceof DocumentLostError) return documentLostText(partial, written, failure);
+  const written =
+    partial.casesAdded + partial.casesUpdated + partial.eventsAdded + partial.eventsUpdated + partial.documentsAdded + partial.documentsUpdated + partial.documentsRepaired;
   const reason = failureReason(failure);
   const because = reason === undefined ? '' : ` הסיבה: ${reason}`;
   const again = mergingAgainMayHelp(failure);
@@ -221,26 +228,8 @@ function writtenBefore(partial: MergeResult): string {
   return writtenBeforeFailureText(
     partial.casesAdded + partial.casesUpdated,
     partial.eventsAdded + partial.eventsUpdated,
-    partial.documentsAdded + partial.documentsUpdated,
+    partial.documentsAdded + partial.documentsUpdated + partial.documentsRepaired,
   );
-}
-
-/** A merge that removed a stored document to replace it and could not put it back: says which, and where its file went. */
-function documentLostText(partial: MergeResult, written: number, lost: DocumentLostError): string {
-  const before =
-    written === 0
-      ? 'המיזוג נכשל. שום נתון לא נשמר.'
-      : `המיזוג נעצר באמצע. ${writtenBefore(partial)}`;
-  const removed = `המסמך הקיים "${isolated(lost.title)}" הוסר ולא ניתן היה להחזירו.`;
-  const file =
-    lost.saved.kind === 'saved'
-      ? `${savedInDownloadsText('הקובץ שלו', lost.saved)}.`
-      : lost.saved.kind === 'failed'
-        ? `גם שמירת הקובץ שלו (${quotedFileName(lost.fileName)}) נכשלה.`
-        : notConfirmedSavedText('הקובץ שלו', lost.fileName);
-  const after =
-    written === 0 ? 'שום נתון קיים אחר לא נמחק.' : 'שום נתון קיים אחר לא נמחק. ניתן לבחור את הקובץ שוב ולמזג שוב - מה שכבר נשמר יימצא זהה.';
-  return `${before} ${removed} ${file} ${after}`;
 }
 
 function PasswordField({
@@ -432,7 +421,7 @@ export function FullBackupSection({
     }
     try {
       const result = await mergeRestore(preview, hasConflicts(preview) ? policy : 'keep-existing');
-      setState({ kind: 'done', message: mergeDoneText(result) });
+      setState({ kind: 'done', message: mergeDoneText(result), unrepaired: result.unrepairedDocuments });
       setRestorePassword('');
     } catch (failure) {
       setState({
@@ -441,6 +430,7 @@ export function FullBackupSection({
           failure instanceof MergeStoppedError
             ? mergeStoppedText(failure.partial, failure.failure, failure.place)
             : mergeStoppedText(emptyMergeResult()),
+        unrepaired: failure instanceof MergeStoppedError ? failure.partial.unrepairedDocuments : undefined,
       });
     }
   };
@@ -495,7 +485,7 @@ export function FullBackupSection({
                 <LineText text={exportMessage.text} />
               </p>
             )}
-            {exportMessage?.leftOut && <LeftOutDocuments documents={exportMessage.leftOut} />}
+            {exportMessage?.leftOut && <NamedDocuments documents={exportMessage.leftOut} heading={leftOutDocumentsText} />}
           </div>
         </form>
 
@@ -527,6 +517,9 @@ export function FullBackupSection({
               <p className="font-semibold text-success-dark">
                 <LineText text={state.message} />
               </p>
+            )}
+            {(state.kind === 'done' || state.kind === 'error') && state.unrepaired && (
+              <NamedDocuments documents={state.unrepaired} heading={unrepairedDocumentsText} />
             )}
           </div>
           {state.kind === 'preview' && (
@@ -606,6 +599,7 @@ function PreviewBox(props: PreviewBoxProps) {
     <div className="space-y-3 rounded-md border border-line bg-surface-sunken p-3" aria-label="תצוגה מקדימה של השחזור" role="group">
       <p className="font-semibold">{`גיבוי מ-${localDateText(parsed.exportedAt)} · ${kind}`}</p>
       <p>{counts}</p>
+      {mode === 'merge' && preview.repairableDocumentCount > 0 && <p>{repairableDocumentsText(preview.repairableDocumentCount)}</p>}
       {parsed.cases.length === 0 && <p className="font-semibold text-warn-dark">שים לב: הגיבוי ריק - אין בו הליכים.</p>}
       {preview.dayProblems.length > 0 && <FileDayProblems problems={preview.dayProblems} />}
       <fieldset className="space-y-1">
