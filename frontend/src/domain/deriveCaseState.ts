@@ -4,7 +4,7 @@
 // inconsistencies worth the user's attention. Pure: no clock, no I/O, inputs untouched.
 
 import { caseEventIndex, decisionSpecs, type CaseEventIndex, type DirectiveDraft } from './caseEventIndex';
-import { extendDirectiveDates, ownDueDateOf, type PartyDueDateEntry } from './directiveDueDateLedger';
+import { DirectiveDatesReplay, ownDueDateOf } from './directiveDueDateLedger';
 import type {
   CaseEvent,
   CaseRecord,
@@ -133,8 +133,8 @@ class Replay {
   readonly respondents = new Map<string, Respondent>();
   readonly reliefs = new Map<string, Relief>();
   readonly directives = new Map<string, Directive>();
-  /** Per directive, the parties extensions gave dates of their own (see `extendDirectiveDates`). */
-  private readonly personalDates = new Map<string, Map<string, PartyDueDateEntry>>();
+  /** Per directive, its dates as its extensions leave them, in the order the court gave them. */
+  private readonly datesOf = new Map<string, DirectiveDatesReplay>();
   readonly measures = new Map<string, InterimMeasure>();
   readonly overrides = new Map<string, CivilTimelineOverride>();
   isConcluded = false;
@@ -339,7 +339,7 @@ class Replay {
         if (isResponseKindSpec(draft.source.payload, spec)) this.requireResponse(directive.responsibleActorIds);
       }
       this.directives.set(directive.id, directive);
-      this.personalDates.delete(directive.id);
+      this.datesOf.delete(directive.id);
     }
   }
 
@@ -428,28 +428,35 @@ class Replay {
   }
 
   extensionGranted(event: CaseEvent): void {
+    const position = this.index.replayPosition.get(event.id) ?? -1;
     for (const id of list(event.relatedDirectiveIds)) {
       const directive = this.directives.get(id);
       if (!directive) continue;
-      // The parties' personal dates are worked out from the events by the due-date ledger; the replay
-      // keeps them only to know whether the extension moves the directive's own date as well (an
-      // extension for some of the parties does not, nor a return to the rules that leaves out a party
-      // on the directive's date).
-      let parties = this.personalDates.get(id);
-      if (!parties) {
-        parties = new Map();
-        this.personalDates.set(id, parties);
+      // The directive's dates are replayed once all its extensions are known, in the order the court
+      // gave them (see `DirectiveDatesReplay`); an extension recorded before its directive existed
+      // is not one of them.
+      let dates = this.datesOf.get(id);
+      if (!dates) {
+        dates = new DirectiveDatesReplay(ownDueDateOf(directive), directive.responsibleActorIds);
+        this.datesOf.set(id, dates);
       }
-      const responsible = [...new Set(directive.responsibleActorIds)];
-      const own = extendDirectiveDates(ownDueDateOf(directive), parties, responsible, event);
-      const next: Directive = { ...directive };
-      delete next.dueDate;
-      delete next.dueDateSource;
-      delete next.dueDateChangeReason;
-      delete next.dueDateDecisionDate;
-      Object.assign(next, own);
-      this.directives.set(id, next);
+      dates.add(event, position);
     }
+  }
+
+  /**
+   * Each extended directive with its own date as its extensions leave it (the parties' personal dates
+   * are worked out from the events by the due-date ledger in the same way).
+   */
+  private withDueDates(directive: Directive): Directive {
+    const dates = this.datesOf.get(directive.id);
+    if (!dates) return directive;
+    const next: Directive = { ...directive };
+    delete next.dueDate;
+    delete next.dueDateSource;
+    delete next.dueDateChangeReason;
+    delete next.dueDateDecisionDate;
+    return Object.assign(next, dates.ledger().own);
   }
 
   partyAdded(event: CaseEvent): void {
@@ -625,7 +632,7 @@ class Replay {
       petitioners: [...this.petitioners.values()],
       respondents: [...this.respondents.values()],
       reliefs: [...this.reliefs.values()],
-      directives: [...this.directives.values()],
+      directives: [...this.directives.values()].map((directive) => this.withDueDates(directive)),
       interimMeasures: [...this.measures.values()],
       warnings: [],
       isConcluded: this.isConcluded,

@@ -12,7 +12,13 @@
 import { deriveCaseState } from './deriveCaseState';
 import { directiveDueDateLedger } from './directiveDueDateLedger';
 import { resolveDirectiveDueDate, resolvedDate } from './directiveDueDates';
-import { partyDirectiveStates, partyStillToAct, type PartyDirectiveState } from './directivePartyMatrix';
+import { directiveDateGroups } from './directiveDateGroups';
+import {
+  PARTY_DIRECTIVE_STATE_LABELS,
+  partyDirectiveStates,
+  partyStillToAct,
+  type PartyDirectiveState,
+} from './directivePartyMatrix';
 import { formatDate } from './formatDate';
 import { isolated } from './hebrewText';
 import { addedWarningsText } from './countTexts';
@@ -64,6 +70,34 @@ function owedDates(state: CaseState, directive: Directive, events: readonly Case
 /** The directive's responsible parties (each once, in the directive's order) with their dates now. */
 export function dateEditParties(state: CaseState, directive: Directive, events: readonly CaseEvent[]): DateEditParty[] {
   return owedDates(state, directive, events);
+}
+
+/** What the dialog shows as the date now. */
+export interface CurrentDueDates {
+  /** The date of the directive's row in "דורש פעולה" (and of the header): the earliest date still owed. */
+  date?: string;
+  /** Each responsible party with its date, when the parties' dates differ. */
+  parties?: DateEditParty[];
+}
+
+/**
+ * The date now of a directive as the page shows it: the earliest date still owed (see
+ * directiveDateGroups), and each party's date when they are not all the same.
+ */
+export function currentDueDates(state: CaseState, directive: Directive, events: readonly CaseEvent[]): CurrentDueDates {
+  const current: CurrentDueDates = {};
+  const date = directiveDateGroups(state, directive, events)[0]?.date;
+  if (date !== undefined) current.date = date;
+  const parties = owedDates(state, directive, events);
+  if (new Set(parties.map((party) => party.date)).size > 1) current.parties = parties;
+  return current;
+}
+
+/** "<party>: 25.1.2027", with why a party that owes nothing more keeps its date ("(קיים את ההוראה)"). */
+export function partyCurrentDateText(party: DateEditParty): string {
+  const date = party.date === undefined ? 'לא נקבע מועד' : formatDate(party.date);
+  const done = party.stillToAct ? '' : ` (${PARTY_DIRECTIVE_STATE_LABELS[party.state]})`;
+  return `${isolated(party.label)}: ${date}${done}`;
 }
 
 /**

@@ -6,8 +6,9 @@ import { caseEventIndex, eventsRelatedToDirective, type CaseEventIndex } from '.
 import { submissionKindOf, submissionMatches } from './deriveCaseState';
 import {
   directiveDueDateLedger,
-  extensionDueDateFromLedger,
+  namedDateChangeFromLedger,
   personalDueDateFromLedger,
+  type PartyDateChangeKind,
 } from './directiveDueDateLedger';
 import { defaultPetitionerLabel, defaultRespondentLabel } from './factories';
 import type {
@@ -38,6 +39,9 @@ export const PARTY_DIRECTIVE_STATES = [
   'wrong_document',
   'joined_other',
   'extension_granted',
+  'extension_undated',
+  'date_brought_forward',
+  'date_set',
   'no_longer_required',
 ] as const;
 export type PartyDirectiveState = (typeof PARTY_DIRECTIVE_STATES)[number];
@@ -58,6 +62,9 @@ export const PARTY_DIRECTIVE_STATE_LABELS: Readonly<Record<PartyDirectiveState, 
   wrong_document: 'ההוראה לא קוימה',
   joined_other: 'הצטרף לעמדת צד אחר',
   extension_granted: 'קיבל ארכה',
+  extension_undated: 'קיבל ארכה, המועד החדש לא הוזן',
+  date_brought_forward: 'המועד הוקדם',
+  date_set: 'נקבע מועד',
   no_longer_required: 'אינו נדרש עוד לפעול',
 };
 
@@ -67,6 +74,9 @@ export const PARTY_ACTION_REQUIRED_TEXT: Readonly<Record<PartyDirectiveState, st
   wrong_document: 'נדרש לברר או להגיש מסמך מתאים',
   joined_other: 'אין פעולה נדרשת',
   extension_granted: 'נדרשת הגשה עד המועד החדש',
+  extension_undated: 'נדרשת הגשה עד המועד החדש, שטרם הוזן',
+  date_brought_forward: 'נדרשת הגשה עד המועד שהוקדם',
+  date_set: 'נדרשת הגשה',
   no_longer_required: 'אין פעולה נדרשת',
 };
 
@@ -106,10 +116,25 @@ export interface PartyOnDirective {
   personalDueDate?: string;
 }
 
+/** The states of a party that still owes a directive something to file. */
+const PENDING_STATES = [
+  'not_yet_acted',
+  'wrong_document',
+  'extension_granted',
+  'extension_undated',
+  'date_brought_forward',
+  'date_set',
+] as const satisfies readonly PartyDirectiveState[];
+type PendingState = (typeof PENDING_STATES)[number];
+
+function isPendingState(state: PartyDirectiveState): state is PendingState {
+  return (PENDING_STATES as readonly PartyDirectiveState[]).includes(state);
+}
+
 export interface PartyPendingItem {
   directiveId: string;
   directiveLabel: string;
-  state: 'not_yet_acted' | 'wrong_document' | 'extension_granted';
+  state: PendingState;
   submittedLabel?: string;
   personalDueDate?: string;
 }
@@ -374,6 +399,13 @@ export function partyDirectiveStates(
   return directive.responsibleActorIds.map(onDirective);
 }
 
+/** The state of a party whose date an event naming it set, by how it moved the date. */
+const NAMED_STATES: Readonly<Record<PartyDateChangeKind, PartyDirectiveState>> = {
+  extended: 'extension_granted',
+  brought_forward: 'date_brought_forward',
+  set: 'date_set',
+};
+
 /** What works out one responsible party's state on a directive; the directive's own work is done once. */
 function partyOnDirective(
   state: CaseState,
@@ -394,7 +426,7 @@ function partyOnDirective(
       label: label(actorId),
       state: 'not_yet_acted',
     };
-    const extendedDueDate = extensionDueDateFromLedger(ledger, actorId);
+    const named = namedDateChangeFromLedger(ledger, actorId);
     if (respondentStatus === 'exempted_or_removed') {
       entry.state = 'no_longer_required';
     } else if (fulfilled.has(actorId)) {
@@ -409,9 +441,12 @@ function partyOnDirective(
         entry.state = 'wrong_document';
         const submitted = submittedLabelOf(mismatch);
         if (submitted !== undefined) entry.submittedLabel = submitted;
-      } else if (extendedDueDate !== undefined) {
-        entry.state = 'extension_granted';
-        entry.extendedDueDate = extendedDueDate;
+      } else if (ledger.undated.has(actorId)) {
+        // Its latest extension was recorded without the new date: it keeps the date it had until then.
+        entry.state = 'extension_undated';
+      } else if (named !== undefined) {
+        entry.state = NAMED_STATES[named];
+        if (named === 'extended') entry.extendedDueDate = personalDueDateFromLedger(ledger, actorId)!;
       }
     }
     const personalDueDate = personalDueDateFromLedger(ledger, actorId);
@@ -442,9 +477,7 @@ export function partyPendingItems(state: CaseState, events: readonly CaseEvent[]
   for (const directive of state.directives) {
     if (!isOpenDirective(directive) || !directive.responsibleActorIds.includes(partyId)) continue;
     const entry = partyOnDirective(state, directive, events, false)(partyId);
-    if (entry.state !== 'not_yet_acted' && entry.state !== 'wrong_document' && entry.state !== 'extension_granted') {
-      continue;
-    }
+    if (!isPendingState(entry.state)) continue;
     const item: PartyPendingItem = { directiveId: directive.id, directiveLabel: directive.label, state: entry.state };
     if (entry.submittedLabel !== undefined) item.submittedLabel = entry.submittedLabel;
     if (entry.personalDueDate !== undefined) item.personalDueDate = entry.personalDueDate;
@@ -484,6 +517,12 @@ export function partyPendingItemText(item: PartyPendingItem): string {
         : `${isolated(item.directiveLabel)} — הוגש מסמך שאינו מקיים את ההוראה`;
     case 'extension_granted':
       return `${isolated(item.directiveLabel)} — קיבל ארכה, טרם הוגש`;
+    case 'extension_undated':
+      return `${isolated(item.directiveLabel)} — קיבל ארכה שמועדה לא הוזן, טרם הוגש`;
+    case 'date_brought_forward':
+      return `${isolated(item.directiveLabel)} — המועד הוקדם, טרם הוגש`;
+    case 'date_set':
+      return `${isolated(item.directiveLabel)} — נקבע מועד, טרם הוגש`;
   }
 }
 

@@ -53,17 +53,20 @@ export function eventAsDated(event: CaseEvent, events: readonly CaseEvent[]): Ca
 /**
  * Events in the order of the lists, newest first: by day (of each as the lists date it, within all the
  * case's events), and on one day by the moment each was recorded (text order; equal moments keep their
- * order), so a list grouped by day has each day once. Events with no day come last. The list given is
- * not changed.
+ * order), so a list grouped by day has each day once. An active correction stands at the moment of the
+ * event it corrects, as it replays (just above it), so that of two changes of one day the lists put
+ * first the one that takes effect last. Events with no day come last. The list given is not changed.
  */
 export function eventsNewestFirst<T extends CaseEvent>(events: readonly T[], all: readonly CaseEvent[] = events): T[] {
+  const later = (a: string, b: string) => (a < b ? 1 : a > b ? -1 : 0);
   return events
-    .map((event) => ({ event, day: eventDay(eventAsDated(event, all)) }))
+    .map((event) => {
+      const dated = eventAsDated(event, all);
+      return { event, day: eventDay(dated), moment: dated.recordedAt };
+    })
     .sort((a, b) => {
       if (a.day !== b.day) return a.day < b.day ? 1 : -1;
-      const at = a.event.recordedAt;
-      const bt = b.event.recordedAt;
-      return at < bt ? 1 : at > bt ? -1 : 0;
+      return later(a.moment, b.moment) || later(a.event.recordedAt, b.event.recordedAt);
     })
     .map(({ event }) => event);
 }

@@ -141,7 +141,12 @@ describe('a correction replays in the place of the event it corrects', () => {
     const { events, state } = checks(h);
     expect(recessInfoForDate('2026-10-01').inRecess).toBe(true);
     expect(directiveOf(state, 'ev_order_directive').dueDate).toBe('2026-10-01');
-    expect(partyStates(state, events, 'ev_order_directive')).toEqual(R1_FILED_R2_EXTENDED);
+    // r2 keeps the date it was given, which now lies before the order's corrected date: its row says
+    // that its date was brought forward rather than that it was extended.
+    expect(partyStates(state, events, 'ev_order_directive')).toEqual([
+      R1_FILED_R2_EXTENDED[0],
+      { party: 'r2', state: 'date_brought_forward', date: '2026-07-15' },
+    ]);
   });
 
   it('adding a respondent by correction keeps the first one fulfilled and requires the new one', () => {

@@ -2,11 +2,14 @@
 // names, each party's date as the case derives it after the event, and the preview that says so first.
 import { describe, expect, it } from 'vitest';
 import { deriveCaseState } from '../../src/domain/deriveCaseState';
+import { actionRequiredRows } from '../../src/domain/actionRequiredRows';
 import {
+  currentDueDates,
   dateEditChangeLines,
   dateEditParties,
   dateEditPreview,
   partiesToName,
+  partyCurrentDateText,
   partyDateKeptText,
   type DateEditMode,
 } from '../../src/domain/directiveDateEdit';
@@ -16,7 +19,7 @@ import { eventTitle } from '../../src/domain/eventTitle';
 import { withoutIsolation } from '../../src/domain/hebrewText';
 import type { CaseEvent, CaseRecord, ProcedureType } from '../../src/domain/types';
 import { directiveDateEvent, directiveRevertEvent } from '../../src/pages/casePage/dateChangeEvents';
-import { directiveOf, History, makeCase } from './fixtures/directiveCase';
+import { deepFreeze, directiveOf, History, makeCase } from './fixtures/directiveCase';
 
 const ORDER = 'order_directive';
 // The order's date, and the date the user sets in the dialog.
@@ -58,6 +61,9 @@ interface Row {
   /** The preview's lines, isolation marks left out. */
   lines?: string[];
   kept?: string[];
+  /** After saving: how the history and "ציר הזמן" title the event, and each party's state in its row. */
+  title?: string;
+  states?: Record<string, string>;
 }
 
 const twoOrdered = (h: History) => {
@@ -95,6 +101,8 @@ const ROWS: Row[] = [
     dates: { r1: ORDERED, r2: NEW_DATE },
     lines: ['המועד של עיריית חיפה יוקדם מ-24.1.2027 ל-27.12.2026'],
     kept: ['משרד הפנים: ללא שינוי — קיים את ההוראה'],
+    title: 'הוקדם המועד עבור עיריית חיפה ל-27.12.2026',
+    states: { r1: 'fulfilled', r2: 'date_brought_forward' },
   },
   {
     name: 'both respondents still to act: both move, and the order with them',
@@ -104,6 +112,8 @@ const ROWS: Row[] = [
     own: NEW_DATE,
     lines: ['המועד של משרד הפנים יידחה מ-1.11.2026 ל-27.12.2026', 'המועד של עיריית חיפה יידחה מ-1.11.2026 ל-27.12.2026'],
     kept: [],
+    title: 'ארכה ניתנה עבור משרד הפנים, עיריית חיפה עד 27.12.2026',
+    states: { r1: 'extension_granted', r2: 'extension_granted' },
   },
   {
     name: 'moving the date earlier says so',
@@ -112,6 +122,8 @@ const ROWS: Row[] = [
     named: ['r1', 'r2'],
     dates: { r1: '2026-10-15', r2: '2026-10-15' },
     lines: ['המועד של משרד הפנים יוקדם מ-1.11.2026 ל-15.10.2026', 'המועד של עיריית חיפה יוקדם מ-1.11.2026 ל-15.10.2026'],
+    title: 'הוקדם המועד עבור משרד הפנים, עיריית חיפה ל-15.10.2026',
+    states: { r1: 'date_brought_forward', r2: 'date_brought_forward' },
   },
   {
     name: 'the respondent who complied is not extended; the other moves',
@@ -154,6 +166,9 @@ const ROWS: Row[] = [
     named: ['r1', 'r2'],
     dates: { r1: NEW_DATE, r2: NEW_DATE },
     own: NEW_DATE,
+    // One change, told party by party: later for the one on the order's date, earlier for the holder.
+    title: 'ארכה ניתנה עבור משרד הפנים עד 27.12.2026; הוקדם המועד עבור עיריית חיפה ל-27.12.2026',
+    states: { r1: 'extension_granted', r2: 'date_brought_forward' },
   },
   {
     name: 'a respondent who joined another\'s position and one removed from the case are not named',
@@ -241,6 +256,22 @@ const ROWS: Row[] = [
     dates: { r1: NEW_DATE, r2: NEW_DATE },
     own: NEW_DATE,
     lines: ['המועד של משרד הפנים יידחה מ-16.9.2026 ל-27.12.2026', 'המועד של עיריית חיפה יידחה מ-16.9.2026 ל-27.12.2026'],
+    // No date was given for the defence: the court set one (the rules' date was an estimate).
+    title: 'נקבע מועד עבור משרד הפנים, עיריית חיפה: 27.12.2026',
+    states: { r1: 'date_set', r2: 'date_set' },
+  },
+  {
+    name: 'a directive without a date: one is set',
+    history: (h) => {
+      filed(h);
+      h.responseOrdered('order', ['r1', 'r2']);
+    },
+    named: ['r1', 'r2'],
+    dates: { r1: NEW_DATE, r2: NEW_DATE },
+    own: NEW_DATE,
+    lines: ['המועד של משרד הפנים ייקבע ל-27.12.2026', 'המועד של עיריית חיפה ייקבע ל-27.12.2026'],
+    title: 'נקבע מועד עבור משרד הפנים, עיריית חיפה: 27.12.2026',
+    states: { r1: 'date_set', r2: 'date_set' },
   },
   // A return to the date the rules give.
   {
@@ -252,6 +283,8 @@ const ROWS: Row[] = [
     dates: { r1: undefined, r2: undefined },
     own: null,
     lines: ['המועד של משרד הפנים יוקדם מ-1.10.2026 ל-16.9.2026', 'המועד של עיריית חיפה יוקדם מ-1.10.2026 ל-16.9.2026'],
+    title: 'המועד של משרד הפנים, עיריית חיפה הוחזר לחישוב לפי התקנות',
+    states: { r1: 'not_yet_acted', r2: 'not_yet_acted' },
   },
   {
     name: 'back to the rules: an extension of its own is kept',
@@ -355,6 +388,11 @@ describe('a change of a directive\'s date in its dialog', () => {
     if (row.lines) expect(plain(dateEditChangeLines(preview, directive.label))).toEqual(row.lines);
     if (row.kept) expect(plain(preview.kept.map(partyDateKeptText))).toEqual(row.kept);
     expect(preview.changesNothing).toBe(event === undefined);
+    if (row.title) expect(withoutIsolation(eventTitle(after, event!, events) ?? '')).toBe(row.title);
+    if (row.states) {
+      const states = partyDirectiveStates(after, directive, events).map((party) => [party.actorId, party.state]);
+      expect(Object.fromEntries(states)).toEqual(row.states);
+    }
   });
 
   it('records the issue\'s change in the event\'s usual form, naming the included party alone', () => {
@@ -376,7 +414,61 @@ describe('a change of a directive\'s date in its dialog', () => {
       dependsOnEventIds: [],
       payload: { newDueDate: NEW_DATE, newDueDateSource: 'explicit', changeReason: 'court_decision', decisionDate: '2026-12-01' },
     });
-    // The history says whom the court extended, and not the respondent who had already answered.
-    expect(withoutIsolation(eventTitle(state, event!) ?? '')).toBe('ארכה ניתנה עבור עיריית חיפה עד 27.12.2026');
+    // The history names the respondent whose date moved, and not the one who had already answered; it
+    // says that the date was brought forward, since the respondent held a later one.
+    const events = [...h.events, event!];
+    expect(withoutIsolation(eventTitle(deriveCaseState(caseRecord, events), event!, events) ?? '')).toBe(
+      'הוקדם המועד עבור עיריית חיפה ל-27.12.2026',
+    );
+    // Voided, the case no longer tells which way it moved the date.
+    const voided = { ...event!, status: 'voided' as const };
+    expect(withoutIsolation(eventTitle(state, voided, [...h.events, voided]) ?? '')).toBe('המועד של עיריית חיפה נערך ל-27.12.2026');
+  });
+});
+
+describe('the date the dialog shows as current', () => {
+  const rows: { name: string; history: (h: History) => void; date: string | undefined; parties?: string[] }[] = [
+    {
+      name: 'the issue: one answered on the order\'s 10.1, the other extended to 25.1: the row\'s 25.1',
+      history: (h) => {
+        filed(h);
+        h.responseOrdered('order', ['r1', 'r2'], { newDueDate: '2027-01-10' });
+        h.statement(ORDER, ['r2']);
+        h.extension(ORDER, ['r1'], { newDueDate: '2027-01-25' });
+      },
+      date: '2027-01-25',
+      parties: ['משרד הפנים: 25.1.2027', 'עיריית חיפה: 10.1.2027 (קיים את ההוראה)'],
+    },
+    {
+      name: 'both still to act on different dates: the earlier, and each',
+      history: (h) => {
+        twoOrdered(h);
+        h.extension(ORDER, ['r2'], { newDueDate: '2027-01-24' });
+      },
+      date: ORDERED,
+      parties: ['משרד הפנים: 1.11.2026', 'עיריית חיפה: 24.1.2027'],
+    },
+    { name: 'both on the order\'s date: the date alone', history: twoOrdered, date: ORDERED },
+    {
+      name: 'no date given',
+      history: (h) => {
+        filed(h);
+        h.responseOrdered('order', ['r1', 'r2']);
+      },
+      date: undefined,
+    },
+  ];
+
+  it.each(rows)('$name', (row) => {
+    const h = new History();
+    row.history(h);
+    const events = deepFreeze([...h.events]);
+    const state = deriveCaseState(makeCase('administrative_petition'), events);
+    const directive = directiveOf(state, ORDER);
+    const current = currentDueDates(state, directive, events);
+    expect(current.date).toBe(row.date);
+    // The row the dialog was opened from shows the same date.
+    expect(actionRequiredRows(state, events).find((entry) => entry.directive.id === ORDER)?.date).toBe(row.date);
+    expect(current.parties?.map((party) => withoutIsolation(partyCurrentDateText(party)))).toEqual(row.parties);
   });
 });

@@ -1,8 +1,18 @@
 import { describe, expect, it } from 'vitest';
+import { actionRequiredRows } from '../../src/domain/actionRequiredRows';
+import { storedCaseSummary } from '../../src/domain/caseSummary';
+import { deriveCaseState } from '../../src/domain/deriveCaseState';
 import { directiveDueDateLedger } from '../../src/domain/directiveDueDateLedger';
+import { effectiveDirectiveDueDate } from '../../src/domain/directiveDueDates';
 import { openDirectiveRows, partyDirectiveStates } from '../../src/domain/directivePartyMatrix';
+import { eventTitle } from '../../src/domain/eventTitle';
+import { formatDate } from '../../src/domain/formatDate';
+import { withoutIsolation } from '../../src/domain/hebrewText';
 import type { CaseEvent, ChangeReason, EventPayload } from '../../src/domain/types';
-import { History, makeCase } from './fixtures/directiveCase';
+import { buildAllDeadlinesItems } from '../../src/export/calendarExport';
+import { recentActiveEvents } from '../../src/pages/casePage/panelViews';
+import { printSnapshot } from '../../src/pages/print/printSnapshot';
+import { deepFreeze, directiveOf, History, makeCase, type EventFields } from './fixtures/directiveCase';
 
 // Small deterministic generator, so that a failing history can be replayed from its seed.
 function generator(seed: number) {
@@ -133,4 +143,169 @@ describe('directiveDueDateLedger', () => {
       }
     },
   );
+});
+
+// ---------------------------------------------------------------------------------------------
+// Which extension is in force
+
+/**
+ * An order of 1.11.2026 to both respondents, due 10.1.2027; r2 (עיריית חיפה) answered it, so what
+ * the case page puts forward is r1's date (משרד הפנים) alone. Each row adds date changes for r1.
+ */
+function orderedAndAnswered(): History {
+  const h = new History();
+  h.filed();
+  h.responseOrdered('order', ['r1', 'r2'], { newDueDate: '2027-01-10', newDueDateSource: 'explicit' }, {
+    occurredAt: '2026-11-01',
+    recordedAt: '2026-11-02T08:00:00.000Z',
+  });
+  h.statement('order_directive', ['r2'], { recordedAt: '2026-11-20T08:00:00.000Z' });
+  return h;
+}
+
+const GIVEN_14_12 = { id: 'ext_1412', occurredAt: '2026-12-14', payload: { newDueDate: '2027-02-20' } };
+const GIVEN_15_11 = { id: 'ext_1511', occurredAt: '2026-11-15', payload: { newDueDate: '2027-01-20' } };
+
+function extend(h: History, fields: EventFields & { id: string }, recordedAt: string): CaseEvent {
+  return h.add('EXTENSION_GRANTED', { actorIds: ['r1'], relatedDirectiveIds: ['order_directive'], recordedAt, ...fields });
+}
+
+/** A change made in "ערוך מועד" by a decision of that day, as the dialog records it. */
+function dialogChange(h: History, decisionDate: string, newDueDate: string, recordedAt: string): CaseEvent {
+  return extend(
+    h,
+    {
+      id: `edit_${decisionDate}`,
+      occurredAt: decisionDate,
+      targetIds: ['r1'],
+      payload: { newDueDate, newDueDateSource: 'explicit', changeReason: 'court_decision', decisionDate },
+    },
+    recordedAt,
+  );
+}
+
+const IN_FORCE: [string, (h: History) => void, string, string][] = [
+  [
+    'the issue: given 14.12, then one given 15.11 recorded after it',
+    (h) => {
+      extend(h, GIVEN_14_12, '2026-12-15T08:00:00.000Z');
+      extend(h, GIVEN_15_11, '2026-12-20T08:00:00.000Z');
+    },
+    '2027-02-20',
+    'extension_granted',
+  ],
+  [
+    'the same two recorded in the order given',
+    (h) => {
+      extend(h, GIVEN_15_11, '2026-12-15T08:00:00.000Z');
+      extend(h, GIVEN_14_12, '2026-12-20T08:00:00.000Z');
+    },
+    '2027-02-20',
+    'extension_granted',
+  ],
+  [
+    'two given the same day: the one recorded later',
+    (h) => {
+      extend(h, GIVEN_14_12, '2026-12-15T08:00:00.000Z');
+      extend(h, { ...GIVEN_15_11, occurredAt: '2026-12-14' }, '2026-12-20T08:00:00.000Z');
+    },
+    '2027-01-20',
+    'extension_granted',
+  ],
+  [
+    'two given the same day, recorded the other way round',
+    (h) => {
+      extend(h, { ...GIVEN_15_11, occurredAt: '2026-12-14' }, '2026-12-15T08:00:00.000Z');
+      extend(h, GIVEN_14_12, '2026-12-20T08:00:00.000Z');
+    },
+    '2027-02-20',
+    'extension_granted',
+  ],
+  [
+    'without "ניתן ביום" the day recorded counts: recorded 20.12, before one given 14.12 was recorded',
+    (h) => {
+      extend(h, { id: 'ext_undated_day', payload: { newDueDate: '2027-01-20' } }, '2026-12-20T08:00:00.000Z');
+      extend(h, GIVEN_14_12, '2026-12-25T08:00:00.000Z');
+    },
+    '2027-01-20',
+    'extension_granted',
+  ],
+  [
+    'the day recorded is the local day: recorded at 00:30 of 15.12 in Israel (the 14th in UTC), it is later than one given 14.12',
+    (h) => {
+      extend(h, { id: 'ext_night', payload: { newDueDate: '2027-01-20' } }, '2026-12-14T22:30:00.000Z');
+      extend(h, GIVEN_14_12, '2026-12-16T08:00:00.000Z');
+    },
+    '2027-01-20',
+    'extension_granted',
+  ],
+  [
+    'a correction that moves the day given back to 10.11 lets the one given 15.11 stand',
+    (h) => {
+      const first = extend(h, GIVEN_14_12, '2026-12-15T08:00:00.000Z');
+      extend(h, GIVEN_15_11, '2026-12-20T08:00:00.000Z');
+      h.events[h.events.indexOf(first)] = { ...first, status: 'corrected' };
+      extend(h, { ...GIVEN_14_12, id: 'ext_fix', occurredAt: '2026-11-10', supersedesEventIds: ['ext_1412'] }, '2026-12-22T08:00:00.000Z');
+    },
+    '2027-01-20',
+    'extension_granted',
+  ],
+  [
+    'a correction keeps the moment of the extension it corrects: one recorded after that, on the same day given, stays in force',
+    (h) => {
+      const first = extend(h, { ...GIVEN_14_12, payload: { newDueDate: '2027-02-01' } }, '2026-12-15T08:00:00.000Z');
+      extend(h, { ...GIVEN_15_11, occurredAt: '2026-12-14' }, '2026-12-16T08:00:00.000Z');
+      h.events[h.events.indexOf(first)] = { ...first, status: 'corrected' };
+      extend(h, { ...GIVEN_14_12, id: 'ext_fix', supersedesEventIds: ['ext_1412'] }, '2026-12-22T08:00:00.000Z');
+    },
+    '2027-01-20',
+    'extension_granted',
+  ],
+  [
+    'a date brought forward in "ערוך מועד" by a decision of 1.12 yields to the extension given 14.12',
+    (h) => {
+      extend(h, GIVEN_14_12, '2026-12-15T08:00:00.000Z');
+      dialogChange(h, '2026-12-01', '2027-01-05', '2026-12-20T08:00:00.000Z');
+    },
+    '2027-02-20',
+    'extension_granted',
+  ],
+  [
+    'a date brought forward in "ערוך מועד" by a decision of 20.12 stands, and says so',
+    (h) => {
+      extend(h, GIVEN_14_12, '2026-12-15T08:00:00.000Z');
+      dialogChange(h, '2026-12-20', '2027-01-05', '2026-12-21T08:00:00.000Z');
+    },
+    '2027-01-05',
+    'date_brought_forward',
+  ],
+];
+
+describe('the extension in force is the one the court gave last', () => {
+  it.each(IN_FORCE)('%s', (_name, changes, date, partyState) => {
+    const h = orderedAndAnswered();
+    changes(h);
+    const events = deepFreeze([...h.events]);
+    const caseRecord = deepFreeze(makeCase('administrative_petition'));
+    const state = deriveCaseState(caseRecord, events);
+    const directive = directiveOf(state, 'order_directive');
+
+    // The party's row, the header's (and "דורש פעולה"'s) date and the date of the directive as a whole.
+    expect(partyDirectiveStates(state, directive, events).map((p) => [p.actorId, p.state, p.personalDueDate])).toEqual([
+      ['r1', partyState, date],
+      ['r2', 'fulfilled', '2027-01-10'],
+    ]);
+    expect(actionRequiredRows(state, events)[0]?.date).toBe(date);
+    expect(effectiveDirectiveDueDate(state, directive, events)).toBe(date);
+    // The home list, the calendar file and the printed snapshot.
+    expect(storedCaseSummary(caseRecord, events).nearestDueDate).toBe(date);
+    expect(buildAllDeadlinesItems(state, events).map((item) => item.dateIso)).toEqual([date]);
+    const printed = printSnapshot(state, events, { omitNames: false, omitDates: false }, '2026-12-25').directiveLines;
+    expect(printed).toEqual([expect.stringContaining(`עד ${formatDate(date)}`)]);
+    // "ציר הזמן": the latest change of a date it lists is the one in force.
+    const latest = recentActiveEvents(events).find((event) => event.type === 'EXTENSION_GRANTED')!;
+    expect(withoutIsolation(eventTitle(state, latest, events) ?? '')).toContain(formatDate(date));
+    // The reducer's own date of the directive agrees with the ledger's.
+    expect(directiveDueDateLedger(state, directive, events).own.dueDate).toBe(directive.dueDate);
+  });
 });

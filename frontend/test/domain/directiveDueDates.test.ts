@@ -255,17 +255,21 @@ describe('personal due dates and the effective date', () => {
   });
 
   it.each([
-    ['names the extended party only', ['r1'], { r1: ['not_yet_acted', '2026-07-01'], r2: ['not_yet_acted', '2026-07-01'] }],
-    ['names every party', ['r1', 'r2'], { r1: ['not_yet_acted', '2026-07-01'], r2: ['not_yet_acted', '2026-07-01'] }],
-    ['names nobody', [], { r1: ['extension_granted', '2026-07-15'], r2: ['not_yet_acted', '2026-07-01'] }],
-  ])('a later extension recorded without a new date that %s', (_name, actorIds, expected) => {
+    ['names the extended party only', ['r1'], { r1: ['extension_undated', '2026-07-15'], r2: ['not_yet_acted', '2026-07-01'] }],
+    ['names every party', ['r1', 'r2'], { r1: ['extension_undated', '2026-07-15'], r2: ['extension_undated', '2026-07-01'] }],
+    ['names nobody', [], { r1: ['extension_undated', '2026-07-15'], r2: ['extension_undated', '2026-07-01'] }],
+  ])('a later extension recorded without a new date that %s moves no date', (_name, actorIds, expected) => {
     const { h, id } = twoRespondents();
     h.extension(id, ['r1'], { newDueDate: '2026-07-15' });
-    h.extension(id, actorIds, { changeReason: 'extension_decision' });
-    // A party named by its latest extension, which gave no date, is held to the directive's date.
+    h.extension(id, actorIds, { changeReason: 'extension_decision', decisionDate: '2026-06-25' });
+    // Every party keeps the date it had, its own extension included; those it names say that an
+    // extension was given whose date is not entered yet.
     expect(personal(h, id)).toEqual(expected);
     const state = h.state(petition);
-    expect(resolveDirectiveDueDate(state, directiveOf(state, id), h.events)).toMatchObject({ date: '2026-07-01' });
+    const resolved = resolveDirectiveDueDate(state, directiveOf(state, id), h.events);
+    expect(resolved).toEqual({ kind: 'explicit', date: '2026-07-01' });
+    expect(directiveDueDateProvenance(directiveOf(state, id), resolved)).toBeUndefined();
+    expect(effective(h, id)).toBe('2026-07-01');
   });
 
   it('reverting the whole directive clears its date and every personal date', () => {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { eventDateText, eventDay, scheduledHearingDate } from '../../src/domain/eventDate';
-import type { EventType } from '../../src/domain/types';
+import { eventDateText, eventDay, eventsNewestFirst, scheduledHearingDate } from '../../src/domain/eventDate';
+import type { CaseEvent, EventType } from '../../src/domain/types';
+import { caseEvent } from '../fixtures/cases';
 
 describe('eventDay', () => {
   it.each([
@@ -27,5 +28,23 @@ describe('the date an event is shown with', () => {
     expect(eventDateText(event)).toBe(shown);
     expect(scheduledHearingDate(event)).toBe(hearing);
     if (type === 'HEARING_SCHEDULED') expect(eventDay(event)).toBe('2026-12-17');
+  });
+});
+
+describe('events newest first', () => {
+  const at = (id: string, recordedAt: string, extra: Partial<CaseEvent> = {}) =>
+    caseEvent(id, 'c1', { type: 'HEARING_HELD', recordedAt, occurredAt: '2026-12-14', ...extra });
+
+  it('on one day, by the moment recorded; a correction at the moment of what it corrects, just above it', () => {
+    const events = [
+      at('first', '2026-12-15T08:00:00.000Z', { status: 'corrected' }),
+      at('second', '2026-12-16T08:00:00.000Z'),
+      at('fix', '2026-12-22T08:00:00.000Z', { supersedesEventIds: ['first'] }),
+      at('next_day', '2026-12-15T09:00:00.000Z', { occurredAt: '2026-12-15' }),
+    ];
+    expect(eventsNewestFirst(events).map((e) => e.id)).toEqual(['next_day', 'second', 'fix', 'first']);
+    // Without its correction in force the stored moments alone order the day.
+    const voided = events.map((e) => (e.id === 'fix' ? { ...e, status: 'voided' as const } : e));
+    expect(eventsNewestFirst(voided).map((e) => e.id)).toEqual(['next_day', 'fix', 'second', 'first']);
   });
 });

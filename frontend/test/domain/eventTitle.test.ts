@@ -55,7 +55,12 @@ describe('eventTitle', () => {
       ev('EXTENSION_GRANTED', { actorIds: ['r2'], payload: { newDueDate: '2026-04-01' } }),
       `ארכה ניתנה עבור ${iso('היזם')} עד 1.4.2026`,
     ],
-    ['an extension back to the computed date has no new date', ev('EXTENSION_GRANTED', { actorIds: ['r2'], payload: { revertToComputed: true } }), undefined],
+    [
+      'a return to the computed date says so, and is no extension',
+      ev('EXTENSION_GRANTED', { actorIds: ['r2'], payload: { revertToComputed: true } }),
+      `המועד של ${iso('היזם')} הוחזר לחישוב לפי התקנות`,
+    ],
+    ['an extension recorded without its new date', ev('EXTENSION_GRANTED', { actorIds: ['r2'], payload: { changeReason: 'extension_decision' } }), undefined],
     ['an extension without actors', ev('EXTENSION_GRANTED', { payload: { newDueDate: '2026-04-01' } }), undefined],
     [
       'moot reliefs, an unknown one by its id',
@@ -161,5 +166,80 @@ describe('eventTitle of a corrected decision', () => {
     const derived = deriveCaseState(record, events);
     expect(eventTitle(derived, events[2]!, events)).toBe(`בית המשפט הורה ל"${iso('העותרת')}" להגיש ${iso('סיכומי העותרת')}`);
     expect(eventTitle(derived, events[1]!, events)).toBeUndefined();
+  });
+});
+
+describe('eventTitle of a change of a directive\'s date, in the case around it', () => {
+  // The order to both respondents, with the date given or none.
+  const order = (dueDate?: string) =>
+    caseEvent('ev_order', 'c1', {
+      type: 'RESPONSE_ORDERED',
+      recordedAt: '2026-11-02T08:00:00.000Z',
+      actorIds: ['r1', 'r2'],
+      ...(dueDate ? { payload: { newDueDate: dueDate } } : {}),
+    });
+  const change = (payload: CaseEvent['payload'], actorIds = ['r1']) =>
+    caseEvent('ev_change', 'c1', {
+      type: 'EXTENSION_GRANTED',
+      recordedAt: '2026-12-20T08:00:00.000Z',
+      actorIds,
+      targetIds: actorIds,
+      relatedDirectiveIds: ['ev_order_directive'],
+      payload,
+    });
+  const rows: [string, CaseEvent, CaseEvent, string][] = [
+    [
+      'an extension recorded as such over an order recorded without its date is an extension',
+      order(),
+      change({ newDueDate: '2027-01-20' }),
+      `ארכה ניתנה עבור ${iso('הוועדה המקומית')} עד 20.1.2027`,
+    ],
+    [
+      'a date change to a later date, as stored before this version, reads as before',
+      order('2027-01-10'),
+      change({ newDueDate: '2027-01-20', newDueDateSource: 'explicit', changeReason: 'party_agreement' }),
+      `ארכה ניתנה עבור ${iso('הוועדה המקומית')} עד 20.1.2027`,
+    ],
+    [
+      'a date change to an earlier date is told as one',
+      order('2027-01-10'),
+      change({ newDueDate: '2027-01-05', newDueDateSource: 'explicit', changeReason: 'manual_correction' }),
+      `הוקדם המועד עבור ${iso('הוועדה המקומית')} ל-5.1.2027`,
+    ],
+    [
+      'a date change where the order had none is told as one',
+      order(),
+      change({ newDueDate: '2027-01-05', newDueDateSource: 'explicit', changeReason: 'court_decision', decisionDate: '2026-12-20' }),
+      `נקבע מועד עבור ${iso('הוועדה המקומית')}: 5.1.2027`,
+    ],
+  ];
+
+  it.each(rows)('%s', (_name, ordered, changed, title) => {
+    const record = caseRecord('c1', undefined, { procedureType: 'administrative_petition' });
+    const filed = caseEvent('ev_filed', 'c1', {
+      recordedAt: '2026-10-01T08:00:00.000Z',
+      payload: {
+        initialSetup: {
+          petitioners: [{ id: 'p1', label: 'העותרת' }],
+          respondents: [
+            { id: 'r1', label: 'הוועדה המקומית' },
+            { id: 'r2', label: 'היזם' },
+          ],
+          reliefs: [],
+        },
+      },
+    });
+    const events = [filed, ordered, changed];
+    expect(eventTitle(deriveCaseState(record, events), changed, events)).toBe(title);
+    // Voided, it has no effect left to tell: an extension recorded as such reads as one, a change of
+    // "ערוך מועד" as a date edited.
+    const voided = { ...changed, status: 'voided' as const };
+    const withVoided = [filed, ordered, voided];
+    const shown = changed.payload!.newDueDate!.split('-').map(Number).reverse().join('.');
+    expect(eventTitle(deriveCaseState(record, withVoided), voided, withVoided)).toBe(
+      changed.payload!.changeReason === undefined
+        ? `ארכה ניתנה עבור ${iso('הוועדה המקומית')} עד ${shown}`
+        : `המועד של ${iso('הוועדה המקומית')} נערך ל-${shown}`,
+    );
   });
 });

@@ -14,6 +14,7 @@ import {
   directiveCandidates,
   emptyDirectiveItem,
   emptyForm,
+  extensionShortensProblem,
   FILING_DATE_FUTURE_TEXT,
   filingDateProblem,
   isFormValid,
@@ -39,7 +40,7 @@ import { buildAllDeadlinesItems } from '../../src/export/calendarExport';
 import { groupByDay, historyEvents } from '../../src/pages/casePage/eventHistory';
 import { recentActiveEvents } from '../../src/pages/casePage/panelViews';
 import { suggestionForDirectiveRow } from '../../src/domain/caseChangeAnalyses';
-import { openDirectiveRows } from '../../src/domain/directivePartyMatrix';
+import { openDirectiveRows, partyDirectiveStates } from '../../src/domain/directivePartyMatrix';
 import { buildCivilTimeline, civilTimelineAnchors } from '../../src/domain/civilTimeline';
 import { deepFreeze, History, makeCase } from '../domain/fixtures/directiveCase';
 import { isolated as iso } from '../../src/domain/hebrewText';
@@ -1057,5 +1058,138 @@ describe('the directives an extension is offered and chosen by itself', () => {
     const form = correctionForm(extension, ctx.baseState);
     expect(form.directiveChoice).toBe('user');
     expect(withParties(ctx.baseState, 'EXTENSION_GRANTED', form, ['r2', 'p1']).relatedDirectiveIds).toEqual([d1]);
+  });
+});
+
+describe('an extension moves no date without its new date, and never brings one forward', () => {
+  /** An order due 10.1.2027 to both respondents; עיריית חיפה (r2) holds an extension of its own to 31.1.2027, given 1.12.2026. */
+  function holderCase() {
+    const history = new History();
+    history.filed();
+    const d1 = history.responseOrdered('ev_order', ['r1', 'r2'], { newDueDate: '2027-01-10', newDueDateSource: 'explicit' });
+    history.add('EXTENSION_GRANTED', {
+      id: 'ev_own',
+      occurredAt: '2026-12-01',
+      actorIds: ['r2'],
+      relatedDirectiveIds: [d1],
+      payload: { newDueDate: '2027-01-31', newDueDateSource: 'explicit' },
+    });
+    return { history, d1 };
+  }
+  const NOW = { id: 'ev_new', recordedAt: '2026-12-20T09:00:00.000Z' };
+  const R1 = iso('משרד הפנים');
+  const R2 = iso('עיריית חיפה');
+  const ANSWER = iso('כתב תשובה');
+  const REFUSED = (date: string, whose: string) =>
+    `ארכה אינה מקדימה מועד: המועד שהוזן, ${date}, מוקדם מהמועד של ${whose}. אם בית המשפט הקדים את המועד, יש לעדכן אותו ב"ערוך מועד" שבהוראה.`;
+
+  const rows: {
+    name: string;
+    parties: string[];
+    newDueDate?: string;
+    occurredAt?: string;
+    preview: string[];
+    problem?: string;
+    after: [string, string, string | undefined][];
+  }[] = [
+    {
+      name: 'the issue: no date, over a party holding its own extension',
+      parties: ['r2'],
+      preview: [`המועד של ${R2} עבור "${ANSWER}" יישאר 31.1.2027 עד שיוזן המועד החדש שניתן`],
+      after: [
+        ['r1', 'not_yet_acted', '2027-01-10'],
+        ['r2', 'extension_undated', '2027-01-31'],
+      ],
+    },
+    {
+      name: 'no date, for both: each keeps its own date',
+      parties: ['r1', 'r2'],
+      preview: [
+        `המועד של ${R1} עבור "${ANSWER}" יישאר 10.1.2027 עד שיוזן המועד החדש שניתן`,
+        `המועד של ${R2} עבור "${ANSWER}" יישאר 31.1.2027 עד שיוזן המועד החדש שניתן`,
+      ],
+      after: [
+        ['r1', 'extension_undated', '2027-01-10'],
+        ['r2', 'extension_undated', '2027-01-31'],
+      ],
+    },
+    {
+      name: 'a date before the holder\'s own is refused',
+      parties: ['r2'],
+      newDueDate: '2027-01-20',
+      preview: [`המועד של ${R2} עבור "${ANSWER}" יוקדם מ-31.1.2027 ל-20.1.2027`],
+      problem: REFUSED('20.1.2027', iso(`${R2} (31.1.2027)`)),
+      after: [
+        ['r1', 'not_yet_acted', '2027-01-10'],
+        ['r2', 'extension_granted', '2027-01-20'],
+      ],
+    },
+    {
+      name: 'a date before the order\'s, for both, names each party it would shorten',
+      parties: ['r1', 'r2'],
+      newDueDate: '2027-01-05',
+      preview: [
+        `המועד של ${R1} עבור "${ANSWER}" יוקדם מ-10.1.2027 ל-5.1.2027`,
+        `המועד של ${R2} עבור "${ANSWER}" יוקדם מ-31.1.2027 ל-5.1.2027`,
+      ],
+      problem: REFUSED('5.1.2027', `${iso(`${R1} (10.1.2027)`)} ו${iso(`${R2} (31.1.2027)`)}`),
+      after: [
+        ['r1', 'extension_granted', '2027-01-05'],
+        ['r2', 'extension_granted', '2027-01-05'],
+      ],
+    },
+    {
+      name: 'a later date is an extension',
+      parties: ['r2'],
+      newDueDate: '2027-02-15',
+      preview: [`המועד של ${R2} עבור "${ANSWER}" יידחה מ-31.1.2027 ל-15.2.2027`],
+      after: [
+        ['r1', 'not_yet_acted', '2027-01-10'],
+        ['r2', 'extension_granted', '2027-02-15'],
+      ],
+    },
+    {
+      name: 'one the court gave before the extension in force is measured against the date it extended, and changes nothing now',
+      parties: ['r2'],
+      newDueDate: '2027-01-20',
+      occurredAt: '2026-11-20',
+      preview: [`המועד של ${R2} עבור "${ANSWER}" יישאר 31.1.2027, שנקבע אחרי מתן ארכה זו`],
+      after: [
+        ['r1', 'not_yet_acted', '2027-01-10'],
+        ['r2', 'extension_granted', '2027-01-31'],
+      ],
+    },
+  ];
+
+  test.each(rows)('$name', (row) => {
+    const { history, d1 } = holderCase();
+    const ctx = contextOf(history.events);
+    let form = withParties(ctx.baseState, 'EXTENSION_GRANTED', emptyForm(), row.parties);
+    form = withDirectives(form, [d1]);
+    if (row.newDueDate) form = { ...form, newDueDate: date(row.newDueDate) };
+    if (row.occurredAt) form = { ...form, occurredAt: date(row.occurredAt) };
+    expect(isFormValid(ctx, 'EXTENSION_GRANTED', form, '2026-12-20')).toBe(true);
+    const candidate = buildCandidateEvent(ctx, 'EXTENSION_GRANTED', form, NOW);
+    expect(previewLines(ctx, history.events, candidate)).toEqual(row.preview);
+    expect(extensionShortensProblem(ctx, history.events, candidate)).toBe(row.problem);
+    const events = [...history.events, candidate];
+    const state = deriveCaseState(CASE, events);
+    const directive = state.directives.find((d) => d.id === d1)!;
+    expect(partyDirectiveStates(state, directive, events).map((p) => [p.actorId, p.state, p.personalDueDate])).toEqual(row.after);
+  });
+
+  test('a change of "ערוך מועד" that brought a date forward is not refused when corrected', () => {
+    const { history, d1 } = holderCase();
+    const edit = history.add('EXTENSION_GRANTED', {
+      actorIds: ['r2'],
+      relatedDirectiveIds: [d1],
+      occurredAt: '2026-12-10',
+      payload: { newDueDate: '2027-01-15', newDueDateSource: 'explicit', changeReason: 'court_decision', decisionDate: '2026-12-10' },
+    });
+    const ctx = contextOf(history.events, edit);
+    const form = { ...correctionForm(edit, ctx.baseState, history.events), newDueDate: date('2027-01-12') };
+    const candidate = buildCandidateEvent(ctx, 'EXTENSION_GRANTED', form, NOW);
+    expect(candidate.payload?.changeReason).toBe('court_decision');
+    expect(extensionShortensProblem(ctx, baseEventsFor(history.events, edit), candidate)).toBeUndefined();
   });
 });

@@ -56,6 +56,7 @@ export interface ActionRequiredPanelProps {
 const STATE_TONE_CLASSES: Partial<Record<PartyDirectiveState, string>> = {
   fulfilled: 'text-success-dark',
   wrong_document: 'text-warn-dark',
+  extension_undated: 'text-warn-dark',
 };
 
 function stateClasses(state: PartyDirectiveState): string {

@@ -28,6 +28,7 @@ import {
   buildCandidateEvent,
   correctionForm,
   emptyForm,
+  extensionShortensProblem,
   isFormValid,
   isUnlinkedExtension,
   previewLines,
@@ -134,7 +135,12 @@ export function AddEventWizard({
   );
   const preview = useMemo(() => (candidate ? previewLines(ctx, baseEvents, candidate) : []), [ctx, baseEvents, candidate]);
   const shown = useMemo(() => (type ? shownFields(ctx, type, form) : undefined), [ctx, type, form]);
-  const valid = useMemo(() => isFormValid(ctx, type, form), [ctx, type, form]);
+  // An extension never brings a date forward: its date field says so, and it cannot be saved.
+  const dueDateProblem = useMemo(
+    () => (candidate ? extensionShortensProblem(ctx, baseEvents, candidate) : undefined),
+    [ctx, baseEvents, candidate],
+  );
+  const valid = useMemo(() => isFormValid(ctx, type, form) && dueDateProblem === undefined, [ctx, type, form, dueDateProblem]);
   const unlinked = candidate !== undefined && isUnlinkedExtension(candidate);
   const unlinkedId = useId();
 
@@ -328,6 +334,7 @@ export function AddEventWizard({
               shown={shown}
               onChange={setForm}
               showInvalid={saveTried}
+              dueDateProblem={dueDateProblem}
             />
 
             {preview.length > 0 && (

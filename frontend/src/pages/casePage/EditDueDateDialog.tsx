@@ -7,12 +7,14 @@ import { Modal } from '../../components/Modal';
 import { dateInput, EMPTY_DATE_INPUT } from '../../components/DateField';
 import type { ToastValue } from '../../components/Toast';
 import {
+  currentDueDates,
   dateEditChangeLines,
   dateEditParties,
   dateEditPreview,
   NOTHING_TO_SAVE_TEXT,
   ownDateHolderHint,
   partiesToName,
+  partyCurrentDateText,
   partyDateKeptText,
   type DateEditParty,
   type DateEditPreview,
@@ -22,7 +24,6 @@ import {
   computedDirectiveDueDate,
   notBeforeText,
   resolveDirectiveDueDate,
-  resolvedDate,
 } from '../../domain/directiveDueDates';
 import { formatDate } from '../../domain/formatDate';
 import type { CaseEvent, CaseState, Directive } from '../../domain/types';
@@ -39,7 +40,7 @@ import {
   useEventRecorder,
   type DateChoiceInputs,
 } from './dialogParts';
-import { UserText } from '../../components/UserText';
+import { IsolatedText, UserText } from '../../components/UserText';
 import { BulletLines, ImpactPreview } from './ImpactPreview';
 import { useAskBeforeLeaving } from '../../components/useAskBeforeLeaving';
 
@@ -54,11 +55,13 @@ export interface EditDueDateDialogProps {
 export function EditDueDateDialog({ state, events, directive, onClose, onSaved }: EditDueDateDialogProps) {
   const titleId = useId();
   const fieldsId = useId();
+  // The date of the row the dialog was opened from, and each party's where they differ.
+  const current = useMemo(() => currentDueDates(state, directive, events), [state, directive, events]);
   const resolved = useMemo(() => resolveDirectiveDueDate(state, directive, events), [state, directive, events]);
   const computed = useMemo(() => computedDirectiveDueDate(state, directive, events), [state, directive, events]);
   const parties = useMemo(() => dateEditParties(state, directive, events), [state, directive, events]);
   const holders = parties.filter((party) => party.holdsOwnDate);
-  const currentDate = resolvedDate(resolved);
+  const currentDate = current.date;
   const [inputs, setInputs] = useState<DateChoiceInputs>(() => ({
     newDate: dateInput(currentDate),
     reason: '',
@@ -122,6 +125,17 @@ export function EditDueDateDialog({ state, events, directive, onClose, onSaved }
       >
         <dl className="space-y-1 rounded-md bg-surface-sunken p-3">
           <Fact label="מועד נוכחי">{currentDate ? formatDate(currentDate) : 'לא הוזן מועד'}</Fact>
+          {current.parties && (
+            <Fact label="המועד של כל צד">
+              <ul>
+                {current.parties.map((party) => (
+                  <li key={party.actorId}>
+                    <IsolatedText text={partyCurrentDateText(party)} />
+                  </li>
+                ))}
+              </ul>
+            </Fact>
+          )}
           {computed && (
             <>
               <Fact label="המועד המחושב לפי התקנות">{formatDate(computed.date)}</Fact>

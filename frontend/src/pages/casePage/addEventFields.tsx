@@ -183,9 +183,11 @@ export interface EventFieldsProps {
   onChange: (update: (form: EventForm) => EventForm) => void;
   /** Show the invalid-date messages without waiting for the field to lose focus. */
   showInvalid: boolean;
+  /** What is wrong with the new due date entered (an extension that would bring a date forward). */
+  dueDateProblem?: string | undefined;
 }
 
-export function EventFields({ ctx, type, form, shown, onChange, showInvalid }: EventFieldsProps) {
+export function EventFields({ ctx, type, form, shown, onChange, showInvalid, dueDateProblem }: EventFieldsProps) {
   const base = ctx.baseState;
   const procedureType = ctx.state.case.procedureType;
   const vocabulary = procedureVocabulary(procedureType);
@@ -366,6 +368,7 @@ export function EventFields({ ctx, type, form, shown, onChange, showInvalid }: E
           source={form.newDueDateSource}
           onSourceChange={(source) => set('newDueDateSource', source)}
           remark={DUE_DATE_REMARK}
+          error={dueDateProblem}
           showInvalid={showInvalid}
         />
       )}

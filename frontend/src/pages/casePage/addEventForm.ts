@@ -15,6 +15,9 @@ import { todayLocal } from '../../domain/localDate';
 import { eventAsDated, eventDay } from '../../domain/eventDate';
 import { describeEventImpact } from '../../domain/caseChangeAnalyses';
 import { partyDirectiveStates, partyStillToAct } from '../../domain/directivePartyMatrix';
+import { directiveDueDateLedger, type PartyDateMove } from '../../domain/directiveDueDateLedger';
+import { formatDate } from '../../domain/formatDate';
+import { isolated, joinHebrewList } from '../../domain/hebrewText';
 import { SUBMISSION_TYPE_LABELS } from '../../domain/vocabulary';
 import type {
   CaseEvent,
@@ -880,5 +883,106 @@ export function attachmentInput(
 /** What saving the candidate would change, in words: the case as it is against the case with it. */
 export function previewLines(ctx: WizardContext, baseEvents: readonly CaseEvent[], candidate: CaseEvent): string[] {
   const after = [...baseEvents, candidate];
-  return describeEventImpact(ctx.state, deriveCaseState(ctx.state.case, after), { before: ctx.events, after });
+  const stateAfter = deriveCaseState(ctx.state.case, after);
+  return [
+    ...describeEventImpact(ctx.state, stateAfter, { before: ctx.events, after }),
+    ...extensionKeptLines(ctx, stateAfter, after, candidate),
+  ];
+}
+
+/** One party of a directive as an extension, replayed among the case's events, left its date. */
+interface ExtendedParty {
+  directive: Directive;
+  label: string;
+  stillToAct: boolean;
+  move: PartyDateMove;
+  /** The party's date once every change of the directive's dates has taken effect. */
+  dateInForce: string | undefined;
+}
+
+/**
+ * The parties an extension names on each directive it extends, with the date each had before it (in
+ * the order the court gave the extensions) and after it, on the case with the extension added.
+ */
+function extendedParties(stateAfter: CaseState, after: readonly CaseEvent[], candidate: CaseEvent): ExtendedParty[] {
+  if (candidate.type !== 'EXTENSION_GRANTED') return [];
+  const index = caseEventIndex(stateAfter.case.id, after);
+  const replayId = index.replayIdOf(candidate.id);
+  const parties: ExtendedParty[] = [];
+  for (const directiveId of new Set(candidate.relatedDirectiveIds)) {
+    const directive = stateAfter.directives.find((d) => d.id === index.entityIdOf(directiveId));
+    if (!directive) continue;
+    const step = directiveDueDateLedger(stateAfter, directive, after).steps.get(replayId);
+    if (!step) continue;
+    const states = new Map(partyDirectiveStates(stateAfter, directive, after).map((party) => [party.actorId, party]));
+    for (const move of step) {
+      const party = states.get(move.actorId);
+      if (!party) continue;
+      parties.push({
+        directive,
+        label: party.label,
+        stillToAct: partyStillToAct(party.state),
+        move,
+        dateInForce: party.personalDueDate,
+      });
+    }
+  }
+  return parties;
+}
+
+/**
+ * The dates an extension leaves as they are, for each party still to act that it names: all of them
+ * when it was recorded without its new date (until that date is entered), and any that a change the
+ * court made after giving this extension keeps in force.
+ */
+function extensionKeptLines(ctx: WizardContext, stateAfter: CaseState, after: readonly CaseEvent[], candidate: CaseEvent): string[] {
+  const payload = candidate.payload ?? {};
+  if (payload.revertToComputed === true) return [];
+  const newDate = payload.newDueDate;
+  const dateBefore = (directiveId: string, actorId: string) => {
+    const directive = ctx.state.directives.find((d) => d.id === directiveId);
+    if (!directive) return undefined;
+    return partyDirectiveStates(ctx.state, directive, ctx.events).find((party) => party.actorId === actorId)?.personalDueDate;
+  };
+  return extendedParties(stateAfter, after, candidate).flatMap(({ directive, label, stillToAct, move, dateInForce }) => {
+    if (!stillToAct) return [];
+    const subject = `המועד של ${isolated(label)} עבור "${isolated(directive.label)}"`;
+    if (newDate === undefined) {
+      return move.from === undefined
+        ? [`${subject} לא ייקבע עד שיוזן המועד החדש שניתן`]
+        : [`${subject} יישאר ${formatDate(move.from)} עד שיוזן המועד החדש שניתן`];
+    }
+    if (dateInForce === undefined || dateInForce === newDate || dateInForce !== dateBefore(directive.id, move.actorId)) return [];
+    return [`${subject} יישאר ${formatDate(dateInForce)}, שנקבע אחרי מתן ארכה זו`];
+  });
+}
+
+/**
+ * An extension never brings a date forward: the message the new date's field shows when, for a party
+ * the extension names, it lies before the date that party had when the court gave it (in the order the
+ * court gave the extensions, so an extension given before the one in force is measured against the
+ * date it extended). A date change made through "ערוך מועד", which records its reason, may bring a
+ * date forward and is not refused here when corrected.
+ */
+export function extensionShortensProblem(
+  ctx: WizardContext,
+  baseEvents: readonly CaseEvent[],
+  candidate: CaseEvent,
+): string | undefined {
+  const newDate = candidate.payload?.newDueDate;
+  if (candidate.type !== 'EXTENSION_GRANTED' || newDate === undefined || candidate.payload?.changeReason !== undefined) {
+    return undefined;
+  }
+  const after = [...baseEvents, candidate];
+  const stateAfter = deriveCaseState(ctx.state.case, after);
+  const earlier = new Map<string, string>();
+  for (const { label, move } of extendedParties(stateAfter, after, candidate)) {
+    if (move.from !== undefined && newDate < move.from && !earlier.has(label)) earlier.set(label, move.from);
+  }
+  if (earlier.size === 0) return undefined;
+  const whose = joinHebrewList([...earlier].map(([label, from]) => `${isolated(label)} (${formatDate(from)})`));
+  return (
+    `ארכה אינה מקדימה מועד: המועד שהוזן, ${formatDate(newDate)}, מוקדם מהמועד של ${whose}. ` +
+    'אם בית המשפט הקדים את המועד, יש לעדכן אותו ב"ערוך מועד" שבהוראה.'
+  );
 }

@@ -34,6 +34,32 @@ function open(h: History, caseRecord: CaseRecord) {
 const read = (element: HTMLElement) => withoutIsolation(element.textContent ?? '');
 
 describe('EditDueDateDialog', () => {
+  it('shows as current the date of the row it was opened from, each party\'s beside it, and starts from it', () => {
+    const h = new History();
+    h.filed();
+    h.responseOrdered('order', ['r1', 'r2'], { newDueDate: '2027-01-10', newDueDateSource: 'explicit' });
+    h.statement('order_directive', ['r2']);
+    h.extension('order_directive', ['r1'], { newDueDate: '2027-01-25', newDueDateSource: 'explicit' });
+    const { dialog } = open(h, makeCase('administrative_petition'));
+    const fact = (label: string) => read(within(dialog).getByText(`${label}:`).nextElementSibling as HTMLElement);
+    expect(fact('מועד נוכחי')).toBe('25.1.2027');
+    const byParty = within(dialog).getByText('המועד של כל צד:').nextElementSibling as HTMLElement;
+    expect(within(byParty).getAllByRole('listitem').map(read)).toEqual([
+      'משרד הפנים: 25.1.2027',
+      'עיריית חיפה: 10.1.2027 (קיים את ההוראה)',
+    ]);
+    expect((within(dialog).getByLabelText('מועד חדש') as HTMLInputElement).value).toBe('2027-01-25');
+  });
+
+  it('lists no party\'s date when all share one', () => {
+    const h = new History();
+    h.filed();
+    h.responseOrdered('order', ['r1', 'r2'], { newDueDate: '2027-01-10', newDueDateSource: 'explicit' });
+    const { dialog } = open(h, makeCase('administrative_petition'));
+    expect(read(within(dialog).getByText('מועד נוכחי:').nextElementSibling as HTMLElement)).toBe('10.1.2027');
+    expect(within(dialog).queryByText('המועד של כל צד:')).toBeNull();
+  });
+
   it('the issue: nothing to save until the extended respondent is included, then that respondent alone', async () => {
     repository.addEvent.mockResolvedValue();
     const h = new History();
