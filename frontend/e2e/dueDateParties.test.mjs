@@ -86,8 +86,16 @@ test('the order\'s date set to 27.12.2026: the answered respondent untouched, th
   await page.keyboard.press('Enter');
   await dialog().waitFor();
 
+  // The dialog starts from the date of the row it was opened from: the extended respondent's, the one
+  // still owed, and shows each respondent's beside it.
+  const current = (label) => dialog().locator('dl > div').filter({ has: page.locator('dt', { hasText: `${label}:` }) }).locator('dd');
+  assert.equal(squeezed(await current('מועד נוכחי').textContent()), '24.1.2027');
+  assert.deepEqual((await current('המועד של כל צד').locator('li').allTextContents()).map(squeezed), [
+    'הוועדה המקומית: 1.11.2026 (קיים את ההוראה)',
+    'היזם: 24.1.2027',
+  ]);
   await tabTo(page, (label) => label === 'מועד חדש', 30);
-  assert.equal(await dialog().getByLabel('מועד חדש').inputValue(), '2026-11-01');
+  assert.equal(await dialog().getByLabel('מועד חדש').inputValue(), '2027-01-24');
   // Chromium lays the date's parts out as month/day/year from the field's left edge, where Tab enters.
   await page.keyboard.type('12272026');
   assert.equal(await dialog().getByLabel('מועד חדש').inputValue(), '2026-12-27');
@@ -136,14 +144,15 @@ test('the order\'s date set to 27.12.2026: the answered respondent untouched, th
   assert.deepEqual([saved.actorIds, saved.targetIds, saved.relatedDirectiveIds], [['r2'], ['r2'], [DIRECTIVE]]);
   assert.deepEqual(saved.payload, { newDueDate: '2026-12-27', newDueDateSource: 'explicit', changeReason: 'party_agreement' });
 
-  // The row: the respondent who answered keeps the order's date, the other owes 27.12.2026.
+  // The row: the respondent who answered keeps the order's date, the other owes 27.12.2026, which
+  // brought its extension's date forward.
   await row().getByText('27.12.2026').first().waitFor();
   const cells = await row().locator('tbody tr').evaluateAll((trs) => trs.map((tr) => [...tr.children].map((c) => c.textContent.trim())));
   assert.deepEqual(
-    cells.map((c) => [c[0].replace(/[\u2066-\u2069]/g, ''), c[3]]),
+    cells.map((c) => [c[0].replace(/[\u2066-\u2069]/g, ''), c[1], c[3]]),
     [
-      ['הוועדה המקומית', '1.11.2026'],
-      ['היזם', '27.12.2026'],
+      ['הוועדה המקומית', 'קיים את ההוראה', '1.11.2026'],
+      ['היזם', 'המועד הוקדם', '27.12.2026'],
     ],
   );
   await row().screenshot({ path: screenshotPath('order-date-3-row') });
