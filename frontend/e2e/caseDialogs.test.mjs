@@ -131,7 +131,8 @@ test('a court-set stage dated by a decision moves its dependants in the preview 
   await save.click();
   await toast('המועד עודכן.').waitFor();
   assert.equal(await dialog().count(), 0);
-  assert.match(await stageDate('pretrial_hearing'), /20\.1\.2027/);
+  // The toast can show a frame before the timeline it changed is drawn again.
+  await readUntil(page, () => stageDate('pretrial_hearing'), (date) => /20\.1\.2027/.test(date), 'the hearing\'s date set');
   assert.match(await stageRow('pretrial_hearing').textContent(), /נקבע בהחלטה מיום 1\.12\.2026/);
   assert.match(await stageDate('motion_list'), new RegExp(motion[1].replace(/\./g, '\\.')));
 
@@ -157,8 +158,8 @@ test('a recess choice needs a reason and recounts the stage', async () => {
   await dialog().getByLabel('סיבת הסטייה מברירת המחדל (חובה)').fill('לפי החלטת בית המשפט מיום 1.9.2026');
   await saveRecess.click();
   await toast('יחס הפגרה לתיק זה עודכן.').waitFor();
-  const after = await stageDate('reply');
-  assert.notEqual(after, before, 'counting the recess days moves the reply');
+  // The toast can show a frame before the timeline it changed is drawn again.
+  await readUntil(page, () => stageDate('reply'), (after) => after !== before, 'counting the recess days to move the reply');
   await dismissToast();
 });
 
