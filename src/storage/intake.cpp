@@ -76,21 +76,19 @@ AppError replacement_blocked_by_copy_error(const DocumentRecord& stored) {
                                 "מחדש ולבדוק את המסמך.");
 }
 
-enum class StoredVersion { Previous, Replacement, Unknown };
-
 // After the database reported a failure of the replacement: whether it holds the replacement (the
 // transaction committed after all), not it (it rolled back), or cannot tell.
-StoredVersion stored_version_after_failure(const Database& db, const DocumentRecord& record,
+CommitOutcome stored_version_after_failure(const Database& db, const DocumentRecord& record,
                                            std::vector<DocumentAssociation> associations) {
     auto stored = db.get_document(record.id);
-    if (!stored) return StoredVersion::Unknown;
-    if (!stored->has_value() || **stored != record) return StoredVersion::Previous;
+    if (!stored) return CommitOutcome::Unknown;
+    if (!stored->has_value() || **stored != record) return CommitOutcome::RolledBack;
     auto links = db.get_associations_for_document(record.id);
-    if (!links) return StoredVersion::Unknown;
+    if (!links) return CommitOutcome::Unknown;
     const auto by_id = [](const DocumentAssociation& a, const DocumentAssociation& b) { return a.id < b.id; };
     std::sort(links->begin(), links->end(), by_id);
     std::sort(associations.begin(), associations.end(), by_id);
-    return *links == associations ? StoredVersion::Replacement : StoredVersion::Previous;
+    return *links == associations ? CommitOutcome::Committed : CommitOutcome::RolledBack;
 }
 
 }  // namespace
@@ -273,19 +271,10 @@ Result<DocumentRecord> replace_document_from_bytes(const Database& db, const fs:
     }
 
     // The record and its associations change in one transaction.
-    if (auto replaced = db.replace_document(record, associations); !replaced) {
-        // A commit can report an error after it wrote the rows: the file follows what the database holds.
-        switch (stored_version_after_failure(db, record, associations)) {
-            case StoredVersion::Previous:
-                undo_staging(vault_dir, staged, ops);
-                return std::unexpected(replaced.error());
-            case StoredVersion::Unknown:
-                // The ".bak" matches the previous record and the ".bin" the new one: the next start
-                // settles them by checksum, whichever the database turns out to hold.
-                return std::unexpected(replaced.error());
-            case StoredVersion::Replacement:
-                break;
-        }
+    // A commit that reports an error after writing the rows stored the new version all the same.
+    if (auto replaced = db.replace_document(record, associations);
+        !replaced && !follow_failed_commit(stored_version_after_failure(db, record, associations), vault_dir, staged, ops)) {
+        return std::unexpected(replaced.error());
     }
     delete_staged_backups(vault_dir, staged, ops);
     return record;

@@ -41,23 +41,21 @@ AppError leftover_backup_error(std::string_view id) {
                                 "מחדש ולבדוק את המסמך לפני שחזור נוסף.");
 }
 
-enum class StoredDocuments { Previous, Incoming, Unknown };
-
 // After the database reported a failure: whether it holds exactly the incoming documents (the
 // transaction committed after all), not them (it rolled back), or cannot tell.
-StoredDocuments stored_documents_after_failure(const Database& db, const std::vector<DocumentRecord>& documents,
+CommitOutcome stored_documents_after_failure(const Database& db, const std::vector<DocumentRecord>& documents,
                                                const std::set<std::string, std::less<>>& new_ids) {
     auto ids = db.all_document_ids();
-    if (!ids) return StoredDocuments::Unknown;
-    if (std::set<std::string, std::less<>>(ids->begin(), ids->end()) != new_ids) return StoredDocuments::Previous;
+    if (!ids) return CommitOutcome::Unknown;
+    if (std::set<std::string, std::less<>>(ids->begin(), ids->end()) != new_ids) return CommitOutcome::RolledBack;
     for (const auto& document : documents) {
         auto stored = db.get_document(document.id);
-        if (!stored) return StoredDocuments::Unknown;
+        if (!stored) return CommitOutcome::Unknown;
         if (!stored->has_value() || (*stored)->checksum_sha256 != document.checksum_sha256) {
-            return StoredDocuments::Previous;
+            return CommitOutcome::RolledBack;
         }
     }
-    return StoredDocuments::Incoming;
+    return CommitOutcome::Committed;
 }
 
 }  // namespace
@@ -123,21 +121,10 @@ Result<void> replace_all_with_files(const Database& db, const fs::path& vault_di
 
     // 7. The database, in one transaction.
     auto replaced = db.replace_all_data_full(cases, events, documents, groups);
-    if (!replaced) {
-        // A commit can report an error after the new rows were written. The files follow what the
-        // database holds now, so that no record is left pointing at the wrong file; the error is
-        // still returned.
-        switch (stored_documents_after_failure(db, documents, new_ids)) {
-            case StoredDocuments::Previous:
-                undo_staging(vault_dir, staged, ops);
-                return std::unexpected(replaced.error());
-            case StoredDocuments::Unknown:
-                // Each ".bak" matches the previous rows and each ".bin" the new ones: the next start
-                // settles them by checksum, whichever the database turns out to hold.
-                return std::unexpected(replaced.error());
-            case StoredDocuments::Incoming:
-                break;
-        }
+    // A commit that reports an error after writing the new rows goes on as committed; the error is
+    // still returned.
+    if (!replaced && !follow_failed_commit(stored_documents_after_failure(db, documents, new_ids), vault_dir, staged, ops)) {
+        return std::unexpected(replaced.error());
     }
 
     // 8. Committed: the copies are leftovers now, and so are the files of documents that are gone.

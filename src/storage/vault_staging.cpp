@@ -66,6 +66,20 @@ void undo_staging(const fs::path& vault_dir, const std::vector<StagedFile>& stag
     for (const auto& entry : staged) undo_one(vault_dir, entry, ops);
 }
 
+bool follow_failed_commit(CommitOutcome outcome, const fs::path& vault_dir, const std::vector<StagedFile>& staged,
+                          VaultFileOps& ops) {
+    switch (outcome) {
+        case CommitOutcome::RolledBack:
+            undo_staging(vault_dir, staged, ops);
+            return false;
+        case CommitOutcome::Unknown:
+            return false;
+        case CommitOutcome::Committed:
+            return true;
+    }
+    return false;
+}
+
 void delete_staged_backups(const fs::path& vault_dir, const std::vector<StagedFile>& staged, VaultFileOps& ops) {
     for (const auto& entry : staged) {
         if (entry.had_backup) (void)delete_vault_backup(vault_dir, entry.id, ops);

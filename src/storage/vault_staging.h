@@ -55,6 +55,17 @@ Result<StagedFile> stage_vault_file(const std::filesystem::path& vault_dir, Vaul
 void undo_staging(const std::filesystem::path& vault_dir, const std::vector<StagedFile>& staged,
                   VaultFileOps& ops = system_vault_file_ops());
 
+// What the database holds after it reported a failure of the transaction that the staged files wait
+// for: a commit can report an error after its rows were written.
+enum class CommitOutcome { RolledBack, Committed, Unknown };
+
+// Makes the staged files follow what the database holds after a failed commit, so that no record is
+// left pointing at the wrong file: rolled back, the staging is undone; not known, the files stay for the
+// next start, which settles them by checksum (each ".bak" matches the old rows, each ".bin" the new).
+// True when the transaction committed after all: the caller goes on as after a commit.
+bool follow_failed_commit(CommitOutcome outcome, const std::filesystem::path& vault_dir,
+                          const std::vector<StagedFile>& staged, VaultFileOps& ops = system_vault_file_ops());
+
 // Step 4: deletes the ".bak" of every staged entry that had one, in order; failures are ignored (the
 // next start settles what is left).
 void delete_staged_backups(const std::filesystem::path& vault_dir, const std::vector<StagedFile>& staged,

@@ -142,6 +142,16 @@ protected:
         return rows;
     }
 
+    // The number of file operations of a replacement that goes through, learned from a store of its own.
+    std::size_t file_operations(const Replacement& replacement) {
+        auto probe = seeded("count", replacement);
+        FailingVaultFileOps counting;
+        EXPECT_TRUE(replacement.run(*probe, counting).has_value());
+        probe->close();
+        fs::remove_all(folder("count"));
+        return counting.calls().size();
+    }
+
     // After a failure or a stop and the next start's repair: the rows are the old ones or the new ones,
     // the file is the version the rows describe (for the old rows, when the old file was whole), the
     // neighbour is untouched, nothing was quarantined and no file is left over. Whether the new version
@@ -310,15 +320,7 @@ TEST_F(DocumentReplacementTest, EveryFailingFileOperationLeavesOneWholeVersion) 
     for (const Current current : kEveryCurrent) {
         Replacement replacement(current);
         const Rows expected_new = new_rows(replacement);
-        std::size_t calls = 0;
-        {
-            auto probe = seeded("count", replacement);
-            FailingVaultFileOps counting;
-            ASSERT_TRUE(replacement.run(*probe, counting).has_value());
-            calls = counting.calls().size();
-            probe->close();
-            fs::remove_all(folder("count"));
-        }
+        const std::size_t calls = file_operations(replacement);
         ASSERT_GE(calls, 2u) << name_of(current);
         for (std::size_t n = 1; n <= calls; ++n) {
             const std::string context = name_of(current) + ", failing call " + std::to_string(n);
@@ -357,14 +359,7 @@ TEST_F(DocumentReplacementTest, AStartAfterAReplacementThatStoppedDeadFindsOneWh
     for (const Current current : kEveryCurrent) {
         Replacement replacement(current);
         const Rows expected_new = new_rows(replacement);
-        std::size_t calls = 0;
-        {
-            auto probe = seeded("count", replacement);
-            FailingVaultFileOps counting;
-            ASSERT_TRUE(replacement.run(*probe, counting).has_value());
-            calls = counting.calls().size();
-            probe->close();
-        }
+        const std::size_t calls = file_operations(replacement);
         // The stored data before the replacement, copied for every crash point.
         auto seeded_store = seeded("seeded", replacement);
         const Rows rows_before = testing::database_rows(seeded_store->db());
@@ -393,7 +388,6 @@ TEST_F(DocumentReplacementTest, AStartAfterAReplacementThatStoppedDeadFindsOneWh
             fs::remove_all(store.dir());
         }
         fs::remove_all(folder("seeded"));
-        fs::remove_all(folder("count"));
     }
     std::cout << "[ crash simulation ] " << tried << " replacement crash points tried: " << old_kept
               << " ended with the old version, " << new_kept << " with the new one\n";
