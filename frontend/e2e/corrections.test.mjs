@@ -13,12 +13,10 @@ import {
   downloadedFile,
   heDate,
   localDatePlusDays,
-  openHome,
   readCalendar,
   screenshotPath,
-  storeInBrowserDb,
   storedCaseEvents,
-  useBrowserRun,
+  useSeededBrowserRun,
 } from './support.mjs';
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
@@ -83,14 +81,7 @@ const SEED = [
   },
 ];
 
-const run = useBrowserRun({
-  withPage: true,
-  async setUp(started) {
-    page = started.page;
-    await openHome(page, run.server.url);
-    await storeInBrowserDb(page, SEED);
-  },
-});
+const run = useSeededBrowserRun(SEED, (opened) => (page = opened));
 
 const dialog = () => page.getByRole('dialog', { name: 'תיקון אירוע' });
 const panel = (title) => page.locator('section').filter({ has: page.getByRole('heading', { name: title, exact: true }) });

@@ -7,7 +7,7 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { expectNoAxeViolations, openHome, readUntil, screenshotPath, storeInBrowserDb, storedCaseEvents, tabTo, useBrowserRun } from './support.mjs';
+import { expectNoAxeViolations, readUntil, screenshotPath, storedCaseEvents, tabTo, useSeededBrowserRun } from './support.mjs';
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
 let page;
@@ -56,14 +56,7 @@ const SEED = [
   },
 ];
 
-const run = useBrowserRun({
-  withPage: true,
-  async setUp(started) {
-    page = started.page;
-    await openHome(page, started.server.url);
-    await storeInBrowserDb(page, SEED);
-  },
-});
+const run = useSeededBrowserRun(SEED, (opened) => (page = opened));
 
 const dialog = () => page.getByRole('dialog', { name: 'עריכת מועד — כתב תשובה' });
 const row = () => page.locator(`li[data-directive-id="${DIRECTIVE}"]`);

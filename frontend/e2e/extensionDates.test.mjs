@@ -13,13 +13,11 @@ import assert from 'node:assert/strict';
 import {
   dateDigits,
   expectNoAxeViolations,
-  openHome,
   readUntil,
   screenshotPath,
-  storeInBrowserDb,
   storedCaseEvents,
   tabTo,
-  useBrowserRun,
+  useSeededBrowserRun,
 } from './support.mjs';
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
@@ -102,14 +100,7 @@ const SEED = [
   })(),
 ];
 
-const run = useBrowserRun({
-  withPage: true,
-  async setUp(started) {
-    page = started.page;
-    await openHome(page, started.server.url);
-    await storeInBrowserDb(page, SEED);
-  },
-});
+const run = useSeededBrowserRun(SEED, (opened) => (page = opened));
 
 const wizard = () => page.getByRole('dialog', { name: 'הוסף התפתחות' });
 const chip = (name) => wizard().getByRole('button', { name, exact: true });

@@ -13,13 +13,11 @@ import {
   expectNoAxeViolations,
   heDate,
   localDatePlusDays,
-  openHome,
   retypeDate,
   screenshotPath,
-  storeInBrowserDb,
   tabOutOf,
   tabTo,
-  useBrowserRun,
+  useSeededBrowserRun,
 } from './support.mjs';
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
@@ -87,14 +85,7 @@ const SEED = [
   },
 ];
 
-const run = useBrowserRun({
-  withPage: true,
-  async setUp(started) {
-    page = started.page;
-    await openHome(page, started.server.url);
-    await storeInBrowserDb(page, SEED);
-  },
-});
+const run = useSeededBrowserRun(SEED, (opened) => (page = opened));
 
 const dialog = () => page.getByRole('dialog', { name: 'הוסף התפתחות' });
 const chip = (name) => dialog().getByRole('button', { name, exact: true });

@@ -138,6 +138,21 @@ export function useBrowserRun({ viewport = { width: 1280, height: 800 }, withPag
 }
 
 /**
+ * A browser run with one page on which the case list was opened and `records` stored (see
+ * `storeInBrowserDb`) before the file's tests; `onPage` is handed the page first, for the file to keep.
+ */
+export function useSeededBrowserRun(records, onPage) {
+  return useBrowserRun({
+    withPage: true,
+    async setUp(started) {
+      onPage(started.page);
+      await openHome(started.page, started.server.url);
+      await storeInBrowserDb(started.page, records);
+    },
+  });
+}
+
+/**
  * Reads `read()` again at every frame the page draws until `holds` is true of what it gives, and gives
  * that: for a state the page reaches in the background (a write settling, a reload after a toast).
  * Fails, naming `what` and the last value read, only after the limit of a loaded machine.
