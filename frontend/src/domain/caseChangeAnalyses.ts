@@ -17,6 +17,7 @@ import {
   type OpenDirectiveRow,
 } from './directivePartyMatrix';
 import { directiveDateChangeText, movedDateText } from './directiveDateEdit';
+import { eventDay } from './eventDate';
 import { formatDate } from './formatDate';
 import type { CaseEvent, CaseRecord, CaseState, Directive, EventType, Tone } from './types';
 import {
@@ -263,6 +264,16 @@ export function buildAttentionItems(
   return items;
 }
 
+/** Where an event stands in the lists: its day, then its place in the replay. */
+interface ListPlace {
+  day: string;
+  position: number;
+}
+
+function comesAfter(a: ListPlace, b: ListPlace): boolean {
+  return a.day !== b.day ? a.day > b.day : a.position > b.position;
+}
+
 /** What waits for the court: live reliefs, pending interim requests, unanswered extension requests. */
 export function listAwaitingCourt(state: CaseState, events: readonly CaseEvent[]): AwaitingCourtItem[] {
   const items: AwaitingCourtItem[] = [];
@@ -280,19 +291,26 @@ export function listAwaitingCourt(state: CaseState, events: readonly CaseEvent[]
     if (details.length > 0) item.detail = details.join(' · ');
     items.push(item);
   }
-  // A request is answered by a grant that replays after it on one of its directives: the latest grant
-  // on each directive is all that needs comparing. A corrected request or grant keeps its place.
+  // A request is answered by a grant on one of its directives that came after it: given on a later day
+  // than the request was filed, or on the same day and recorded after it (the lists' order), so a
+  // request recorded after the grant that answered it is answered still. The latest grant on each
+  // directive is all that needs comparing. A corrected request or grant keeps its place and its day.
   const index = caseEventIndex(state.case.id, events);
-  const latestGrant = new Map<string, number>();
+  const latestGrant = new Map<string, ListPlace>();
   index.replay.forEach((grant, position) => {
     if (grant.type !== 'EXTENSION_GRANTED') return;
-    for (const id of grant.relatedDirectiveIds) latestGrant.set(id, position);
+    const place = { day: eventDay(grant), position };
+    for (const id of grant.relatedDirectiveIds) {
+      const known = latestGrant.get(id);
+      if (known === undefined || comesAfter(place, known)) latestGrant.set(id, place);
+    }
   });
   for (const [position, request] of index.replay.entries()) {
     if (request.type !== 'EXTENSION_REQUESTED') continue;
+    const place = { day: eventDay(request), position };
     const answered = request.relatedDirectiveIds.some((id) => {
       const latest = latestGrant.get(id);
-      return latest !== undefined && latest > position;
+      return latest !== undefined && comesAfter(latest, place);
     });
     if (answered) continue;
     const item: AwaitingCourtItem = { id: request.id, kind: 'extension_request', label: 'בקשת ארכה' };

@@ -16,8 +16,26 @@ export const EVENT_CATEGORIES = [
 ] as const;
 export type EventCategory = (typeof EVENT_CATEGORIES)[number];
 
-/** What the court did on the day an event asks for: gave a decision or an order, or held a hearing. */
-export type CourtDateKind = 'given' | 'held';
+/**
+ * What happened on the day an event asks for, which names its field: a party filed a document
+ * (`filed`) or a request (`requested`), or withdrew a relief (`withdrawn`); the court gave a decision or
+ * an order (`given`) or held a hearing (`held`); the authority changed its decision (`changed`); a party
+ * was added (`added`), or removed or exempted (`removed`); cases were consolidated (`consolidated`); the
+ * proceeding was closed (`closed`).
+ */
+export const EVENT_DAY_KINDS = [
+  'filed',
+  'requested',
+  'withdrawn',
+  'given',
+  'held',
+  'changed',
+  'added',
+  'removed',
+  'consolidated',
+  'closed',
+] as const;
+export type EventDayKind = (typeof EVENT_DAY_KINDS)[number];
 
 /** Who may be chosen as the acting party: the respondents, or the petitioners followed by the respondents. */
 export type ActorRole = 'respondents' | 'either';
@@ -42,19 +60,15 @@ export interface EventTypeCapabilities {
   needsFulfillsDirectiveOverride?: boolean;
   /** An optional reference to the filed document in the user's office system. */
   needsFileReference?: boolean;
-  /** An optional date on which it happened. */
+  /** An optional date of the hearing it sets (a day ahead, as a rule); it is not the day the event happened. */
   needsOccurredAt?: boolean;
   /**
-   * An optional date on which the party filed it, never later than today; without one the filing counts
-   * as filed on the day it was recorded. Both dates are the event's `occurredAt`.
+   * An optional day on which it happened, never later than today, stored as the event's `occurredAt`;
+   * without one it is dated by the day it was recorded. The lists date and order it by that day. The
+   * filing of a statement of defence is the one such day that a count starts from (the service of the
+   * defence); every other count keeps its own anchor.
    */
-  needsFilingDate?: boolean;
-  /**
-   * An optional day on which the court gave it (`given`) or on which the hearing was held (`held`), never
-   * later than today; without one it is dated by the day it was recorded. Stored as the event's
-   * `occurredAt`; no due date is counted from it.
-   */
-  needsCourtDate?: CourtDateKind;
+  needsDay?: EventDayKind;
   /** The directives of the decision; at least one, each with a text and a responsible party. */
   needsNewDirective?: boolean;
   /** An optional chooser of active interim measures that this one replaces. */
@@ -217,6 +231,11 @@ export const EVENT_TYPE_SUBGROUPS: Readonly<Partial<Record<EventCategory, readon
 /**
  * The capabilities of every type. An urgent interim order has no `needsSupersedesInterim`: existing
  * measures are replaced by an interim order or an undertaking, never by an urgent order.
+ *
+ * Every type that records something that happened outside the program on a day of its own asks for
+ * that day. Three do not: the filing of the case (its day is the case's filing date, asked when the case
+ * is made), a scheduled hearing (its one date is the hearing's), and a relief marked moot, which records
+ * the user's own confirmation; nor do the civil timeline's own records of dates the user set.
  */
 export const EVENT_TYPE_CAPABILITIES: Readonly<Record<EventType, Readonly<EventTypeCapabilities>>> = {
   PETITION_FILED: {},
@@ -225,16 +244,17 @@ export const EVENT_TYPE_CAPABILITIES: Readonly<Record<EventType, Readonly<EventT
     actorMultiple: true,
     needsRelief: true,
     supportsUrgentFlag: true,
+    needsDay: 'requested',
   },
-  INTERIM_RELIEF_REQUEST_DECIDED: { needsPendingRequest: true, needsRequestDecision: true, needsCourtDate: 'given' },
+  INTERIM_RELIEF_REQUEST_DECIDED: { needsPendingRequest: true, needsRequestDecision: true, needsDay: 'given' },
   RESPONSE_ORDERED: {
     actorRole: 'respondents',
     actorMultiple: true,
     adminOnly: true,
     needsNewDueDate: true,
-    needsCourtDate: 'given',
+    needsDay: 'given',
   },
-  DECISION_WITHOUT_RESPONSE: { needsRelief: true, needsJudgmentOutcome: true, needsCourtDate: 'given' },
+  DECISION_WITHOUT_RESPONSE: { needsRelief: true, needsJudgmentOutcome: true, needsDay: 'given' },
   PRELIMINARY_RESPONSE_FILED: {
     actorRole: 'respondents',
     needsDirectiveTarget: true,
@@ -242,7 +262,7 @@ export const EVENT_TYPE_CAPABILITIES: Readonly<Record<EventType, Readonly<EventT
     needsFulfillsDirectiveOverride: true,
     needsFileReference: true,
     adminOnly: true,
-    needsFilingDate: true,
+    needsDay: 'filed',
   },
   STATEMENT_OF_RESPONSE_FILED: {
     actorRole: 'respondents',
@@ -250,7 +270,7 @@ export const EVENT_TYPE_CAPABILITIES: Readonly<Record<EventType, Readonly<EventT
     supportsJoinedRespondent: true,
     needsFulfillsDirectiveOverride: true,
     needsFileReference: true,
-    needsFilingDate: true,
+    needsDay: 'filed',
   },
   INTERIM_RESPONSE_FILED: {
     actorRole: 'either',
@@ -259,15 +279,15 @@ export const EVENT_TYPE_CAPABILITIES: Readonly<Record<EventType, Readonly<EventT
     needsRelief: true,
     needsFulfillsDirectiveOverride: true,
     needsFileReference: true,
-    needsFilingDate: true,
+    needsDay: 'filed',
   },
-  EXTENSION_REQUESTED: { actorRole: 'either', needsDirectiveTarget: true },
+  EXTENSION_REQUESTED: { actorRole: 'either', needsDirectiveTarget: true, needsDay: 'requested' },
   EXTENSION_GRANTED: {
     actorRole: 'either',
     actorMultiple: true,
     needsDirectiveTarget: true,
     needsNewDueDate: true,
-    needsCourtDate: 'given',
+    needsDay: 'given',
   },
   // Either side: a petitioner or plaintiff answers a directive laid on it (an update, a completion) by this filing too.
   SUPPLEMENT_FILED: {
@@ -275,55 +295,55 @@ export const EVENT_TYPE_CAPABILITIES: Readonly<Record<EventType, Readonly<EventT
     needsDirectiveTarget: true,
     needsFulfillsDirectiveOverride: true,
     needsFileReference: true,
-    needsFilingDate: true,
+    needsDay: 'filed',
   },
-  UPDATE_NOTICE_FILED: { actorRole: 'either', actorMultiple: true, needsFileReference: true, needsFilingDate: true },
+  UPDATE_NOTICE_FILED: { actorRole: 'either', actorMultiple: true, needsFileReference: true, needsDay: 'filed' },
   HEARING_SCHEDULED: { needsOccurredAt: true },
-  HEARING_HELD: { needsCourtDate: 'held' },
-  HEARING_DIRECTIVE_ISSUED: { needsNewDirective: true, needsCourtDate: 'given' },
+  HEARING_HELD: { needsDay: 'held' },
+  HEARING_DIRECTIVE_ISSUED: { needsNewDirective: true, needsDay: 'given' },
   ORDER_NISI_GRANTED: {
     actorRole: 'respondents',
     actorMultiple: true,
     needsRelief: true,
     hcjOnly: true,
-    needsCourtDate: 'given',
+    needsDay: 'given',
   },
   RESPONSE_TO_ORDER_NISI_REQUIRED: {
     actorRole: 'respondents',
     actorMultiple: true,
     hcjOnly: true,
     needsNewDueDate: true,
-    needsCourtDate: 'given',
+    needsDay: 'given',
   },
   INTERIM_URGENT_ORDER_GRANTED: {
     actorRole: 'respondents',
     actorMultiple: true,
     needsRelief: true,
-    needsCourtDate: 'given',
+    needsDay: 'given',
   },
   INTERIM_ORDER_GRANTED: {
     actorRole: 'respondents',
     actorMultiple: true,
     needsRelief: true,
     needsSupersedesInterim: true,
-    needsCourtDate: 'given',
+    needsDay: 'given',
   },
   PARTY_UNDERTAKING_RECORDED: {
     actorRole: 'respondents',
     actorMultiple: true,
     needsRelief: true,
     needsSupersedesInterim: true,
-    needsCourtDate: 'given',
+    needsDay: 'given',
   },
-  INTERIM_MEASURE_SUPERSEDED: { needsSupersedesInterim: true, needsCourtDate: 'given' },
-  AUTHORITY_DECISION_CHANGED: { needsRelief: true },
+  INTERIM_MEASURE_SUPERSEDED: { needsSupersedesInterim: true, needsDay: 'given' },
+  AUTHORITY_DECISION_CHANGED: { needsRelief: true, needsDay: 'changed' },
   RELIEF_MARKED_MOOT_CONFIRMED: { needsRelief: true },
-  RELIEF_WITHDRAWN: { needsRelief: true },
-  PARTY_ADDED: { needsNote: false },
-  PARTY_REMOVED: { actorRole: 'respondents' },
-  CASES_CONSOLIDATED: {},
-  JUDGMENT_ISSUED: { needsRelief: true, needsJudgmentOutcome: true, needsCourtDate: 'given' },
-  CASE_CONCLUDED: { needsJudgmentOutcome: true },
+  RELIEF_WITHDRAWN: { needsRelief: true, needsDay: 'withdrawn' },
+  PARTY_ADDED: { needsNote: false, needsDay: 'added' },
+  PARTY_REMOVED: { actorRole: 'respondents', needsDay: 'removed' },
+  CASES_CONSOLIDATED: { needsDay: 'consolidated' },
+  JUDGMENT_ISSUED: { needsRelief: true, needsJudgmentOutcome: true, needsDay: 'given' },
+  CASE_CONCLUDED: { needsJudgmentOutcome: true, needsDay: 'closed' },
   CIVIL_TIMELINE_STAGE_DATE_SET: {},
   CIVIL_TIMELINE_RECESS_TREATMENT_SET: {},
 };

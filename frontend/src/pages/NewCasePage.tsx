@@ -9,7 +9,7 @@ import { caseEventSchema, caseRecordSchema } from '../domain/schemas';
 import type { InitialReliefStatus, PartyKind, ProcedureType } from '../domain/types';
 import { caseRepository } from '../data/caseRepository';
 import { DateField, type DateInputValue } from '../components/DateField';
-import { COURT_DATE_TEXTS, courtDateProblem } from './courtDate';
+import { EVENT_DAY_TEXTS, dayProblem } from '../domain/eventDayField';
 import { BackButton, BackLink, ChevronLeftIcon } from '../components/BackButton';
 import {
   ALIAS_MAX,
@@ -308,7 +308,7 @@ export default function NewCasePage() {
   const isCivil = form.procedureType === 'civil_claim';
   const servedProblem = isCivil ? claimServedDateProblem(form.claimServedDate, form.filingDate) : undefined;
   const orderGivenOn: DateInputValue = { value: form.responseOrderedOn, invalid: invalidDates.given };
-  const orderGivenProblem = courtDateProblem('given', orderGivenOn);
+  const orderGivenProblem = dayProblem('given', orderGivenOn.value);
   const invalidDateFieldId = (): string | undefined => {
     if (invalidDates.filing) return 'filing-date';
     if (isCivil && (invalidDates.served || servedProblem)) return 'claim-served-date';
@@ -552,8 +552,8 @@ export default function NewCasePage() {
               </div>
               <DateField
                 id="response-ordered-on"
-                label={COURT_DATE_TEXTS.given.label}
-                hint={COURT_DATE_TEXTS.given.hint}
+                label={EVENT_DAY_TEXTS.given.label}
+                hint={EVENT_DAY_TEXTS.given.hint}
                 value={orderGivenOn}
                 onChange={(next) => setDate('given', next)}
                 error={orderGivenProblem}

@@ -13,7 +13,7 @@ import type {
 import { defaultPetitionerLabel, defaultReliefLabel, defaultRespondentLabel } from '../domain/factories';
 import { procedureVocabulary } from '../domain/vocabulary';
 import { isIsoDate, todayLocal } from '../domain/localDate';
-import { courtDateProblem } from './courtDate';
+import { dayProblem } from '../domain/eventDayField';
 import { countPhrase } from '../components/BackButton';
 import { joinHebrewPhrases } from '../domain/hebrewText';
 
@@ -220,7 +220,7 @@ export function formProblem(form: NewCaseForm, today: string = todayLocal()): st
   }
   if (form.proceduralState === 'response_ordered') {
     if (form.responseOrderedOn && !isIsoDate(form.responseOrderedOn)) return RESPONSE_ORDERED_ON_INVALID_TEXT;
-    const given = courtDateProblem('given', { value: form.responseOrderedOn, invalid: false }, today);
+    const given = dayProblem('given', form.responseOrderedOn, today);
     if (given) return given;
     if (form.responseDueDate && !isIsoDate(form.responseDueDate)) return RESPONSE_DUE_DATE_INVALID_TEXT;
   }

@@ -28,7 +28,7 @@ import {
 } from '../../src/backup/restore';
 import { replaceDeletesCountText } from '../../src/domain/countTexts';
 import { withoutIsolation } from '../../src/domain/hebrewText';
-import { COURT_DATE_TEXTS } from '../../src/pages/courtDate';
+import { EVENT_DAY_TEXTS } from '../../src/domain/eventDayField';
 import { caseEvent, caseRecord } from '../fixtures/cases';
 import { storedDocumentText } from '../../src/data/documentText';
 import { CommandTimeoutError } from '../../src/data/invokeCommand';
@@ -272,7 +272,7 @@ describe('full backup and restore, browser mode', () => {
     });
     const preview = await previewOf(value, target.deps);
     expect(preview.dayProblems.map((p) => withoutIsolation(p.text))).toEqual([
-      `ההליך "הליך c1", האירוע "התקיים דיון": התקיים ביום 5.3.2190. ${COURT_DATE_TEXTS.held.futureText}`,
+      `ההליך "הליך c1", האירוע "התקיים דיון": התקיים ביום 5.3.2190. ${EVENT_DAY_TEXTS.held.futureText}`,
       'ההליך "הליך c2", האירוע "פסק דין ניתן": ניתן ביום 1.1.2300. התאריך צריך להיות בין 1.1.1900 ל-31.12.2199.',
     ]);
     await mergeRestore(preview, 'keep-existing', target.deps);

@@ -18,7 +18,9 @@ import { deriveCaseState } from '../../src/domain/deriveCaseState';
 import { partyDirectiveStates } from '../../src/domain/directivePartyMatrix';
 import { caseEvent, caseRecord } from '../fixtures/cases';
 import { isolated } from '../../src/domain/hebrewText';
-import { COURT_DATE_TEXTS } from '../../src/pages/courtDate';
+import { EVENT_DAY_TEXTS } from '../../src/domain/eventDayField';
+import { EVENT_TYPE_CAPABILITIES } from '../../src/domain/eventCatalog';
+import { EVENT_TYPES } from '../../src/domain/types';
 
 // Every envelope and PIN costs 250,000 PBKDF2 rounds: allow for a machine busy with other suites.
 vi.setConfig({ testTimeout: 30_000 });
@@ -140,6 +142,16 @@ describe('single-case import', () => {
     const older = caseRecord('c_1', undefined, { procedureType: 'civil_claim', filingDate: '2026-10-01' });
     expect(await importFile(await fileOf({ ...bundle(), case: older }))).toEqual({ ok: true, caseId: 'c_1' });
     expect(await caseRepository.getCase('c_1')).toEqual(older);
+  });
+
+  it('keeps the day each event happened, for every type that carries one', async () => {
+    const dated = EVENT_TYPES.filter((type) => EVENT_TYPE_CAPABILITIES[type].needsDay !== undefined);
+    const events = dated.map((type, i) =>
+      caseEvent(`e${i + 2}`, 'c_1', { type, occurredAt: `2026-02-${String(i + 1).padStart(2, '0')}` }),
+    );
+    expect(await importFile(await fileOf(bundle([caseEvent('e1', 'c_1'), ...events])))).toEqual({ ok: true, caseId: 'c_1' });
+    const stored = await caseRepository.getEventsForCase('c_1');
+    for (const event of events) expect(stored.find((e) => e.id === event.id)?.occurredAt, event.type).toBe(event.occurredAt);
   });
 
   it('a case whose answered and extended order was corrected opens where it stood', async () => {
@@ -273,7 +285,7 @@ describe('days of a file that a typed day would not pass', () => {
   // A day after today for a long time yet, within the years a date field takes.
   const AHEAD = '2190-03-05';
   const judgment = () => caseEvent('e2', 'c_1', { type: 'JUDGMENT_ISSUED', occurredAt: AHEAD });
-  const line = () => `ההליך "${isolated('הליך c_1')}", האירוע "פסק דין ניתן": ניתן ביום 5.3.2190. ${COURT_DATE_TEXTS.given.futureText}`;
+  const line = () => `ההליך "${isolated('הליך c_1')}", האירוע "פסק דין ניתן": ניתן ביום 5.3.2190. ${EVENT_DAY_TEXTS.given.futureText}`;
 
   it('a new case is not written before the user saw the event named, and declining writes nothing', async () => {
     const { asked, confirmChange } = answering(false);

@@ -361,6 +361,41 @@ describe('listAwaitingCourt', () => {
   });
 });
 
+describe('an extension request answered by a grant', () => {
+  // Both recorded on 1.5.2026 (the history's clock); a day given moves each to the day it happened.
+  it.each<[string, 'request' | 'grant', string | undefined, string | undefined, boolean]>([
+    // name, recorded first, request's day, grant's day, answered
+    ['recorded in that order, no days', 'request', undefined, undefined, true],
+    ['the grant recorded first, no days', 'grant', undefined, undefined, false],
+    ['the grant recorded first, the request filed days before it was given', 'grant', '2026-04-10', '2026-04-17', true],
+    ['the request recorded first, filed after the grant was given', 'request', '2026-04-20', '2026-04-17', false],
+    ['both on one day: the order they were recorded in', 'grant', '2026-04-17', '2026-04-17', false],
+    ['both on one day, the request recorded first', 'request', '2026-04-17', '2026-04-17', true],
+  ])('%s', (_name, first, requestDay, grantDay, answered) => {
+    const h = new History();
+    h.filed();
+    const order = h.responseOrdered('ev_order', ['r1'], { newDueDate: '2026-06-01' });
+    const request = () =>
+      h.add('EXTENSION_REQUESTED', { id: 'ext', actorIds: ['r1'], relatedDirectiveIds: [order], occurredAt: requestDay });
+    const grant = () =>
+      h.add('EXTENSION_GRANTED', {
+        actorIds: ['r1'],
+        relatedDirectiveIds: [order],
+        occurredAt: grantDay,
+        payload: { newDueDate: '2026-07-01' },
+      });
+    if (first === 'request') {
+      request();
+      grant();
+    } else {
+      grant();
+      request();
+    }
+    const awaiting = listAwaitingCourt(h.state(petition), h.events).filter((item) => item.kind === 'extension_request');
+    expect(awaiting.map((item) => item.id)).toEqual(answered ? [] : ['ext']);
+  });
+});
+
 describe('describeEventImpact', () => {
   function impact(h: History, candidate: CaseEvent, procedure = petition) {
     const before = deepFreeze(deriveCaseState(procedure, h.events));

@@ -11,6 +11,7 @@ import {
   eventHistoryCategoryOf,
   eventTypeLabel,
   isEventTypeAvailable,
+  type EventDayKind,
 } from '../../src/domain/eventCatalog';
 import { submissionKindOfType } from '../../src/domain/deriveCaseState';
 import { EVENT_TYPES, PROCEDURE_TYPE_VALUES, type EventType, type ProcedureType } from '../../src/domain/types';
@@ -89,20 +90,15 @@ describe('catalogue tables', () => {
       if (c.actorMultiple) expect(c.actorRole, type).toBeDefined();
       if (c.needsRequestDecision) expect(c.needsPendingRequest, type).toBe(true);
       if (c.needsNote !== undefined) expect(type).toBe('PARTY_ADDED');
-      // Every party filing, and nothing else, asks for the day it was filed; everything the court gives
-      // asks for the day it was given, a hearing held for the day it was held; a hearing set has its own
-      // date. One day field at most: they all write `occurredAt`.
-      expect(c.needsFilingDate === true, type).toBe(submissionKindOfType(type) !== undefined);
-      const courtGives = EVENT_TYPES_BY_CATEGORY.court_decision.includes(type);
-      expect(c.needsCourtDate, type).toBe(courtGives ? 'given' : type === 'HEARING_HELD' ? 'held' : undefined);
+      // A hearing set has its one date, the hearing's: never a day it happened too (both are `occurredAt`).
       expect(c.needsOccurredAt === true, type).toBe(type === 'HEARING_SCHEDULED');
-      expect([c.needsFilingDate, c.needsCourtDate, c.needsOccurredAt].filter(Boolean).length, type).toBeLessThanOrEqual(1);
+      expect(c.needsOccurredAt && c.needsDay, type).toBeFalsy();
     }
-    expect(EVENT_TYPE_CAPABILITIES.PARTY_ADDED).toEqual({ needsNote: false });
+    expect(EVENT_TYPE_CAPABILITIES.PARTY_ADDED).toEqual({ needsNote: false, needsDay: 'added' });
     expect(EVENT_TYPE_CAPABILITIES.INTERIM_ORDER_GRANTED.needsSupersedesInterim).toBe(true);
     expect(EVENT_TYPE_CAPABILITIES.PARTY_UNDERTAKING_RECORDED.needsSupersedesInterim).toBe(true);
     expect(EVENT_TYPE_CAPABILITIES.INTERIM_URGENT_ORDER_GRANTED.needsSupersedesInterim).toBeUndefined();
-    expect(EVENT_TYPE_CAPABILITIES.PARTY_REMOVED).toEqual({ actorRole: 'respondents' });
+    expect(EVENT_TYPE_CAPABILITIES.PARTY_REMOVED).toEqual({ actorRole: 'respondents', needsDay: 'removed' });
     expect(EVENT_TYPE_CAPABILITIES.INTERIM_RESPONSE_FILED).toEqual({
       actorRole: 'either',
       actorMultiple: true,
@@ -110,10 +106,37 @@ describe('catalogue tables', () => {
       needsRelief: true,
       needsFulfillsDirectiveOverride: true,
       needsFileReference: true,
-      needsFilingDate: true,
+      needsDay: 'filed',
     });
-    for (const type of ['PETITION_FILED', 'CASES_CONSOLIDATED', ...OUTSIDE_CATALOGUE] as const) {
-      expect(EVENT_TYPE_CAPABILITIES[type], type).toEqual({});
+    for (const type of OUTSIDE_CATALOGUE) expect(EVENT_TYPE_CAPABILITIES[type], type).toEqual({});
+  });
+
+  it('asks every event that happened on a day of its own for that day, named by what happened on it', () => {
+    // Every party filing is asked the day it was filed, and everything the court gives the day it was
+    // given; the rest by the table. Not asked: the filing of the case (the case's filing date is its
+    // day), a hearing set (its date is the hearing's), a relief marked moot (the user's confirmation)
+    // and the civil timeline's own records.
+    const OTHERS: Partial<Record<EventType, EventDayKind>> = {
+      INTERIM_RELIEF_REQUESTED: 'requested',
+      EXTENSION_REQUESTED: 'requested',
+      RELIEF_WITHDRAWN: 'withdrawn',
+      HEARING_HELD: 'held',
+      AUTHORITY_DECISION_CHANGED: 'changed',
+      PARTY_ADDED: 'added',
+      PARTY_REMOVED: 'removed',
+      CASES_CONSOLIDATED: 'consolidated',
+      CASE_CONCLUDED: 'closed',
+    };
+    const NONE: EventType[] = [...OUTSIDE_CATALOGUE, 'HEARING_SCHEDULED', 'RELIEF_MARKED_MOOT_CONFIRMED'];
+    for (const type of EVENT_TYPES) {
+      const expected =
+        submissionKindOfType(type) !== undefined
+          ? 'filed'
+          : EVENT_TYPES_BY_CATEGORY.court_decision.includes(type)
+            ? 'given'
+            : OTHERS[type];
+      expect(EVENT_TYPE_CAPABILITIES[type].needsDay, type).toBe(expected);
+      expect(expected === undefined, type).toBe(NONE.includes(type));
     }
   });
 });

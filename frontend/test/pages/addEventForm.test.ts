@@ -3,8 +3,6 @@ import { deriveCaseState, SUBMISSION_TYPE_LABELS } from '../../src/domain/derive
 import type { CaseEvent, EventType } from '../../src/domain/types';
 import {
   attachmentInput,
-  COURT_DATE_TEXTS,
-  courtDateProblem,
   autoChosenDirectives,
   baseEventsFor,
   baseStateFor,
@@ -15,8 +13,6 @@ import {
   emptyDirectiveItem,
   emptyForm,
   extensionShortensProblem,
-  FILING_DATE_FUTURE_TEXT,
-  filingDateProblem,
   isFormValid,
   isUnlinkedExtension,
   offeredParties,
@@ -33,13 +29,15 @@ import {
   type WizardContext,
 } from '../../src/pages/casePage/addEventForm';
 import { eventDay } from '../../src/domain/eventDate';
+import { dayProblem, EVENT_DAY_TEXTS } from '../../src/domain/eventDayField';
+import type { EventDayKind } from '../../src/domain/eventCatalog';
 import { effectiveDirectiveDueDate, resolveDirectiveDueDate } from '../../src/domain/directiveDueDates';
 import { actionRequiredRows } from '../../src/domain/actionRequiredRows';
 import { storedCaseSummary } from '../../src/domain/caseSummary';
 import { buildAllDeadlinesItems } from '../../src/export/calendarExport';
 import { groupByDay, historyEvents } from '../../src/pages/casePage/eventHistory';
 import { recentActiveEvents } from '../../src/pages/casePage/panelViews';
-import { suggestionForDirectiveRow } from '../../src/domain/caseChangeAnalyses';
+import { listAwaitingCourt, suggestionForDirectiveRow } from '../../src/domain/caseChangeAnalyses';
 import { openDirectiveRows, partyDirectiveStates } from '../../src/domain/directivePartyMatrix';
 import { buildCivilTimeline, civilTimelineAnchors } from '../../src/domain/civilTimeline';
 import { deepFreeze, History, makeCase } from '../domain/fixtures/directiveCase';
@@ -249,9 +247,11 @@ describe('only what the final type shows reaches the event', () => {
 
   test.each<[EventType, Partial<CaseEvent>]>([
     ['HEARING_HELD', { occurredAt: '2026-06-10', note: 'הערה' }],
-    ['CASES_CONSOLIDATED', { note: 'הערה' }],
+    ['CASES_CONSOLIDATED', { occurredAt: '2026-06-10', note: 'הערה' }],
+    // A relief marked moot records the user's confirmation: no day of its own.
+    ['RELIEF_MARKED_MOOT_CONFIRMED', { relatedReliefIds: ['rel1'], note: 'הערה' }],
     ['SUPPLEMENT_FILED', { actorIds: ['r1'], relatedDirectiveIds: ['ev_order_directive'], occurredAt: '2026-06-10', note: 'הערה', payload: { fulfillsDirectiveOverride: true, fileReferenceNote: 'תיק 12/3' } }],
-    ['RELIEF_WITHDRAWN', { relatedReliefIds: ['rel1'], note: 'הערה' }],
+    ['RELIEF_WITHDRAWN', { relatedReliefIds: ['rel1'], occurredAt: '2026-06-10', note: 'הערה' }],
   ])('%s from a form holding every value', (type, expected) => {
     const event = buildCandidateEvent(ctx, type, crowdedForm(), ID);
     const written = {
@@ -580,7 +580,7 @@ describe('validity', () => {
     ['one party to remove', 'PARTY_REMOVED', { targetIds: ['r2'] }, true],
     ['one party to remove and a party in the other chooser', 'PARTY_REMOVED', { targetIds: ['r2'], actorIds: ['r1'] }, true],
     ['a party only in the other chooser', 'PARTY_REMOVED', { actorIds: ['r1'] }, false],
-    ['a hidden date field that holds a slip', 'EXTENSION_REQUESTED', { actorIds: ['r1'], occurredAt: { value: '', invalid: true } }, true],
+    ['a hidden date field that holds a slip', 'RELIEF_MARKED_MOOT_CONFIRMED', { relatedReliefIds: ['rel1'], occurredAt: { value: '', invalid: true } }, true],
   ])('%s', (_name, type, form, valid) => {
     expect(isFormValid(ctx, type, { ...emptyForm(), ...form })).toBe(valid);
   });
@@ -700,7 +700,7 @@ describe('the day a filing was filed', () => {
   test.each(FILINGS)('%s: asked, written as the day it happened, absent when left empty', (type, parties) => {
     const ctx = contextOf(orderedCase().history.events);
     const form = { ...emptyForm(), ...parties };
-    expect(shownFields(ctx, type, form)).toMatchObject({ filingDate: true, date: false });
+    expect(shownFields(ctx, type, form)).toMatchObject({ day: 'filed', date: false });
     const dated = buildCandidateEvent(ctx, type, { ...form, occurredAt: date('2026-05-20') }, RECORDED);
     expect(dated.occurredAt).toBe('2026-05-20');
     expect(eventDay(dated)).toBe('2026-05-20');
@@ -713,8 +713,8 @@ describe('the day a filing was filed', () => {
     ['empty: filed the day it is recorded', 'STATEMENT_OF_RESPONSE_FILED', date(''), true, undefined],
     ['weeks ago', 'STATEMENT_OF_RESPONSE_FILED', date('2026-05-20'), true, undefined],
     ['today', 'SUPPLEMENT_FILED', date(TODAY), true, undefined],
-    ['tomorrow', 'STATEMENT_OF_RESPONSE_FILED', date('2026-06-03'), false, FILING_DATE_FUTURE_TEXT],
-    ['next year', 'UPDATE_NOTICE_FILED', date('2027-01-01'), false, FILING_DATE_FUTURE_TEXT],
+    ['tomorrow', 'STATEMENT_OF_RESPONSE_FILED', date('2026-06-03'), false, EVENT_DAY_TEXTS.filed.futureText],
+    ['next year', 'UPDATE_NOTICE_FILED', date('2027-01-01'), false, EVENT_DAY_TEXTS.filed.futureText],
     ['typed, but no date', 'STATEMENT_OF_RESPONSE_FILED', { value: '', invalid: true }, false, undefined],
     // A hearing is set for a day ahead: its date is no filing date.
     ['a hearing ahead', 'HEARING_SCHEDULED', date('2026-07-01'), true, undefined],
@@ -723,7 +723,7 @@ describe('the day a filing was filed', () => {
     const parties = type === 'UPDATE_NOTICE_FILED' ? ['p1'] : type === 'HEARING_SCHEDULED' ? [] : ['r1'];
     const form = { ...emptyForm(), actorIds: parties, occurredAt };
     expect(isFormValid(ctx, type, form, TODAY)).toBe(valid);
-    if (type !== 'HEARING_SCHEDULED') expect(filingDateProblem(occurredAt, TODAY)).toBe(problem);
+    if (type !== 'HEARING_SCHEDULED') expect(dayProblem('filed', occurredAt.value, TODAY)).toBe(problem);
   });
 
   test('a correction starts from the date the filing has, or else the day it was recorded, and can move it', () => {
@@ -798,17 +798,17 @@ describe('the day a filing was filed', () => {
   });
 });
 
-describe('the day the court gave it or held it', () => {
+describe('the day an event other than a filing happened', () => {
   const TODAY = '2026-06-02';
   const RECORDED = { id: 'ev_new', recordedAt: '2026-06-02T08:00:00.000Z' };
   const WEEKS_AGO = '2026-05-12';
 
   /**
-   * Every event the court gives or holds, with a form the dialog would save for it in a case whose
-   * response was ordered from r1 and r2 (directive ev_order_directive), with an interim order on rel1
-   * (ev_interim) and an interim request pending (ev_request).
+   * Every event other than a filing that happened on a day of its own, with a form the dialog would save
+   * for it in a case whose response was ordered from r1 and r2 (directive ev_order_directive), with an
+   * interim order on rel1 (ev_interim) and an interim request pending (ev_request).
    */
-  const COURT_EVENTS: [EventType, 'given' | 'held', Partial<EventForm>][] = [
+  const DAY_EVENTS: [EventType, EventDayKind, Partial<EventForm>][] = [
     ['RESPONSE_ORDERED', 'given', { actorIds: ['r1'], newDueDate: date('2026-07-20') }],
     ['RESPONSE_TO_ORDER_NISI_REQUIRED', 'given', { actorIds: ['r2'], newDueDate: date('2026-07-20') }],
     ['DECISION_WITHOUT_RESPONSE', 'given', { relatedReliefIds: ['rel2'], judgmentOutcome: 'rejected' }],
@@ -822,6 +822,14 @@ describe('the day the court gave it or held it', () => {
     ['INTERIM_RELIEF_REQUEST_DECIDED', 'given', { pendingRequestEventId: 'ev_request', requestDecision: 'denied' }],
     ['JUDGMENT_ISSUED', 'given', { relatedReliefIds: ['rel1', 'rel2'], judgmentOutcome: 'partial' }],
     ['HEARING_HELD', 'held', {}],
+    ['INTERIM_RELIEF_REQUESTED', 'requested', { actorIds: ['r1'], relatedReliefIds: ['rel1'], requestedAsUrgent: true }],
+    ['EXTENSION_REQUESTED', 'requested', { actorIds: ['r2'], relatedDirectiveIds: ['ev_order_directive'] }],
+    ['RELIEF_WITHDRAWN', 'withdrawn', { relatedReliefIds: ['rel2'] }],
+    ['AUTHORITY_DECISION_CHANGED', 'changed', { relatedReliefIds: ['rel1'] }],
+    ['PARTY_ADDED', 'added', { newPartyRole: 'respondent', newPartyLabel: 'משיבה 3' }],
+    ['PARTY_REMOVED', 'removed', { targetIds: ['r2'] }],
+    ['CASES_CONSOLIDATED', 'consolidated', {}],
+    ['CASE_CONCLUDED', 'closed', { judgmentOutcome: 'accepted' }],
   ];
 
   function courtCase() {
@@ -831,10 +839,10 @@ describe('the day the court gave it or held it', () => {
     return { history, d1 };
   }
 
-  test.each(COURT_EVENTS)('%s: asked as "%s", written as the day it happened, absent when left empty', (type, kind, parts) => {
+  test.each(DAY_EVENTS)('%s: asked as "%s", written as the day it happened, absent when left empty', (type, kind, parts) => {
     const ctx = contextOf(courtCase().history.events);
     const form = { ...emptyForm(), ...parts };
-    expect(shownFields(ctx, type, form)).toMatchObject({ courtDate: kind, filingDate: false, date: false });
+    expect(shownFields(ctx, type, form)).toMatchObject({ day: kind, date: false });
     expect(isFormValid(ctx, type, form, TODAY)).toBe(true);
     const dated = buildCandidateEvent(ctx, type, { ...form, occurredAt: date(WEEKS_AGO) }, RECORDED);
     expect(isFormValid(ctx, type, { ...form, occurredAt: date(WEEKS_AGO) }, TODAY)).toBe(true);
@@ -847,25 +855,32 @@ describe('the day the court gave it or held it', () => {
 
   test.each<[string, EventType, FormDate, boolean, string | undefined]>([
     ['an order given today', 'RESPONSE_ORDERED', date(TODAY), true, undefined],
-    ['an order given tomorrow', 'RESPONSE_ORDERED', date('2026-06-03'), false, COURT_DATE_TEXTS.given.futureText],
-    ['a judgment given next year', 'JUDGMENT_ISSUED', date('2027-01-01'), false, COURT_DATE_TEXTS.given.futureText],
+    ['an order given tomorrow', 'RESPONSE_ORDERED', date('2026-06-03'), false, EVENT_DAY_TEXTS.given.futureText],
+    ['a judgment given next year', 'JUDGMENT_ISSUED', date('2027-01-01'), false, EVENT_DAY_TEXTS.given.futureText],
     ['an order typed, but no date', 'RESPONSE_ORDERED', { value: '', invalid: true }, false, undefined],
     ['a hearing held yesterday', 'HEARING_HELD', date('2026-06-01'), true, undefined],
     // A hearing ahead is set, not held: the message says where it belongs.
-    ['a hearing held tomorrow', 'HEARING_HELD', date('2026-06-03'), false, COURT_DATE_TEXTS.held.futureText],
+    ['a hearing held tomorrow', 'HEARING_HELD', date('2026-06-03'), false, EVENT_DAY_TEXTS.held.futureText],
     ['a hearing set for tomorrow', 'HEARING_SCHEDULED', date('2026-06-03'), true, undefined],
+    ['a request for an extension filed today', 'EXTENSION_REQUESTED', date(TODAY), true, undefined],
+    ['a request for interim relief filed tomorrow', 'INTERIM_RELIEF_REQUESTED', date('2026-06-03'), false, EVENT_DAY_TEXTS.requested.futureText],
+    ['a request typed, but no date', 'EXTENSION_REQUESTED', { value: '', invalid: true }, false, undefined],
+    ['a proceeding closed weeks ago', 'CASE_CONCLUDED', date(WEEKS_AGO), true, undefined],
+    ['a proceeding closed tomorrow', 'CASE_CONCLUDED', date('2026-06-03'), false, EVENT_DAY_TEXTS.closed.futureText],
+    ['a party added next month', 'PARTY_ADDED', date('2026-07-02'), false, EVENT_DAY_TEXTS.added.futureText],
   ])('%s', (_name, type, occurredAt, valid, problem) => {
     const ctx = contextOf(courtCase().history.events);
-    const parts = COURT_EVENTS.find(([t]) => t === type)?.[2] ?? {};
+    const parts = DAY_EVENTS.find(([t]) => t === type)?.[2] ?? {};
     const form = { ...emptyForm(), ...parts, occurredAt };
     expect(isFormValid(ctx, type, form, TODAY)).toBe(valid);
-    const kind = shownFields(ctx, type, form).courtDate;
-    expect(kind === undefined ? undefined : courtDateProblem(kind, occurredAt, TODAY)).toBe(problem);
+    const kind = shownFields(ctx, type, form).day;
+    expect(kind === undefined ? undefined : dayProblem(kind, occurredAt.value, TODAY)).toBe(problem);
   });
 
-  describe('no due date moves with the day an event was given', () => {
+  describe('no due date moves with the day of an event other than a filing', () => {
     // A claim filed on 1.3.2026: the defence is counted from the filing, the reply and the stages after
-    // it from the day the defence was filed. Nothing counts from the day of a decision or a hearing.
+    // it from the day the defence was filed. Nothing counts from the day of a decision, a hearing, a
+    // request, a party's change or the closing.
     const civil = makeCase('civil_claim', { filingDate: '2026-03-01' });
 
     function everyDate(events: CaseEvent[]) {
@@ -884,7 +899,7 @@ describe('the day the court gave it or held it', () => {
       };
     }
 
-    test.each(COURT_EVENTS)('%s given weeks before it was recorded', (type, _kind, parts) => {
+    test.each(DAY_EVENTS)('%s dated weeks before it was recorded', (type, _kind, parts) => {
       const { history } = courtCase();
       // The first defendant filed its defence: the reply and the stages after it are counted from 20.5.
       history.statement('ev_order_directive', ['r1'], { occurredAt: '2026-05-20' });
@@ -927,6 +942,43 @@ describe('the day the court gave it or held it', () => {
       ['2026-09-17', ['ev_order']],
       ['2026-05-01', ['ev_filed']],
     ]);
+  });
+
+  test('requests entered weeks later stand before the decisions that answered them', () => {
+    // Entered on 25.9: an interim request filed on 10.9 and the decision on it given on 17.9; then the
+    // extension given on 15.9, and only after it the request for it, filed on 12.9.
+    const history = new History();
+    history.filed();
+    const order = history.responseOrdered('ev_order', ['r1'], { newDueDate: '2026-10-01' });
+    const events = [...history.events];
+    const add = (type: EventType, id: string, minute: number, form: Partial<EventForm>) => {
+      const at = `2026-09-25T07:${String(minute).padStart(2, '0')}:00.000Z`;
+      const event = buildCandidateEvent(contextOf([...events]), type, { ...emptyForm(), ...form }, { id, recordedAt: at });
+      events.push(event);
+    };
+    add('INTERIM_RELIEF_REQUESTED', 'ev_request', 0, { actorIds: ['r1'], relatedReliefIds: ['rel1'], occurredAt: date('2026-09-10') });
+    add('INTERIM_RELIEF_REQUEST_DECIDED', 'ev_decided', 5, {
+      pendingRequestEventId: 'ev_request',
+      requestDecision: 'denied',
+      occurredAt: date('2026-09-17'),
+    });
+    add('EXTENSION_GRANTED', 'ev_granted', 10, { actorIds: ['r1'], relatedDirectiveIds: [order], newDueDate: date('2026-10-20'), occurredAt: date('2026-09-15') });
+    add('EXTENSION_REQUESTED', 'ev_asked', 15, { actorIds: ['r1'], relatedDirectiveIds: [order], occurredAt: date('2026-09-12') });
+
+    const ids = (list: readonly CaseEvent[]) => list.map((event) => event.id);
+    expect(ids(historyEvents(events, 'all'))).toEqual(['ev_decided', 'ev_granted', 'ev_asked', 'ev_request', 'ev_order', 'ev_filed']);
+    expect(ids(historyEvents(events, 'party_filing'))).toEqual(['ev_asked', 'ev_request']);
+    expect(ids(recentActiveEvents(events))).toEqual(['ev_decided', 'ev_granted', 'ev_asked']);
+    expect(groupByDay(historyEvents(events, 'all')).map((day) => day.day)).toEqual([
+      '2026-09-17',
+      '2026-09-15',
+      '2026-09-12',
+      '2026-09-10',
+      '2026-05-01',
+    ]);
+    // Nothing waits for the court: the request was decided, and the extension answered its request.
+    const state = deriveCaseState(CASE, events);
+    expect(listAwaitingCourt(state, events).filter((item) => item.kind !== 'relief_on_merits')).toEqual([]);
   });
 
   test('a correction starts from the day the lists show the event on, and can move it', () => {

@@ -17,9 +17,9 @@ const repository = vi.hoisted(() => ({
 vi.mock('../../src/data/caseRepository', () => ({ caseRepository: repository }));
 
 const { AddEventWizard } = await import('../../src/pages/casePage/AddEventWizard');
-const { COURT_DATE_TEXTS, FILING_DATE_FUTURE_TEXT, UNLINKED_EXTENSION_TEXT } = await import(
-  '../../src/pages/casePage/addEventForm'
-);
+const { UNLINKED_EXTENSION_TEXT } = await import('../../src/pages/casePage/addEventForm');
+const { EVENT_DAY_TEXTS } = await import('../../src/domain/eventDayField');
+const FILING_DATE_FUTURE_TEXT = EVENT_DAY_TEXTS.filed.futureText;
 
 beforeEach(() => vi.clearAllMocks());
 afterEach(() => cleanup());
@@ -125,33 +125,37 @@ describe('the day a filing was filed', () => {
   });
 });
 
-describe('the day the court gave it or held it', () => {
+describe('the day an event other than a filing happened', () => {
   afterEach(() => vi.useRealTimers());
   beforeEach(() => {
     vi.useFakeTimers({ toFake: ['Date'] });
     vi.setSystemTime(new Date('2026-06-02T10:00:00+03:00'));
   });
 
+  const outcome = () => fireEvent.change(screen.getByLabelText('תוצאה'), { target: { value: 'accepted' } });
   it.each([
-    ['an order to respond', 'RESPONSE_ORDERED', 'given', 'משרד הפנים'],
-    ['a hearing held', 'HEARING_HELD', 'held', undefined],
-  ] as const)('%s: refuses a day after today, with the reason at the field, and stores the day given', async (_name, type, kind, party) => {
+    ['an order to respond', 'RESPONSE_ORDERED', 'given', 'משרד הפנים', undefined],
+    ['a hearing held', 'HEARING_HELD', 'held', undefined, undefined],
+    ['a request for an extension', 'EXTENSION_REQUESTED', 'requested', 'משרד הפנים', undefined],
+    ['the proceeding closed', 'CASE_CONCLUDED', 'closed', undefined, outcome],
+  ] as const)('%s: refuses a day after today, with the reason at the field, and stores the day given', async (_name, type, kind, party, fill) => {
     const history = petition();
     openWizard(history, 'administrative_petition', { initialEventType: type });
     if (party) fireEvent.click(screen.getByRole('button', { name: party }));
+    fill?.();
     const save = screen.getByRole('button', { name: 'שמור אירוע' }) as HTMLButtonElement;
-    const field = screen.getByLabelText(COURT_DATE_TEXTS[kind].label) as HTMLInputElement;
+    const field = screen.getByLabelText(EVENT_DAY_TEXTS[kind].label) as HTMLInputElement;
     // The hint says what an empty field means.
-    expect(document.getElementById(field.getAttribute('aria-describedby')!)?.textContent).toBe(COURT_DATE_TEXTS[kind].hint);
+    expect(document.getElementById(field.getAttribute('aria-describedby')!)?.textContent).toBe(EVENT_DAY_TEXTS[kind].hint);
     expect(save.disabled).toBe(false);
 
     fireEvent.change(field, { target: { value: '2026-06-03' } });
-    expect(screen.getByText(COURT_DATE_TEXTS[kind].futureText)).toBeTruthy();
+    expect(screen.getByText(EVENT_DAY_TEXTS[kind].futureText)).toBeTruthy();
     expect(field.getAttribute('aria-invalid')).toBe('true');
     expect(save.disabled).toBe(true);
 
     fireEvent.change(field, { target: { value: '2026-05-17' } });
-    expect(screen.queryByText(COURT_DATE_TEXTS[kind].futureText)).toBeNull();
+    expect(screen.queryByText(EVENT_DAY_TEXTS[kind].futureText)).toBeNull();
     expect(screen.getByText('17.5.2026')).toBeTruthy();
     expect((await saved()).occurredAt).toBe('2026-05-17');
   });

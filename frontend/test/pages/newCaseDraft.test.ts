@@ -17,7 +17,7 @@ import {
   type NewCaseForm,
 } from '../../src/pages/newCaseDraft';
 import { caseEvent } from '../fixtures/cases';
-import { COURT_DATE_TEXTS } from '../../src/pages/courtDate';
+import { EVENT_DAY_TEXTS } from '../../src/domain/eventDayField';
 import { deriveCaseState } from '../../src/domain/deriveCaseState';
 import { effectiveDirectiveDueDate } from '../../src/domain/directiveDueDates';
 import { eventDay } from '../../src/domain/eventDate';
@@ -227,7 +227,7 @@ describe('the check before saving', () => {
     ['a bad due date of an entered order', { proceduralState: 'response_ordered', responseDueDate: '2026-13-01' }, 'המועד שנקבע בהחלטה אינו תאריך תקין.'],
     ['a bad due date with no order chosen', { proceduralState: 'none', responseDueDate: '2026-13-01' }, undefined],
     ['an order given today', { proceduralState: 'response_ordered', responseOrderedOn: '2026-06-02' }, undefined],
-    ['an order given tomorrow', { proceduralState: 'response_ordered', responseOrderedOn: '2026-06-03' }, COURT_DATE_TEXTS.given.futureText],
+    ['an order given tomorrow', { proceduralState: 'response_ordered', responseOrderedOn: '2026-06-03' }, EVENT_DAY_TEXTS.given.futureText],
     ['an order given on no calendar day', { proceduralState: 'response_ordered', responseOrderedOn: '2026-02-30' }, 'היום שבו ניתנה ההחלטה אינו תאריך תקין.'],
     ['a day given for an order not chosen', { proceduralState: 'none', responseOrderedOn: '2026-06-03' }, undefined],
     ['a claim served today, after its filing', { filingDate: '2026-05-20', claimServedDate: '2026-06-02' }, undefined],

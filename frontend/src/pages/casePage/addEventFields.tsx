@@ -6,6 +6,7 @@ import { DateField, type DateInputValue } from '../../components/DateField';
 import { HelpTopicButton } from '../../components/HelpTopicButton';
 import { JUDGMENT_OUTCOMES, type DueDateSource, type EventType, type JudgmentOutcome, type PartyRole, type ProcedureType, type RequestDecision } from '../../domain/types';
 import { EVENT_TYPE_CAPABILITIES } from '../../domain/eventCatalog';
+import { dayProblem, EVENT_DAY_TEXTS } from '../../domain/eventDayField';
 import { INTERIM_MEASURE_TYPE_LABELS, judgmentOutcomeLabel, REQUEST_DECISION_LABELS, procedureVocabulary } from '../../domain/vocabulary';
 import {
   dependencyCandidates,
@@ -14,11 +15,6 @@ import {
   DIRECTIVE_TEXT_MAX,
   emptyDirectiveItem,
   FILE_REFERENCE_MAX,
-  COURT_DATE_TEXTS,
-  courtDateProblem,
-  FILING_DATE_HINT,
-  FILING_DATE_LABEL,
-  filingDateProblem,
   joinableRespondents,
   NOTE_MAX,
   offeredChoice,
@@ -213,6 +209,19 @@ export function EventFields({ ctx, type, form, shown, onChange, showInvalid, due
   const measures = ctx.replaceable;
   const reliefLabel = (id: string) => base.reliefs.find((r) => r.id === id)?.label ?? id;
 
+  const day = shown.day;
+  const dayAfterParties = day === 'added' || day === 'removed';
+  const dayField = day && (
+    <DateWithSource
+      label={EVENT_DAY_TEXTS[day].label}
+      hint={EVENT_DAY_TEXTS[day].hint}
+      value={form.occurredAt}
+      onChange={(value) => set('occurredAt', value)}
+      error={dayProblem(day, form.occurredAt.value)}
+      showInvalid={showInvalid}
+    />
+  );
+
   const chooseParty = (id: string) =>
     onChange((f) => {
       const actorIds = c.actorMultiple ? toggled(f.actorIds, id) : f.actorIds.length === 1 && f.actorIds[0] === id ? [] : [id];
@@ -349,16 +358,7 @@ export function EventFields({ ctx, type, form, shown, onChange, showInvalid, due
       )}
 
       {/* The day the court gave it comes before the date it set, as a decision reads. */}
-      {shown.courtDate && (
-        <DateWithSource
-          label={COURT_DATE_TEXTS[shown.courtDate].label}
-          hint={COURT_DATE_TEXTS[shown.courtDate].hint}
-          value={form.occurredAt}
-          onChange={(value) => set('occurredAt', value)}
-          error={courtDateProblem(shown.courtDate, form.occurredAt)}
-          showInvalid={showInvalid}
-        />
-      )}
+      {!dayAfterParties && dayField}
 
       {shown.dueDate && (
         <DateWithSource
@@ -378,17 +378,6 @@ export function EventFields({ ctx, type, form, shown, onChange, showInvalid, due
           label="תאריך"
           value={form.occurredAt}
           onChange={(value) => set('occurredAt', value)}
-          showInvalid={showInvalid}
-        />
-      )}
-
-      {shown.filingDate && (
-        <DateWithSource
-          label={FILING_DATE_LABEL}
-          hint={FILING_DATE_HINT}
-          value={form.occurredAt}
-          onChange={(value) => set('occurredAt', value)}
-          error={filingDateProblem(form.occurredAt)}
           showInvalid={showInvalid}
         />
       )}
@@ -429,6 +418,9 @@ export function EventFields({ ctx, type, form, shown, onChange, showInvalid, due
           {toggleChips(base.respondents, form.targetIds, (ids) => set('targetIds', ids))}
         </ChipGroup>
       )}
+
+      {/* The day a party was added or removed comes after the party it concerns. */}
+      {dayAfterParties && dayField}
 
       {shown.fileReference && (
         <div className="space-y-1">

@@ -7,9 +7,10 @@ import { deriveCaseState, submissionKindOf, submissionKindOfType, submissionMatc
 import {
   EVENT_TYPE_CAPABILITIES,
   eventTypeLabel,
-  type CourtDateKind,
+  type EventDayKind,
   type EventTypeCapabilities,
 } from '../../domain/eventCatalog';
+import { dayProblem, EVENT_DAY_TEXTS } from '../../domain/eventDayField';
 import { defaultDirectiveLabel } from '../../domain/factories';
 import { todayLocal } from '../../domain/localDate';
 import { eventAsDated, eventDay } from '../../domain/eventDate';
@@ -44,9 +45,6 @@ import {
   hasInvalidDate,
   type DateInputValue,
 } from '../../components/DateField';
-import { COURT_DATE_TEXTS, courtDateProblem } from '../courtDate';
-
-export { COURT_DATE_TEXTS, courtDateProblem } from '../courtDate';
 
 /** A date as its field holds it: a real date or '', and whether the typed text is no whole date. */
 export type FormDate = DateInputValue;
@@ -100,7 +98,7 @@ export interface EventForm {
   directiveChoice: DirectiveChoice;
   supersedesEventIds: string[];
   note: string;
-  /** The date of a hearing, or the day a filing was filed. */
+  /** The date of a hearing set, or the day the event happened. */
   occurredAt: FormDate;
   judgmentOutcome: JudgmentOutcome | '';
   newDueDate: FormDate;
@@ -397,11 +395,10 @@ export interface ShownFields {
   urgent: boolean;
   outcome: boolean;
   dueDate: boolean;
+  /** The date of the hearing a scheduled hearing sets. */
   date: boolean;
-  /** "תאריך ההגשה", the day a filing was filed. */
-  filingDate: boolean;
-  /** "ניתן ביום" or "התקיים ביום": the day the court gave it or held the hearing. */
-  courtDate: CourtDateKind | undefined;
+  /** The day the event happened ("תאריך ההגשה", "ניתן ביום", "נסגר ביום", ...), by what happened on it. */
+  day: EventDayKind | undefined;
   directives: boolean;
   newParty: boolean;
   removedParty: boolean;
@@ -453,7 +450,7 @@ export function shownFields(ctx: WizardContext, type: EventType, form: EventForm
     outcome: c.needsJudgmentOutcome === true,
     dueDate: c.needsNewDueDate === true,
     date: c.needsOccurredAt === true,
-    ...dayFieldsOf(type),
+    day: c.needsDay,
     directives: c.needsNewDirective === true,
     newParty: type === 'PARTY_ADDED',
     removedParty: type === 'PARTY_REMOVED',
@@ -465,34 +462,16 @@ export function shownFields(ctx: WizardContext, type: EventType, form: EventForm
 // ---------------------------------------------------------------------------------------------
 // Validity
 
-export const FILING_DATE_LABEL = 'תאריך ההגשה';
-export const FILING_DATE_HINT = 'לא חובה. בלי תאריך, ההגשה נחשבת כאילו הוגשה ביום שבו נרשמה כאן.';
-export const FILING_DATE_FUTURE_TEXT = 'תאריך ההגשה מאוחר מהיום. יש להזין את היום שבו המסמך הוגש בפועל.';
-
-/** What is wrong with a filing date: a day after today (the user's local calendar day). */
-export function filingDateProblem(date: FormDate, today: string = todayLocal()): string | undefined {
-  return date.value !== '' && date.value > today ? FILING_DATE_FUTURE_TEXT : undefined;
-}
-
-/** The fields of a type's form that ask the day it happened with a rule of their own. */
-type DayFields = Pick<ShownFields, 'filingDate' | 'courtDate'>;
-
-function dayFieldsOf(type: EventType): DayFields {
-  const c = EVENT_TYPE_CAPABILITIES[type];
-  return { filingDate: c.needsFilingDate === true, courtDate: c.needsCourtDate };
-}
-
-/** What is wrong with the date of the day it happened, for the fields that ask it; none for the others. */
-export function occurredAtProblem(shown: DayFields, date: FormDate, today: string = todayLocal()): string | undefined {
-  if (shown.filingDate) return filingDateProblem(date, today);
-  if (shown.courtDate) return courtDateProblem(shown.courtDate, date, today);
-  return undefined;
+/** What is wrong with the day the event happened, for the types that ask it; none for the others. */
+export function occurredAtProblem(shown: Pick<ShownFields, 'day'>, date: FormDate, today: string = todayLocal()): string | undefined {
+  return shown.day === undefined ? undefined : dayProblem(shown.day, date.value, today);
 }
 
 /**
  * What is wrong with the day an event already made carries (`occurredAt`, as read from a file), by the
- * rules its form holds a typed one to: within the years a date field takes, and for a filing or a court's
- * day never after today. The label of its field comes with it. None for an event without a day.
+ * rules its form holds a typed one to: within the years a date field takes, and for every type that asks
+ * the day it happened never after today. The label of its field comes with it. None for an event
+ * without a day.
  */
 export function eventDayProblem(
   event: Pick<CaseEvent, 'type' | 'occurredAt'>,
@@ -500,10 +479,10 @@ export function eventDayProblem(
 ): { fieldLabel: string; problem: string } | undefined {
   const day = event.occurredAt;
   if (day === undefined || day === '') return undefined;
-  const fields = dayFieldsOf(event.type);
-  const fieldLabel = fields.filingDate ? FILING_DATE_LABEL : fields.courtDate ? COURT_DATE_TEXTS[fields.courtDate].label : 'התאריך';
+  const kind = EVENT_TYPE_CAPABILITIES[event.type]?.needsDay;
+  const fieldLabel = kind ? EVENT_DAY_TEXTS[kind].label : 'התאריך';
   if (dateOutOfRange(day)) return { fieldLabel, problem: dateOutOfRangeMessage(DATE_FIELD_MIN, DATE_FIELD_MAX) };
-  const problem = occurredAtProblem(fields, dateInput(day), today);
+  const problem = occurredAtProblem({ day: kind }, dateInput(day), today);
   return problem === undefined ? undefined : { fieldLabel, problem };
 }
 
@@ -560,7 +539,7 @@ export function isFormValid(
 
 /** Whether the form shows a field of the day the event happened (the hearing's date for a scheduled one). */
 function asksOccurredAt(shown: ShownFields): boolean {
-  return shown.date || shown.filingDate || shown.courtDate !== undefined;
+  return shown.date || shown.day !== undefined;
 }
 
 function removedParties(ctx: WizardContext, form: EventForm): string[] {
@@ -808,11 +787,10 @@ export function correctionForm(event: CaseEvent, baseState: CaseState, events: r
   const creators = new Set(replaceableMeasures(baseState).map((m) => m.createdByEventId));
   form.supersedesEventIds = (event.supersedesEventIds ?? []).filter((id) => creators.has(id));
   form.note = event.note ?? '';
-  // A filing, a decision or a hearing recorded without its date happened, as far as the counts and the
-  // lists know, on the day they date it by (a correction's, its first event's): its correction starts
-  // from that day, so that keeping it keeps every date counted from it and its place in the lists.
-  const capabilities = EVENT_TYPE_CAPABILITIES[event.type];
-  const asksDay = capabilities?.needsFilingDate === true || capabilities?.needsCourtDate !== undefined;
+  // An event recorded without the day it happened happened, as far as the counts and the lists know, on
+  // the day they date it by (a correction's, its first event's): its correction starts from that day, so
+  // that keeping it keeps every date counted from it and its place in the lists.
+  const asksDay = EVENT_TYPE_CAPABILITIES[event.type]?.needsDay !== undefined;
   form.occurredAt = formDate(event.occurredAt ?? (asksDay ? eventDay(eventAsDated(event, events)) || undefined : undefined));
   form.judgmentOutcome = payload.judgmentOutcome ?? '';
   form.newDueDate = formDate(payload.newDueDate);

@@ -9,7 +9,7 @@ import { CHANGE_REASON_LABELS } from '../../domain/vocabulary';
 import { CHANGE_REASONS, type ChangeReason } from '../../domain/types';
 import type { DateChoice } from './dateChangeEvents';
 import { needsDecisionDate } from './dateChangeEvents';
-import { courtDateProblem } from '../courtDate';
+import { dayProblem } from '../../domain/eventDayField';
 import { caseRepository } from '../../data/caseRepository';
 import type { ToastValue } from '../../components/Toast';
 import type { CaseEvent } from '../../domain/types';
@@ -69,7 +69,7 @@ export function dateChoiceOf(inputs: DateChoiceInputs): DateChoice {
 export function dateChoiceInvalid(inputs: DateChoiceInputs): boolean {
   if (inputs.newDate.invalid) return true;
   if (!needsDecisionDate(inputs.reason)) return false;
-  return inputs.decisionDate.invalid || courtDateProblem('given', inputs.decisionDate) !== undefined;
+  return inputs.decisionDate.invalid || dayProblem('given', inputs.decisionDate.value) !== undefined;
 }
 
 /** "מועד חדש", "סיבת השינוי" and, for a decision, "תאריך ההחלטה". */
@@ -118,7 +118,7 @@ export function DateChoiceFields({
           label="תאריך ההחלטה"
           value={inputs.decisionDate}
           onChange={(decisionDate) => onChange({ ...inputs, decisionDate })}
-          error={courtDateProblem('given', inputs.decisionDate)}
+          error={dayProblem('given', inputs.decisionDate.value)}
           disabled={disabled}
         />
       )}
