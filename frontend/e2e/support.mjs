@@ -72,10 +72,14 @@ export const CHROMIUM_ARGS = [
 
 export const TUTORIAL_STORE_KEY = 'velmora-tutorial';
 
-/** The tutorial store as a user who has closed the tutorial leaves it. */
+/**
+ * The tutorial store as a user who has closed the tutorial leaves it. It runs in every frame, the
+ * engine's own PDF viewer in a document's frame too, which has no storage.
+ */
 export function markTutorialSeen(key) {
-  if (window.localStorage.getItem(key) === null) {
-    window.localStorage.setItem(key, JSON.stringify({ state: { hasSeenTutorial: true, requestedStep: null }, version: 0 }));
+  const store = window.localStorage;
+  if (store && store.getItem(key) === null) {
+    store.setItem(key, JSON.stringify({ state: { hasSeenTutorial: true, requestedStep: null }, version: 0 }));
   }
 }
 

@@ -55,12 +55,39 @@ export function latinRuns(text: string, kind: LatinRunKind): [number, number][] 
   return runs;
 }
 
+// The direction embeddings and overrides (LRE, RLE, PDF, LRO, RLO) and isolates (LRI, RLI, FSI, PDI).
+const DIRECTION_CONTROLS = /[\u202A-\u202E\u2066-\u2069]/g;
+
+/**
+ * A text that a user or a file gave (a title, an alias, a party's name, a file's name), as it is shown:
+ * without direction controls. An override before "החלטה מיום 17.9.2026" draws it backwards, and an isolate
+ * of its own breaks out of the isolation the program puts around it; the text is stored as it came, and
+ * only what is shown drops them.
+ */
+export function withoutDirectionControls(text: string): string {
+  return text.replace(DIRECTION_CONTROLS, '');
+}
+
+// What a search passes over, in the search text and in the texts searched alike: zero-width spaces and
+// joiners, the direction marks, the word joiner, the byte-order mark and every direction control.
+const INVISIBLE_IN_SEARCH = /[\u200B-\u200F\u2060\uFEFF\u202A-\u202E\u2066-\u2069]/g;
+
+/**
+ * A text as a search compares it: without the invisible characters that a title copied from a file or a
+ * web page may hold between its letters, and in lower case.
+ */
+export function foldedForSearch(text: string): string {
+  return text.replace(INVISIBLE_IN_SEARCH, '').toLowerCase();
+}
+
 /**
  * A user-typed text with each Latin run inside Hebrew isolated left to right, so that "חברת אלון (Alon
  * Assets Ltd.)" keeps the period inside its bracket. A text without Hebrew letters is left as it is: it
- * is one run, and the isolation around the whole text gives it its direction.
+ * is one run, and the isolation around the whole text gives it its direction. Direction controls of the
+ * text's own are dropped (withoutDirectionControls).
  */
-export function withLatinRunsIsolated(text: string): string {
+export function withLatinRunsIsolated(given: string): string {
+  const text = withoutDirectionControls(given);
   if (!HEBREW_LETTER.test(text)) return text;
   let out = '';
   let at = 0;
@@ -73,7 +100,8 @@ export function withLatinRunsIsolated(text: string): string {
 
 /** A user-typed text, isolated from the sentence around it; the empty text stays empty. */
 export function isolated(text: string): string {
-  return text === '' ? '' : `${FIRST_STRONG_ISOLATE}${withLatinRunsIsolated(text)}${POP_DIRECTIONAL_ISOLATE}`;
+  const shown = withLatinRunsIsolated(text);
+  return shown === '' ? '' : `${FIRST_STRONG_ISOLATE}${shown}${POP_DIRECTIONAL_ISOLATE}`;
 }
 
 /**
@@ -81,7 +109,8 @@ export function isolated(text: string): string {
  * stand in their order and a slash at its end stays with it. The empty text stays empty.
  */
 export function isolatedPath(path: string): string {
-  return path === '' ? '' : `${LEFT_TO_RIGHT_ISOLATE}${path}${POP_DIRECTIONAL_ISOLATE}`;
+  const shown = withoutDirectionControls(path);
+  return shown === '' ? '' : `${LEFT_TO_RIGHT_ISOLATE}${shown}${POP_DIRECTIONAL_ISOLATE}`;
 }
 
 const ISOLATE_OPENERS = /[\u2066-\u2068]/;

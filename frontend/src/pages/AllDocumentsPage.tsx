@@ -17,7 +17,7 @@ import { DocumentSearchIndex } from './documents/documentSearch';
 import { notPreparedDocumentsText, shownDocumentsText } from '../domain/countTexts';
 import { DocumentsNeedDesktop } from './documents/DocumentsNeedDesktop';
 import { IsolatedText, UserText } from '../components/UserText';
-import { isolated } from '../domain/hebrewText';
+import { isolated, withoutDirectionControls } from '../domain/hebrewText';
 
 export default function AllDocumentsPage() {
   return isDesktop ? <DocumentsOfAllCases /> : <DocumentsNeedDesktop title="מסמכים" back={{ to: '/', label: 'חזרה להליכים' }} />;
@@ -91,7 +91,7 @@ function DocumentsOfAllCases() {
             <select id={`${ids}-target`} value={targetCase ?? ''} onChange={(e) => setChosenCase(e.target.value)} className={`${INLINE_SELECT_CLASSES} min-w-[14rem]`}>
               {uploadTargets.map((row) => (
                 <option key={row.id} value={row.id} dir="auto">
-                  {row.alias}
+                  {withoutDirectionControls(caseRowName(row))}
                 </option>
               ))}
             </select>
@@ -135,7 +135,7 @@ function DocumentsOfAllCases() {
               <option value="all">כל התיקים</option>
               {(cases ?? []).map((row) => (
                 <option key={row.id} value={row.id} dir="auto">
-                  {caseRowName(row)}
+                  {withoutDirectionControls(caseRowName(row))}
                 </option>
               ))}
             </select>

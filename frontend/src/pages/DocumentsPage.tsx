@@ -44,7 +44,7 @@ import { caseDocumentsCountText, notPreparedDocumentsText, preparedSearchText } 
 import { needsText } from '../data/documentText';
 import { usePrepareDocumentsWithoutText } from '../data/documentTextPreparation';
 import { IsolatedText, UserText } from '../components/UserText';
-import { isolated, withMessageRunsIsolated } from '../domain/hebrewText';
+import { isolated, withMessageRunsIsolated, withoutDirectionControls } from '../domain/hebrewText';
 
 // The search as the rows' match reasons read it: a keystroke redraws only the reasons, not every row.
 const MatchContext = createContext<{ key: string; index: DocumentSearchIndex; alias: string } | undefined>(undefined);
@@ -326,8 +326,8 @@ function DocumentCentre({
               <select aria-label="סינון לפי תגית" value={tagFilter} onChange={(e) => setTagFilter(e.target.value)} className={INLINE_SELECT_CLASSES}>
                 <option value="all">כל התגיות</option>
                 {tags.map((tag) => (
-                  <option key={tag} value={tag}>
-                    {tag}
+                  <option key={tag} value={tag} dir="auto">
+                    {withoutDirectionControls(tag)}
                   </option>
                 ))}
               </select>
@@ -489,6 +489,8 @@ const DocumentRow = memo(function DocumentRow({
     wasAsking.current = asking;
   }, [asking]);
   const links = associations.filter((a) => a.documentId === document.id);
+  // The title as the names of the row's controls say it (a screen reader, a tooltip).
+  const title = withoutDirectionControls(document.title);
   const meta =
     documentTypeLabel(document.docType) +
     (document.documentDate ? ` · ${formatDate(document.documentDate)}` : '') +
@@ -533,13 +535,13 @@ const DocumentRow = memo(function DocumentRow({
           )}
         </div>
         <div className="flex flex-wrap items-center gap-2">
-          <button type="button" onClick={view} className={SMALL_BUTTON_CLASSES} aria-label={`פתיחת PDF: ${document.title}`}>
+          <button type="button" onClick={view} className={SMALL_BUTTON_CLASSES} aria-label={`פתיחת PDF: ${title}`}>
             פתיחת PDF
           </button>
           {asking ? (
             <div
               role="group"
-              aria-label={`מחיקת ${document.title}`}
+              aria-label={`מחיקת ${title}`}
               onKeyDown={(event) => {
                 if (event.key === 'Escape' && !deleting) {
                   event.preventDefault();
@@ -566,7 +568,7 @@ const DocumentRow = memo(function DocumentRow({
                 aria-haspopup="menu"
                 aria-expanded={menuOpen}
                 aria-controls={menuOpen ? menuId : undefined}
-                aria-label={`פעולות: ${document.title}`}
+                aria-label={`פעולות: ${title}`}
                 onClick={() => onToggleMenu(document.id)}
                 onKeyDown={onMenuKeyDown}
                 className={SMALL_BUTTON_CLASSES}
@@ -578,7 +580,7 @@ const DocumentRow = memo(function DocumentRow({
                   ref={menuRef}
                   id={menuId}
                   role="menu"
-                  aria-label={`פעולות: ${document.title}`}
+                  aria-label={`פעולות: ${title}`}
                   onKeyDown={onMenuKeyDown}
                   className="absolute end-0 z-10 mt-1 w-32 rounded-md border border-line bg-surface py-1 shadow-lg">
                   <button
@@ -615,7 +617,7 @@ const DocumentRow = memo(function DocumentRow({
         <ul aria-label="תגיות" className="flex flex-wrap gap-1.5">
           {document.tags.map((tag) => (
             <li key={tag} className="rounded-full bg-surface-sunken px-2.5 py-0.5 text-xs text-ink">
-              {tag}
+              <UserText>{tag}</UserText>
             </li>
           ))}
         </ul>

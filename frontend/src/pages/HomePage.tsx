@@ -45,7 +45,7 @@ import {
   type SortMode,
 } from './homeRows';
 import { IsolatedText, UserTextList } from '../components/UserText';
-import { withLatinRunsIsolated } from '../domain/hebrewText';
+import { withLatinRunsIsolated, withoutDirectionControls } from '../domain/hebrewText';
 
 const GRID_COLUMNS =
   'lg:grid lg:grid-cols-[minmax(0,2fr)_110px_120px_minmax(0,1.3fr)_minmax(0,1.5fr)_120px_100px_40px] lg:items-center';
@@ -241,7 +241,7 @@ function NameValue({ label, list, children }: { label: string; list?: readonly s
       <span className={`shrink-0 whitespace-pre text-ink-soft ${LABEL_READ_ONLY_FROM_LG}`}>{`${label}: `}</span>
       <span
         dir={several ? 'rtl' : 'auto'}
-        title={several ? list.join(', ') : undefined}
+        title={several ? withoutDirectionControls(list.join(', ')) : undefined}
         className={`min-w-0 text-right ${several ? 'line-clamp-2' : 'truncate'}`}
       >
         {children}
@@ -268,16 +268,16 @@ const CaseRow = memo(function CaseRow({ row, position, setSize, gapBefore, ...ac
     >
       <Link
         to={`/case/${row.id}`}
-        aria-label={row.alias}
+        aria-label={withoutDirectionControls(row.alias)}
         data-row-link=""
         className="absolute inset-0 rounded-sm focus-visible:outline-[3px] focus-visible:-outline-offset-[3px] focus-visible:outline-accent"
       />
       <div className="min-w-0 pe-12 lg:pe-0">
-        <div dir="auto" className="truncate text-right font-bold" title={row.alias}>
+        <div dir="auto" className="truncate text-right font-bold" title={withoutDirectionControls(row.alias)}>
           <IsolatedText text={withLatinRunsIsolated(row.alias)} />
         </div>
         {row.courtGeneral && (
-          <div dir="auto" className="truncate text-right text-xs text-ink-faint" title={row.courtGeneral}>
+          <div dir="auto" className="truncate text-right text-xs text-ink-faint" title={withoutDirectionControls(row.courtGeneral)}>
             <IsolatedText text={withLatinRunsIsolated(row.courtGeneral)} />
           </div>
         )}
@@ -294,7 +294,7 @@ const CaseRow = memo(function CaseRow({ row, position, setSize, gapBefore, ...ac
         <span className="lg:hidden">{' · '}</span>
         <span className="lg:block">{OVERALL_STATUS_LABELS[row.overallStatus]}</span>
       </div>
-      <div className="flex min-w-0 text-sm" title={concluded ? undefined : nextAction}>
+      <div className="flex min-w-0 text-sm" title={concluded ? undefined : withoutDirectionControls(nextAction)}>
         <NameValue label="פעולה הבאה"><IsolatedText text={withLatinRunsIsolated(nextAction)} /></NameValue>
       </div>
       <div className="flex min-w-0 text-sm text-ink-soft">
@@ -348,7 +348,7 @@ const UnreadableRow = memo(function UnreadableRow({
       className={`relative border-r-4 border-r-line border-b-line-soft bg-surface-sunken/60 px-4 py-3 ${position < setSize ? 'border-b' : ''} ${GRID_COLUMNS} lg:gap-3`}
     >
       <div className="min-w-0 pe-12 lg:col-span-7 lg:pe-0">
-        <div dir="auto" className="truncate text-right font-bold" title={name}>
+        <div dir="auto" className="truncate text-right font-bold" title={withoutDirectionControls(name)}>
           <IsolatedText text={withLatinRunsIsolated(name)} />
         </div>
         <p className="text-sm text-ink-soft">{UNREADABLE_ROW_TEXT}</p>
@@ -468,7 +468,7 @@ function RowMenu({
       ref={menuRef}
       id={id}
       role="menu"
-      aria-label={`פעולות עבור ${name}`}
+      aria-label={`פעולות עבור ${withoutDirectionControls(name)}`}
       onKeyDown={onKeyDown}
       className="relative z-10 ms-auto mt-2 w-60 max-w-full rounded-md border border-line bg-surface p-2 text-sm shadow-lg lg:col-span-full lg:mt-0"
     >

@@ -44,6 +44,7 @@ import {
 } from './newCaseDraft';
 import { useAskBeforeLeaving } from '../components/useAskBeforeLeaving';
 import { ClaimServiceFields } from './ClaimServiceFields';
+import { withoutDirectionControls } from '../domain/hebrewText';
 
 export const SAVE_FAILED_TEXT =
   'יצירת ההליך נכשלה. נסה שוב - אם ההליך נוצר בכל זאת, תוכל למצוא אותו ברשימת ההליכים.';
@@ -141,7 +142,7 @@ function PartyList({ side, form, rows, onChange }: PartyListProps) {
               />
               {side === 'respondent' && (
                 <select
-                  aria-label={`סוג הצד עבור ${label}`}
+                  aria-label={`סוג הצד עבור ${withoutDirectionControls(label)}`}
                   value={row.partyKind ?? ''}
                   onChange={(event) => {
                     const value = event.target.value;
@@ -163,7 +164,7 @@ function PartyList({ side, form, rows, onChange }: PartyListProps) {
               {rows.length > 1 && (
                 <button
                   type="button"
-                  aria-label={`הסר ${label}`}
+                  aria-label={`הסר ${withoutDirectionControls(label)}`}
                   onClick={() => onChange(rows.filter((_, i) => i !== index))}
                   className={`${smallButton} text-ink-soft`}
                 >
@@ -213,7 +214,7 @@ function ReliefList({ rows, onChange }: { rows: ReliefRow[]; onChange: (rows: Re
                 {rows.length > 1 && (
                   <button
                     type="button"
-                    aria-label={`הסר סעד: ${row.label.trim() === '' ? `סעד ${number}` : row.label}`}
+                    aria-label={`הסר סעד: ${row.label.trim() === '' ? `סעד ${number}` : withoutDirectionControls(row.label)}`}
                     onClick={() => onChange(rows.filter((_, i) => i !== index))}
                     className={`${smallButton} text-ink-soft`}
                   >

@@ -4,6 +4,7 @@
 // has no status to filter by.
 
 import { isUnreadableRow, type CaseListRow, type CaseSummary, type Urgency } from '../domain/caseSummary';
+import { foldedForSearch } from '../domain/hebrewText';
 
 export type SortMode = 'updated' | 'dueDate' | 'status';
 export type CaseFilter = 'all' | 'in_progress' | 'awaiting' | 'overdue' | 'concluded';
@@ -64,12 +65,13 @@ function sortSummaries(copy: CaseSummary[], mode: SortMode): CaseSummary[] {
   }
 }
 
+/** The rows whose name or court holds the search text, both folded for the search (foldedForSearch). */
 export function searchRows(rows: readonly CaseListRow[], searchText: string): CaseListRow[] {
-  const needle = searchText.trim().toLowerCase();
+  const needle = foldedForSearch(searchText).trim();
   if (!needle) return [...rows];
   return rows.filter((row) => {
     const text = isUnreadableRow(row) ? (row.alias ?? '') : `${row.alias} ${row.courtGeneral ?? ''}`;
-    return text.toLowerCase().includes(needle);
+    return foldedForSearch(text).includes(needle);
   });
 }
 

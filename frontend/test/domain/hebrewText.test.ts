@@ -1,11 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import {
+  foldedForSearch,
   isolated,
   isolatedPath,
   joinHebrewList,
   latinRuns,
   withLatinRunsIsolated,
   withMessageRunsIsolated,
+  withoutDirectionControls,
   withoutIsolation,
   withPrefix,
 } from '../../src/domain/hebrewText';
@@ -88,5 +90,50 @@ describe('a message of the program or the core', () => {
   it('a path stands left to right whatever its first letter, with the slash at its end', () => {
     expect(shown(isolatedPath('/home/דנה/הורדות/'))).toBe('[LTR /home/דנה/הורדות/]');
     expect(isolatedPath('')).toBe('');
+  });
+});
+
+describe("a user's text is shown without its own direction controls", () => {
+  const TITLE = 'החלטה מיום 17.9.2026';
+  // Each control that reorders a text or breaks out of the isolation around it, with its name.
+  const CONTROLS: [string, string][] = [
+    ['LRE', '\u202A'],
+    ['RLE', '\u202B'],
+    ['PDF', '\u202C'],
+    ['LRO', '\u202D'],
+    ['RLO', '\u202E'],
+    ['LRI', '\u2066'],
+    ['RLI', '\u2067'],
+    ['FSI', '\u2068'],
+    ['PDI', '\u2069'],
+  ];
+
+  it.each(CONTROLS)('%s before, inside and after the title is dropped wherever the title is shown', (_name, control) => {
+    const given = `${control}${TITLE.slice(0, 6)}${control}${TITLE.slice(6)}${control}`;
+    expect(withoutDirectionControls(given)).toBe(TITLE);
+    expect(withLatinRunsIsolated(given)).toBe(TITLE);
+    expect(shown(isolated(given))).toBe(`[${TITLE}]`);
+    expect(shown(isolatedPath(`/home/user/${given}.pdf`))).toBe(`[LTR /home/user/${TITLE}.pdf]`);
+    // Inside a Hebrew name, a Latin run keeps its own isolation and loses the control.
+    expect(shown(isolated(`חברת ${control}Alon Ltd.`))).toBe('[חברת [LTR Alon Ltd.]]');
+  });
+
+  it('keeps the direction marks and the joiners, which reorder nothing, and a text of controls alone is empty', () => {
+    const marked = 'A\u200Eב\u200Fג\u200Dד\u200B';
+    expect(withoutDirectionControls(marked)).toBe(marked);
+    expect(isolated('\u202D\u2069')).toBe('');
+  });
+});
+
+describe('a search passes over invisible characters', () => {
+  it.each([
+    ['zero-width space', 'הח\u200Bלטה', 'החלטה'],
+    ['zero-width non-joiner and joiner', 'הח\u200Cל\u200Dטה', 'החלטה'],
+    ['direction marks', '\u200Fהחלטה\u200E', 'החלטה'],
+    ['word joiner and byte-order mark', '\uFEFFהחל\u2060טה', 'החלטה'],
+    ['an override and an isolate', '\u202Dהחלטה\u2066 17.9\u2069', 'החלטה 17.9'],
+    ['Latin letter case', 'Protocol\u200B 5', 'protocol 5'],
+  ])('%s', (_name, text, folded) => {
+    expect(foldedForSearch(text)).toBe(folded);
   });
 });

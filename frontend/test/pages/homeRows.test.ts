@@ -62,6 +62,16 @@ describe('home rows', () => {
     expect(searchRows(list, 'ACME שלום').map((r) => r.id)).toEqual(['a']);
   });
 
+  it.each([
+    ['a zero-width space in the name', 'עתי\u200Bרה נגד העירייה', 'עתירה נגד'],
+    ['an override before the name', '\u202Dעתירה נגד העירייה', 'עתירה נגד'],
+    ['marks in the search', 'עתירה נגד העירייה', '\u200Fעתירה\u2060 נגד\uFEFF'],
+    ['an isolate inside the court', 'עתירה', 'מחוזי\u2066 חיפה'],
+  ])('search passes over invisible characters: %s', (_name, alias, search) => {
+    const list = [row('found', { alias, courtGeneral: 'מחוזי חי\u200Cפה' }), row('other', { alias: 'תביעה' })];
+    expect(searchRows(list, search).map((r) => r.id)).toEqual(['found']);
+  });
+
   it.each<[CaseFilter, string[]]>([
     ['all', ['active', 'party', 'court', 'overdue', 'concluded-overdue']],
     ['in_progress', ['active']],

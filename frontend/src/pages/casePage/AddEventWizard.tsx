@@ -41,9 +41,10 @@ import {
 import { EventFields } from './addEventFields';
 import { suggestedFiling } from '../../domain/actionRequiredRows';
 import { saveEvent, SAVE_FAILED_TEXT, SaveFailure, type Leftover, type SaveWrites } from './addEventSave';
-import { IsolatedText } from '../../components/UserText';
+import { IsolatedText, UserText } from '../../components/UserText';
 import { useAskBeforeLeaving } from '../../components/useAskBeforeLeaving';
 import { BackupLimitNotice } from '../../components/BackupLimitNotice';
+import { withoutDirectionControls } from '../../domain/hebrewText';
 
 export interface AddEventWizardProps {
   state: CaseState;
@@ -358,14 +359,12 @@ export function AddEventWizard({
                 </p>
                 {file ? (
                   <div className="flex items-center gap-3 text-sm">
-                    <span className="min-w-0 truncate font-medium" dir="auto">
-                      {file.filename}
-                    </span>
+                    <UserText className="min-w-0 truncate font-medium">{file.filename}</UserText>
                     <button
                       type="button"
                       onClick={() => setFile(undefined)}
                       disabled={saving}
-                      aria-label={`הסר את ${file.filename}`}
+                      aria-label={`הסר את ${withoutDirectionControls(file.filename)}`}
                       className="rounded-md px-2 py-1 text-danger-dark hover:bg-danger-soft disabled:opacity-50"
                     >
                       הסר

@@ -25,7 +25,7 @@ import { PanelFrame, PanelToggle } from './PanelFrame';
 import { moveShownStage, withCustomStages, withManualDate, type StagePrefill } from './customStageForm';
 import { PANEL_BUTTON_CLASSES } from './tones';
 import { estimatedDatesText } from '../../domain/countTexts';
-import { joinNames } from '../../domain/hebrewText';
+import { joinNames, withoutDirectionControls } from '../../domain/hebrewText';
 import { IsolatedText, UserText } from '../../components/UserText';
 
 export interface CivilTimelinePanelProps {
@@ -328,7 +328,7 @@ function CustomStages({
                   </p>
                 )}
                 <div className="flex flex-wrap gap-2 pt-1">
-                  <button type="button" aria-label={`ערוך שלב: ${stage.label}`} onClick={() => onEdit(view)} className={PANEL_BUTTON_CLASSES}>
+                  <button type="button" aria-label={`ערוך שלב: ${withoutDirectionControls(stage.label)}`} onClick={() => onEdit(view)} className={PANEL_BUTTON_CLASSES}>
                     ערוך שלב
                   </button>
                   <button
@@ -339,7 +339,7 @@ function CustomStages({
                     className={PANEL_BUTTON_CLASSES}
                   >
                     {/* Read as "הזז את <stage> למעלה", shown as "הזז למעלה". */}
-                    הזז <span className="sr-only">את {stage.label} </span>
+                    הזז <span className="sr-only">את <UserText>{stage.label}</UserText> </span>
                     למעלה
                   </button>
                   <button
@@ -350,7 +350,7 @@ function CustomStages({
                     className={PANEL_BUTTON_CLASSES}
                   >
                     {/* Read as "הזז את <stage> למטה", shown as "הזז למטה". */}
-                    הזז <span className="sr-only">את {stage.label} </span>
+                    הזז <span className="sr-only">את <UserText>{stage.label}</UserText> </span>
                     למטה
                   </button>
                 </div>

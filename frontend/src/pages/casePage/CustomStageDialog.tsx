@@ -39,7 +39,7 @@ import {
 } from './dialogParts';
 import { PANEL_BUTTON_CLASSES } from './tones';
 import { IsolatedText, UserText } from '../../components/UserText';
-import { joinNames } from '../../domain/hebrewText';
+import { joinNames, withoutDirectionControls } from '../../domain/hebrewText';
 
 export interface CustomStageDialogProps {
   state: CaseState;
@@ -239,13 +239,13 @@ export function CustomStageDialog({ state, stage, dependentLabels = [], prefill,
                 <option value="">— אין —</option>
                 {previousChoices.map((choice) => (
                   <option key={choice.id} value={choice.id} dir="auto">
-                    {choice.label}
+                    {withoutDirectionControls(choice.label)}
                   </option>
                 ))}
                 {/* A previous stage chosen earlier and cancelled since stays visible as chosen. */}
                 {inputs.dependsOnStageId !== '' && !previousChoices.some((c) => c.id === inputs.dependsOnStageId) && (
                   <option value={inputs.dependsOnStageId} dir="auto">
-                    {storedStages.find((s) => s.id === inputs.dependsOnStageId)?.label ?? inputs.dependsOnStageId}
+                    {withoutDirectionControls(storedStages.find((s) => s.id === inputs.dependsOnStageId)?.label ?? inputs.dependsOnStageId)}
                   </option>
                 )}
               </select>

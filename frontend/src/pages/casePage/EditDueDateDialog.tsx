@@ -26,6 +26,7 @@ import {
   resolveDirectiveDueDate,
 } from '../../domain/directiveDueDates';
 import { formatDate } from '../../domain/formatDate';
+import { isolated } from '../../domain/hebrewText';
 import type { CaseEvent, CaseState, Directive } from '../../domain/types';
 import { dateChoiceReady, directiveDateEvent, directiveRevertEvent } from './dateChangeEvents';
 import {
@@ -115,7 +116,7 @@ export function EditDueDateDialog({ state, events, directive, onClose, onSaved }
 
   return (
     <Modal onClose={onClose} labelledBy={titleId} maxWidth="36rem">
-      <DialogTitle id={titleId} title={`עריכת מועד — ${directive.label}`} helpTopic="editDueDate" onClose={onClose} />
+      <DialogTitle id={titleId} title={`עריכת מועד — ${isolated(directive.label)}`} helpTopic="editDueDate" onClose={onClose} />
       <form
         className="space-y-5 p-5"
         onSubmit={(e) => {

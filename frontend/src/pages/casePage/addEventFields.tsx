@@ -32,6 +32,7 @@ import {
   type WizardContext,
 } from './addEventForm';
 import { UserText } from '../../components/UserText';
+import { withoutDirectionControls } from '../../domain/hebrewText';
 
 export const inputClasses =
   'w-full rounded-md border border-line bg-surface px-3 py-2 text-sm focus:border-accent disabled:opacity-60';
@@ -101,7 +102,7 @@ function SelectField<T extends string>({
       <select id={id} value={value} onChange={(e) => onChange(e.target.value as T)} className={`${inputClasses} ${className}`}>
         {options.map(([option, text]) => (
           <option key={option} value={option} dir="auto">
-            {text}
+            {withoutDirectionControls(text)}
           </option>
         ))}
       </select>

@@ -3,6 +3,7 @@
 
 import { useCallback, useRef, useState, type ReactNode } from 'react';
 import { HelpTopicButton } from '../../components/HelpTopicButton';
+import { IsolatedText } from '../../components/UserText';
 import type { HelpTopicId } from '../../help/helpTopics';
 import { DateField, type DateInputValue } from '../../components/DateField';
 import { CHANGE_REASON_LABELS } from '../../domain/vocabulary';
@@ -26,13 +27,16 @@ export const SECONDARY_BUTTON_CLASSES =
 export const DANGER_BUTTON_CLASSES =
   'rounded-md border border-danger bg-surface px-3 py-2 text-sm text-danger-dark hover:bg-danger-soft disabled:cursor-not-allowed disabled:opacity-60';
 
-/** The title of a dialog with the help button under it and the close button at its end. */
+/**
+ * The title of a dialog with the help button under it and the close button at its end; a name in it
+ * stands isolated by the domain's `isolated`.
+ */
 export function DialogTitle({ id, title, helpTopic, onClose }: { id: string; title: string; helpTopic: HelpTopicId; onClose: () => void }) {
   return (
     <div className="flex items-start justify-between gap-3 border-b border-line p-5">
       <div className="space-y-1">
         <h2 id={id} className="text-lg font-bold">
-          {title}
+          <IsolatedText text={title} />
         </h2>
         <HelpTopicButton topic={helpTopic} />
       </div>

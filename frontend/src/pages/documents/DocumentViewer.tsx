@@ -15,6 +15,7 @@
 import { useEffect, useId, useState } from 'react';
 import { Modal } from '../../components/Modal';
 import { IsolatedText, UserText } from '../../components/UserText';
+import { withoutDirectionControls } from '../../domain/hebrewText';
 import { savedInDownloadsText } from '../../backup/downloadTexts';
 import type { DocumentRecord } from '../../data/documentRecords';
 import { windowDocumentsOrigin } from '../../data/hostRuntime';
@@ -177,7 +178,7 @@ export function DocumentViewer({
           </p>
         )}
         {current.kind === 'ready' && (
-          <iframe key={current.src} title={document.title} src={current.src} className="size-full rounded-md border border-line bg-white" />
+          <iframe key={current.src} title={withoutDirectionControls(document.title)} src={current.src} className="size-full rounded-md border border-line bg-white" />
         )}
       </div>
     </Modal>

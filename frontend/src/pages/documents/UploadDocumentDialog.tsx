@@ -27,6 +27,7 @@ import {
 import { chosenFilesText, saveDocumentsLabel, storedFilesText, uploadToastText } from '../../domain/countTexts';
 import { UserText } from '../../components/UserText';
 import { BackupLimitNotice, type BackupDocumentsSize } from '../../components/BackupLimitNotice';
+import { withoutDirectionControls } from '../../domain/hebrewText';
 
 export const UPLOAD_FAILED_TEXT = 'שמירת המסמך נכשלה. הקובץ לא נשמר - נסה שוב.';
 export const PICK_FAILED_TEXT = 'בחירת הקובץ נכשלה. נסה שוב.';
@@ -229,7 +230,7 @@ export function UploadDocumentDialog({
                   <UserText className="min-w-0 break-all">{file.filename}</UserText>
                   <button
                     type="button"
-                    aria-label={`הסר את ${file.filename}`}
+                    aria-label={`הסר את ${withoutDirectionControls(file.filename)}`}
                     onClick={() => remove(index)}
                     disabled={locked || picking}
                     className={SMALL_BUTTON_CLASSES}

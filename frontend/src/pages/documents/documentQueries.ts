@@ -14,14 +14,15 @@ import {
 import { caseEventIndex } from '../../domain/caseEventIndex';
 import { eventTypeLabel } from '../../domain/eventCatalog';
 import { eventDateText } from '../../domain/eventDate';
+import { foldedForSearch, withoutDirectionControls } from '../../domain/hebrewText';
 import type { CaseEvent, CaseState } from '../../domain/types';
 import { DocumentSearchIndex } from './documentSearch';
 
 export type DocumentSort = 'newest' | 'title' | 'type';
 
-/** The search as it is compared: trimmed and lower-cased. */
+/** The search as it is compared: folded as the texts searched are (foldedForSearch), and trimmed. */
 export function normalizedSearch(text: string): string {
-  return text.trim().toLowerCase();
+  return foldedForSearch(text).trim();
 }
 
 /**
@@ -46,7 +47,7 @@ export function searchableFields(document: DocumentRecord, caseAlias: string): s
  */
 export function matchesSearch(document: DocumentRecord, caseAlias: string, search: string): boolean {
   if (search === '') return true;
-  return searchableFields(document, caseAlias).some((field) => field.toLowerCase().includes(search));
+  return searchableFields(document, caseAlias).some((field) => foldedForSearch(field).includes(search));
 }
 
 /** Why a document matched the (normalized) search text, or undefined. */
@@ -185,9 +186,14 @@ export function eventOptionLabel(event: CaseEvent, state: CaseState): string {
 // ---------------------------------------------------------------------------------------------
 // The details forms
 
-/** A file's name as a title: without a final ".pdf" in any letter case, cut to the longest title kept. */
+/**
+ * A file's name as a title: without direction controls (an override in a name would draw the title
+ * backwards wherever it is shown), without a final ".pdf" in any letter case, cut to the longest title
+ * kept. The file's own name is kept as it came.
+ */
 export function titleFromFileName(filename: string): string {
-  return filename.replace(/\.pdf$/i, '').slice(0, DOCUMENT_LIMITS.titleLength).trim() || filename.slice(0, DOCUMENT_LIMITS.titleLength);
+  const name = withoutDirectionControls(filename);
+  return name.replace(/\.pdf$/i, '').slice(0, DOCUMENT_LIMITS.titleLength).trim() || name.slice(0, DOCUMENT_LIMITS.titleLength);
 }
 
 /** The tags typed as text: split at commas, each trimmed, empty ones dropped. */

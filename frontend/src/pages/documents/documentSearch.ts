@@ -1,16 +1,18 @@
 // The documents search kept fast over large extracted texts (a thousand documents of 100 KB each).
 //
-// Each document's fields are lower-cased once, after the documents load and in short slices between
-// keystrokes. The extracted text is also cut at white space into words, and each distinct word goes
-// into one dictionary shared by the documents. A search text with no white space can only be found
-// inside one word, so a keystroke looks for it in the dictionary once and then asks each document
-// whether it holds one of the words found, instead of reading 100 MB of text again. A search text
-// with white space keeps to the documents holding a word for each of its parts and is then looked for
-// in their whole text. When a search text contains the previous one, the documents that did not match
-// the previous one are skipped. The results are those of matching field by field, as without this.
+// Each document's fields are folded for the search (lower case, no zero-width characters) once, after
+// the documents load and in short slices between keystrokes. The extracted text is also cut at white
+// space into words, and each distinct word goes into one dictionary shared by the documents. A search
+// text with no white space can only be found inside one word, so a keystroke looks for it in the
+// dictionary once and then asks each document whether it holds one of the words found, instead of
+// reading 100 MB of text again. A search text with white space keeps to the documents holding a word for
+// each of its parts and is then looked for in their whole text. When a search text contains the
+// previous one, the documents that did not match the previous one are skipped. The results are those
+// of matching field by field, as without this.
 
 import type { DocumentRecord } from '../../data/documentRecords';
 import { documentText } from '../../data/documentText';
+import { foldedForSearch } from '../../domain/hebrewText';
 
 /** One document and the name of its case, as the search sees them. */
 export interface SearchItem<T extends DocumentRecord = DocumentRecord> {
@@ -18,7 +20,7 @@ export interface SearchItem<T extends DocumentRecord = DocumentRecord> {
   alias: string;
 }
 
-/** The lower-cased fields of one document; `words` is set once its text has been cut into words. */
+/** The folded fields of one document; `words` is set once its text has been cut into words. */
 interface Entry {
   source: DocumentRecord;
   alias: string;
@@ -104,7 +106,7 @@ export class DocumentSearchIndex {
   }
 
   private *preparing(items: readonly SearchItem[]): Generator<void> {
-    // First every document's lower-cased fields (a keystroke meanwhile reads them whole), then the words.
+    // First every document's folded fields (a keystroke meanwhile reads them whole), then the words.
     const entries: Entry[] = [];
     for (const { document, alias } of items) {
       entries.push(this.entry(document, alias));
@@ -137,7 +139,7 @@ export class DocumentSearchIndex {
     }
   }
 
-  /** The document's lower-cased fields, made now when they were not ready. */
+  /** The document's folded fields, made now when they were not ready. */
   private entry(document: DocumentRecord, alias: string): Entry {
     const known = this.entries.get(document.id);
     if (known && ((known.source === document && known.alias === alias) || sameSource(known, document, alias))) {
@@ -147,12 +149,12 @@ export class DocumentSearchIndex {
     const entry: Entry = {
       source: document,
       alias,
-      title: document.title.toLowerCase(),
-      filename: document.originalFilename.toLowerCase(),
-      caseAlias: alias.toLowerCase(),
-      description: (document.description ?? '').toLowerCase(),
-      tags: document.tags.map((tag) => tag.toLowerCase()),
-      text: documentText(document).toLowerCase(),
+      title: foldedForSearch(document.title),
+      filename: foldedForSearch(document.originalFilename),
+      caseAlias: foldedForSearch(alias),
+      description: foldedForSearch(document.description ?? ''),
+      tags: document.tags.map(foldedForSearch),
+      text: foldedForSearch(documentText(document)),
     };
     this.entries.set(document.id, entry);
     return entry;

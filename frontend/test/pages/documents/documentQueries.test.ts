@@ -65,6 +65,36 @@ describe('which documents a search and the filters keep', () => {
   });
 });
 
+describe('a search finds a text whatever invisible characters either holds', () => {
+  const held = [
+    documentRecord('zw', { title: 'הח\u200Bלטה מיום 17.9.2026', originalFilename: 'x.pdf' }),
+    documentRecord('lro', { title: '\u202Dהחלטה מיום 17.9.2026', originalFilename: 'y.pdf' }),
+    documentRecord('text', { title: 'מסמך', originalFilename: 'z.pdf', searchText: 'פרוטו\uFEFFקול הדיון' }),
+    documentRecord('name', { title: 'מסמך', originalFilename: 'scan\u200D-17.pdf', tags: ['דח\u2060וף'] }),
+    documentRecord('other', { title: 'החלטה אחרת', originalFilename: 'w.pdf' }),
+  ];
+  it.each([
+    ['the title typed plainly', 'החלטה מיום', ['zw', 'lro']],
+    ['the query holding a zero-width space', 'החלטה\u200B מיום', ['zw', 'lro']],
+    ['the query holding marks and an isolate', '\u200Fהחל\u2066טה מיום\u200E', ['zw', 'lro']],
+    ['a word of the extracted text', 'פרוטוקול', ['text']],
+    ['the file name', 'SCAN-17', ['name']],
+    ['a tag', 'דחוף', ['name']],
+    ['a query of invisible characters alone keeps everything', '\u200B\u202E', ['zw', 'lro', 'text', 'name', 'other']],
+  ])('%s', (_name, search, expected) => {
+    const filters = { ...none, search };
+    expect(filterDocuments(held, [], ALIAS, filters).map((d) => d.id)).toEqual(expected);
+    const index = new DocumentSearchIndex();
+    expect(filterDocuments(held, [], ALIAS, filters, index).map((d) => d.id)).toEqual(expected);
+    index.prepareNow(held.map((document) => ({ document, alias: ALIAS })));
+    expect(filterDocuments(held, [], ALIAS, filters, index).map((d) => d.id)).toEqual(expected);
+  });
+
+  it('says where it found the title', () => {
+    expect(documentMatchReason(held[1]!, normalizedSearch('החלטה\u200B מיום'))).toBe('התאמה בכותרת');
+  });
+});
+
 describe('why a document matched', () => {
   const d = documentRecord('x', {
     title: 'החלטה',
@@ -118,7 +148,12 @@ describe('the details forms', () => {
     ['scan.pdf.Pdf', 'scan.pdf'],
     ['notes.txt', 'notes.txt'],
     ['a'.repeat(250) + '.pdf', 'a'.repeat(200)],
-  ])('a title from the file name %s', (name, title) => {
+    // A name's direction controls would draw the title backwards: the title is made without them.
+    ['\u202Dהחלטה מיום 17.9.2026.pdf', 'החלטה מיום 17.9.2026'],
+    ['\u202Eהחלטה מיום 17.9.2026\u202C.PDF', 'החלטה מיום 17.9.2026'],
+    ['\u2067scan\u2069.pdf', 'scan'],
+    ['\u202E.pdf', '.pdf'],
+  ])('a title from the file name %j', (name, title) => {
     expect(titleFromFileName(name)).toBe(title);
   });
 
