@@ -1,4 +1,3 @@
-/* global document */
 // The day the court gave an order or held a hearing, entered after the fact in browser mode in Debian's
 // Chromium: an order to respond given three weeks ago and recorded today takes "ניתן ביום" (walked to by
 // the keyboard; a day after today, an impossible day and a date without its year are refused with their
@@ -9,6 +8,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
+  chooseByKeyboard,
   dateDigits,
   expectNoAxeViolations,
   heDate,
@@ -16,13 +16,16 @@ import {
   openHome,
   petitionFiledOn,
   retypeDate,
+  screenshotAtBothWidths,
   screenshotPath,
   storeInBrowserDb,
   storedCaseEvents,
   tabOutOf,
   tabTo,
+  tabToDateField,
   useBrowserRun,
 } from './support.mjs';
+import { addEventDialog, describedBy, historyDays, panelTitled, saveEvent, timelineLines } from './caseHistory.mjs';
 
 let page;
 
@@ -48,50 +51,14 @@ const run = useBrowserRun({
   },
 });
 
-const dialog = () => page.getByRole('dialog', { name: 'הוסף התפתחות' });
+const dialog = () => addEventDialog(page);
 const chip = (name) => dialog().getByRole('button', { name, exact: true });
-const panel = (title) => page.locator('section').filter({ has: page.getByRole('heading', { name: title, exact: true }) });
+const panel = (title) => panelTitled(page, title);
 const save = () => dialog().getByRole('button', { name: 'שמור אירוע' });
 
 async function openCase() {
   await page.goto(`${run.server.url}/case/${CASE_ID}`);
   await page.getByRole('heading', { level: 1, name: ALIAS }).waitFor();
-}
-
-/** The field's own message, read as a screen reader reads it with the field. */
-async function describedBy(field) {
-  return field.evaluate((el) =>
-    (el.getAttribute('aria-describedby') ?? '')
-      .split(' ')
-      .filter(Boolean)
-      .map((id) => document.getElementById(id)?.textContent.trim()),
-  );
-}
-
-async function saveAndExpectToast() {
-  await save().click();
-  await dialog().waitFor({ state: 'detached' });
-  await page.getByRole('status').filter({ hasText: 'האירוע נשמר.' }).waitFor();
-  await page.getByRole('button', { name: 'סגור הודעה' }).click();
-}
-
-/** Each line of "ציר הזמן": its title and the date it shows. */
-function timelineLines() {
-  return panel('ציר הזמן')
-    .locator('li')
-    .evaluateAll((items) => items.map((li) => [...li.children].map((line) => line.textContent.trim()).join(' | ')));
-}
-
-/** The history's day headings, each with the titles of the rows under it. */
-function historyDays() {
-  return panel('היסטוריית אירועים')
-    .locator('section[aria-label]')
-    .evaluateAll((sections) =>
-      sections.map((section) => [
-        section.querySelector('h3').textContent.trim(),
-        [...section.querySelectorAll('li')].map((li) => li.querySelector('div').children[0].textContent.trim()),
-      ]),
-    );
 }
 
 const storedEvents = () => storedCaseEvents(page, CASE_ID);
@@ -101,19 +68,11 @@ test('an order given three weeks ago, recorded today: refused after today or unf
   await page.getByRole('button', { name: '+ הוסף התפתחות' }).click();
   await dialog().waitFor();
   // By keyboard: the category, the sub-group, the type, the respondent ordered to respond.
-  await tabTo(page, (text) => text.startsWith('בית המשפט נתן החלטה'));
-  await page.keyboard.press('Enter');
-  await tabTo(page, (text) => text === 'בנושא תגובות');
-  await page.keyboard.press('Enter');
-  await tabTo(page, (text) => text === 'הוראה לכתב תשובה');
-  await page.keyboard.press('Enter');
-  await tabTo(page, (text) => text === 'העירייה');
-  await page.keyboard.press('Enter');
+  await chooseByKeyboard(page, /^בית המשפט נתן החלטה/, 'בנושא תגובות', 'הוראה לכתב תשובה', 'העירייה');
   assert.equal(await chip('העירייה').getAttribute('aria-pressed'), 'true');
 
   const field = dialog().getByLabel('ניתן ביום', { exact: true });
-  await tabTo(page, (text) => text === 'ניתן ביום');
-  assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('type')), 'date');
+  await tabToDateField(page, 'ניתן ביום');
   assert.deepEqual(await describedBy(field), ['לא חובה. בלי תאריך, ההחלטה מוצגת ביום שבו נרשמה כאן. מועדים אינם נספרים מתאריך זה.']);
   assert.equal(await save().isDisabled(), false);
 
@@ -158,7 +117,7 @@ test('an order given three weeks ago, recorded today: refused after today or unf
   await page.screenshot({ path: screenshotPath('court-date-3-given-1000') });
   await expectNoAxeViolations(page, 'an order given three weeks ago');
   await page.setViewportSize({ width: 1280, height: 800 });
-  await saveAndExpectToast();
+  await saveEvent(page);
 
   // The response of the city, filed ten days ago, recorded after the order.
   await page.getByRole('button', { name: '+ הוסף התפתחות' }).click();
@@ -168,7 +127,7 @@ test('an order given three weeks ago, recorded today: refused after today or unf
   await chip('העירייה').click();
   assert.equal(await chip('כתב תשובה').getAttribute('aria-pressed'), 'true');
   await retypeDate(page, dialog().getByLabel('תאריך ההגשה', { exact: true }), dateDigits(RESPONDED));
-  await saveAndExpectToast();
+  await saveEvent(page);
 
   const stored = await storedEvents();
   const order = stored.find((e) => e.type === 'RESPONSE_ORDERED');
@@ -179,23 +138,19 @@ test('an order given three weeks ago, recorded today: refused after today or unf
 
   // "ציר הזמן" and the history: each on the day it happened, the order below the response to it.
   await panel('ציר הזמן').getByText(heDate(RESPONDED), { exact: true }).waitFor();
-  assert.deepEqual(await timelineLines(), [
+  assert.deepEqual(await timelineLines(page), [
     `כתב תשובה / תצהיר תשובה הוגש | ${heDate(RESPONDED)}`,
     `הוראה לכתב תשובה | ${heDate(GIVEN)}`,
     `הגשת העתירה | ${heDate(FILED)}`,
   ]);
   await page.getByText('פירוט נוסף').click();
   await panel('היסטוריית אירועים').getByRole('button', { name: /הצג/ }).click();
-  assert.deepEqual(await historyDays(), [
+  assert.deepEqual(await historyDays(page), [
     [heDate(RESPONDED), ['כתב תשובה / תצהיר תשובה הוגש']],
     [heDate(GIVEN), ['הוראה לכתב תשובה']],
     [heDate(FILED), ['הגשת העתירה']],
   ]);
-  for (const width of [1280, 1000]) {
-    await page.setViewportSize({ width, height: 900 });
-    await page.screenshot({ path: screenshotPath(`court-date-4-case-page-${width}`), fullPage: true });
-  }
-  await page.setViewportSize({ width: 1280, height: 800 });
+  await screenshotAtBothWidths(page, 'court-date-4-case-page');
   await expectNoAxeViolations(page, 'the case page with the order on its day');
 });
 
@@ -218,12 +173,12 @@ test('a hearing held: "התקיים ביום" refuses a day ahead and says where
   await retypeDate(page, field, dateDigits(HELD));
   await field.locator('xpath=..').getByText(heDate(HELD), { exact: true }).waitFor();
   assert.equal(await save().isDisabled(), false);
-  await saveAndExpectToast();
+  await saveEvent(page);
 
   const hearing = (await storedEvents()).find((e) => e.type === 'HEARING_HELD');
   assert.equal(hearing.occurredAt, HELD);
   await panel('ציר הזמן').getByText(heDate(HELD), { exact: true }).waitFor();
-  assert.deepEqual(await timelineLines(), [
+  assert.deepEqual(await timelineLines(page), [
     `התקיים דיון | ${heDate(HELD)}`,
     `כתב תשובה / תצהיר תשובה הוגש | ${heDate(RESPONDED)}`,
     `הוראה לכתב תשובה | ${heDate(GIVEN)}`,

@@ -9,6 +9,7 @@ import {
   expectNoAxeViolations,
   heDate,
   localDatePlusDays,
+  screenshotAtBothWidths,
   screenshotPath,
   storedCaseEvents,
   storedCases,
@@ -124,11 +125,7 @@ test('"ניתן ביום" of an order entered with the case: a day after today b
   assert.equal(new URL(page.url()).pathname, '/new');
   assert.equal(await page.evaluate(() => document.activeElement?.id), 'response-ordered-on');
   assert.equal((await storedCases(page)).some((stored) => stored.alias === alias), false);
-  for (const width of [1280, 1000]) {
-    await page.setViewportSize({ width, height: 800 });
-    await page.screenshot({ path: screenshotPath(`new-case-order-given-future-${width}`), fullPage: true });
-  }
-  await page.setViewportSize({ width: 1280, height: 800 });
+  await screenshotAtBothWidths(page, 'new-case-order-given-future', { height: 800 });
   await expectNoAxeViolations(page, 'an order entered with the case, given after today');
 
   await input.fill('');

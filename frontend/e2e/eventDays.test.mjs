@@ -1,4 +1,3 @@
-/* global document */
 // Events that happened weeks before they were entered, in browser mode in Debian's Chromium: a case whose
 // order to respond was given forty days ago is brought up to date today. A request for interim relief
 // takes "הוגשה ביום" (walked to by the keyboard; a day after today is refused with its reason), the
@@ -11,6 +10,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
 import {
+  chooseByKeyboard,
   dateDigits,
   expectNoAxeViolations,
   heDate,
@@ -18,12 +18,15 @@ import {
   openHome,
   petitionFiledOn,
   retypeDate,
+  screenshotAtBothWidths,
   screenshotPath,
   storeInBrowserDb,
   storedCaseEvents,
   tabTo,
+  tabToDateField,
   useBrowserRun,
 } from './support.mjs';
+import { addEventDialog, describedBy, historyDays, panelTitled, saveEvent, timelineLines } from './caseHistory.mjs';
 
 let page;
 
@@ -64,9 +67,9 @@ const run = useBrowserRun({
   },
 });
 
-const dialog = () => page.getByRole('dialog', { name: 'הוסף התפתחות' });
+const dialog = () => addEventDialog(page);
 const chip = (name) => dialog().getByRole('button', { name, exact: true });
-const panel = (title) => page.locator('section').filter({ has: page.getByRole('heading', { name: title, exact: true }) });
+const panel = (title) => panelTitled(page, title);
 const save = () => dialog().getByRole('button', { name: 'שמור אירוע' });
 
 async function openCase() {
@@ -78,42 +81,6 @@ async function openDialog(...steps) {
   await page.getByRole('button', { name: '+ הוסף התפתחות' }).click();
   await dialog().waitFor();
   for (const step of steps) await dialog().getByRole('button', { name: step }).click();
-}
-
-async function saveAndExpectToast() {
-  await save().click();
-  await dialog().waitFor({ state: 'detached' });
-  await page.getByRole('status').filter({ hasText: 'האירוע נשמר.' }).waitFor();
-  await page.getByRole('button', { name: 'סגור הודעה' }).click();
-}
-
-/** The field's own message, read as a screen reader reads it with the field. */
-async function describedBy(field) {
-  return field.evaluate((el) =>
-    (el.getAttribute('aria-describedby') ?? '')
-      .split(' ')
-      .filter(Boolean)
-      .map((id) => document.getElementById(id)?.textContent.trim()),
-  );
-}
-
-/** Each line of "ציר הזמן": its title and the date it shows. */
-function timelineLines() {
-  return panel('ציר הזמן')
-    .locator('li')
-    .evaluateAll((items) => items.map((li) => [...li.children].slice(0, 2).map((line) => line.textContent.trim()).join(' | ')));
-}
-
-/** The history's day headings, each with the titles of the rows under it. */
-function historyDays() {
-  return panel('היסטוריית אירועים')
-    .locator('section[aria-label]')
-    .evaluateAll((sections) =>
-      sections.map((section) => [
-        section.querySelector('h3').textContent.trim(),
-        [...section.querySelectorAll('li')].map((li) => li.querySelector('div').children[0].textContent.trim()),
-      ]),
-    );
 }
 
 async function showWholeHistory() {
@@ -132,19 +99,9 @@ test('requests entered weeks later stand below the decisions that answered them,
   // the relief, and "הוגשה ביום".
   await page.getByRole('button', { name: '+ הוסף התפתחות' }).click();
   await dialog().waitFor();
-  await tabTo(page, (text) => text.startsWith('צד הגיש מסמך'));
-  await page.keyboard.press('Enter');
-  await tabTo(page, (text) => text === 'בקשות');
-  await page.keyboard.press('Enter');
-  await tabTo(page, (text) => text === 'בקשה לסעד זמני הוגשה');
-  await page.keyboard.press('Enter');
-  await tabTo(page, (text) => text === 'העירייה');
-  await page.keyboard.press('Enter');
-  await tabTo(page, (text) => text === 'ביטול ההיתר');
-  await page.keyboard.press('Enter');
+  await chooseByKeyboard(page, /^צד הגיש מסמך/, 'בקשות', 'בקשה לסעד זמני הוגשה', 'העירייה', 'ביטול ההיתר');
   const requested = dialog().getByLabel('הוגשה ביום', { exact: true });
-  await tabTo(page, (text) => text === 'הוגשה ביום');
-  assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('type')), 'date');
+  await tabToDateField(page, 'הוגשה ביום');
   assert.deepEqual(await describedBy(requested), ['לא חובה. בלי תאריך, הבקשה מוצגת ביום שבו נרשמה כאן. מועדים אינם נספרים מתאריך זה.']);
 
   // Tomorrow is refused at once, with the reason at the field.
@@ -163,14 +120,14 @@ test('requests entered weeks later stand below the decisions that answered them,
   await page.screenshot({ path: screenshotPath('event-days-2-request-1000') });
   await expectNoAxeViolations(page, 'a request filed a month ago');
   await page.setViewportSize({ width: 1280, height: 800 });
-  await saveAndExpectToast();
+  await saveEvent(page);
 
   // The decision on it, given five days later.
   await openDialog(/^בית המשפט נתן החלטה/, 'בנושא סעד זמני', 'הכרעה בבקשה לסעד זמני');
   await chip('בקשה לסעד זמני').click();
   await dialog().getByLabel('תוצאת ההכרעה').selectOption('denied');
   await retypeDate(page, dialog().getByLabel('ניתן ביום', { exact: true }), dateDigits(DECIDED));
-  await saveAndExpectToast();
+  await saveEvent(page);
 
   // The extension given to the city, entered before the request for it.
   await openDialog(/^בית המשפט נתן החלטה/, 'בנושא תגובות', 'ארכה ניתנה');
@@ -178,7 +135,7 @@ test('requests entered weeks later stand below the decisions that answered them,
   assert.equal(await chip('כתב תשובה').getAttribute('aria-pressed'), 'true');
   await retypeDate(page, dialog().getByLabel('ניתן ביום', { exact: true }), dateDigits(EXTENDED));
   await retypeDate(page, dialog().getByLabel(/^המועד החדש שניתן/), dateDigits(EXTENDED_TO));
-  await saveAndExpectToast();
+  await saveEvent(page);
   // Before its request is entered, nothing asks for the extension.
   await panel('מה ממתין לבית המשפט').getByText('ביטול ההיתר').waitFor();
   assert.equal(await panel('מה ממתין לבית המשפט').getByText('בקשת ארכה').count(), 0);
@@ -187,7 +144,7 @@ test('requests entered weeks later stand below the decisions that answered them,
   await chip('העירייה').click();
   assert.equal(await chip('כתב תשובה').getAttribute('aria-pressed'), 'true');
   await retypeDate(page, dialog().getByLabel('הוגשה ביום', { exact: true }), dateDigits(EXTENSION_ASKED));
-  await saveAndExpectToast();
+  await saveEvent(page);
 
   const stored = await storedCaseEvents(page, CASE_ID);
   assert.deepEqual(
@@ -204,7 +161,7 @@ test('requests entered weeks later stand below the decisions that answered them,
 
   // "ציר הזמן" and the history: each on the day it happened, every request below the decision on it.
   await panel('ציר הזמן').getByText(heDate(EXTENSION_ASKED), { exact: true }).waitFor();
-  assert.deepEqual(await timelineLines(), [
+  assert.deepEqual(await timelineLines(page), [
     `${EXTENSION_TITLE} | ${heDate(EXTENDED)}`,
     `בקשת ארכה הוגשה | ${heDate(EXTENSION_ASKED)}`,
     `הכרעה בבקשה לסעד זמני | ${heDate(DECIDED)}`,
@@ -212,7 +169,7 @@ test('requests entered weeks later stand below the decisions that answered them,
   // The extension answered its request, though it was entered first: the court owes it nothing.
   assert.equal(await panel('מה ממתין לבית המשפט').getByText('בקשת ארכה').count(), 0);
   await showWholeHistory();
-  assert.deepEqual(await historyDays(), [
+  assert.deepEqual(await historyDays(page), [
     [heDate(EXTENDED), [EXTENSION_TITLE]],
     [heDate(EXTENSION_ASKED), ['בקשת ארכה הוגשה']],
     [heDate(DECIDED), ['הכרעה בבקשה לסעד זמני']],
@@ -220,11 +177,7 @@ test('requests entered weeks later stand below the decisions that answered them,
     [heDate(ORDERED), ['הוראה לכתב תשובה']],
     [heDate(FILED), ['הגשת העתירה']],
   ]);
-  for (const width of [1280, 1000]) {
-    await page.setViewportSize({ width, height: 900 });
-    await page.screenshot({ path: screenshotPath(`event-days-3-case-page-${width}`), fullPage: true });
-  }
-  await page.setViewportSize({ width: 1280, height: 800 });
+  await screenshotAtBothWidths(page, 'event-days-3-case-page');
   await expectNoAxeViolations(page, 'the case page with the requests on their days');
 });
 
@@ -244,19 +197,15 @@ test('the proceeding closed two days ago: "נסגר ביום" refuses a day ahea
 
   await retypeDate(page, field, dateDigits(CLOSED));
   await field.locator('xpath=..').getByText(heDate(CLOSED), { exact: true }).waitFor();
-  await saveAndExpectToast();
+  await saveEvent(page);
   const closing = (await storedCaseEvents(page, CASE_ID)).find((e) => e.type === 'CASE_CONCLUDED');
   assert.equal(closing.occurredAt, CLOSED);
   await panel('ציר הזמן').getByText(heDate(CLOSED), { exact: true }).waitFor();
-  assert.deepEqual(await timelineLines(), [
+  assert.deepEqual(await timelineLines(page), [
     `ההליך נסגר | ${heDate(CLOSED)}`,
     `${EXTENSION_TITLE} | ${heDate(EXTENDED)}`,
     `בקשת ארכה הוגשה | ${heDate(EXTENSION_ASKED)}`,
   ]);
-  for (const width of [1280, 1000]) {
-    await page.setViewportSize({ width, height: 900 });
-    await page.screenshot({ path: screenshotPath(`event-days-5-closed-${width}`), fullPage: true });
-  }
-  await page.setViewportSize({ width: 1280, height: 800 });
+  await screenshotAtBothWidths(page, 'event-days-5-closed');
   await expectNoAxeViolations(page, 'the case page of a proceeding closed two days ago');
 });

@@ -9,6 +9,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
+  chooseByKeyboard,
   dateDigits,
   expectNoAxeViolations,
   heDate,
@@ -17,6 +18,7 @@ import {
   screenshotPath,
   tabOutOf,
   tabTo,
+  tabToDateField,
   useSeededBrowserRun,
 } from './support.mjs';
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
@@ -107,22 +109,14 @@ test('a statement of defence filed on 20 May 2026 and recorded today counts the 
   await page.getByRole('button', { name: '+ הוסף התפתחות' }).click();
   await dialog().waitFor();
   // By keyboard: the category, the sub-group, the type.
-  await tabTo(page, (text) => text.startsWith('צד הגיש מסמך'));
-  await page.keyboard.press('Enter');
-  await tabTo(page, (text) => text === 'תגובות');
-  await page.keyboard.press('Enter');
-  await tabTo(page, (text) => text === 'כתב הגנה הוגש');
-  await page.keyboard.press('Enter');
-  await tabTo(page, (text) => text === 'הקבלן בע"מ');
-  await page.keyboard.press('Enter');
+  await chooseByKeyboard(page, /^צד הגיש מסמך/, 'תגובות', 'כתב הגנה הוגש', 'הקבלן בע"מ');
   assert.equal(await chip('הקבלן בע"מ').getAttribute('aria-pressed'), 'true');
   // The defence directive is the only one awaiting a defence: chosen by itself.
   assert.equal(await chip('כתב הגנה').getAttribute('aria-pressed'), 'true');
 
   const field = dialog().getByLabel('תאריך ההגשה');
   const save = dialog().getByRole('button', { name: 'שמור אירוע' });
-  await tabTo(page, (text) => text === 'תאריך ההגשה');
-  assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('type')), 'date');
+  await tabToDateField(page, 'תאריך ההגשה');
   // Headless Chromium lays the parts out as month/day/year from the input's left edge, where Tab enters.
   // Tomorrow is refused at once, with the reason.
   await page.keyboard.type(dateDigits(localDatePlusDays(1)));

@@ -177,6 +177,18 @@ export function screenshotPath(name) {
 }
 
 /**
+ * Screenshots of the page as it stands at 1280 and at 1000 pixels (`<name>-1280.png`, `<name>-1000.png`),
+ * the whole page unless `fullPage` is false; the page is left at 1280 by 800.
+ */
+export async function screenshotAtBothWidths(page, name, { height = 900, fullPage = true } = {}) {
+  for (const width of [1280, 1000]) {
+    await page.setViewportSize({ width, height });
+    await page.screenshot({ path: screenshotPath(`${name}-${width}`), fullPage });
+  }
+  await page.setViewportSize({ width: 1280, height: 800 });
+}
+
+/**
  * Writes case records and their events straight into the page's browser database (the program must
  * have opened it already), as another window of the program would. A running page caches what it read:
  * it sees these records after a reload or on a page it has not read yet.
@@ -347,6 +359,23 @@ export async function tabTo(page, matches, limit = 40) {
     if (matches(await focusedLabel(page))) return;
   }
   throw new Error('not reached by Tab');
+}
+
+/**
+ * Walks a dialog by Tab and Enter as a keyboard user chooses a path through it: for each label in turn
+ * (a text, the whole label; a pattern, tested against it), Tab to it and press Enter.
+ */
+export async function chooseByKeyboard(page, ...labels) {
+  for (const label of labels) {
+    await tabTo(page, (text) => (typeof label === 'string' ? text === label : label.test(text)));
+    await page.keyboard.press('Enter');
+  }
+}
+
+/** Tabs to the date field of that label and checks that the keyboard is in the date itself. */
+export async function tabToDateField(page, label) {
+  await tabTo(page, (text) => text === label);
+  assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('type')), 'date');
 }
 
 /** Opens the list page and waits for its heading (an h1 from 1024 pixels up, an h2 below). */

@@ -10,7 +10,7 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { expectNoAxeViolations, screenshotPath, useBrowserRun } from './support.mjs';
+import { expectNoAxeViolations, screenshotAtBothWidths, screenshotPath, useBrowserRun } from './support.mjs';
 import { textPdf } from '../test/fixtures/textPdf.mjs';
 import { fakeDocumentCore } from './fakeDocumentCore.mjs';
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
@@ -135,11 +135,7 @@ test('titles with direction overrides, and one made from a file name, are shown 
     assert.equal(await page.getByRole('button', { name: `פתיחת PDF: ${title}`, exact: true }).getAttribute('aria-label'), `פתיחת PDF: ${title}`);
     assert.equal(await page.getByRole('button', { name: `פעולות: ${title}`, exact: true }).count(), 1);
   }
-  for (const width of [1280, 1000]) {
-    await page.setViewportSize({ width, height: 900 });
-    await page.screenshot({ path: screenshotPath(`direction-1-documents-${width}`), fullPage: true });
-  }
-  await page.setViewportSize({ width: 1280, height: 800 });
+  await screenshotAtBothWidths(page, 'direction-1-documents');
   await expectNoAxeViolations(page, 'the documents with overrides in their titles');
 
   // The viewer's header, and its frame's name.
@@ -168,11 +164,7 @@ test('titles with direction overrides, and one made from a file name, are shown 
     await expectTitleInOrder(question.locator('span').first(), title, `the delete question of ${title}`);
     assert.equal(await question.locator('span').first().innerText(), `למחוק לצמיתות את "${title}"?`);
     if (title === TITLE_17) {
-      for (const width of [1280, 1000]) {
-        await page.setViewportSize({ width, height: 800 });
-        await page.screenshot({ path: screenshotPath(`direction-3-delete-question-${width}`) });
-      }
-      await page.setViewportSize({ width: 1280, height: 800 });
+      await screenshotAtBothWidths(page, 'direction-3-delete-question', { height: 800, fullPage: false });
       await expectNoAxeViolations(page, 'the delete question of a title with an override');
     }
     await question.getByRole('button', { name: 'ביטול' }).click();
@@ -197,11 +189,7 @@ test('titles with direction overrides, and one made from a file name, are shown 
   }
   await page.getByLabel('מילות חיפוש').fill('\u200Fהחלטה מיום\u2060 17');
   await page.getByText('מסמך אחד מוצג').waitFor();
-  for (const width of [1280, 1000]) {
-    await page.setViewportSize({ width, height: 900 });
-    await page.screenshot({ path: screenshotPath(`direction-4-all-documents-${width}`), fullPage: true });
-  }
-  await page.setViewportSize({ width: 1280, height: 800 });
+  await screenshotAtBothWidths(page, 'direction-4-all-documents');
   await expectNoAxeViolations(page, 'the all-documents page searched with marks');
 
   // The home list finds the case by its name typed plainly.
