@@ -1,4 +1,4 @@
-/* global window, document, NodeFilter, Buffer */
+/* global window, Buffer */
 // Direction controls inside the texts a user or a file gives, in Debian's Chromium with a fake core behind
 // the window's bridge: a document whose stored title starts with a left-to-right override, one whose
 // title starts with a right-to-left override, and a received PDF whose file name starts with one. Each
@@ -14,6 +14,7 @@ import { expectNoAxeViolations, screenshotAtBothWidths, screenshotPath, useBrows
 import { textPdf } from '../test/fixtures/textPdf.mjs';
 import { fakeDocumentCore } from './fakeDocumentCore.mjs';
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
+import { drawnWords, titleOrderProblems, titleWords } from '../test/fixtures/drawnOrder.mjs';
 
 const run = useBrowserRun();
 
@@ -24,7 +25,6 @@ const PDF = [...textPdf([['Decision']])];
 const LRO = '\u202D';
 const RLO = '\u202E';
 const PDF_END = '\u202C';
-const CONTROLS = /[\u202a-\u202e\u2066-\u2069]/;
 
 const TITLE_17 = 'החלטה מיום 17.9.2026';
 const TITLE_18 = 'החלטה מיום 18.9.2026';
@@ -61,46 +61,9 @@ async function desktopPage() {
   return { page, errors };
 }
 
-/**
- * Runs in the page over one element: its text as drawn (every text node inside it, in order) and, for
- * each word asked, the left and right edge of each of its characters, or null when it is not there.
- */
-function drawnWords(element, words) {
-  const chars = [];
-  const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    for (let i = 0; i < node.textContent.length; i += 1) {
-      const range = document.createRange();
-      range.setStart(node, i);
-      range.setEnd(node, i + 1);
-      const rect = range.getClientRects()[0];
-      chars.push({ char: node.textContent[i], left: rect?.left ?? 0, right: rect?.right ?? 0 });
-    }
-  }
-  const text = chars.map((c) => c.char).join('');
-  return {
-    text,
-    words: words.map((word) => {
-      const at = text.indexOf(word);
-      return at < 0 ? null : chars.slice(at, at + word.length).map(({ left, right }) => ({ left, right }));
-    }),
-  };
-}
-
-/**
- * The title inside `locator` holds no direction control and is drawn as it reads: "החלטה" right to left
- * at the right, the date left to right at the left of it.
- */
+/** The title inside `locator` holds no direction control and is drawn as it reads. */
 async function expectTitleInOrder(locator, title, where) {
-  const [word, date] = ['החלטה', title.slice(-9)];
-  const { text, words } = await locator.evaluate(drawnWords, [word, date]);
-  assert.ok(!CONTROLS.test(text), `${where}: no direction control is drawn (${JSON.stringify(text)})`);
-  const [hebrew, digits] = words;
-  assert.ok(hebrew && digits, `${where}: "${title}" is there (${JSON.stringify(text)})`);
-  const rightToLeft = hebrew.every((c, k) => k === 0 || c.left < hebrew[k - 1].left);
-  const leftToRight = digits.every((c, k) => k === 0 || c.left > digits[k - 1].left);
-  const dateAtLeft = Math.max(...digits.map((c) => c.right)) <= Math.min(...hebrew.map((c) => c.left)) + 0.5;
-  assert.deepEqual({ rightToLeft, leftToRight, dateAtLeft }, { rightToLeft: true, leftToRight: true, dateAtLeft: true }, `${where}: "${title}" drawn in its order`);
+  assert.deepEqual(titleOrderProblems(title, await locator.evaluate(drawnWords, titleWords(title))), [], where);
 }
 
 const rowTitle = (page, title) => page.getByRole('list', { name: 'מסמכי התיק' }).locator('h2').filter({ hasText: title.slice(-9) });
