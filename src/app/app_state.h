@@ -23,6 +23,7 @@ struct ReadyState {
     storage::MasterKey master_key;
     std::vector<storage::RecoveryWarning> recovery_warnings;
     std::shared_ptr<storage::Database> db;
+    std::filesystem::path data_dir;  // the folder of the database and the vault (the restore's journal)
 };
 
 class AppState {

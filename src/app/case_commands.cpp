@@ -2,6 +2,7 @@
 // stored error first while the state is Failed.
 #include "app/commands.h"
 #include "storage/database.h"
+#include "storage/restore_journal.h"
 
 namespace orvalin::app {
 
@@ -244,6 +245,39 @@ Result<std::int64_t> put_case_list_summaries(const AppState& state, const Json& 
     auto entries = read_summaries(summaries);
     if (!entries) return std::unexpected(entries.error());
     return (*r)->db->put_case_list_summaries(*entries);
+}
+
+Result<void> start_restore_journal(const AppState& state, const Json& journal) {
+    auto r = ready(state);
+    if (!r) return std::unexpected(r.error());
+    auto read = storage::read_restore_journal_json(journal);
+    if (!read) return std::unexpected(read.error());
+    // A restore starts with none of its cases done.
+    read->cases_done = 0;
+    return storage::write_restore_journal((*r)->data_dir, (*r)->master_key.bytes(), *read);
+}
+
+Result<void> advance_restore_journal(const AppState& state, const Json& cases_done) {
+    auto r = ready(state);
+    if (!r) return std::unexpected(r.error());
+    if (!cases_done.is_number_integer() || (cases_done.is_number_unsigned() && cases_done.get<std::uint64_t>() > INT64_MAX)) {
+        return std::unexpected(AppError::validation(field_message("casesDone")));
+    }
+    return storage::advance_restore_journal((*r)->data_dir, (*r)->master_key.bytes(), cases_done.get<std::int64_t>());
+}
+
+Result<void> clear_restore_journal(const AppState& state) {
+    auto r = ready(state);
+    if (!r) return std::unexpected(r.error());
+    return storage::clear_restore_journal((*r)->data_dir);
+}
+
+Result<Json> get_restore_journal(const AppState& state) {
+    auto r = ready(state);
+    if (!r) return std::unexpected(r.error());
+    auto left = storage::read_restore_journal((*r)->data_dir, (*r)->master_key.bytes());
+    if (!left) return std::unexpected(left.error());
+    return *left ? storage::restore_journal_json(**left) : Json(nullptr);
 }
 
 }  // namespace orvalin::app

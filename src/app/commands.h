@@ -1,4 +1,4 @@
-// The bodies of the 36 commands. Each body that takes the state answers with a copy of the stored
+// The bodies of the 40 commands. Each body that takes the state answers with a copy of the stored
 // error while the state is Failed and touches nothing else; otherwise it calls its storage routine
 // and passes the answer on.
 #pragma once
@@ -79,6 +79,14 @@ Result<JsonText> get_case_list_rows(const AppState& state, const std::string& st
 // The answer is the bytes of the JSON text: the page hands them to a worker unread.
 Result<std::vector<std::uint8_t>> get_case_list_sources(const AppState& state, const Json& case_ids);
 Result<std::int64_t> put_case_list_summaries(const AppState& state, const Json& summaries);
+
+// The journal of a restore in progress (storage/restore_journal.h): set before the restore writes,
+// advanced after each case a merge finished, cleared when it ended; what the last start left is read
+// back. The journal travels as {caseCount, casesDone, fileName, mode, policy?, startedAt}.
+Result<void> start_restore_journal(const AppState& state, const Json& journal);
+Result<void> advance_restore_journal(const AppState& state, const Json& cases_done);
+Result<void> clear_restore_journal(const AppState& state);
+Result<Json> get_restore_journal(const AppState& state);
 
 // Documents and the file dialog. The dialog commands answer when the user closes the dialog.
 void pick_pdf_file(shell::FileDialog& dialog, std::function<void(Result<std::optional<PickedFile>>)> done);

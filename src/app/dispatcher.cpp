@@ -113,6 +113,8 @@ constexpr ArgumentSpec kFromPath[] = {{"input", ArgumentForm::Json}, {"filePath"
 constexpr ArgumentSpec kFromBytes[] = {{"input", ArgumentForm::Json}, {"fileBytes", ArgumentForm::ByteArray}};
 constexpr ArgumentSpec kDocumentIds[] = {{"documentIds", ArgumentForm::Json}};
 constexpr ArgumentSpec kMetadata[] = {{"document", ArgumentForm::Json}, {"associations", ArgumentForm::Json}};
+constexpr ArgumentSpec kJournal[] = {{"journal", ArgumentForm::Json}};
+constexpr ArgumentSpec kCasesDone[] = {{"casesDone", ArgumentForm::Json}};
 constexpr ArgumentSpec kFullRestore[] = {{"cases", ArgumentForm::Json},
                                          {"events", ArgumentForm::Json},
                                          {"documents", ArgumentForm::Json},
@@ -310,6 +312,24 @@ void do_replace_all_data_full(Call& call) {
     STATE(state);
     answer(call.responder, replace_all_data_full(*state, *cases, *events, *documents, *associations, *files));
 }
+void do_start_restore_journal(Call& call) {
+    ARG(journal, call.args.value("journal"));
+    STATE(state);
+    answer(call.responder, start_restore_journal(*state, *journal));
+}
+void do_advance_restore_journal(Call& call) {
+    ARG(done, call.args.value("casesDone"));
+    STATE(state);
+    answer(call.responder, advance_restore_journal(*state, *done));
+}
+void do_clear_restore_journal(Call& call) {
+    STATE(state);
+    answer(call.responder, clear_restore_journal(*state));
+}
+void do_get_restore_journal(Call& call) {
+    STATE(state);
+    answer(call.responder, get_restore_journal(*state));
+}
 // Opens the storage again after a failed start (the user cancelled the keyring's prompt, say): the
 // set-up runs once more, and the commands after this one wait for it. An open storage is left as it is.
 void do_retry_setup(Call& call) {
@@ -336,7 +356,7 @@ void do_get_max_total_backup_document_bytes(Call& call) {
 #undef ARG
 #undef STATE
 
-const std::array<Command, 36> kCommands{{
+const std::array<Command, 40> kCommands{{
     {"check_db_ready", none(), do_check_db_ready},
     {"retry_setup", none(), do_retry_setup},
     {"list_cases", none(), do_list_cases},
@@ -371,12 +391,16 @@ const std::array<Command, 36> kCommands{{
     {"get_associations_for_case", kCaseId, do_get_associations_for_case},
     {"get_associations_for_document", kDocumentId, do_get_associations_for_document},
     {"replace_all_data_full", kFullRestore, do_replace_all_data_full},
+    {"start_restore_journal", kJournal, do_start_restore_journal},
+    {"advance_restore_journal", kCasesDone, do_advance_restore_journal},
+    {"clear_restore_journal", none(), do_clear_restore_journal},
+    {"get_restore_journal", none(), do_get_restore_journal},
     {"get_max_document_size_bytes", none(), do_get_max_document_size_bytes},
     {"get_max_total_backup_document_bytes", none(), do_get_max_total_backup_document_bytes},
 }};
 
-const std::array<std::string_view, 36> kNames = [] {
-    std::array<std::string_view, 36> names{};
+const std::array<std::string_view, 40> kNames = [] {
+    std::array<std::string_view, 40> names{};
     for (std::size_t i = 0; i < kCommands.size(); ++i) names[i] = kCommands[i].name;
     return names;
 }();

@@ -14,7 +14,7 @@ namespace orvalin::app {
 // (the two file-dialog commands when the dialog closes) and returns true.
 bool invoke_handler(shell::AppHandle& app, const shell::CommandRequest& request, shell::Responder responder);
 
-// The 36 command names.
+// The 40 command names.
 std::span<const std::string_view> command_names();
 
 }  // namespace orvalin::app

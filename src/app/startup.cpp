@@ -120,7 +120,7 @@ AppState open_storage(const fs::path& app_data_dir, storage::KeyStore& key_store
 
     auto shared_db = std::make_shared<storage::Database>(std::move(*db));
     std::vector<storage::RecoveryWarning> warnings = repair_vault(*shared_db, vault_dir, *key, database_is_new);
-    return AppState::ready(ReadyState{vault_dir, *key, std::move(warnings), std::move(shared_db)});
+    return AppState::ready(ReadyState{vault_dir, *key, std::move(warnings), std::move(shared_db), app_data_dir});
 }
 
 std::optional<storage::AppError> hold_profile(shell::AppHandle& app, const fs::path& app_data_dir) {

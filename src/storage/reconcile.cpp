@@ -90,11 +90,9 @@ Result<void> write_kept_list(const fs::path& vault_dir, const std::set<std::stri
     const fs::path target = vault_dir / kKeptUnclaimedListName;
     const fs::path temp = vault_dir / (std::string(kKeptUnclaimedListName) + ".tmp");
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    std::error_code ec = ops.write_file(temp, bytes);
-    if (!ec) ec = ops.flush_file(temp);
-    if (!ec) ec = ops.rename(temp, target);
-    if (!ec) ec = ops.flush_directory(vault_dir);
-    if (ec) return std::unexpected(io_error(kKeptUnclaimedListWritePrefix, ec));
+    if (auto ec = replace_file_durably(ops, temp, target, bytes)) {
+        return std::unexpected(io_error(kKeptUnclaimedListWritePrefix, ec));
+    }
     return {};
 }
 

@@ -127,4 +127,12 @@ VaultFileOps& system_vault_file_ops() {
     return ops;
 }
 
+std::error_code replace_file_durably(VaultFileOps& ops, const fs::path& temp, const fs::path& target,
+                                     const FileContent& content) {
+    if (auto ec = ops.write_file(temp, content)) return ec;
+    if (auto ec = ops.flush_file(temp)) return ec;
+    if (auto ec = ops.rename(temp, target)) return ec;
+    return ops.flush_directory(target.parent_path());
+}
+
 }  // namespace orvalin::storage

@@ -70,4 +70,9 @@ public:
 // The real file system of this machine.
 VaultFileOps& system_vault_file_ops();
 
+// Replaces `target` by `content` so that a crash at any point leaves either its old content or the new
+// one whole: written under `temp` (in the same folder), flushed, renamed over `target`, the folder flushed.
+std::error_code replace_file_durably(VaultFileOps& ops, const std::filesystem::path& temp,
+                                     const std::filesystem::path& target, const FileContent& content);
+
 }  // namespace orvalin::storage

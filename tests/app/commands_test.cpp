@@ -609,5 +609,40 @@ TEST_F(Commands, RecordCasesRefuseIdsThatAreNoTextAndTooManyAtOnce) {
               json({{"kind", "Validation"}, {"message", "אפשר לבדוק עד 20,000 מזהים בבקשה אחת."}}));
 }
 
+// The journal of a restore as the page keeps it: set, advanced, read back by the next start of the
+// program on the same folder, cleared.
+TEST_F(Commands, TheRestoreJournalIsSetAdvancedReadAtTheNextStartAndCleared) {
+    EXPECT_EQ(ok(call("get_restore_journal", json::object())), json(nullptr));
+    EXPECT_EQ(error(call("advance_restore_journal", {{"casesDone", 1}}))["kind"], "NotFound");
+
+    const json journal = {{"fileName", "orvalin-backup-2026-03-01.json"}, {"mode", "merge"}, {"policy", "use-backup"},
+                          {"caseCount", 20}, {"startedAt", "2026-03-01T10:00:00.000Z"}};
+    // A restore starts with none of its cases done, whatever the page says.
+    json started = journal;
+    started["casesDone"] = 7;
+    EXPECT_EQ(ok(call("start_restore_journal", {{"journal", started}})), json(nullptr));
+    json expected = journal;
+    expected["casesDone"] = 0;
+    EXPECT_EQ(ok(call("get_restore_journal", json::object())), expected);
+    EXPECT_EQ(ok(call("advance_restore_journal", {{"casesDone", 12}})), json(nullptr));
+    expected["casesDone"] = 12;
+
+    // The next start on the same folder finds it.
+    testing::FakeApp next;
+    next.state().manage(std::make_shared<AppState>(open_storage(dir_ / "data", store_)));
+    EXPECT_EQ(ok(testing::call_command(next, "get_restore_journal", "{}")), expected);
+
+    for (const json& wrong : {json("12"), json(21), json(-1), json(1.5)}) {
+        EXPECT_EQ(error(call("advance_restore_journal", {{"casesDone", wrong}}))["kind"], "Validation") << wrong;
+    }
+    EXPECT_EQ(error(call("start_restore_journal", {{"journal", {{"mode", "merge"}}}})),
+              json({{"kind", "Validation"}, {"message", "פרטי השחזור שנשלחו לרישום אינם תקינים: fileName"}}));
+    EXPECT_EQ(ok(call("get_restore_journal", json::object())), expected);
+
+    EXPECT_EQ(ok(call("clear_restore_journal", json::object())), json(nullptr));
+    EXPECT_EQ(ok(call("get_restore_journal", json::object())), json(nullptr));
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "restore-journal"));
+}
+
 }  // namespace
 }  // namespace orvalin::app

@@ -118,6 +118,11 @@ std::vector<Row> rows() {
           "invalid args `fileBytes` for command `create_document_from_bytes`: invalid type: sequence, expected u8"}},
         {"create_document_from_bytes", R"({"fileBytes":[256]})",
          {A::Rejection, "command create_document_from_bytes missing required key input"}},
+        // The restore's journal: its one argument must be there, whatever it holds.
+        {"start_restore_journal", "{}", {A::Rejection, "command start_restore_journal missing required key journal"}},
+        {"start_restore_journal", R"({"journal":"x"})", {A::Error, stored_wire()}},
+        {"advance_restore_journal", "{}", {A::Rejection, "command advance_restore_journal missing required key casesDone"}},
+        {"advance_restore_journal", R"({"casesDone":"3"})", {A::Error, stored_wire()}},
         {"create_document_from_bytes", R"({"input":)" + kInput + "}",
          {A::Rejection, "command create_document_from_bytes missing required key fileBytes"}},
         {"create_document_from_bytes", R"({"input":null,"fileBytes":[]})",
@@ -225,11 +230,11 @@ TEST_P(DispatcherTable, AnswersAsThePageExpects) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, DispatcherTable, ::testing::ValuesIn(rows()));
 
-TEST(Dispatcher, KnowsExactlyTheThirtySixCommands) {
+TEST(Dispatcher, KnowsExactlyTheFortyCommands) {
     auto names = command_names();
-    EXPECT_EQ(names.size(), 36u);
+    EXPECT_EQ(names.size(), 40u);
     std::set<std::string_view> unique(names.begin(), names.end());
-    EXPECT_EQ(unique.size(), 36u);
+    EXPECT_EQ(unique.size(), 40u);
     for (auto name : names) {
         EXPECT_GE(name.size(), 8u) << name;
         EXPECT_LE(name.size(), 35u) << name;
@@ -273,6 +278,10 @@ TEST(Dispatcher, TheFailedStateAnswersEveryStateCommandWithTheStoredError) {
         {"get_associations_for_document", R"({"documentId":"d"})"},
         {"replace_all_data_full",
          R"({"cases":[],"events":[],"documents":[],"associations":[],"fileBytesByDocumentId":{}})"},
+        {"start_restore_journal", R"({"journal":{}})"},
+        {"advance_restore_journal", R"({"casesDone":1})"},
+        {"clear_restore_journal", "{}"},
+        {"get_restore_journal", "{}"},
     };
     // Beside these: the two file dialogs and the two limits, which need no state, and retry_setup (below).
     EXPECT_EQ(calls.size() + 5, command_names().size());
