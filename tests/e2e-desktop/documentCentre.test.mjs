@@ -13,7 +13,7 @@ import {
   DOCUMENTS,
   LOADED_MACHINE_TIMEOUT,
   ORIGIN,
-  chooseInChooser,
+  chooseAllInFolder,
   invokeInPage,
   markTutorialSeen,
   newProfile,
@@ -24,7 +24,6 @@ import {
   visibleWindows,
   waitForPage,
   waitForText,
-  xdotool,
 } from './harness.mjs';
 import { textPdf } from '../../frontend/test/fixtures/textPdf.mjs';
 import { DECISION, SEARCH_WORD } from '../../frontend/test/fixtures/hebrewPdfs/texts.mjs';
@@ -49,7 +48,6 @@ async function call(driver, command, args) {
 // A decision printed by cairo and Pango (letters placed one by one, right to left).
 const HEBREW_DECISION = readFileSync(new URL('../../frontend/test/fixtures/hebrewPdfs/cairo-decision.pdf', import.meta.url));
 const inDialog = (text) => By.xpath(`//*[@role='dialog']//button[normalize-space()='${text}']`);
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function shot(name, base64) {
   mkdirSync(ARTIFACTS, { recursive: true });
@@ -107,20 +105,7 @@ describe('the document centre in the real window', () => {
     await driver.findElement(inDialog('בחר קובץ PDF אחד או כמה קבצים')).click();
     const chooser = await newWindow(before_);
     await waitForText(driver, 'פותח את בחירת הקבצים…');
-    await chooseInChooser(
-      driver,
-      chooser,
-      async () => {
-        xdotool('type', '--window', chooser, '--delay', '30', `${folder}/`);
-        await pause(500);
-        xdotool('key', '--window', chooser, 'Return');
-        await pause(1500);
-        xdotool('key', '--window', chooser, 'ctrl+a');
-        await pause(300);
-        xdotool('key', '--window', chooser, 'Return');
-      },
-      'נבחרו שלושה קבצים',
-    );
+    await chooseAllInFolder(driver, chooser, folder, 'נבחרו שלושה קבצים');
 
     await driver.findElement(By.xpath("//*[@role='dialog']//summary[normalize-space()='פרטים נוספים ושיוך']")).click();
     const tick = async (group, index) =>
@@ -260,20 +245,7 @@ describe('the document centre in the real window', () => {
     const before_ = visibleWindows();
     await driver.findElement(inDialog('בחר קובץ PDF אחד או כמה קבצים')).click();
     const chooser = await newWindow(before_);
-    await chooseInChooser(
-      driver,
-      chooser,
-      async () => {
-        xdotool('type', '--window', chooser, '--delay', '30', `${large}/`);
-        await pause(500);
-        xdotool('key', '--window', chooser, 'Return');
-        await pause(1500);
-        xdotool('key', '--window', chooser, 'ctrl+a');
-        await pause(300);
-        xdotool('key', '--window', chooser, 'Return');
-      },
-      'נבחרו שני קבצים',
-    );
+    await chooseAllInFolder(driver, chooser, large, 'נבחרו שני קבצים');
     // Said before anything is saved: nothing of them is stored yet.
     await waitForText(driver, 'עם הקבצים שנבחרו יתפסו המסמכים השמורים במחשב זה');
     await waitForText(driver, 'מעבר למגבלה של 50 מגה-בייט לגיבוי מלא, ולכן לא יהיה אפשר ליצור גיבוי מלא. המסמכים יישמרו בכל זאת.');

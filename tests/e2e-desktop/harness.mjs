@@ -329,6 +329,28 @@ export async function chooseInChooser(driver, chooser, keys, chosenText) {
   await waitForText(driver, chosenText);
 }
 
+/**
+ * Chooses every file of a folder in the chooser: the folder's path typed into its location field opens
+ * the folder, then all its files are selected and chosen.
+ */
+export async function chooseAllInFolder(driver, chooser, folder, chosenText) {
+  const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+  await chooseInChooser(
+    driver,
+    chooser,
+    async () => {
+      xdotool('type', '--window', chooser, '--delay', '30', `${folder}/`);
+      await pause(500);
+      xdotool('key', '--window', chooser, 'Return');
+      await pause(1500);
+      xdotool('key', '--window', chooser, 'ctrl+a');
+      await pause(300);
+      xdotool('key', '--window', chooser, 'Return');
+    },
+    chosenText,
+  );
+}
+
 /** Types a path into the chooser (which opens its location field) and confirms it with Enter. */
 export async function typePathInChooser(driver, chooser, filePath, chosenText) {
   await chooseInChooser(

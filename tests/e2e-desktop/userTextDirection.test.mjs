@@ -12,7 +12,7 @@ import { By, until } from 'selenium-webdriver';
 import {
   LOADED_MACHINE_TIMEOUT,
   ORIGIN,
-  chooseInChooser,
+  chooseAllInFolder,
   clickWhenReady,
   createPetition,
   keepScreenshot,
@@ -23,7 +23,6 @@ import {
   visibleWindows,
   waitForPage,
   waitForText,
-  xdotool,
 } from './harness.mjs';
 import { makePdf, storeDocument } from './documents.mjs';
 import { drawnWords, titleOrderProblems, titleWords } from '../../frontend/test/fixtures/drawnOrder.mjs';
@@ -34,7 +33,6 @@ const RLO = '\u202E';
 const TITLE_17 = 'החלטה מיום 17.9.2026';
 const TITLE_18 = 'החלטה מיום 18.9.2026';
 const TITLE_19 = 'החלטה מיום 19.9.2026';
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 /** The title inside the element holds no direction control and is drawn as it reads. */
 async function expectTitleInOrder(driver, element, title, where) {
@@ -81,20 +79,7 @@ describe('direction controls in document titles, in the real window', () => {
     const before_ = visibleWindows();
     await driver.findElement(choose).click();
     const chooser = await newWindow(before_);
-    await chooseInChooser(
-      driver,
-      chooser,
-      async () => {
-        xdotool('type', '--window', chooser, '--delay', '30', `${folder}/`);
-        await pause(500);
-        xdotool('key', '--window', chooser, 'Return');
-        await pause(1500);
-        xdotool('key', '--window', chooser, 'ctrl+a');
-        await pause(300);
-        xdotool('key', '--window', chooser, 'Return');
-      },
-      'נבחר קובץ אחד',
-    );
+    await chooseAllInFolder(driver, chooser, folder, 'נבחר קובץ אחד');
     const titleField = await driver.findElement(By.xpath("//*[@role='dialog']//label[starts-with(normalize-space(), 'כותרת')]/following::input[1]"));
     assert.equal(await titleField.getAttribute('value'), TITLE_19);
     await clickWhenReady(driver, By.xpath("//*[@role='dialog']//button[normalize-space()='שמור מסמך']"));
