@@ -133,18 +133,23 @@ describe('the day an event other than a filing happened', () => {
   });
 
   const outcome = () => fireEvent.change(screen.getByLabelText('תוצאה'), { target: { value: 'accepted' } });
+  const partyName = () => fireEvent.change(screen.getByLabelText('כינוי'), { target: { value: 'משיבה 3' } });
+  // name, type, kind of day, party chosen, other fields filled, the field the day comes after
   it.each([
-    ['an order to respond', 'RESPONSE_ORDERED', 'given', 'משרד הפנים', undefined],
-    ['a hearing held', 'HEARING_HELD', 'held', undefined, undefined],
-    ['a request for an extension', 'EXTENSION_REQUESTED', 'requested', 'משרד הפנים', undefined],
-    ['the proceeding closed', 'CASE_CONCLUDED', 'closed', undefined, outcome],
-  ] as const)('%s: refuses a day after today, with the reason at the field, and stores the day given', async (_name, type, kind, party, fill) => {
+    ['an order to respond', 'RESPONSE_ORDERED', 'given', 'משרד הפנים', undefined, undefined],
+    ['a hearing held', 'HEARING_HELD', 'held', undefined, undefined, undefined],
+    ['a request for an extension', 'EXTENSION_REQUESTED', 'requested', 'משרד הפנים', undefined, undefined],
+    ['the proceeding closed', 'CASE_CONCLUDED', 'closed', undefined, outcome, 'תוצאה'],
+    ['a party added', 'PARTY_ADDED', 'added', undefined, partyName, 'כינוי'],
+  ] as const)('%s: refuses a day after today, with the reason at the field, and stores the day given', async (_name, type, kind, party, fill, after) => {
     const history = petition();
     openWizard(history, 'administrative_petition', { initialEventType: type });
     if (party) fireEvent.click(screen.getByRole('button', { name: party }));
     fill?.();
     const save = screen.getByRole('button', { name: 'שמור אירוע' }) as HTMLButtonElement;
     const field = screen.getByLabelText(EVENT_DAY_TEXTS[kind].label) as HTMLInputElement;
+    // The day stands after what it is the day of (the party added, the outcome the proceeding closed with).
+    if (after) expect(screen.getByLabelText(after).compareDocumentPosition(field) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
     // The hint says what an empty field means.
     expect(document.getElementById(field.getAttribute('aria-describedby')!)?.textContent).toBe(EVENT_DAY_TEXTS[kind].hint);
     expect(save.disabled).toBe(false);
