@@ -155,8 +155,8 @@ describe("the viewer's print and save in the real window", () => {
     // No file of the folder carries a control, a direction mark or a zero-width character in its name.
     const hidden = /[\u0000-\u001f\u007f-\u009f\u200b-\u200f\u202a-\u202e\u2066-\u2069\ufeff]/;
     assert.deepEqual(readdirSync(downloads).filter((name) => hidden.test(name)), []);
-    // The viewer's title shows the stored title as it is, isolated: its override turns only its own letters.
-    assert.equal(await driver.executeScript(`return document.querySelector("[role='dialog'] h2 bdi").textContent;`), 'a\u202efdp.sh');
+    // The viewer's title shows the stored title in its own order: the override is not drawn.
+    assert.equal(await driver.executeScript(`return document.querySelector("[role='dialog'] h2 bdi").textContent;`), 'afdp.sh');
     await keepScreenshot(driver, 'viewer-saved-hostile-name');
   });
 
