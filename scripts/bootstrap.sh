@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang-format
   xvfb xauth webkit2gtk-driver gnome-keyring dbus-x11 libsecret-tools xdotool
   chromium g++-mingw-w64-x86-64 wine64 fonts-dejavu-core
-  clang-16 libclang-rt-16-dev poppler-utils python3-icalendar
+  clang-16 libclang-rt-16-dev poppler-utils python3-icalendar dosfstools fusefat
 )
 
 missing=()

@@ -134,6 +134,13 @@ std::optional<storage::AppError> hold_profile(shell::AppHandle& app, const fs::p
     return std::nullopt;
 }
 
+void report_mode_failures_to_log() {
+    storage::report_mode_failures_to([](const fs::path& path, std::error_code error) {
+        log(LogLevel::Warning,
+            storage::io_error(format_log("הגבלת ההרשאות של {} נכשלה", {path.string()}), error).text());
+    });
+}
+
 void setup_with(shell::AppHandle& app, const std::function<storage::KeyStore&()>& key_store) {
     auto dir = app.app_data_dir();
     if (!dir) {

@@ -37,6 +37,10 @@ std::vector<storage::RecoveryWarning> collect_recovery_warnings(const std::vecto
 // error (ProfileInUse), with nothing of the folder opened.
 std::optional<storage::AppError> hold_profile(shell::AppHandle& app, const std::filesystem::path& app_data_dir);
 
+// Reports every mode that the file system refused the storage (vfat, exFAT, NFS) to the log, as a
+// warning: the start or the write that asked for it goes on.
+void report_mode_failures_to_log();
+
 // The set-up hook: resolves the application data directory (the program ends when there is none),
 // takes the folder's lock (refused: the state is Failed, and neither the key store nor the folder's
 // files were touched), opens the storage and registers the state, telling the shell while the

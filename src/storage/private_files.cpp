@@ -3,7 +3,9 @@
 #include "storage/file_descriptor.h"
 
 #include <cerrno>
+#include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -12,6 +14,33 @@ namespace orvalin::storage {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::error_code system_set_mode(const fs::path& path, int fd, mode_t mode) {
+    const int rc = fd >= 0 ? ::fchmod(fd, mode) : ::chmod(path.c_str(), mode);
+    return rc == 0 ? std::error_code() : last_error();
+}
+
+// The setter and the report, replaced by the program at its start and by tests; read by the set-up's
+// thread and by the commands'.
+struct ModeHooks {
+    std::mutex mutex;
+    ModeSetter setter;
+    ModeFailureReport report;
+};
+
+ModeHooks& hooks() {
+    static ModeHooks instance;
+    return instance;
+}
+
+std::error_code set_mode(const fs::path& path, int fd, mode_t mode) {
+    ModeSetter setter;
+    {
+        std::lock_guard lock(hooks().mutex);
+        setter = hooks().setter;
+    }
+    return setter ? setter(path, fd, mode) : system_set_mode(path, fd, mode);
+}
 
 // The mode the entry must have: 0700 for a folder, the owner's read and write bits for a file; nothing
 // for anything else.
@@ -30,11 +59,32 @@ std::error_code make_entry_private(const fs::path& path, bool follow, bool& is_d
     const auto wanted = private_mode(st);
     if (!wanted) return {};
     is_directory = S_ISDIR(st.st_mode);
-    if ((st.st_mode & 07777) != *wanted && ::chmod(path.c_str(), *wanted) != 0) return last_error();
+    if ((st.st_mode & 07777) != *wanted) return set_mode(path, -1, *wanted);
     return {};
 }
 
 }  // namespace
+
+ModeSetter use_mode_setter(ModeSetter setter) {
+    std::lock_guard lock(hooks().mutex);
+    return std::exchange(hooks().setter, std::move(setter));
+}
+
+ModeFailureReport report_mode_failures_to(ModeFailureReport report) {
+    std::lock_guard lock(hooks().mutex);
+    return std::exchange(hooks().report, std::move(report));
+}
+
+void tighten_mode(const fs::path& path, mode_t mode, int fd) {
+    const std::error_code refused = set_mode(path, fd, mode);
+    if (!refused) return;
+    ModeFailureReport report;
+    {
+        std::lock_guard lock(hooks().mutex);
+        report = hooks().report;
+    }
+    if (report) report(path, refused);
+}
 
 std::expected<bool, std::error_code> create_private_directories(const fs::path& dir) {
     // The missing folders, deepest last.
@@ -60,16 +110,14 @@ std::expected<bool, std::error_code> create_private_directories(const fs::path& 
         }
         // mkdir's mode passes through the umask, which can only take bits away; said again all the same,
         // so that the mode is exactly the one asked for.
-        if (::chmod(it->c_str(), kPrivateDirectoryMode) != 0) return std::unexpected(last_error());
+        tighten_mode(*it, kPrivateDirectoryMode);
         if (*it == dir) created_last = true;
     }
     if (!created_last) {
         struct stat st {};
         if (::stat(dir.c_str(), &st) != 0) return std::unexpected(last_error());
         if (!S_ISDIR(st.st_mode)) return std::unexpected(std::make_error_code(std::errc::not_a_directory));
-        if ((st.st_mode & 07777) != kPrivateDirectoryMode && ::chmod(dir.c_str(), kPrivateDirectoryMode) != 0) {
-            return std::unexpected(last_error());
-        }
+        if ((st.st_mode & 07777) != kPrivateDirectoryMode) tighten_mode(dir, kPrivateDirectoryMode);
     }
     return created_last;
 }

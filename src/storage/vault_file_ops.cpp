@@ -46,7 +46,7 @@ public:
         Fd fd(open_retrying(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, kPrivateFileMode));
         if (!fd.valid()) return last_error();
         // A file left by an earlier write keeps its mode through O_CREAT: it is made the owner's alone too.
-        if (::fchmod(fd.get(), kPrivateFileMode) != 0) return last_error();
+        tighten_mode(file, kPrivateFileMode, fd.get());
         const std::error_code written = content.write_to([&](std::span<const std::uint8_t> bytes) {
             std::size_t done = 0;
             while (done < bytes.size()) {
@@ -71,14 +71,28 @@ public:
         return ec;
     }
 
+    // Written as any file of the vault is, the owner's alone: the standard library's copy gives the copy
+    // its source's mode (wider, from an earlier version) and fails where the file system refuses modes.
     std::error_code copy_file(const fs::path& from, const fs::path& to) override {
-        std::error_code ec;
-        fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-        if (ec) return ec;
-        // The copy takes the mode of its source, which a vault file written by an earlier version may
-        // have had wider.
-        if (::chmod(to.c_str(), kPrivateFileMode) != 0) return last_error();
-        return {};
+        Fd source(open_retrying(from.c_str(), O_RDONLY));
+        if (!source.valid()) return last_error();
+        struct stat st {};
+        if (::fstat(source.get(), &st) != 0) return last_error();
+        if (!S_ISREG(st.st_mode)) return std::make_error_code(std::errc::invalid_argument);
+        return write_file(to, FileContent(static_cast<std::size_t>(st.st_size), [&](std::span<std::uint8_t> piece) {
+            std::size_t done = 0;
+            while (done < piece.size()) {
+                const ssize_t n = ::read(source.get(), piece.data() + done, piece.size() - done);
+                if (n < 0) {
+                    if (errno == EINTR) continue;
+                    return last_error();
+                }
+                // Shorter than it was a moment ago: another hand is changing it.
+                if (n == 0) return std::make_error_code(std::errc::io_error);
+                done += static_cast<std::size_t>(n);
+            }
+            return std::error_code();
+        }));
     }
 
     std::error_code remove(const fs::path& file) override {

@@ -16,6 +16,7 @@
 #include "storage/reconcile.h"
 #include "storage/test_database.h"
 #include "storage/vault.h"
+#include "support/refused_modes.h"
 #include "support/test_files.h"
 
 namespace orvalin::app {
@@ -324,6 +325,35 @@ TEST_F(StartUp, AProfileLeftReadableToOthersIsMadeTheUsersAloneAtStart) {
     for (const char* expected : {"orvalin.db", "vault", "vault/doc_1.bin", "webview/localstorage"}) {
         EXPECT_NE(std::find(checked.begin(), checked.end(), expected), checked.end()) << expected;
     }
+}
+
+// A data folder on vfat, exFAT or NFS, where every mode is refused: the start opens the storage and a
+// document is stored all the same, and each refusal is a warning of the log that names its entry.
+TEST_F(StartUp, ADataFolderThatRefusesModesOpensTakesADocumentAndLogsEachRefusal) {
+    testing::RefusedModes refused(EPERM);
+    report_mode_failures_to_log();
+    struct Unreport {
+        ~Unreport() { storage::report_mode_failures_to({}); }
+    } unreport;
+
+    AppState state = open_storage(dir_, store_);
+    const ReadyState* ready = state.ready();
+    ASSERT_NE(ready, nullptr) << state.failure()->message();
+    ASSERT_TRUE(storage::store_new_document(*ready->db, ready->vault_dir, ready->master_key.bytes(),
+                                            storage::testing::sample_input("doc_1"), testing::pdf_bytes(200, 1)));
+    ASSERT_TRUE(ready->db->get_document("doc_1"));
+
+    const auto refusal = [](const fs::path& path) {
+        return storage::io_error(format_log("הגבלת ההרשאות של {} נכשלה", {path.string()}),
+                                 std::error_code(EPERM, std::generic_category()))
+            .text();
+    };
+    EXPECT_TRUE(logged(LogLevel::Warning, refusal(dir_)));
+    EXPECT_TRUE(logged(LogLevel::Warning, refusal(ready->vault_dir)));
+    const auto warnings = std::count_if(records_.begin(), records_.end(),
+                                        [](const LogRecord& r) { return r.level == LogLevel::Warning; });
+    EXPECT_EQ(warnings, refused.asked());
+    EXPECT_FALSE(std::any_of(records_.begin(), records_.end(), [](const LogRecord& r) { return r.level == LogLevel::Error; }));
 }
 
 }  // namespace

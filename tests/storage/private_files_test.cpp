@@ -13,7 +13,9 @@
 
 #include "storage/database.h"
 #include "storage/key_store_memory.h"
+#include "storage/profile_lock.h"
 #include "storage/vault.h"
+#include "support/refused_modes.h"
 #include "support/test_files.h"
 
 namespace orvalin::storage {
@@ -149,6 +151,69 @@ TEST_F(PrivateFiles, ADataFolderThatIsALinkIsFollowedOnce) {
     EXPECT_FALSE(*created);
     EXPECT_EQ(mode_of(real), 0700u);
 }
+
+// A data folder on a file system that refuses modes, with the error each one gives: vfat and exFAT keep
+// none of their own (EPERM; ENOSYS through FUSE), an NFS server with root squashed refuses (EPERM), some
+// servers know no such call (ENOTSUP), a read-only mount refuses everything (EROFS).
+class RefusedModesAt : public PrivateFiles, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RefusedModesAt, TheFolderTheLockTheDatabaseAndTheVaultAreWrittenAndEachRefusalIsReported) {
+    const std::error_code refusal(GetParam(), std::generic_category());
+    orvalin::testing::RefusedModes refused(GetParam());
+    orvalin::testing::ModeReports reports;
+    const fs::path data = root_ / "share" / "data";
+    {
+        auto lock = ProfileLock::acquire(data);
+        ASSERT_TRUE(lock) << lock.error().message();
+    }
+    EXPECT_TRUE(reports.reported(root_ / "share"));
+    EXPECT_TRUE(reports.reported(data));
+
+    MemoryKeyStore keys;
+    auto db = Database::open(data, keys);
+    ASSERT_TRUE(db) << db.error();
+    ASSERT_TRUE(db->create_case({{"id", "c1"}, {"createdAt", "2026-01-01"}},
+                                {{"id", "e1"}, {"caseId", "c1"}, {"recordedAt", "2026-01-01"}}));
+
+    // A new vault folder and its file, the copy a restore keeps, and that copy put back.
+    const fs::path vault = data / "vault";
+    std::array<std::uint8_t, 32> key{};
+    const auto content = pdf_bytes(300, 1);
+    ASSERT_TRUE(write_vault_file(vault, VaultKeyBytes(key), "doc_1", content));
+    ASSERT_TRUE(backup_vault_file(vault, "doc_1"));
+    ASSERT_TRUE(restore_vault_backup(vault, "doc_1"));
+    auto read = read_vault_file(vault / "doc_1.bin", VaultKeyBytes(key));
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(*read, content);
+    EXPECT_TRUE(reports.reported(vault));
+    EXPECT_TRUE(reports.reported(vault / "doc_1.bak"));
+
+    // The folder there already with the mount's own mode: opened again, the refusal reported again.
+    fs::permissions(data, fs::perms(0755));
+    const std::size_t before = reports.refusals.size();
+    auto again = Database::open(data, keys);
+    ASSERT_TRUE(again) << again.error();
+    ASSERT_GT(reports.refusals.size(), before);
+    EXPECT_EQ(reports.refusals.back().path, data);
+
+    for (const auto& [path, error] : reports.refusals) {
+        EXPECT_EQ(error, refusal) << path;
+        EXPECT_TRUE(path.native().starts_with(root_.native())) << path;
+    }
+    EXPECT_EQ(reports.refusals.size(), static_cast<std::size_t>(refused.asked()));
+    // The whole tree is tried, and the caller hears of the refusal once.
+    EXPECT_EQ(make_tree_private(data), refusal);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, RefusedModesAt, ::testing::Values(EPERM, ENOTSUP, EROFS, ENOSYS),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             switch (info.param) {
+                                 case EPERM: return std::string("EPERM");
+                                 case ENOTSUP: return std::string("ENOTSUP");
+                                 case EROFS: return std::string("EROFS");
+                                 default: return std::string("ENOSYS");
+                             }
+                         });
 
 }  // namespace
 }  // namespace orvalin::storage

@@ -47,7 +47,11 @@ void* build_config(void* data) {
 
 int run(int argc, char** argv) {
     shell::Builder builder;
-    builder.with_file_dialog().setup(setup).invoke_handler(invoke_handler).document_source(read_document_for_viewer);
+    builder.with_file_dialog()
+        .setup(setup)
+        .invoke_handler(invoke_handler)
+        .document_source(read_document_for_viewer);
+    report_mode_failures_to_log();
 
     // The configuration is built on a short-lived thread with a large stack, joined at once.
     ConfigJob job;
