@@ -26,10 +26,14 @@ Result<ProfileLock> ProfileLock::acquire(const fs::path& app_data_dir) {
     }
 
     // Close-on-exec (as open_retrying opens every file): the engine's helper processes must not inherit
-    // the descriptor, or the lock would outlive the program in them. Read-only: the lock needs no more,
-    // and a file the umask left without write permission still opens.
+    // the descriptor, or the lock would outlive the program in them. For reading and writing, though
+    // nothing is ever written: over NFS the system takes flock as a lock on the whole file for writing,
+    // which a file opened only for reading cannot have. Opening it for writing changes nothing of it. A
+    // lock file that lost its owner's write permission still opens for reading, and locks where flock is
+    // the system's own.
     const fs::path file = app_data_dir / kProfileLockFileName;
-    const int fd = open_retrying(file.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW, kPrivateFileMode);
+    int fd = open_retrying(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, kPrivateFileMode);
+    if (fd < 0 && errno == EACCES) fd = open_retrying(file.c_str(), O_RDONLY | O_NOFOLLOW);
     if (fd < 0) return std::unexpected(io_error_from_errno("פתיחת קובץ הנעילה של תיקיית הנתונים נכשלה", errno));
     ProfileLock lock(fd);
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -51,6 +53,30 @@ TEST(ProfileLock, ANewFolderAndItsLockFileAreTheUsersAlone) {
     ASSERT_EQ(::stat((dir / kProfileLockFileName).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(info.st_size, 0);
+}
+
+TEST(ProfileLock, ALockFileThatLostItsOwnersWritePermissionStillLocks) {
+    testing::TempFolder folder("orvalin-profile-lock");
+    const fs::path dir = folder.path() / "data";
+    fs::create_directories(dir);
+    testing::write_file_bytes(dir / kProfileLockFileName, std::vector<std::uint8_t>{});
+    // Tests run as root, whom no permission stops: the start is made by another account, in a child.
+    constexpr uid_t kNobody = 65534;
+    fs::permissions(folder.path(), fs::perms(0711));
+    ASSERT_EQ(::chown(dir.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown((dir / kProfileLockFileName).c_str(), kNobody, kNobody), 0);
+    fs::permissions(dir / kProfileLockFileName, fs::perms(0400));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(100);
+        auto lock = ProfileLock::acquire(dir);
+        ::_exit(lock ? 0 : 1 + static_cast<int>(lock.error().kind()));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 + the kind of the error, or 100: the account could not be changed";
 }
 
 TEST(ProfileLock, AFolderThatCannotBeMadeIsAnIoError) {
