@@ -737,6 +737,10 @@ std::expected<void, std::string> Builder::run(HostConfig config, int argc, char*
     }
 #endif
     if (!gtk_init_check(&argc, &argv)) return std::unexpected(no_display_reason());
+    // Nothing the program's dialogs open, print or save goes into the desktop's list of recent files
+    // (recently-used.xbel): it lies outside the encrypted store, readable to whatever the user runs, and
+    // an uploaded PDF's name often names a party.
+    g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
     g_set_prgname(config.main_binary_name.c_str());
     g_set_application_name(config.product_name.c_str());
     const std::string identifier = config.identifier;

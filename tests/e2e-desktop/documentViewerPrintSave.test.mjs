@@ -5,11 +5,11 @@
 // print opens the system's print dialog, and the file printer receives the stored bytes themselves.
 // A PDF that acts when it is opened (its own JavaScript, a print on opening) changes nothing.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By } from 'selenium-webdriver';
-import { intoViewer, makeActivePdf, makePdf, storeDocument } from './documents.mjs';
+import { intoViewer, makeActivePdf, makePdf, newDialog, newTitledWindows, pressInViewer, printToFile, storeDocument } from './documents.mjs';
 import {
   DOCUMENTS,
   LOADED_MACHINE_TIMEOUT,
@@ -31,32 +31,6 @@ const FILENAME = 'החלטה בבקשה לצו ביניים.pdf';
 // Shows as "ahs.pdf" where it is drawn; holds a C1 control, a zero-width space and a joiner besides.
 const HOSTILE_FILENAME = 'a\u202efdp.sh\u0085\u200b\u200d';
 const CLEANED_FILENAME = 'afdp.sh.pdf';
-
-// The top-level windows with a title that were not there before (GTK maps an untitled helper beside a
-// dialog).
-function newTitledWindows(before) {
-  return [...visibleWindows()].filter((w) => !before.has(w)).filter((w) => {
-    try {
-      return xdotool('getwindowname', w) !== '';
-    } catch {
-      return false;
-    }
-  });
-}
-
-// Waits for the print dialog: a new top-level window with a title.
-async function newDialog(driver, before) {
-  let found;
-  await driver.wait(
-    () => {
-      found = newTitledWindows(before).at(-1);
-      return found !== undefined;
-    },
-    LOADED_MACHINE_TIMEOUT,
-    'no print dialog appeared',
-  );
-  return found;
-}
 
 describe("the viewer's print and save in the real window", () => {
   const profile = newProfile();
@@ -112,13 +86,7 @@ describe("the viewer's print and save in the real window", () => {
     return program.driver.executeScript('return window.__reports;');
   };
 
-  // Presses one of the viewer's own toolbar buttons, found by its Hebrew label.
-  async function press(label) {
-    const { driver } = program;
-    const button = await driver.findElement(By.xpath(`//div[@id='toolbarViewerRight']//button[normalize-space()='${label}']`));
-    assert.ok(await button.isDisplayed(), `the viewer shows "${label}"`);
-    await button.click();
-  }
+  const press = (label) => pressInViewer(program.driver, label);
 
   test('save writes the stored bytes under the file name, twice without overwriting, and says where', async () => {
     const { driver } = program;
@@ -203,21 +171,7 @@ describe("the viewer's print and save in the real window", () => {
     await press('הדפסה');
     const dialog = await newDialog(driver, before_);
     await keepScreenshot(driver, 'viewer-print-dialog');
-    // The dialog lists the printers; the file printer is the only one here. Chosen by the keyboard,
-    // again while the dialog is still open and nothing was printed (its list may fill late), up to the
-    // limit of a loaded machine.
-    const deadline = Date.now() + LOADED_MACHINE_TIMEOUT;
-    while (Date.now() < deadline && !existsSync(output) && visibleWindows().has(dialog)) {
-      try {
-        xdotool('windowfocus', '--sync', dialog);
-        xdotool('key', '--window', dialog, 'Down');
-        xdotool('key', '--window', dialog, 'Return');
-      } catch (error) {
-        // Closed meanwhile: the keys of an earlier try were taken late.
-        if (visibleWindows().has(dialog)) throw error;
-      }
-      await driver.wait(() => existsSync(output) || !visibleWindows().has(dialog), 5000).catch(() => {});
-    }
+    await printToFile(driver, dialog, output);
     await driver.switchTo().defaultContent();
     await waitForText(driver, 'המסמך נשלח להדפסה.');
     assert.ok(readFileSync(output).equals(stored), 'the printer received the stored bytes');

@@ -1,5 +1,6 @@
+import { existsSync } from 'node:fs';
 import { By } from 'selenium-webdriver';
-import { LOADED_MACHINE_TIMEOUT, keepScreenshot, screenshot } from './harness.mjs';
+import { LOADED_MACHINE_TIMEOUT, keepScreenshot, screenshot, visibleWindows, xdotool } from './harness.mjs';
 
 // Small documents made on the spot for the real-window tests: a valid one-page PDF with a red box (easy
 // to find on a screenshot), and ways to store one through the page's bridge and to see whether a region
@@ -134,4 +135,57 @@ export async function intoViewer(driver) {
       );
       throw e;
     });
+}
+
+// Presses one of the viewer's own toolbar buttons, found by its Hebrew label, once the driver is in the
+// viewer's frame (intoViewer); fails when it is not shown.
+export async function pressInViewer(driver, label) {
+  const button = await driver.findElement(By.xpath(`//div[@id='toolbarViewerRight']//button[normalize-space()='${label}']`));
+  if (!(await button.isDisplayed())) throw new Error(`the viewer does not show "${label}"`);
+  await button.click();
+}
+
+// The top-level windows with a title that were not there before (GTK maps an untitled helper beside a
+// dialog).
+export function newTitledWindows(before) {
+  return [...visibleWindows()].filter((w) => !before.has(w)).filter((w) => {
+    try {
+      return xdotool('getwindowname', w) !== '';
+    } catch {
+      return false;
+    }
+  });
+}
+
+// Waits for the print dialog: a new top-level window with a title.
+export async function newDialog(driver, before) {
+  let found;
+  await driver.wait(
+    () => {
+      found = newTitledWindows(before).at(-1);
+      return found !== undefined;
+    },
+    LOADED_MACHINE_TIMEOUT,
+    'no print dialog appeared',
+  );
+  return found;
+}
+
+// Prints with the file printer of the print dialog, which writes `output` (the profile's Documents folder
+// names where). The dialog lists the printers, the file printer the only one here; it is chosen by the
+// keyboard, again while the dialog is still open and nothing was printed (its list may fill late), up to
+// the limit of a loaded machine.
+export async function printToFile(driver, dialog, output) {
+  const deadline = Date.now() + LOADED_MACHINE_TIMEOUT;
+  while (Date.now() < deadline && !existsSync(output) && visibleWindows().has(dialog)) {
+    try {
+      xdotool('windowfocus', '--sync', dialog);
+      xdotool('key', '--window', dialog, 'Down');
+      xdotool('key', '--window', dialog, 'Return');
+    } catch (error) {
+      // Closed meanwhile: the keys of an earlier try were taken late.
+      if (visibleWindows().has(dialog)) throw error;
+    }
+    await driver.wait(() => existsSync(output) || !visibleWindows().has(dialog), 5000).catch(() => {});
+  }
 }
