@@ -134,6 +134,11 @@ std::optional<storage::AppError> hold_profile(shell::AppHandle& app, const fs::p
     return std::nullopt;
 }
 
+bool hold_data_folder(shell::AppHandle& app) {
+    auto dir = app.app_data_dir();
+    return dir && !hold_profile(app, *dir);
+}
+
 void report_mode_failures_to_log() {
     storage::report_mode_failures_to([](const fs::path& path, std::error_code error) {
         log(LogLevel::Warning,

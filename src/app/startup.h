@@ -37,6 +37,10 @@ std::vector<storage::RecoveryWarning> collect_recovery_warnings(const std::vecto
 // error (ProfileInUse), with nothing of the folder opened.
 std::optional<storage::AppError> hold_profile(shell::AppHandle& app, const std::filesystem::path& app_data_dir);
 
+// The shell's question before it makes the page's view, and after each run of the set-up: whether this
+// process holds the data folder, taking it when it is free (hold_profile). No data folder: false.
+bool hold_data_folder(shell::AppHandle& app);
+
 // Reports every mode that the file system refused the storage (vfat, exFAT, NFS) to the log, as a
 // warning: the start or the write that asked for it goes on.
 void report_mode_failures_to_log();

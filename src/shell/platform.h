@@ -143,6 +143,11 @@ public:
 // returned, and the main thread does not touch the state registry until then. It must not use the
 // window, GTK or the file dialog.
 using SetupHook = std::function<void(AppHandle&)>;
+// Takes the data folder for this process when no other process holds it; true when this process holds
+// it, from this call or an earlier one (the set-up's own). Runs on the main thread: before the set-up
+// first runs and before the page's view is made, and again after each run of the set-up while the folder
+// is not held. It must not use the window, GTK or the file dialog.
+using HoldHook = std::function<bool(AppHandle&)>;
 // Handles one command request; answers through the responder (now or later) and returns true, or
 // returns false without answering when it does not know the command.
 using CommandHandler = std::function<bool(AppHandle&, const CommandRequest&, Responder)>;

@@ -95,11 +95,12 @@ std::string application_id(const std::string& identifier, const fs::path& data_d
 
 class WindowApp final : public AppHandle {
 public:
-    WindowApp(HostConfig config, bool with_dialog, SetupHook setup, CommandHandler handler, DocumentSource documents,
-              bool automation)
+    WindowApp(HostConfig config, bool with_dialog, SetupHook setup, HoldHook hold, CommandHandler handler,
+              DocumentSource documents, bool automation)
         : config_(std::move(config)),
           policy_(config_.page_security_policy()),
           setup_(std::move(setup)),
+          hold_(std::move(hold)),
           documents_(std::move(documents)),
           automation_(automation),
           queue_(*this, std::move(handler), [](std::function<void()> task) {
@@ -144,14 +145,17 @@ public:
     std::expected<void, std::string> start() {
         auto data_dir = app_data_dir();
         if (!data_dir) return std::unexpected(data_dir.error());
-        const fs::path web_data = *data_dir / "webview";
+        web_data_ = *data_dir / "webview";
         const fs::path web_cache = fs::path(g_get_user_cache_dir()) / config_.identifier;
-        // The data folder is the user's alone, the engine's folder in it too: made so before the engine
-        // makes them with the umask's mode. What the engine makes inside is made private at the next start.
-        (void)g_mkdir_with_parents(web_data.c_str(), 0700);
+        // Nothing of the data folder is written before this process holds it. Another process may hold it
+        // (a second copy that cannot reach the running window over the session bus): this window's page
+        // then keeps what it stores in memory only, and a later run of the set-up that takes the folder
+        // gives it the folder's storage (open_folder_storage).
+        holds_data_ = !hold_ || hold_(*this);
+        if (holds_data_) make_web_data_folder();
 
         WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-            "base-data-directory", web_data.c_str(), "base-cache-directory", web_cache.c_str(), nullptr);
+            "base-data-directory", web_data_.c_str(), "base-cache-directory", web_cache.c_str(), nullptr);
         context_ = webkit_web_context_new_with_website_data_manager(manager);
         g_object_unref(manager);
         // The set-up (the key, the database, the vault) runs while the engine starts its processes and the
@@ -203,7 +207,8 @@ public:
                              this);
         }
 
-        WebKitUserContentManager* content = webkit_user_content_manager_new();
+        content_ = webkit_user_content_manager_new();
+        WebKitUserContentManager* content = content_;
         channel_key_ = new_channel_key();
         if (channel_key_.empty()) return std::unexpected(std::string("no random source for the command channel"));
         const std::string script = bridge_script(channel_key_, automation_);
@@ -229,34 +234,7 @@ public:
         webkit_user_content_manager_add_style_sheet(content, date_style);
         webkit_user_style_sheet_unref(date_style);
 
-        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
-                                             content, "is-controlled-by-automation", automation_ ? TRUE : FALSE,
-                                             nullptr));
-        g_object_unref(content);
-        downloads_.report_to(view_);
-        WebKitSettings* settings = webkit_web_view_get_settings(view_);
-        webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-        webkit_settings_set_enable_developer_extras(settings, FALSE);
-        webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
-        webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
-        if (!has_render_device()) {
-            webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-        }
-
-        g_signal_connect(view_, "decide-policy",
-                         G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisionType t, gpointer self) {
-                             return static_cast<WindowApp*>(self)->decide_policy(d, t);
-                         }),
-                         this);
-        g_signal_connect(view_, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
-                             return nullptr;  // no new windows
-                         }),
-                         nullptr);
-        g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
-                             auto* app = static_cast<WindowApp*>(self);
-                             if (app->window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(app->window_));
-                         }),
-                         this);
+        view_ = new_view();
 
         window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
         gtk_window_set_title(window_, config_.window.title.c_str());
@@ -316,6 +294,69 @@ public:
     }
 
 private:
+    // The data folder is the user's alone, the engine's folder in it too: made so before the engine makes
+    // them with the umask's mode. What the engine makes inside is made private at the next start.
+    void make_web_data_folder() { (void)g_mkdir_with_parents(web_data_.c_str(), 0700); }
+
+    // A view of the page, on the program's own content (its script, its filter, its style). While this
+    // process does not hold the data folder the view is ephemeral: the engine keeps the page's storage in
+    // memory and writes nothing of it into the folder.
+    WebKitWebView* new_view() {
+        auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
+                                                  content_, "is-ephemeral", holds_data_ ? FALSE : TRUE,
+                                                  "is-controlled-by-automation", automation_ ? TRUE : FALSE, nullptr));
+        downloads_.report_to(view);
+        WebKitSettings* settings = webkit_web_view_get_settings(view);
+        webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+        webkit_settings_set_enable_developer_extras(settings, FALSE);
+        webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+        webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+        if (!has_render_device()) {
+            webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        }
+
+        g_signal_connect(view, "decide-policy",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisionType t, gpointer self) {
+                             return static_cast<WindowApp*>(self)->decide_policy(d, t);
+                         }),
+                         this);
+        g_signal_connect(view, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
+                             return nullptr;  // no new windows
+                         }),
+                         nullptr);
+        g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
+                             auto* app = static_cast<WindowApp*>(self);
+                             if (app->window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(app->window_));
+                         }),
+                         this);
+        return view;
+    }
+
+    // A run of the set-up has taken the data folder, which another process held when the window opened.
+    // The page starts again on a view that keeps its storage in the folder, where its settings are (the
+    // view lock's PIN among them): the data never opens under the memory-only storage it had, which
+    // knows none of them.
+    void open_folder_storage() {
+        holds_data_ = true;
+        make_web_data_folder();
+        if (window_ == nullptr) return;
+        WebKitWebView* previous = view_;
+        g_signal_handlers_disconnect_by_data(previous, this);
+        view_ = new_view();
+        shown_ = ShownDocument();
+        gtk_widget_destroy(GTK_WIDGET(previous));
+        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+        gtk_widget_show(GTK_WIDGET(view_));
+        gtk_widget_grab_focus(GTK_WIDGET(view_));
+        // Before the filter is in, the page is loaded once it is (protect_then_load).
+        if (page_protected_) load_page();
+    }
+
+    void load_page() {
+        const std::string start = std::string(kOrigin) + "/";
+        webkit_web_view_load_uri(view_, start.c_str());
+    }
+
     // Runs the set-up hook on a thread of its own (with the main thread's stack size). Once it has
     // returned, the main loop opens the command queue and the document source. Until then the main
     // thread does not touch the state registry: commands wait in the queue, documents are refused.
@@ -358,10 +399,10 @@ private:
                 refuse_to_open(filter.error());
                 return;
             }
-            webkit_user_content_manager_add_filter(webkit_web_view_get_user_content_manager(view_), *filter);
+            webkit_user_content_manager_add_filter(content_, *filter);
             webkit_user_content_filter_unref(*filter);
-            const std::string start = std::string(kOrigin) + "/";
-            webkit_web_view_load_uri(view_, start.c_str());
+            page_protected_ = true;
+            load_page();
         });
     }
 
@@ -388,6 +429,8 @@ private:
     void setup_done() {
         wait_for_setup();
         waiting_for_user_.store(UserWait::None);
+        // Before any command of the page is answered: the page that sent them goes with its view.
+        if (!holds_data_ && hold_ && hold_(*this)) open_folder_storage();
         ready_ = true;
         queue_.open();
     }
@@ -669,13 +712,18 @@ private:
     std::string policy_;
     std::string channel_key_;
     SetupHook setup_;
+    HoldHook hold_;
     DocumentSource documents_;
     bool automation_;
     CommandQueue queue_;
     StateRegistry registry_;
     std::unique_ptr<FileDialog> dialog_;
     WebKitWebContext* context_ = nullptr;
+    WebKitUserContentManager* content_ = nullptr;  // every view's: the bridge's script, the filter, the style
     WebKitWebView* view_ = nullptr;
+    fs::path web_data_;                            // the engine's folder inside the data folder
+    bool holds_data_ = false;                      // this process holds the data folder
+    bool page_protected_ = false;                  // the content filter is in: the page may load
     GtkWindow* window_ = nullptr;
     Downloads downloads_;
     ShownDocument shown_;  // the document the page's viewer shows
@@ -720,6 +768,10 @@ Builder& Builder::setup(SetupHook hook) {
     setup_ = std::move(hook);
     return *this;
 }
+Builder& Builder::hold_data(HoldHook hook) {
+    hold_ = std::move(hook);
+    return *this;
+}
 Builder& Builder::invoke_handler(CommandHandler handler) {
     handler_ = std::move(handler);
     return *this;
@@ -744,7 +796,8 @@ std::expected<void, std::string> Builder::run(HostConfig config, int argc, char*
     g_set_prgname(config.main_binary_name.c_str());
     g_set_application_name(config.product_name.c_str());
     const std::string identifier = config.identifier;
-    auto app = std::make_unique<WindowApp>(std::move(config), file_dialog_, setup_, handler_, documents_, automation);
+    auto app =
+        std::make_unique<WindowApp>(std::move(config), file_dialog_, setup_, hold_, handler_, documents_, automation);
 
     // One window per profile: a second start on the same data folder hands its start to the running
     // window over the session bus and ends. Without a bus to meet on (none, or one that refuses us) the

@@ -18,6 +18,8 @@ public:
     // Adds the file-open dialog facility (the only facility the program adds).
     Builder& with_file_dialog();
     Builder& setup(SetupHook hook);
+    // Without it the window's page keeps its storage in the data folder from the start.
+    Builder& hold_data(HoldHook hook);
     Builder& invoke_handler(CommandHandler handler);
     Builder& document_source(DocumentSource source);
 
@@ -29,6 +31,7 @@ public:
 private:
     bool file_dialog_ = false;
     SetupHook setup_;
+    HoldHook hold_;
     CommandHandler handler_;
     DocumentSource documents_;
 };

@@ -4,14 +4,18 @@
 // says so in Hebrew, and changes nothing: a vault file that a start removes is still there.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { createHash, randomBytes } from 'node:crypto';
+import { existsSync, lstatSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
+import { By } from 'selenium-webdriver';
 import {
   LOADED_MACHINE_TIMEOUT,
+  createPetition,
   invokeInPage,
   keepScreenshot,
   newProfile,
+  processAlive,
   programPath,
   shownWindows,
   startProgram,
@@ -37,6 +41,18 @@ function startAgain(env) {
       resolve({ code, signal, output });
     });
   });
+}
+
+/** Waits until the page says that another window holds the data, with "נסה שוב" given the keyboard; what it shows. */
+async function refusalShown(driver) {
+  return driver.wait(
+    () =>
+      driver.executeScript(`const alert = document.querySelector('[role="alert"]');
+        return alert && document.activeElement?.tagName === 'BUTTON' &&
+          { heading: alert.querySelector('h1')?.textContent, text: alert.textContent, focused: document.activeElement.textContent };`),
+    LOADED_MACHINE_TIMEOUT,
+    'no message with its button',
+  );
 }
 
 test('a second start on the same profile brings the running window forward and ends', async () => {
@@ -83,14 +99,7 @@ test('a start that cannot reach the running window is refused by the profile and
     second = await startProgram({ ...profile, env: { ...profile.env, DBUS_SESSION_BUS_ADDRESS: `unix:path=${profile.home}/no-session-bus` } });
     await waitForPage(second.driver);
     // Shown once the way on has the keyboard.
-    const shown = await second.driver.wait(
-      () =>
-        second.driver.executeScript(`const alert = document.querySelector('[role="alert"]');
-          return alert && document.activeElement?.tagName === 'BUTTON' &&
-            { heading: alert.querySelector('h1')?.textContent, text: alert.textContent, focused: document.activeElement.textContent };`),
-      LOADED_MACHINE_TIMEOUT,
-      'no message with its button',
-    );
+    const shown = await refusalShown(second.driver);
     await keepScreenshot(second.driver, 'profile-in-use');
     assert.equal(shown.heading, 'לא ניתן לפתוח את מסד הנתונים המקומי');
     assert.match(shown.text, /התוכנה כבר פתוחה בחלון אחר על אותם נתונים/);
@@ -115,6 +124,128 @@ test('a start that cannot reach the running window is refused by the profile and
       await again.stop();
     }
   } finally {
+    profile.remove();
+  }
+});
+
+/** Every entry under the folder: its kind, size, time of last change and, for a file, its content's hash. */
+function snapshot(folder) {
+  const entries = {};
+  const walk = (dir) => {
+    for (const name of readdirSync(dir).sort()) {
+      const full = path.join(dir, name);
+      const info = lstatSync(full);
+      entries[path.relative(folder, full)] = {
+        kind: info.isDirectory() ? 'folder' : info.isFile() ? 'file' : 'other',
+        size: info.size,
+        mtime: info.mtimeMs,
+        sha256: info.isFile() ? createHash('sha256').update(readFileSync(full)).digest('hex') : undefined,
+      };
+      if (info.isDirectory()) walk(full);
+    }
+  };
+  walk(folder);
+  return entries;
+}
+
+/**
+ * Another process holding the profile's lock, as a window of the program on another session bus does,
+ * but writing nothing itself: flock(1) takes the lock and becomes `sleep`, which keeps it until ended.
+ */
+async function holdProfile(lockFile) {
+  const holder = spawn('flock', ['--exclusive', '--nonblock', '--no-fork', lockFile, 'sleep', 'infinity'], { stdio: 'ignore' });
+  const gone = new Promise((resolve) => holder.once('exit', resolve));
+  // Locked once flock has become the program it runs.
+  await waitUntil('the profile held by another process', () => {
+    if (holder.exitCode !== null) throw new Error(`flock could not take the lock (${holder.exitCode})`);
+    try {
+      return readFileSync(`/proc/${holder.pid}/cmdline`, 'utf8').startsWith('sleep');
+    } catch {
+      return false;
+    }
+  });
+  return {
+    release: async () => {
+      holder.kill('SIGTERM');
+      await gone;
+      await waitUntil('the holder gone', () => !processAlive(holder.pid));
+    },
+  };
+}
+
+test('a start refused by the profile writes nothing into the data folder, and its retry opens the storage the profile keeps', async () => {
+  const profile = newProfile();
+  const data = path.join(profile.env.XDG_DATA_HOME, 'local.orvalin.desktop');
+  const orphan = path.join(data, 'vault', 'named_by_no_record.bin');
+  // A profile a user has worked in: a case, and in the web engine's storage the page's settings, the
+  // view lock's PIN among them.
+  const first = await startProgram(profile);
+  try {
+    await waitForPage(first.driver);
+    await createPetition(first.driver, { caseId: 'case_held', alias: 'עתירה שנשמרה' });
+    await first.driver.executeScript(
+      `localStorage.setItem('velmora-ui-settings', JSON.stringify({ state: { pinHash: arguments[0], pinSalt: arguments[1] }, version: 0 }));`,
+      randomBytes(32).toString('base64'),
+      randomBytes(16).toString('base64'),
+    );
+  } finally {
+    await first.stop();
+  }
+  // A vault file that no record names: a start that opened the storage would remove it.
+  mkdirSync(path.dirname(orphan), { recursive: true });
+  writeFileSync(orphan, 'left by nobody');
+  assert.ok(existsSync(path.join(data, 'webview')), 'the first window kept no web storage in the data folder');
+
+  const holder = await holdProfile(path.join(data, 'orvalin.lock'));
+  try {
+    const before = snapshot(data);
+    const refused = await startProgram(profile);
+    try {
+      await waitForPage(refused.driver);
+      const shown = await refusalShown(refused.driver);
+      assert.match(shown.text, /התוכנה כבר פתוחה בחלון אחר על אותם נתונים/);
+      // Its page stores what it stores in memory only: it sees none of the profile's settings, and what
+      // it writes goes nowhere on the disk.
+      assert.equal(await refused.driver.executeScript(`return localStorage.getItem('velmora-ui-settings');`), null);
+      await refused.driver.executeScript(
+        `localStorage.setItem('written-by-the-refused-window', 'x');
+         return new Promise((resolve) => { const open = indexedDB.open('written-by-the-refused-window'); open.onsuccess = open.onerror = () => resolve(); });`,
+      );
+    } finally {
+      assert.equal(await refused.stop(), true, 'the refused window did not end by itself');
+    }
+    assert.deepEqual(snapshot(data), before, 'the refused start changed the data folder');
+
+    // Started again while the folder is held, then the other process ends and the user tries again: the
+    // window opens the data on the storage the profile keeps, so the view lock is there.
+    const retried = await startProgram(profile);
+    try {
+      await waitForPage(retried.driver);
+      await refusalShown(retried.driver);
+      const refusedPage = await retried.driver.getWindowHandle();
+      await holder.release();
+      await retried.driver.findElement(By.xpath("//button[normalize-space()='נסה שוב']")).click();
+      // The page starts again, in a view of its own.
+      const opened = await waitUntil('the page on the profile\'s storage', async () =>
+        (await retried.driver.getAllWindowHandles()).find((handle) => handle !== refusedPage),
+      );
+      await retried.driver.switchTo().window(opened);
+      await waitForPage(retried.driver);
+      await retried.driver.wait(
+        async () => (await retried.driver.executeScript('return document.body.innerText;')).includes('Orvalin נעול'),
+        LOADED_MACHINE_TIMEOUT,
+        'the view lock did not come up',
+      );
+      await keepScreenshot(retried.driver, 'profile-retried-view-lock');
+      assert.deepEqual(await invokeInPage(retried.driver, 'check_db_ready', {}), { ok: true, value: null });
+      const cases = await invokeInPage(retried.driver, 'list_cases', {});
+      assert.deepEqual(cases.value.map((c) => c.id), ['case_held']);
+      assert.equal(existsSync(orphan), false, 'the opened storage was not repaired');
+    } finally {
+      await retried.stop();
+    }
+  } finally {
+    await holder.release();
     profile.remove();
   }
 });

@@ -49,6 +49,7 @@ int run(int argc, char** argv) {
     shell::Builder builder;
     builder.with_file_dialog()
         .setup(setup)
+        .hold_data(hold_data_folder)
         .invoke_handler(invoke_handler)
         .document_source(read_document_for_viewer);
     report_mode_failures_to_log();
