@@ -9,7 +9,7 @@ import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By } from 'selenium-webdriver';
-import { intoViewer, makeActivePdf, makePdf, newDialog, newTitledWindows, pressInViewer, printToFile, storeDocument } from './documents.mjs';
+import { intoViewer, makeActivePdf, makePdf, pressInViewer, printToFile, storeDocument } from './documents.mjs';
 import {
   DOCUMENTS,
   LOADED_MACHINE_TIMEOUT,
@@ -19,6 +19,8 @@ import {
   keepScreenshot,
   markTutorialSeen,
   newProfile,
+  newTitledWindows,
+  newWindow,
   startProgram,
   visibleWindows,
   waitForPage,
@@ -169,7 +171,7 @@ describe("the viewer's print and save in the real window", () => {
     const output = path.join(documentsFolder, 'output.pdf');
     const before_ = visibleWindows();
     await press('הדפסה');
-    const dialog = await newDialog(driver, before_);
+    const dialog = await newWindow(before_);
     await keepScreenshot(driver, 'viewer-print-dialog');
     await printToFile(driver, dialog, output);
     await driver.switchTo().defaultContent();
@@ -184,7 +186,7 @@ describe("the viewer's print and save in the real window", () => {
     const before_ = visibleWindows();
     // The viewer's Ctrl+P takes the same way as its button.
     await driver.findElement(By.css('body')).sendKeys(`\uE009p`);
-    await newDialog(driver, before_);
+    await newWindow(before_);
     // Escape, again to whichever new window is still open (the dialog may replace a window it mapped
     // first), until none is left.
     await driver.wait(

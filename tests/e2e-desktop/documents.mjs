@@ -145,32 +145,6 @@ export async function pressInViewer(driver, label) {
   await button.click();
 }
 
-// The top-level windows with a title that were not there before (GTK maps an untitled helper beside a
-// dialog).
-export function newTitledWindows(before) {
-  return [...visibleWindows()].filter((w) => !before.has(w)).filter((w) => {
-    try {
-      return xdotool('getwindowname', w) !== '';
-    } catch {
-      return false;
-    }
-  });
-}
-
-// Waits for the print dialog: a new top-level window with a title.
-export async function newDialog(driver, before) {
-  let found;
-  await driver.wait(
-    () => {
-      found = newTitledWindows(before).at(-1);
-      return found !== undefined;
-    },
-    LOADED_MACHINE_TIMEOUT,
-    'no print dialog appeared',
-  );
-  return found;
-}
-
 // Prints with the file printer of the print dialog, which writes `output` (the profile's Documents folder
 // names where). The dialog lists the printers, the file printer the only one here; it is chosen by the
 // keyboard, again while the dialog is still open and nothing was printed (its list may fill late), up to

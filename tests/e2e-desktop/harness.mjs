@@ -294,15 +294,29 @@ export function visibleWindows() {
   }
 }
 
-/** Waits for a window that was not there before (the file chooser) and gives its id. */
+/**
+ * The top-level windows with a title that were not there before: a dialog. GTK maps an untitled helper
+ * beside a dialog, and a busy display may show another client's untitled window for a moment.
+ */
+export function newTitledWindows(before) {
+  return [...visibleWindows()].filter((w) => !before.has(w)).filter((w) => {
+    try {
+      return xdotool('getwindowname', w) !== '';
+    } catch {
+      return false;
+    }
+  });
+}
+
+/** Waits for a dialog that was not there before (the file chooser, the print dialog) and gives its id. */
 export async function newWindow(before, timeout = LOADED_MACHINE_TIMEOUT) {
   const deadline = Date.now() + timeout;
   while (Date.now() < deadline) {
-    const added = [...visibleWindows()].filter((id) => !before.has(id));
+    const added = newTitledWindows(before);
     if (added.length > 0) return added[added.length - 1];
     await new Promise((r) => setTimeout(r, 200));
   }
-  throw new Error('no file chooser appeared');
+  throw new Error('no dialog appeared');
 }
 
 /**

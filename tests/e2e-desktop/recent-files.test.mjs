@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
-import { intoViewer, newDialog, pressInViewer, printToFile } from './documents.mjs';
+import { intoViewer, pressInViewer, printToFile } from './documents.mjs';
 import {
   LOADED_MACHINE_TIMEOUT,
   ORIGIN,
@@ -73,7 +73,7 @@ describe('the window adds nothing to the desktop\'s recently used files', () => 
     await intoViewer(driver);
     const beforePrint = visibleWindows();
     await pressInViewer(driver, 'הדפסה');
-    await printToFile(driver, await newDialog(driver, beforePrint), printed);
+    await printToFile(driver, await newWindow(beforePrint), printed);
     await driver.switchTo().defaultContent();
     await waitForText(driver, 'המסמך נשלח להדפסה.');
     await intoViewer(driver);
