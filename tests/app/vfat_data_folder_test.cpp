@@ -1,9 +1,10 @@
 // The data folder on a real vfat file system: an image made by mkfs.vfat and mounted through FUSE by
 // fusefat (the kernel here has no vfat of its own). It keeps no Unix modes and refuses every change of
 // one, as a USB stick or an SD card does. The folder is held against another process, and documents are
-// written to the vault there, copied as a restore keeps them and put back; each refused mode is a
-// warning of the log. (fusefat cannot grow a file by truncating it, which SQLite's shared-memory index
-// needs: the database's part of a start under refused modes is tested on the ordinary file system.)
+// written to the vault there, copied as a restore keeps them and put back, and a restore's journal is
+// kept beside them; each refused mode is a warning of the log. (fusefat cannot grow a file by truncating
+// it, which SQLite's shared-memory index needs: the database's part of a start under refused modes is
+// tested on the ordinary file system.)
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include "app/startup.h"
 #include "fake_app.h"
 #include "storage/private_files.h"
+#include "storage/restore_journal.h"
 #include "storage/vault.h"
 #include "support/profile_lock_holder.h"
 #include "support/test_files.h"
@@ -145,11 +147,18 @@ TEST_F(VfatDataFolder, IsHeldAndTakesDocumentsAndTheirCopiesWithEachRefusedModeL
     ASSERT_TRUE(restored) << restored.error().message();
     EXPECT_EQ(*restored, first);
 
+    // The journal of a restore in progress, beside the vault.
+    const storage::RestoreJournal journal{"גיבוי מלא.orvalin", "merge", "keep-existing", 3, 1, "2026-03-01T08:00:00.000Z"};
+    ASSERT_TRUE(storage::write_restore_journal(dir_, storage::VaultKeyBytes(key), journal));
+    auto kept = storage::read_restore_journal(dir_, storage::VaultKeyBytes(key));
+    ASSERT_TRUE(kept) << kept.error().message();
+    EXPECT_EQ(*kept, journal);
+
     // Nothing failed; the modes the file system refused are warnings, the folder's and the vault's among them.
     EXPECT_EQ(texts(LogLevel::Error), std::vector<std::string>{});
     const auto warnings = texts(LogLevel::Warning);
     for (const auto& warning : warnings) EXPECT_TRUE(warning.starts_with("הגבלת ההרשאות של ")) << warning;
-    for (const fs::path& refused : {dir_, vault, vault / "doc_1.bak"}) {
+    for (const fs::path& refused : {dir_, vault, vault / "doc_1.bak", dir_ / storage::kRestoreJournalTempFileName}) {
         EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [&](const std::string& w) {
             return w.starts_with("הגבלת ההרשאות של " + refused.string() + " נכשלה: ");
         })) << refused;
