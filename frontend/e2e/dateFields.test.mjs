@@ -1,15 +1,38 @@
+/* global document */
 // Every date field of the case page's dialogs, in Debian's Chromium set to English, where the native
 // field reads month/day/year ("10/04/2026" is 4 October): each shows the chosen date beside it in the
 // program's own form (4.10.2026), tied to the field for a screen reader, and a date that is not a whole,
-// real day shows the field's message and no date beside it. axe-core over each dialog.
+// real day shows the field's message and no date beside it. A case stored with a filing date after today
+// opens, and its details say what is wrong with the date and keep it until it is corrected. axe-core over
+// each dialog.
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { expectNoAxeViolations, openHome, screenshotPath, storeInBrowserDb, typeDate, useBrowserRun } from './support.mjs';
+import {
+  dateDigits,
+  expectNoAxeViolations,
+  heDate,
+  localDatePlusDays,
+  openHome,
+  petitionFiledOn,
+  retypeDate,
+  screenshotAtBothWidths,
+  screenshotPath,
+  storeInBrowserDb,
+  storedCases,
+  tabToDateField,
+  typeDate,
+  useBrowserRun,
+} from './support.mjs';
 import { noLinks } from '../test/fixtures/eventLinks.mjs';
 
 let page;
 const CASE_ID = 'case_e2e_date_fields';
+// A petition stored with a filing date a month ahead (entered before the day could not be, or read from
+// a file): it opens as any case does, and its details say what is wrong with the date.
+const AHEAD_ID = 'case_e2e_filed_ahead';
+const AHEAD_ALIAS = 'עתירה שתאריך הגשתה עוד לא הגיע';
+const FILED_AHEAD = localDatePlusDays(30);
 
 const run = useBrowserRun({
   viewport: { width: 1280, height: 900 },
@@ -30,6 +53,7 @@ const run = useBrowserRun({
           { id: 'ev_defence', caseId: CASE_ID, type: 'RESPONSE_ORDERED', recordedAt: '2026-06-02T08:00:00.000Z', status: 'active', ...noLinks(), actorIds: ['r1'] },
         ],
       },
+      petitionFiledOn(AHEAD_ID, AHEAD_ALIAS, FILED_AHEAD),
     ]);
   },
 });
@@ -67,9 +91,17 @@ async function checkDateField(dialog, label) {
   assert.equal(await field.getAttribute('aria-invalid'), null, label);
 }
 
-async function openCase() {
-  await page.goto(`${run.server.url}/case/${CASE_ID}`);
+async function openCase(id = CASE_ID) {
+  await page.goto(`${run.server.url}/case/${id}`);
   await page.getByRole('heading', { level: 1 }).waitFor();
+}
+
+async function openCaseDetails() {
+  await page.getByRole('button', { name: 'פעולות נוספות' }).click();
+  await page.getByRole('menuitem', { name: 'עריכת פרטי הליך' }).click();
+  const dialog = page.getByRole('dialog', { name: 'עריכת פרטי הליך' });
+  await dialog.waitFor();
+  return dialog;
 }
 
 async function openDetails() {
@@ -124,10 +156,7 @@ test('the civil stage and custom stage dialogs show each chosen date in the prog
 
 test('the case details dialog shows each chosen date in the program\'s form and checks it', async () => {
   await openCase();
-  await page.getByRole('button', { name: 'פעולות נוספות' }).click();
-  await page.getByRole('menuitem', { name: 'עריכת פרטי הליך' }).click();
-  const dialog = page.getByRole('dialog', { name: 'עריכת פרטי הליך' });
-  await dialog.waitFor();
+  const dialog = await openCaseDetails();
   // The stored filing date is shown in the program's form from the start.
   const filing = dialog.getByLabel('תאריך הגשה (לא חובה)', { exact: true });
   assert.ok((await describedTexts(filing)).includes('1.6.2026'));
@@ -136,4 +165,44 @@ test('the case details dialog shows each chosen date in the program\'s form and 
   await page.screenshot({ path: screenshotPath('date-fields-case-details-en') });
   await expectNoAxeViolations(page, 'case details dialog');
   await page.keyboard.press('Escape');
+});
+
+test('a case stored with a filing date after today opens as before; its details say so at the field, keep the date and save once it is corrected', async () => {
+  const FUTURE = 'תאריך ההגשה מאוחר מהיום. יש להזין את היום שבו ההליך הוגש בפועל.';
+  const LABEL = 'תאריך הגשה (לא חובה)';
+  await openCase(AHEAD_ID);
+  await page.getByRole('heading', { level: 1, name: AHEAD_ALIAS }).waitFor();
+  await page.getByText(`נפתח ב-${heDate(FILED_AHEAD)}`).waitFor();
+
+  const dialog = await openCaseDetails();
+  const filing = dialog.getByLabel(LABEL, { exact: true });
+  // The stored date stays in the field, written beside it, with what is wrong with it.
+  assert.equal(await filing.inputValue(), FILED_AHEAD);
+  assert.deepEqual(await describedTexts(filing), [heDate(FILED_AHEAD), FUTURE]);
+  assert.equal(await filing.getAttribute('aria-invalid'), 'true');
+  await screenshotAtBothWidths(page, 'date-fields-case-details-filed-ahead', { height: 900, fullPage: false });
+  await expectNoAxeViolations(page, 'case details of a case filed after today');
+
+  // Saving is refused and the keyboard goes to the date; nothing is written.
+  await dialog.getByRole('button', { name: 'שמור', exact: true }).click();
+  await dialog.getByText('הפרטים לא נשמרו: יש לתקן את התאריך המסומן או למחוק אותו.').waitFor();
+  assert.equal(await filing.evaluate((el) => el === document.activeElement), true);
+  assert.equal((await storedCases(page)).find((stored) => stored.id === AHEAD_ID).filingDate, FILED_AHEAD);
+
+  // Walked to by the keyboard from the dialog's top, tomorrow is refused as well.
+  await dialog.getByLabel('כינוי להליך', { exact: true }).focus();
+  await tabToDateField(page, LABEL);
+  await page.keyboard.type(dateDigits(localDatePlusDays(1)));
+  assert.equal(await filing.inputValue(), localDatePlusDays(1));
+  assert.deepEqual(await describedTexts(filing), [heDate(localDatePlusDays(1)), FUTURE]);
+
+  // The day it was filed, weeks ago: the reason goes and the date is saved.
+  const filed = localDatePlusDays(-20);
+  await retypeDate(page, filing, dateDigits(filed));
+  assert.deepEqual(await describedTexts(filing), [heDate(filed)]);
+  assert.equal(await filing.getAttribute('aria-invalid'), null);
+  await dialog.getByRole('button', { name: 'שמור', exact: true }).click();
+  await dialog.waitFor({ state: 'detached' });
+  await page.getByText(`נפתח ב-${heDate(filed)}`).waitFor();
+  assert.equal((await storedCases(page)).find((stored) => stored.id === AHEAD_ID).filingDate, filed);
 });

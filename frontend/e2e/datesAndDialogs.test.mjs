@@ -1,11 +1,12 @@
 /* global document, URL */
 // What a new user meets first, in Debian's Chromium against the built front end: a typed date that is not
-// a whole, real day never lets the wizard save a case without it, and the dialogs of the side bar are
-// drawn over the case list, with nothing behind them reachable.
+// a whole, real day, or a filing or an order dated after today, never lets the wizard save a case, and the
+// dialogs of the side bar are drawn over the case list, with nothing behind them reachable.
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
+  dateDigits,
   expectNoAxeViolations,
   heDate,
   localDatePlusDays,
@@ -104,47 +105,67 @@ for (const field of FIELDS) {
   });
 }
 
-test('"ניתן ביום" of an order entered with the case: a day after today blocks saving with its reason, and the order stands on the day given', async () => {
-  const given = localDatePlusDays(-40);
-  const digitsOf = (iso) => {
-    const [y, m, d] = iso.split('-');
-    return `${m}${d}${y}`;
-  };
-  const alias = 'עתירה שהוזנה באיחור';
-  await openWizardStepThree(alias);
-  await page.getByLabel('מצב דיוני נוכחי').selectOption('response_ordered');
-  const input = page.locator('#response-ordered-on');
-  assert.equal(await page.getByLabel('ניתן ביום', { exact: true }).getAttribute('id'), 'response-ordered-on');
-  await typeDate(page, input, digitsOf(localDatePlusDays(1)));
-  const future = 'התאריך מאוחר מהיום. יש להזין את היום שבו ניתנה ההחלטה בפועל.';
-  await page.getByText(future).waitFor();
-  assert.equal(await input.getAttribute('aria-invalid'), 'true');
-  await page.getByRole('button', { name: 'צור הליך' }).click();
-  // Still on the wizard, the field holds the focus, and nothing was stored.
-  assert.match(await page.getByRole('alert').textContent(), /יש לתקן את התאריך/);
-  assert.equal(new URL(page.url()).pathname, '/new');
-  assert.equal(await page.evaluate(() => document.activeElement?.id), 'response-ordered-on');
-  assert.equal((await storedCases(page)).some((stored) => stored.alias === alias), false);
-  await screenshotAtBothWidths(page, 'new-case-order-given-future', { height: 800 });
-  await expectNoAxeViolations(page, 'an order entered with the case, given after today');
+// The days of the wizard that already happened: the case's filing date and the day an order to respond
+// was given. Tomorrow is refused at the field with its reason and stops the save; a day weeks ago is
+// stored and dates the event in "ציר הזמן" (a case entered without its filing date stands on today).
+const DAYS_THAT_HAPPENED = [
+  {
+    id: 'filing-date',
+    label: 'תאריך הגשה (לא חובה)',
+    responseOrdered: false,
+    future: 'תאריך ההגשה מאוחר מהיום. יש להזין את היום שבו ההליך הוגש בפועל.',
+    alias: 'תביעה שהוגשה לפני שבועות',
+    picture: 'new-case-filing-date-future',
+    storedDay: async (saved) => saved.filingDate,
+    timeline: (given) => [`הגשת כתב התביעה | ${heDate(given)}`],
+  },
+  {
+    id: 'response-ordered-on',
+    label: 'ניתן ביום',
+    responseOrdered: true,
+    future: 'התאריך מאוחר מהיום. יש להזין את היום שבו ניתנה ההחלטה בפועל.',
+    alias: 'עתירה שהוזנה באיחור',
+    picture: 'new-case-order-given-future',
+    storedDay: async (saved) => (await storedCaseEvents(page, saved.id)).find((event) => event.type === 'RESPONSE_ORDERED').occurredAt,
+    timeline: (given) => [`הגשת כתב התביעה | ${heDate(localDatePlusDays(0))}`, `הוראה לכתב הגנה | ${heDate(given)}`],
+  },
+];
 
-  await input.fill('');
-  await typeDate(page, input, digitsOf(given));
-  assert.equal(await input.inputValue(), given);
-  await input.locator('xpath=..').getByText(heDate(given), { exact: true }).waitFor();
-  assert.equal(await page.getByText(future).count(), 0);
-  await page.getByRole('button', { name: 'צור הליך' }).click();
-  await page.waitForURL(/\/case\/case_/);
-  const saved = (await storedCases(page)).find((stored) => stored.alias === alias);
-  const order = (await storedCaseEvents(page, saved.id)).find((event) => event.type === 'RESPONSE_ORDERED');
-  assert.equal(order.occurredAt, given);
-  // "ציר הזמן": the order on the day it was given, though it was recorded today (the claim, entered
-  // without its filing date, stands on today).
-  const timeline = page.locator('section').filter({ has: page.getByRole('heading', { name: 'ציר הזמן', exact: true }) });
-  await timeline.getByText(heDate(given), { exact: true }).waitFor();
-  const lines = await timeline.locator('li').evaluateAll((items) => items.map((li) => [...li.children].map((line) => line.textContent.trim()).join(' | ')));
-  assert.deepEqual(lines, [`הגשת כתב התביעה | ${heDate(localDatePlusDays(0))}`, `הוראה לכתב הגנה | ${heDate(given)}`]);
-});
+for (const field of DAYS_THAT_HAPPENED) {
+  test(`"${field.label}" in the wizard: a day after today blocks saving with its reason, and a day weeks ago is the day stored`, async () => {
+    const given = localDatePlusDays(-40);
+    await openWizardStepThree(field.alias);
+    if (field.responseOrdered) await page.getByLabel('מצב דיוני נוכחי').selectOption('response_ordered');
+    const input = page.locator(`#${field.id}`);
+    assert.equal(await page.getByLabel(field.label, { exact: true }).getAttribute('id'), field.id);
+    await typeDate(page, input, dateDigits(localDatePlusDays(1)));
+    await page.getByText(field.future).waitFor();
+    assert.equal(await input.getAttribute('aria-invalid'), 'true');
+    await page.getByRole('button', { name: 'צור הליך' }).click();
+    // Still on the wizard, the field holds the focus, and nothing was stored.
+    assert.match(await page.getByRole('alert').textContent(), /יש לתקן את התאריך/);
+    assert.equal(new URL(page.url()).pathname, '/new');
+    assert.equal(await page.evaluate(() => document.activeElement?.id), field.id);
+    assert.equal((await storedCases(page)).some((stored) => stored.alias === field.alias), false);
+    await screenshotAtBothWidths(page, field.picture, { height: 800 });
+    await expectNoAxeViolations(page, `"${field.label}" after today in the wizard`);
+
+    await input.fill('');
+    await typeDate(page, input, dateDigits(given));
+    assert.equal(await input.inputValue(), given);
+    await input.locator('xpath=..').getByText(heDate(given), { exact: true }).waitFor();
+    assert.equal(await page.getByText(field.future).count(), 0);
+    await page.getByRole('button', { name: 'צור הליך' }).click();
+    await page.waitForURL(/\/case\/case_/);
+    const saved = (await storedCases(page)).find((stored) => stored.alias === field.alias);
+    assert.equal(await field.storedDay(saved), given);
+    // "ציר הזמן": the event on the day given, though it was recorded today.
+    const timeline = page.locator('section').filter({ has: page.getByRole('heading', { name: 'ציר הזמן', exact: true }) });
+    await timeline.getByText(heDate(given), { exact: true }).waitFor();
+    const lines = await timeline.locator('li').evaluateAll((items) => items.map((li) => [...li.children].map((line) => line.textContent.trim()).join(' | ')));
+    assert.deepEqual(lines, field.timeline(given));
+  });
+}
 
 const DIALOGS = [
   { opener: 'עזרה', title: 'עזרה' },

@@ -68,7 +68,16 @@ export const EVENT_DAY_TEXTS: Readonly<Record<EventDayKind, EventDayTexts>> = {
   },
 };
 
+/**
+ * The one rule of every day the user enters for something that already happened (an event's day, the
+ * case's filing date, the service of a civil claim): a day (YYYY-MM-DD) after today, the user's local
+ * calendar day, has not come yet. No day ('') breaks nothing.
+ */
+export function isAfterToday(day: string, today: string = todayLocal()): boolean {
+  return day !== '' && day > today;
+}
+
 /** What is wrong with a day of this kind (YYYY-MM-DD, or '' for none): a day after today. */
 export function dayProblem(kind: EventDayKind, day: string, today: string = todayLocal()): string | undefined {
-  return day !== '' && day > today ? EVENT_DAY_TEXTS[kind].futureText : undefined;
+  return isAfterToday(day, today) ? EVENT_DAY_TEXTS[kind].futureText : undefined;
 }

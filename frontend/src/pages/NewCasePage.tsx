@@ -28,6 +28,7 @@ import {
   claimAmountTooLarge,
   claimServedDateProblem,
   cleanAmountText,
+  filingDateProblem,
   formProblem,
   initialForm,
   newPartyRow,
@@ -307,11 +308,12 @@ export default function NewCasePage() {
     set({ [DATE_KEYS[which]]: next.value });
   };
   const isCivil = form.procedureType === 'civil_claim';
+  const filingProblem = filingDateProblem(form.filingDate);
   const servedProblem = isCivil ? claimServedDateProblem(form.claimServedDate, form.filingDate) : undefined;
   const orderGivenOn: DateInputValue = { value: form.responseOrderedOn, invalid: invalidDates.given };
   const orderGivenProblem = dayProblem('given', orderGivenOn.value);
   const invalidDateFieldId = (): string | undefined => {
-    if (invalidDates.filing) return 'filing-date';
+    if (invalidDates.filing || filingProblem) return 'filing-date';
     if (isCivil && (invalidDates.served || servedProblem)) return 'claim-served-date';
     if (form.proceduralState === 'response_ordered' && (invalidDates.given || orderGivenProblem)) return 'response-ordered-on';
     if (form.proceduralState === 'response_ordered' && invalidDates.due) return 'response-due-date';
@@ -478,6 +480,7 @@ export default function NewCasePage() {
             label="תאריך הגשה (לא חובה)"
             value={{ value: form.filingDate, invalid: invalidDates.filing }}
             onChange={(next) => setDate('filing', next)}
+            error={filingProblem}
             showInvalid={dateSaveTried}
           />
           {isCivil && (

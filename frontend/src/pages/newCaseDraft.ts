@@ -13,7 +13,7 @@ import type {
 import { defaultPetitionerLabel, defaultReliefLabel, defaultRespondentLabel } from '../domain/factories';
 import { procedureVocabulary } from '../domain/vocabulary';
 import { isIsoDate, todayLocal } from '../domain/localDate';
-import { dayProblem } from '../domain/eventDayField';
+import { dayProblem, isAfterToday } from '../domain/eventDayField';
 import { countPhrase } from '../components/BackButton';
 import { joinHebrewPhrases } from '../domain/hebrewText';
 
@@ -29,6 +29,7 @@ export const CLAIM_AMOUNT_MAX = 1_000_000_000;
 export const CLAIM_AMOUNT_TOO_LARGE_TEXT = 'סכום התביעה גבוה מדי: הסכום המרבי הוא 1,000,000,000 ש"ח.';
 export const UNNAMED_CASE_ALIAS = 'הליך ללא כינוי';
 export const FILING_DATE_INVALID_TEXT = 'תאריך ההגשה אינו תאריך תקין.';
+export const FILING_DATE_FUTURE_TEXT = 'תאריך ההגשה מאוחר מהיום. יש להזין את היום שבו ההליך הוגש בפועל.';
 export const RESPONSE_DUE_DATE_INVALID_TEXT = 'המועד שנקבע בהחלטה אינו תאריך תקין.';
 export const RESPONSE_ORDERED_ON_INVALID_TEXT = 'היום שבו ניתנה ההחלטה אינו תאריך תקין.';
 
@@ -41,13 +42,24 @@ export const CLAIM_SERVED_FUTURE_TEXT = 'מועד ההמצאה מאוחר מהי
 export const CLAIM_SERVED_BEFORE_FILING_TEXT = 'מועד ההמצאה מוקדם מתאריך ההגשה. כתב התביעה מומצא רק לאחר שהוגש.';
 
 /**
+ * What is wrong with the case's filing date (YYYY-MM-DD, or '' for none): no calendar day, or a day after
+ * today. Every legal count of the case starts from it, and the proceedings followed here were filed already.
+ */
+export function filingDateProblem(filing: string, today: string = todayLocal()): string | undefined {
+  if (filing === '') return undefined;
+  if (!isIsoDate(filing)) return FILING_DATE_INVALID_TEXT;
+  if (isAfterToday(filing, today)) return FILING_DATE_FUTURE_TEXT;
+  return undefined;
+}
+
+/**
  * What is wrong with the day the statement of claim was served, beside the filing date of the same form:
  * a day after today (the user's local day), or a day before the filing. Either date may be empty.
  */
 export function claimServedDateProblem(served: string, filing: string, today: string = todayLocal()): string | undefined {
   if (served === '') return undefined;
   if (!isIsoDate(served)) return CLAIM_SERVED_INVALID_TEXT;
-  if (served > today) return CLAIM_SERVED_FUTURE_TEXT;
+  if (isAfterToday(served, today)) return CLAIM_SERVED_FUTURE_TEXT;
   if (isIsoDate(filing) && served < filing) return CLAIM_SERVED_BEFORE_FILING_TEXT;
   return undefined;
 }
@@ -209,11 +221,12 @@ export function claimAmountTooLarge(form: NewCaseForm): boolean {
 
 /**
  * The one check before saving: what would be stored must pass the checks a restore applies to it, and
- * the order to respond cannot have been given after today.
+ * neither the filing, the service of a claim nor the order to respond can be dated after today.
  */
 export function formProblem(form: NewCaseForm, today: string = todayLocal()): string | undefined {
   if (claimAmountTooLarge(form)) return CLAIM_AMOUNT_TOO_LARGE_TEXT;
-  if (form.filingDate && !isIsoDate(form.filingDate)) return FILING_DATE_INVALID_TEXT;
+  const filing = filingDateProblem(form.filingDate, today);
+  if (filing) return filing;
   if (form.procedureType === 'civil_claim') {
     const served = claimServedDateProblem(form.claimServedDate, form.filingDate, today);
     if (served) return served;

@@ -5,8 +5,11 @@ import {
   buildResponseOrder,
   CLAIM_SERVED_BEFORE_FILING_TEXT,
   CLAIM_SERVED_FUTURE_TEXT,
+  FILING_DATE_FUTURE_TEXT,
   claimAmountTooLarge,
+  claimServedDateProblem,
   cleanAmountText,
+  filingDateProblem,
   formProblem,
   initialForm,
   newReliefRow,
@@ -17,7 +20,7 @@ import {
   type NewCaseForm,
 } from '../../src/pages/newCaseDraft';
 import { caseEvent } from '../fixtures/cases';
-import { EVENT_DAY_TEXTS } from '../../src/domain/eventDayField';
+import { dayProblem, EVENT_DAY_TEXTS } from '../../src/domain/eventDayField';
 import { deriveCaseState } from '../../src/domain/deriveCaseState';
 import { effectiveDirectiveDueDate } from '../../src/domain/directiveDueDates';
 import { eventDay } from '../../src/domain/eventDate';
@@ -224,6 +227,10 @@ describe('the check before saving', () => {
     ['an amount above the limit', { claimAmountText: '1000000001' }, 'סכום התביעה גבוה מדי: הסכום המרבי הוא 1,000,000,000 ש"ח.'],
     ['a filing date that is no calendar day', { filingDate: '2026-02-30' }, 'תאריך ההגשה אינו תאריך תקין.'],
     ['a six-digit year', { filingDate: '20260-01-01' }, 'תאריך ההגשה אינו תאריך תקין.'],
+    ['a claim filed today', { filingDate: '2026-06-02' }, undefined],
+    ['a claim filed tomorrow', { filingDate: '2026-06-03' }, FILING_DATE_FUTURE_TEXT],
+    ['a petition filed next year', { procedureType: 'hcj_petition', filingDate: '2027-01-01' }, FILING_DATE_FUTURE_TEXT],
+    ['a claim filed tomorrow and served today, told by its filing date', { filingDate: '2026-06-03', claimServedDate: '2026-06-02' }, FILING_DATE_FUTURE_TEXT],
     ['a bad due date of an entered order', { proceduralState: 'response_ordered', responseDueDate: '2026-13-01' }, 'המועד שנקבע בהחלטה אינו תאריך תקין.'],
     ['a bad due date with no order chosen', { proceduralState: 'none', responseDueDate: '2026-13-01' }, undefined],
     ['an order given today', { proceduralState: 'response_ordered', responseOrderedOn: '2026-06-02' }, undefined],
@@ -239,5 +246,24 @@ describe('the check before saving', () => {
     ['a service date left from a civil claim in a petition', { procedureType: 'hcj_petition', claimServedDate: '2026-06-03' }, undefined],
   ])('%s', (_name, patch, expected) => {
     expect(formProblem({ ...initialForm(idMaker()), ...patch }, '2026-06-02')).toBe(expected);
+  });
+});
+
+describe('a day that already happened, wherever it is typed', () => {
+  // The case's filing date, the service of its claim and the day an order was given are refused on the
+  // same days: those after today, the first day of a month or of a year too.
+  it.each<[string, string, string, boolean]>([
+    ['no day', '', '2026-06-02', false],
+    ['long ago', '1999-03-01', '2026-06-02', false],
+    ['yesterday', '2026-06-01', '2026-06-02', false],
+    ['today', '2026-06-02', '2026-06-02', false],
+    ['tomorrow', '2026-06-03', '2026-06-02', true],
+    ['the first of next month', '2026-07-01', '2026-06-30', true],
+    ['the first of next year', '2027-01-01', '2026-12-31', true],
+    ['the last day of this year', '2026-12-31', '2026-12-31', false],
+  ])('%s', (_name, day, today, refused) => {
+    expect(filingDateProblem(day, today)).toBe(refused ? FILING_DATE_FUTURE_TEXT : undefined);
+    expect(claimServedDateProblem(day, '', today)).toBe(refused ? CLAIM_SERVED_FUTURE_TEXT : undefined);
+    expect(dayProblem('given', day, today)).toBe(refused ? EVENT_DAY_TEXTS.given.futureText : undefined);
   });
 });

@@ -16,6 +16,7 @@ import {
   UNNAMED_CASE_ALIAS,
   claimServedDateProblem,
   cleanAmountText,
+  filingDateProblem,
   parseAmount,
   showAmount,
 } from '../newCaseDraft';
@@ -129,11 +130,14 @@ export function EditCaseDetailsDialog({ caseRecord, onClose, focusClaimServed = 
   const saveRef = useRef<HTMLButtonElement>(null);
   const set = (patch: Partial<DetailsForm>) => setForm((current) => ({ ...current, ...patch }));
   // The amount's limit is told as soon as it is passed; a date typed wrong at the field, and above the
-  // button once saving was tried.
+  // button once saving was tried. A filing or service date after today is told at its field from the
+  // start, a stored one too: the dialog keeps it as stored until the user corrects it.
   const tooLarge = amountProblem(form, isCivil);
+  const filingProblem = filingDateProblem(form.filingDate.value);
+  const filingWrong = form.filingDate.invalid || filingProblem !== undefined;
   const servedProblem = isCivil ? claimServedDateProblem(form.claimServedDate.value, form.filingDate.value) : undefined;
   const servedWrong = isCivil && (form.claimServedDate.invalid || servedProblem !== undefined);
-  const datesWrong = hasInvalidDate(form.filingDate, form.nextHearingDate) || servedWrong;
+  const datesWrong = filingWrong || hasInvalidDate(form.nextHearingDate) || servedWrong;
   // The dialog gives its first field the keyboard; opened for the service date, that field takes it.
   useEffect(() => {
     if (focusClaimServed) document.getElementById(ids.served)?.focus();
@@ -144,7 +148,7 @@ export function EditCaseDetailsDialog({ caseRecord, onClose, focusClaimServed = 
     if (saving) return;
     if (datesWrong) {
       setShowProblems(true);
-      const first = form.filingDate.invalid ? ids.filing : servedWrong ? ids.served : ids.hearing;
+      const first = filingWrong ? ids.filing : servedWrong ? ids.served : ids.hearing;
       document.getElementById(first)?.focus();
       return;
     }
@@ -203,6 +207,7 @@ export function EditCaseDetailsDialog({ caseRecord, onClose, focusClaimServed = 
             label="תאריך הגשה (לא חובה)"
             value={form.filingDate}
             onChange={(filingDate) => set({ filingDate })}
+            error={filingProblem}
             showInvalid={showProblems}
           />
           {isCivil && (
